@@ -1,0 +1,69 @@
+#pragma once
+// TStringList and run-time class lookup by name.
+#include "platform/rtl/Exceptions.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rtl {
+
+class TStringList {
+public:
+    TStringList() = default;
+    TStringList(std::initializer_list<std::string> lines) : items_(lines) {}
+
+    int Count() const { return static_cast<int>(items_.size()); }
+    // EStringListError "List index out of bounds (%d)" outside 0..Count-1.
+    const std::string& operator[](int i) const;
+    std::string& operator[](int i);
+    const std::string& Strings(int i) const { return (*this)[i]; }
+    int Add(const std::string& s);
+    void Insert(int index, const std::string& s);
+    void Delete(int index);
+    void Clear() { items_.clear(); }
+    void Assign(const TStringList& other) { items_ = other.items_; }
+    void AddStrings(const TStringList& other);
+    int IndexOf(const std::string& s) const; // ASCII case-insensitive, -1 when absent
+    void Sort();                             // ASCII case-insensitive, stable
+
+    // Lines joined with CR LF, each line followed by CR LF. Setting splits on CR LF, LF or CR.
+    std::string Text() const;
+    void SetText(const std::string& text);
+    std::string CommaText() const;
+
+    // name=value lines
+    std::string Names(int i) const;
+    std::string ValueFromIndex(int i) const;
+    std::string Values(const std::string& name) const; // "" when absent
+    void SetValue(const std::string& name, const std::string& value); // empty value deletes the line
+    int IndexOfName(const std::string& name) const;                  // ASCII case-insensitive
+
+    // A byte-order mark (UTF-8, UTF-16 LE/BE) decides the encoding, else Windows-1252.
+    // EInOutError/EFOpenError-like Exception "Cannot open file \"%s\"..." when unreadable.
+    void LoadFromFile(const std::string& path);
+    // UTF-8 without BOM, CR LF after every line, written to a temporary file beside it and renamed.
+    void SaveToFile(const std::string& path) const;
+
+    const std::vector<std::string>& Items() const { return items_; }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+
+private:
+    std::vector<std::string> items_;
+};
+
+// Run-time class lookup: a class registers a factory under its name.
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+using TClassFactory = std::function<std::unique_ptr<TObject>()>;
+void RegisterClass(const std::string& name, TClassFactory factory); // the first registration wins
+bool IsClassRegistered(const std::string& name);
+// EClassNotFound "Class %s not found" when absent.
+const TClassFactory& FindClass(const std::string& name);
+const TClassFactory* GetClass(const std::string& name); // nullptr when absent
+
+} // namespace rtl

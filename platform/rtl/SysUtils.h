@@ -1,0 +1,99 @@
+#pragma once
+// Formatting, conversion and text helpers with the platform's semantics.
+// Texts are UTF-8; the "Latin-1" helpers understand the accented letters of U+00C0..U+00FF.
+#include "platform/rtl/Currency.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace rtl {
+
+// Format settings private to the module: never the C locale, never process-global C state.
+struct TFormatSettings {
+    char DecimalSeparator = ',';
+    char ThousandSeparator = '.';
+    char DateSeparator = '/';
+    char TimeSeparator = ':';
+    std::string ShortDateFormat = "dd/mm/yyyy";
+    std::string LongTimeFormat = "hh:nn:ss";
+};
+// The module's settings object (one per loaded module image).
+TFormatSettings& FormatSettings();
+
+// Numbers
+std::string FormatFloat(const std::string& format, double value);
+std::string FormatFloat(const std::string& format, double value, const TFormatSettings& fs);
+std::string FormatCurr(const std::string& format, Currency value);
+std::string IntToStr(int64_t v);
+std::string FloatToStr(double v); // shortest round-trip, 15 significant digits, module separator
+std::string CurrToStrF(Currency v, int decimals);
+// "'%s' is not a valid integer value"
+int32_t StrToInt(const std::string& s);
+int64_t StrToInt64(const std::string& s);
+int32_t StrToIntDef(const std::string& s, int32_t def);
+bool TryStrToInt(const std::string& s, int32_t& out);
+// "'%s' is not a valid floating point value"; accepts the module's decimal separator.
+double StrToFloat(const std::string& s);
+double StrToFloat(const std::string& s, const TFormatSettings& fs);
+bool TryStrToFloat(const std::string& s, double& out);
+double StrToFloatDef(const std::string& s, double def);
+
+// Dates: FormatDateTime with d dd ddd dddd m mm mmm mmmm yy yyyy h hh n nn s ss z zzz am/pm "/" ":" and
+// quoted literals. m after h means minutes, as on the platform.
+std::string FormatDateTime(const std::string& format, TDateTime d);
+std::string FormatDateTime(const std::string& format, TDateTime d, const TFormatSettings& fs);
+std::string DateToStr(TDateTime d);     // ShortDateFormat
+std::string DateTimeToStr(TDateTime d); // ShortDateFormat + " " + LongTimeFormat (time omitted at 00:00)
+// "'%s' is not a valid date" / "'%s' is not a valid date and time"
+TDateTime StrToDate(const std::string& s);
+bool TryStrToDate(const std::string& s, TDateTime& out);
+TDateTime StrToDateTime(const std::string& s);
+bool TryStrToDateTime(const std::string& s, TDateTime& out);
+
+// Format with %s, %d, %x, %f, %.Nf, %N.Nd, %-Ns and %%. Arguments as text/integers/floats.
+struct FormatArg {
+    enum Kind { Str, Int, Float } kind;
+    std::string s;
+    int64_t i = 0;
+    double f = 0;
+    FormatArg(const std::string& v) : kind(Str), s(v) {}
+    FormatArg(const char* v) : kind(Str), s(v) {}
+    FormatArg(int v) : kind(Int), i(v) {}
+    FormatArg(int64_t v) : kind(Int), i(v) {}
+    FormatArg(unsigned v) : kind(Int), i(v) {}
+    FormatArg(double v) : kind(Float), f(v) {}
+};
+// "Format '%s' invalid or incompatible with argument" on a mismatch.
+std::string Format(const std::string& fmt, std::initializer_list<FormatArg> args);
+
+// Texts
+std::string Trim(const std::string& s);      // removes characters <= ' ' at both ends
+std::string TrimLeft(const std::string& s);
+std::string TrimRight(const std::string& s);
+std::string Copy(const std::string& s, int64_t index, int64_t count); // 1-based, clamped, on bytes
+int Pos(const std::string& sub, const std::string& s);                // 1-based, 0 when absent
+std::string UpperCase(const std::string& s); // a..z only
+std::string LowerCase(const std::string& s); // A..Z only
+std::string AnsiUpperCase(const std::string& s); // also the Latin-1 accented letters (UTF-8)
+std::string AnsiLowerCase(const std::string& s);
+bool SameText(const std::string& a, const std::string& b); // ASCII case-insensitive
+int CompareText(const std::string& a, const std::string& b);
+enum TReplaceFlag : unsigned { rfReplaceAll = 1, rfIgnoreCase = 2 };
+std::string StringReplace(const std::string& s, const std::string& from, const std::string& to, unsigned flags);
+std::string StringOfChar(char c, int64_t count);
+std::string QuotedStr(const std::string& s); // 'it''s'
+// Edit masks: "mask;save;blank" with 0 9 # L l A a C c > < ! \ and literal characters.
+// "!" drops leading blanks of the input instead of trailing ones.
+std::string FormatMaskText(const std::string& editMask, const std::string& value);
+bool StartsText(const std::string& prefix, const std::string& s);
+
+// Encoding
+std::string Windows1252ToUtf8(const std::string& bytes);
+std::string Utf8ToWindows1252(const std::string& text); // '?' for what the code page lacks
+std::string Latin1ToUtf8(const std::string& bytes);
+
+} // namespace rtl
