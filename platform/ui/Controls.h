@@ -1,0 +1,138 @@
+#pragma once
+// Controls and their event vocabulary: captions and hints of any widget, per-control event handlers,
+// speed buttons, popup menus with shortcuts, panels, tool bars and the plain edits.
+#include "platform/ui/Keys.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QWidget>
+
+namespace ui {
+
+using TNotifyEvent = std::function<void(QObject* Sender)>;
+using TKeyEvent = std::function<void(QObject* Sender, Word& Key, TShiftState Shift)>;
+using TKeyPressEvent = std::function<void(QObject* Sender, char& Key)>;
+
+// UTF-8 <-> QString at the Qt boundary.
+QString Q(const std::string& s);
+std::string S(const QString& s);
+
+// The component name (objectName).
+std::string NameOf(const QObject* o);
+void SetName(QObject* o, const std::string& name);
+
+// Caption and hint of any widget or action: window title for windows, text of buttons, labels,
+// actions and line edits, title of group boxes; the hint is the tool tip.
+std::string Caption(const QObject* o);
+void SetCaption(QObject* o, const std::string& caption);
+std::string Hint(const QObject* o);
+void SetHint(QObject* o, const std::string& hint);
+
+// Event handlers of a control that has none of its own (plain Qt widgets): the owning window runs
+// OnEnter/OnExit on focus changes and OnKeyDown/OnKeyPress after its key preview.
+struct TControlEvents {
+    TNotifyEvent OnEnter, OnExit, OnClick, OnChange, OnDblClick;
+    TKeyEvent OnKeyDown;
+    TKeyPressEvent OnKeyPress;
+};
+// The events of a widget, created on first use (owned by the widget).
+TControlEvents& Events(QWidget* w);
+// nullptr when the widget has none.
+TControlEvents* FindEvents(const QWidget* w);
+
+class TPopupMenu;
+
+// A menu item: caption, shortcut and click handler. Click() runs the handler (even when disabled:
+// callers that click from code decide themselves).
+class TMenuItem : public QAction {
+public:
+    TMenuItem(QObject* parent, const std::string& name, const std::string& caption, TShortCut shortCut = scNone);
+    TShortCut ShortCut() const { return shortCut_; }
+    void SetShortCut(TShortCut sc);
+    void Click();
+    TNotifyEvent OnClick;
+
+private:
+    TShortCut shortCut_ = scNone;
+};
+
+class TPopupMenu : public QMenu {
+public:
+    TPopupMenu(QWidget* parent, const std::string& name);
+    TMenuItem* Add(const std::string& name, const std::string& caption, TShortCut shortCut = scNone,
+                   TNotifyEvent onClick = {});
+    const std::vector<TMenuItem*>& Items() const { return items_; }
+    TMenuItem* Find(const std::string& name) const;
+    // Runs the enabled and visible item with this shortcut; false when there is none.
+    bool IsShortCut(TShortCut sc);
+
+private:
+    std::vector<TMenuItem*> items_;
+};
+
+// The popup menu of a control (right click shows it; its shortcuts are looked up by the window).
+void SetPopupMenu(QWidget* w, TPopupMenu* menu);
+TPopupMenu* PopupMenuOf(const QWidget* w);
+
+// Flat tool-bar button. Click() runs OnClick also while the button is disabled (as a menu shortcut
+// that clicks it does); a mouse click on a disabled button does nothing.
+class TSpeedButton : public QToolButton {
+public:
+    TSpeedButton(QWidget* parent, const std::string& name, const std::string& caption = {},
+                 const std::string& hint = {});
+    void Click();
+    TNotifyEvent OnClick;
+};
+
+// Panel, bevel and tool bar: plain containers with a component name.
+class TPanel : public QFrame {
+public:
+    TPanel(QWidget* parent, const std::string& name);
+};
+class TBevel : public QFrame {
+public:
+    TBevel(QWidget* parent, const std::string& name);
+};
+// Lays its buttons out left to right with the given button size.
+class TToolBar : public QFrame {
+public:
+    TToolBar(QWidget* parent, const std::string& name, int buttonWidth = 70, int buttonHeight = 26);
+    // Adds a control at the end of the bar.
+    void Append(QWidget* w);
+    // Adds a divider (a separator 8 pixels wide).
+    QWidget* AddDivider(const std::string& name);
+    int ButtonWidth() const { return buttonWidth_; }
+    int ButtonHeight() const { return buttonHeight_; }
+
+private:
+    int buttonWidth_, buttonHeight_;
+};
+
+class TLabel : public QLabel {
+public:
+    TLabel(QWidget* parent, const std::string& name, const std::string& caption = {});
+};
+class TEdit : public QLineEdit {
+public:
+    TEdit(QWidget* parent, const std::string& name);
+    std::string Text() const { return S(text()); }
+    void SetText(const std::string& t) { setText(Q(t)); }
+};
+// Multi-line edit: Enter inserts a line break.
+class TMemo : public QPlainTextEdit {
+public:
+    TMemo(QWidget* parent, const std::string& name);
+    std::string Text() const { return S(toPlainText()); }
+    void SetText(const std::string& t) { setPlainText(Q(t)); }
+};
+
+} // namespace ui

@@ -1,0 +1,27 @@
+#pragma once
+// Date edit with masked input "dd/mm/yyyy" (no time part). Empty text means no date (NullDate).
+#include "platform/rtl/DateTime.h"
+#include "platform/ui/Controls.h"
+
+#include <string>
+
+namespace ui {
+
+// The date of an empty date edit.
+constexpr rtl::TDateTime NullDate = -700000.0;
+
+class TcxDateEdit : public QLineEdit {
+public:
+    TcxDateEdit(QWidget* parent, const std::string& name);
+
+    // The text as shown, "" when no digit was typed.
+    std::string Text() const;
+    void SetText(const std::string& t);
+    // The date typed; NullDate when empty or not a valid date.
+    rtl::TDateTime Date() const;
+    // NullDate empties the edit.
+    void SetDate(rtl::TDateTime d);
+    bool IsEmpty() const { return Text().empty(); }
+};
+
+} // namespace ui

@@ -1,0 +1,101 @@
+#pragma once
+// Data-aware controls: a data source naming a dataset, and a grid showing its rows (one column per
+// visible field, titles from the display labels) that follows and moves the dataset's current row.
+#include "platform/db/DB.h"
+#include "platform/ui/Controls.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QTableView>
+
+namespace ui {
+
+class TDataSource {
+public:
+    explicit TDataSource(std::string name = {}, db::TDataSet* dataSet = nullptr);
+    ~TDataSource();
+    TDataSource(const TDataSource&) = delete;
+    TDataSource& operator=(const TDataSource&) = delete;
+
+    const std::string& Name() const { return name_; }
+    db::TDataSet* DataSet() const { return dataSet_; }
+    void SetDataSet(db::TDataSet* ds);
+
+    // Listeners of the dataset's changes (grids, lookup controls).
+    using Listener = std::function<void(db::TDataEvent)>;
+    int AddListener(Listener l);
+    void RemoveListener(int id);
+
+private:
+    void notify(db::TDataEvent e);
+    std::string name_;
+    db::TDataSet* dataSet_ = nullptr;
+    int observerId_ = 0;
+    int nextId_ = 1;
+    std::vector<std::pair<int, Listener>> listeners_;
+};
+
+class TDBGrid;
+
+// A grid column: the field it shows and its title.
+struct TColumn {
+    TDBGrid* Grid = nullptr;
+    int Index = 0;
+    std::string FieldName;
+    std::string Title;
+    bool Visible = true;
+    db::TField* Field() const;
+};
+
+class TGridModel;
+
+// Read-only grid over a data source. Without explicit columns, one column per visible field.
+class TDBGrid : public QTableView {
+public:
+    TDBGrid(QWidget* parent, const std::string& name);
+    ~TDBGrid() override;
+
+    TDataSource* DataSource() const { return source_; }
+    void SetDataSource(TDataSource* ds);
+    db::TDataSet* DataSet() const { return source_ ? source_->DataSet() : nullptr; }
+
+    // Columns as shown (rebuilt from the fields on every open unless fixed by SetColumns).
+    int ColumnCount() const { return static_cast<int>(columns_.size()); }
+    TColumn& Columns(int i);
+    // Fixed columns by field name (empty: automatic).
+    void SetColumns(const std::vector<std::pair<std::string, std::string>>& fieldAndTitle);
+    // Hides a column (a hidden column is skipped by SelectedIndex moves).
+    void SetColumnVisible(int i, bool v);
+
+    // The selected (current) column, 0-based; setting it moves the cell cursor.
+    int SelectedIndex() const;
+    void SetSelectedIndex(int i);
+    // Moves to the next visible column, from the last back to the first.
+    void NextColumn();
+
+    // Called with the clicked column on a title click.
+    std::function<void(TColumn& Column)> OnTitleClick;
+    TNotifyEvent OnDblClick;
+
+    // Re-reads the dataset (called on its changes).
+    void DataChanged();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+private:
+    void rebuildColumns();
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+    TDataSource* source_ = nullptr;
+    int listenerId_ = 0;
+    std::unique_ptr<TGridModel> model_;
+    std::vector<TColumn> columns_;
+    std::vector<std::pair<std::string, std::string>> fixed_;
+    bool syncing_ = false;
+};
+
+} // namespace ui
