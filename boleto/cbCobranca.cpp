@@ -1,0 +1,628 @@
+#include "boleto/cbCobranca.h"
+
+#include "platform/rtl/SysUtils.h"
+
+#include <cstdint>
+
+namespace boleto {
+
+namespace {
+
+[[noreturn]] void Falhar(const char* mensagem, const std::string& codigo) {
+    throw rtl::Exception(rtl::Format(mensagem, {codigo}));
+}
+
+// The platform's conversion error for the character of Texto at byte i (the whole UTF-8 sequence).
+[[noreturn]] void ErroConversao(const std::string& Texto, std::size_t i) {
+    while (i > 0 && (static_cast<unsigned char>(Texto[i]) & 0xC0) == 0x80) --i;
+    std::size_t fim = i + 1;
+    while (fim < Texto.size() && (static_cast<unsigned char>(Texto[fim]) & 0xC0) == 0x80) ++fim;
+    throw rtl::EConvertError("'" + Texto.substr(i, fim - i) + "' is not a valid integer value");
+}
+
+// The digit value of the character at byte i of Texto, as the platform's text-to-integer conversion of
+// that one character.
+int ValorDigito(const std::string& Texto, std::size_t i) {
+    const char c = Texto[i];
+    if (c >= '0' && c <= '9') return c - '0';
+    ErroConversao(Texto, i);
+}
+
+// Code points of a UTF-8 text; a byte that starts no valid sequence gives U+FFFD.
+std::vector<char32_t> CodePoints(const std::string& s) {
+    std::vector<char32_t> out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+        if (len == 0 || i + static_cast<std::size_t>(len) > s.size()) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+        bool ok = true;
+        for (int k = 1; k < len; ++k) {
+            const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+            if ((c & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (!ok) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += static_cast<std::size_t>(len);
+    }
+    return out;
+}
+
+bool Alfanumerico(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The field character set: blank, digits, ASCII letters and 31 signs (no question mark).
+bool Permitido(char32_t c) {
+    if (c > 0x7F) return false;
+    const char ch = static_cast<char>(c);
+    if (ch == ' ' || Alfanumerico(ch)) return true;
+    static constexpr std::string_view sinais = "`~'\"!@#$%^&*()_-+=|/\\{}[]:;,.<>";
+    return sinais.find(ch) != std::string_view::npos;
+}
+
+// Accented letters folded to their ASCII letter (capitals and small letters alike); 0 for any other.
+char Dobrar(char32_t c) {
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) c -= 0x20; // small Latin-1 letters to capitals
+    if (c >= 0xC0 && c <= 0xC4) return 'A';
+    if (c == 0xC7) return 'C';
+    if (c >= 0xC8 && c <= 0xCB) return 'E';
+    if (c >= 0xCC && c <= 0xCF) return 'I';
+    if (c == 0xD1) return 'N';
+    if (c >= 0xD2 && c <= 0xD6) return 'O';
+    if (c >= 0xD9 && c <= 0xDC) return 'U';
+    return 0;
+}
+
+std::string Dois(int v) { return rtl::IntToStr(v); }
+
+const rtl::TDateTime kBaseFator1997 = 35710; // 1997-10-07
+const rtl::TDateTime kBaseFator2025 = 45710; // 2025-02-22 = 1997-10-07 + 10000 days
+constexpr int64_t kCicloFator = 9000;        // factors 1000 to 9999
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Field formatting
+
+std::string FormatarCampo(const std::string& Texto, int Tamanho, bool AlinharEsquerda, char Preenchimento) {
+    const char fill = Alfanumerico(Preenchimento) ? Preenchimento : ' ';
+    std::string limpo;
+    for (char32_t c : CodePoints(rtl::Trim(rtl::AnsiUpperCase(Texto)))) {
+        if (Permitido(c)) {
+            limpo += static_cast<char>(c);
+        } else {
+            const char d = Dobrar(c);
+            limpo += d ? d : ' ';
+        }
+    }
+    const auto largura = static_cast<std::size_t>(Tamanho < 0 ? 0 : Tamanho);
+    const std::size_t n = limpo.size();
+    const std::size_t f = largura > n ? largura - n : 0;
+    std::string out;
+    if (AlinharEsquerda)
+        out = limpo.substr(0, largura) + std::string(f, fill);
+    else
+        out = std::string(f, fill) + (n >= largura ? limpo.substr(n - largura) : limpo);
+    return rtl::UpperCase(out);
+}
+
+std::string FormatarComMascara(const std::string& Mascara, const std::string& Texto) {
+    return rtl::FormatMaskText(Mascara, Texto);
+}
+
+std::string RemoverZerosEsquerda(const std::string& Texto) {
+    for (std::size_t i = 0; i < Texto.size(); ++i) {
+        const char c = Texto[i];
+        if (c == '-' || (c >= '1' && c <= '9')) return Texto.substr(i);
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Check digits
+
+std::string Modulo10(const std::string& Texto) {
+    int soma = 0, peso = 2;
+    for (std::size_t i = Texto.size(); i-- > 0;) {
+        for (char d : rtl::IntToStr(ValorDigito(Texto, i) * peso)) soma += d - '0';
+        peso = peso == 2 ? 1 : 2;
+    }
+    const int r = 10 - soma % 10;
+    return Dois(r == 10 ? 0 : r);
+}
+
+namespace {
+int SomaPesosDaDireita(const std::string& Texto, int Base) {
+    int soma = 0, peso = 2;
+    for (std::size_t i = Texto.size(); i-- > 0;) {
+        soma += ValorDigito(Texto, i) * peso;
+        if (++peso > Base) peso = 2;
+    }
+    return soma;
+}
+} // namespace
+
+std::string Modulo11(const std::string& Texto, int Base, bool Resto) {
+    const int r = SomaPesosDaDireita(Texto, Base) % 11;
+    if (Resto) return Dois(r);
+    const int d = 11 - r;
+    return Dois(d > 9 ? 0 : d);
+}
+
+std::string Modulo11Peso2a9(const std::string& Texto) {
+    const int r = SomaPesosDaDireita(Texto, 9) % 11;
+    return Dois(r < 2 ? 0 : 11 - r);
+}
+
+std::string Modulo11Bradesco(const std::string& Texto, int Base, bool Resto) {
+    const int r = SomaPesosDaDireita(Texto, Base) % 11;
+    if (Resto) return Dois(r);
+    if (r == 0) return "1";
+    if (r == 1) return "0";
+    return Dois(11 - r);
+}
+
+std::string Modulo10Pesos(const std::string& Texto) {
+    static constexpr std::string_view pesos = "019731973197319731973";
+    int soma = 0;
+    for (std::size_t i = 0; i < Texto.size(); ++i) {
+        const int d = ValorDigito(Texto, i);
+        if (i >= pesos.size()) ErroConversao(Texto, i); // no weight for this position
+        soma += d * (pesos[i] - '0');
+    }
+    return Dois(soma % 10);
+}
+
+std::string DigitoNossoNumeroSicoob(const std::string& Agencia, const std::string& CodigoCliente,
+                                    const std::string& NossoNumero) {
+    if (NossoNumero == ".") return ".";
+    const std::string s = FormatarCampo(Agencia, 4, false, '0') + FormatarCampo(CodigoCliente, 10, false, '0') +
+                          FormatarCampo(NossoNumero, 7, false, '0');
+    static constexpr int pesos[4] = {3, 1, 9, 7};
+    int soma = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) soma += ValorDigito(s, i) * pesos[i % 4];
+    const int d = 11 - soma % 11;
+    return Dois(d > 9 ? 0 : d);
+}
+
+int DigitoASBACE1(const std::string& Chave) {
+    int soma = 0, peso = 2;
+    for (std::size_t i = Chave.size(); i-- > 0;) {
+        int p = ValorDigito(Chave, i) * peso;
+        if (p > 9) p -= 9;
+        soma += p;
+        peso = peso == 2 ? 1 : 2;
+    }
+    return soma % 10 == 0 ? 0 : 10 - soma % 10;
+}
+
+int DigitoASBACE2(const std::string& Chave, int& Digito1) {
+    // Raising Digito1 changes the weighted sum by 2 (or 4 from 9 to 0) modulo 11, so a remainder of 1
+    // never comes back on the second pass; the bound only guards against a broken invariant.
+    for (int passo = 0; passo < 11; ++passo) {
+        const int r = rtl::StrToInt(Modulo11(Chave + Dois(Digito1), 7, true));
+        if (r != 1) return r == 0 ? 0 : 11 - r;
+        Digito1 = Digito1 == 9 ? 0 : Digito1 + 1;
+    }
+    return 0;
+}
+
+std::string DuploDigitoASBACE(const std::string& Chave) {
+    int d1 = DigitoASBACE1(Chave);
+    const int d2 = DigitoASBACE2(Chave, d1);
+    return Dois(d1) + Dois(d2);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Registry and dispatch
+
+const TcbMetodo* TcbClasseBanco::MethodAddress(std::string_view Nome) const {
+    for (const auto& m : Metodos())
+        if (m.Nome == Nome) return &m.Metodo;
+    return nullptr;
+}
+
+std::unique_ptr<TcbClasseBanco> CriarClasseBanco(const std::string& Codigo) {
+    const rtl::TClassFactory* fabrica = rtl::GetClass("TcbBanco" + Codigo);
+    if (!fabrica || !*fabrica) return nullptr;
+    std::unique_ptr<rtl::TObject> obj = (*fabrica)();
+    auto* banco = dynamic_cast<TcbClasseBanco*>(obj.get());
+    if (!banco) return nullptr; // a class of that name that is no bank class
+    obj.release();
+    return std::unique_ptr<TcbClasseBanco>(banco);
+}
+
+namespace {
+
+struct TLocalChamada {
+    const char* Operacao;
+    const char* ClasseAusente;
+    const char* OperacaoAusente;
+};
+
+constexpr TLocalChamada kNomeBanco{"GetNomeBanco", "O banco %s não está disponível",
+                                   "O nome do banco %s não está disponível"};
+constexpr TLocalChamada kDigito{"CalcularDigitoNossoNumero", "Os boletos para o banco %s não estão disponíveis",
+                                "O cálculo do dígito do nosso número para o banco %s não está disponível"};
+constexpr TLocalChamada kCampoLivre{
+    "GetCampoLivreCodigoBarra", "Os boletos para o banco %s não estão disponíveis",
+    "A geração de código de barras para títulos do banco %s não está disponível"};
+constexpr TLocalChamada kRemessa{"GerarRemessa",
+                                 "Processamento de arquivos remessa / retorno para o banco %s não está disponível",
+                                 "A geração de arquivo remessa para o banco %s não está disponível"};
+constexpr TLocalChamada kRetorno{"LerRetorno",
+                                 "Processamento de arquivos remessa / retorno para o banco %s não está disponível",
+                                 "O processamento de arquivo retorno do banco %s não está disponível"};
+
+// Looks up class and operation; raises the call site's messages. The instance lives in `instancia`.
+template <class F>
+const F& Localizar(const TLocalChamada& local, const std::string& codigo, const std::string& codigoMensagem,
+                   std::unique_ptr<TcbClasseBanco>& instancia) {
+    const std::string& mostrado = codigoMensagem.empty() ? codigo : codigoMensagem;
+    instancia = CriarClasseBanco(codigo);
+    if (!instancia) Falhar(local.ClasseAusente, mostrado);
+    const TcbMetodo* m = instancia->MethodAddress(local.Operacao);
+    const F* f = m ? std::get_if<F>(m) : nullptr;
+    if (!f || !*f) Falhar(local.OperacaoAusente, mostrado); // absent, or published with another signature
+    return *f;
+}
+
+} // namespace
+
+namespace despacho {
+
+std::string GetNomeBanco(const std::string& Codigo) {
+    std::unique_ptr<TcbClasseBanco> b;
+    const auto& f = Localizar<TcbMetodoNome>(kNomeBanco, Codigo, {}, b);
+    return f(*b);
+}
+
+std::string CalcularDigitoNossoNumero(const std::string& Codigo, const TcbTitulo& ATitulo,
+                                      const std::string& CodigoMensagem) {
+    std::unique_ptr<TcbClasseBanco> b;
+    const auto& f = Localizar<TcbMetodoTitulo>(kDigito, Codigo, CodigoMensagem, b);
+    return f(*b, ATitulo);
+}
+
+std::string GetCampoLivreCodigoBarra(const std::string& Codigo, const TcbTitulo& ATitulo,
+                                     const std::string& CodigoMensagem) {
+    std::unique_ptr<TcbClasseBanco> b;
+    const auto& f = Localizar<TcbMetodoTitulo>(kCampoLivre, Codigo, CodigoMensagem, b);
+    return f(*b, ATitulo);
+}
+
+bool FormatarBoleto(const std::string& Codigo, const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
+                    std::string& ANossoNumero, std::string& ACarteira, std::string& AEspecieDocumento,
+                    std::string& AUsoBanco) {
+    std::unique_ptr<TcbClasseBanco> b = CriarClasseBanco(Codigo);
+    if (!b) return false;
+    const TcbMetodo* m = b->MethodAddress("FormatarBoleto");
+    const auto* f = m ? std::get_if<TcbMetodoFormatar>(m) : nullptr;
+    if (!f || !*f) return false;
+    (*f)(*b, ATitulo, AAgenciaCodigoCedente, ANossoNumero, ACarteira, AEspecieDocumento, AUsoBanco);
+    return true;
+}
+
+bool GerarRemessa(const std::string& Codigo, TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
+    std::unique_ptr<TcbClasseBanco> b;
+    const auto& f = Localizar<TcbMetodoArquivo>(kRemessa, Codigo, {}, b);
+    return f(*b, ACobranca, Remessa);
+}
+
+bool LerRetorno(const std::string& Codigo, TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
+    std::unique_ptr<TcbClasseBanco> b;
+    const auto& f = Localizar<TcbMetodoArquivo>(kRetorno, Codigo, {}, b);
+    return f(*b, ACobranca, Retorno);
+}
+
+} // namespace despacho
+
+void RecusarRemessa(const std::string& Codigo, const std::string& NomeBanco) {
+    throw rtl::Exception(
+        rtl::Format("Geração de arquivo remessa não está disponível para o banco %s - %s", {Codigo, NomeBanco}));
+}
+
+void RecusarRetorno(const std::string& Codigo, const std::string& NomeBanco, bool PalavraRemessa) {
+    throw rtl::Exception(rtl::Format(PalavraRemessa
+                                         ? "Processamento de arquivo remessa não está disponível para o banco %s - %s"
+                                         : "Processamento de arquivo retorno não está disponível para o banco %s - %s",
+                                     {Codigo, NomeBanco}));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Domain classes
+
+void TcbEndereco::Assign(const TcbEndereco& AEndereco) {
+    Rua = AEndereco.Rua;
+    Numero = AEndereco.Numero;
+    Complemento = AEndereco.Complemento;
+    Bairro = AEndereco.Bairro;
+    Cidade = AEndereco.Cidade;
+    Estado = AEndereco.Estado;
+    CEP = AEndereco.CEP;
+    EMail = AEndereco.EMail;
+}
+
+void TcbBanco::Assign(const TcbBanco& ABanco) { SetCodigo(ABanco.Codigo()); }
+
+void TcbBanco::SetCodigo(const std::string& value) {
+    const std::string c = FormatarCampo(value, 3, false, '0');
+    if (c == "000")
+        codigo_.clear();
+    else if (c != codigo_)
+        codigo_ = c;
+}
+
+std::string TcbBanco::Digito() const { return codigo_.empty() ? std::string() : Modulo11(codigo_, 9, false); }
+
+std::string TcbBanco::Nome() const { return despacho::GetNomeBanco(FormatarCampo(codigo_, 3, false, '0')); }
+
+void TcbContaBancaria::Assign(const TcbContaBancaria& AContaBancaria) {
+    Banco.Assign(AContaBancaria.Banco);
+    CodigoAgencia = AContaBancaria.CodigoAgencia;
+    DigitoAgencia = AContaBancaria.DigitoAgencia;
+    PostoAgencia = AContaBancaria.PostoAgencia;
+    NumeroConta = AContaBancaria.NumeroConta;
+    DigitoConta = AContaBancaria.DigitoConta;
+    NomeCliente = AContaBancaria.NomeCliente;
+    TipoConta = AContaBancaria.TipoConta;
+    UsoBanco = AContaBancaria.UsoBanco;
+    TipoContrato = AContaBancaria.TipoContrato;
+    NumeroContrato = AContaBancaria.NumeroContrato;
+    DigitoContrato = AContaBancaria.DigitoContrato;
+}
+
+void TcbPessoa::Assign(const TcbPessoa& APessoa) {
+    TipoInscricao = APessoa.TipoInscricao;
+    NumeroCPFCGC = APessoa.NumeroCPFCGC;
+    Nome = APessoa.Nome;
+    EnderecoCedente = APessoa.EnderecoCedente;
+    RazaoSocial = APessoa.RazaoSocial;
+    Endereco.Assign(APessoa.Endereco);
+    ContaBancaria.Assign(APessoa.ContaBancaria);
+}
+
+void TcbCedente::Assign(const TcbCedente& ACedente) {
+    TcbPessoa::Assign(ACedente);
+    CodigoConvenio = ACedente.CodigoConvenio;
+    CodigoCedente = ACedente.CodigoCedente;
+    DigitoCodigoCedente = ACedente.DigitoCodigoCedente;
+    LinhaDigitavelRecibPagador = ACedente.LinhaDigitavelRecibPagador;
+    Cedente7posicoes = ACedente.Cedente7posicoes;
+}
+
+TcbTitulo::TcbTitulo() = default;
+
+void TcbTitulo::Assign(const TcbTitulo& ATitulo) {
+    if (&ATitulo == this) return;
+    OcorrenciaOriginal = ATitulo.OcorrenciaOriginal;
+    TipoOcorrencia = ATitulo.TipoOcorrencia;
+    MotivoRejeicaoComando = ATitulo.MotivoRejeicaoComando;
+    Cedente.Assign(ATitulo.Cedente);
+    Sacado.Assign(ATitulo.Sacado);
+    SacadoAvalista.Assign(ATitulo.SacadoAvalista);
+    LocalPagamento = ATitulo.LocalPagamento;
+    SeuNumero = ATitulo.SeuNumero;
+    NossoNumero = ATitulo.NossoNumero;
+    NumeroDocumento = ATitulo.NumeroDocumento;
+    Carteira = ATitulo.Carteira;
+    AceiteDocumento = ATitulo.AceiteDocumento;
+    ImprimeComprovanteEntrega = ATitulo.ImprimeComprovanteEntrega;
+    ImprimeFichaRegistro = ATitulo.ImprimeFichaRegistro;
+    EspecieDocumento = ATitulo.EspecieDocumento;
+    DataProcessamento = ATitulo.DataProcessamento;
+    DataDocumento = ATitulo.DataDocumento;
+    DataVencimento = ATitulo.DataVencimento;
+    DataOcorrencia = ATitulo.DataOcorrencia;
+    DataCredito = ATitulo.DataCredito;
+    DataAbatimento = ATitulo.DataAbatimento;
+    DataDesconto = ATitulo.DataDesconto;
+    DataMoraJuros = ATitulo.DataMoraJuros;
+    DataProtesto = ATitulo.DataProtesto;
+    DataBaixa = ATitulo.DataBaixa;
+    ValorDocumento = ATitulo.ValorDocumento;
+    ValorDespesaCobranca = ATitulo.ValorDespesaCobranca;
+    ValorAbatimento = ATitulo.ValorAbatimento;
+    ValorDesconto = ATitulo.ValorDesconto;
+    ValorMoraJuros = ATitulo.ValorMoraJuros;
+    ValorIOF = ATitulo.ValorIOF;
+    ValorOutrasDespesas = ATitulo.ValorOutrasDespesas;
+    ValorOutrosCreditos = ATitulo.ValorOutrosCreditos;
+    Instrucoes.Assign(ATitulo.Instrucoes);
+    EmissaoBoleto = ATitulo.EmissaoBoleto;
+    DescontoAbatimento = ATitulo.DescontoAbatimento;
+    ValorCobrado = ATitulo.ValorCobrado;
+    Parcela = ATitulo.Parcela;
+    TipoIdentificadorBoleto = ATitulo.TipoIdentificadorBoleto;
+    CobrancaRegistrada = ATitulo.CobrancaRegistrada;
+    GeraObsevacaoPadraoVariaveis = ATitulo.GeraObsevacaoPadraoVariaveis;
+}
+
+namespace {
+// The code a title's bank operations are looked up by, and the code their messages and the bar code show
+// (a bank-229 account is served as bank 237).
+std::pair<std::string, std::string> CodigosDoTitulo(const TcbTitulo& t) {
+    std::string classe = FormatarCampo(t.Cedente.ContaBancaria.Banco.Codigo(), 3, false, '0');
+    std::string mostrado = t.Cedente.ContaBancaria.Banco.Codigo() == "229" ? std::string("237") : classe;
+    return {classe, mostrado};
+}
+} // namespace
+
+std::string TcbTitulo::CalcularDigitoNossoNumero() const {
+    const auto [classe, mostrado] = CodigosDoTitulo(*this);
+    return despacho::CalcularDigitoNossoNumero(classe, *this, mostrado);
+}
+
+std::string TcbTitulo::ModuloHsbc(const std::string& Valor1, const std::string& Valor2,
+                                  const std::string& Valor3) const {
+    return rtl::FloatToStr(rtl::StrToFloat(Valor1) + rtl::StrToFloat(Valor2) + rtl::StrToFloat(Valor3));
+}
+
+std::unique_ptr<TcbCobCodBar> TcbTitulo::CodigoBarra() {
+    auto resultado = std::make_unique<TcbCobCodBar>();
+    const auto [classe, codigo] = CodigosDoTitulo(*this);
+    const std::string fator = FormatarCampo(CalcularFatorVencimento(DataVencimento), 4, false, '0');
+
+    // Amount in whole cents, half a cent away from zero.
+    const int64_t raw = ValorDocumento.Raw;
+    const int64_t centavos = (raw >= 0 ? raw + 50 : raw - 50) / 100;
+
+    const std::string campoLivre = despacho::GetCampoLivreCodigoBarra(classe, *this, codigo);
+
+    if (centavos < 0)
+        throw rtl::Exception("O valor do documento não pode ser negativo no código de barras do boleto");
+    if (centavos > 9999999999LL)
+        throw rtl::Exception(
+            "O valor do documento excede o limite do código de barras do boleto (R$ 99.999.999,99)");
+    bool numerico = campoLivre.size() == 25;
+    for (char c : campoLivre) numerico = numerico && c >= '0' && c <= '9';
+    if (!numerico)
+        throw rtl::Exception(
+            rtl::Format("O campo livre do código de barras do banco %s deve ter 25 dígitos numéricos (recebido \"%s\")",
+                        {codigo, campoLivre}));
+
+    std::string valor = rtl::IntToStr(centavos);
+    valor.insert(0, 10 - valor.size(), '0');
+    const std::string s = codigo + "9" + fator + valor + campoLivre;
+
+    if (Cedente.ContaBancaria.Banco.Codigo() == "021")
+        ChaveASBACE = campoLivre;
+    else
+        ChaveASBACE.clear();
+
+    // General check digit: 11 - r, and 1 for r = 0, 1 and 10 (the same for every bank).
+    std::string d = Modulo11(s, 9, false);
+    if (d == "0") d = "1";
+    resultado->Codigo = s.substr(0, 4) + d + s.substr(4);
+    return resultado;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Lists
+
+TcbTitulo& TcbTituloList::Items(int Index) const {
+    if (Index < 0 || Index >= Count())
+        throw rtl::EListError(rtl::Format("List index out of bounds (%d)", {Index}));
+    return *items_[static_cast<std::size_t>(Index)];
+}
+
+void TcbTituloList::SetItems(int Index, std::unique_ptr<TcbTitulo> ATitulo) {
+    if (Index < 0 || Index >= Count())
+        throw rtl::EListError(rtl::Format("List index out of bounds (%d)", {Index}));
+    auto& slot = items_[static_cast<std::size_t>(Index)];
+    if (slot.get() == ATitulo.get()) {
+        (void)ATitulo.release(); // the same title: already owned here
+        return;
+    }
+    slot = std::move(ATitulo);
+}
+
+int TcbTituloList::Add(const TcbTitulo& ATitulo) {
+    auto copia = std::make_unique<TcbTitulo>();
+    copia->Assign(ATitulo);
+    items_.push_back(std::move(copia));
+    return Count() - 1;
+}
+
+void TcbTituloList::Insert(int Index, std::unique_ptr<TcbTitulo> ATitulo) {
+    if (Index < 0 || Index > Count())
+        throw rtl::EListError(rtl::Format("List index out of bounds (%d)", {Index}));
+    items_.insert(items_.begin() + Index, std::move(ATitulo));
+}
+
+int TcbTituloList::Remove(const TcbTitulo* ATitulo) {
+    const int i = IndexOf(ATitulo);
+    if (i >= 0) items_.erase(items_.begin() + i);
+    return i;
+}
+
+void TcbTituloList::Delete(int Index) {
+    if (Index < 0 || Index >= Count())
+        throw rtl::EListError(rtl::Format("List index out of bounds (%d)", {Index}));
+    items_.erase(items_.begin() + Index);
+}
+
+int TcbTituloList::IndexOf(const TcbTitulo* ATitulo) const {
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].get() == ATitulo) return static_cast<int>(i);
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Bar code
+
+std::string CalcularFatorVencimento(rtl::TDateTime Data) {
+    if (Data >= 0 && Data < 1) return "0000"; // no due date
+    if (Data >= kBaseFator2025) {
+        const auto dias = static_cast<int64_t>(Data - kBaseFator2025);
+        return rtl::IntToStr(1000 + dias % kCicloFator);
+    }
+    return rtl::IntToStr(static_cast<int64_t>(Data - kBaseFator1997));
+}
+
+std::string TcbCobCodBar::LinhaDigitavel() const {
+    const auto pos = [this](int inicio, int fim) { return rtl::Copy(Codigo, inicio, fim - inicio + 1); };
+    std::string c1 = pos(1, 4) + pos(20, 24);
+    c1 += Modulo10(c1);
+    std::string c2 = pos(25, 34);
+    c2 += Modulo10(c2);
+    std::string c3 = pos(35, 44);
+    c3 += Modulo10(c3);
+    const auto partir = [](const std::string& c, int antes) {
+        return rtl::Copy(c, 1, antes) + "." + rtl::Copy(c, antes + 1, static_cast<int64_t>(c.size()));
+    };
+    return partir(c1, 5) + " " + partir(c2, 5) + " " + partir(c3, 5) + " " + pos(5, 5) + " " + pos(6, 19);
+}
+
+std::string TcbCobCodBar::CodificarBarras() const {
+    static constexpr const char* padroes[10] = {"00110", "10001", "01001", "11000", "00101",
+                                                "10100", "01100", "00011", "10010", "01010"};
+    for (char c : Codigo)
+        if (c < '0' || c > '9') return "Erro";
+    std::string digitos = Codigo.size() % 2 ? "0" + Codigo : Codigo;
+    std::string out = "0000";
+    out.reserve(digitos.size() * 5 + 7);
+    for (std::size_t i = 0; i + 1 < digitos.size(); i += 2) {
+        const char* a = padroes[digitos[i] - '0'];
+        const char* b = padroes[digitos[i + 1] - '0'];
+        for (int k = 0; k < 5; ++k) {
+            out += a[k];
+            out += b[k];
+        }
+    }
+    return out + "100";
+}
+
+QImage TcbCobCodBar::Imagem() const {
+    const std::string padrao = CodificarBarras();
+    if (padrao == "Erro") return QImage(); // nothing to paint: width 0
+    int largura = 0;
+    for (char e : padrao) largura += e == '1' ? 3 : 1;
+    QImage img(largura, 50, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    int x = 0;
+    for (std::size_t i = 0; i < padrao.size(); ++i) {
+        const int w = padrao[i] == '1' ? 3 : 1;
+        const QRgb cor = i % 2 == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+        for (int dx = 0; dx < w; ++dx)
+            for (int y = 0; y < 50; ++y) img.setPixel(x + dx, y, cor);
+        x += w;
+    }
+    return img;
+}
+
+} // namespace boleto
