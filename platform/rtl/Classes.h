@@ -9,10 +9,15 @@
 
 namespace rtl {
 
+class TObject;
+
+// Encoding of a file that SaveToFile writes.
+enum class TTextEncoding { Utf8, Windows1252 };
+
 class TStringList {
 public:
     TStringList() = default;
-    TStringList(std::initializer_list<std::string> lines) : items_(lines) {}
+    TStringList(std::initializer_list<std::string> lines) : items_(lines), objects_(items_.size(), nullptr) {}
 
     int Count() const { return static_cast<int>(items_.size()); }
     // EStringListError "List index out of bounds (%d)" outside 0..Count-1.
@@ -20,10 +25,14 @@ public:
     std::string& operator[](int i);
     const std::string& Strings(int i) const { return (*this)[i]; }
     int Add(const std::string& s);
-    void Insert(int index, const std::string& s);
+    // Lines may carry an object pointer the list does not own (nullptr by default).
+    int AddObject(const std::string& s, TObject* object);
+    TObject* Objects(int i) const;
+    void SetObject(int i, TObject* object);
+    void Insert(int index, const std::string& s); // 0..Count
     void Delete(int index);
-    void Clear() { items_.clear(); }
-    void Assign(const TStringList& other) { items_ = other.items_; }
+    void Clear() { items_.clear(); objects_.clear(); }
+    void Assign(const TStringList& other) { items_ = other.items_; objects_ = other.objects_; }
     void AddStrings(const TStringList& other);
     int IndexOf(const std::string& s) const; // ASCII case-insensitive, -1 when absent
     void Sort();                             // ASCII case-insensitive, stable
@@ -31,6 +40,7 @@ public:
     // Lines joined with CR LF, each line followed by CR LF. Setting splits on CR LF, LF or CR.
     std::string Text() const;
     void SetText(const std::string& text);
+    // Items joined with ',', those holding blanks, commas, quotes or control characters in double quotes.
     std::string CommaText() const;
 
     // name=value lines
@@ -43,15 +53,18 @@ public:
     // A byte-order mark (UTF-8, UTF-16 LE/BE) decides the encoding, else Windows-1252.
     // EInOutError/EFOpenError-like Exception "Cannot open file \"%s\"..." when unreadable.
     void LoadFromFile(const std::string& path);
-    // UTF-8 without BOM, CR LF after every line, written to a temporary file beside it and renamed.
-    void SaveToFile(const std::string& path) const;
+    // CR LF after every line, no BOM, written to a temporary file beside it and renamed over the target,
+    // so a failure leaves the old file (or none) and never a truncated one. EInOutError "Cannot create file ...".
+    void SaveToFile(const std::string& path, TTextEncoding encoding = TTextEncoding::Utf8) const;
 
     const std::vector<std::string>& Items() const { return items_; }
     auto begin() const { return items_.begin(); }
     auto end() const { return items_.end(); }
 
 private:
+    void Check(int i) const;
     std::vector<std::string> items_;
+    std::vector<TObject*> objects_; // same length as items_
 };
 
 // Run-time class lookup: a class registers a factory under its name.

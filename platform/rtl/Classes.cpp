@@ -1,0 +1,348 @@
+#include "platform/rtl/Classes.h"
+
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rtl {
+
+// ---------------------------------------------------------------------------------------------
+// TStringList
+// ---------------------------------------------------------------------------------------------
+
+void TStringList::Check(int i) const {
+    if (i < 0 || i >= Count()) {
+        throw EStringListError("List index out of bounds (" + std::to_string(i) + ")");
+    }
+}
+
+const std::string& TStringList::operator[](int i) const {
+    Check(i);
+    return items_[static_cast<size_t>(i)];
+}
+
+std::string& TStringList::operator[](int i) {
+    Check(i);
+    return items_[static_cast<size_t>(i)];
+}
+
+int TStringList::Add(const std::string& s) { return AddObject(s, nullptr); }
+
+int TStringList::AddObject(const std::string& s, TObject* object) {
+    items_.push_back(s);
+    objects_.push_back(object);
+    return Count() - 1;
+}
+
+TObject* TStringList::Objects(int i) const {
+    Check(i);
+    return objects_[static_cast<size_t>(i)];
+}
+
+void TStringList::SetObject(int i, TObject* object) {
+    Check(i);
+    objects_[static_cast<size_t>(i)] = object;
+}
+
+void TStringList::Insert(int index, const std::string& s) {
+    if (index < 0 || index > Count()) {
+        throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
+    }
+    items_.insert(items_.begin() + index, s);
+    objects_.insert(objects_.begin() + index, nullptr);
+}
+
+void TStringList::Delete(int index) {
+    Check(index);
+    items_.erase(items_.begin() + index);
+    objects_.erase(objects_.begin() + index);
+}
+
+void TStringList::AddStrings(const TStringList& other) {
+    // Copies first, so adding a list to itself doubles it.
+    const std::vector<std::string> items = other.items_;
+    const std::vector<TObject*> objects = other.objects_;
+    items_.insert(items_.end(), items.begin(), items.end());
+    objects_.insert(objects_.end(), objects.begin(), objects.end());
+}
+
+int TStringList::IndexOf(const std::string& s) const {
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (SameText(items_[i], s)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void TStringList::Sort() {
+    std::vector<size_t> order(items_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return CompareText(items_[a], items_[b]) < 0; });
+    std::vector<std::string> items;
+    std::vector<TObject*> objects;
+    items.reserve(order.size());
+    objects.reserve(order.size());
+    for (size_t i : order) {
+        items.push_back(std::move(items_[i]));
+        objects.push_back(objects_[i]);
+    }
+    items_ = std::move(items);
+    objects_ = std::move(objects);
+}
+
+std::string TStringList::Text() const {
+    std::string r;
+    for (const std::string& s : items_) {
+        r += s;
+        r += "\r\n";
+    }
+    return r;
+}
+
+void TStringList::SetText(const std::string& text) {
+    Clear();
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            Add(text.substr(start, i - start));
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            start = i + 1;
+        }
+    }
+    if (start < text.size()) Add(text.substr(start));
+}
+
+std::string TStringList::CommaText() const {
+    std::string r;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (i) r += ',';
+        const std::string& s = items_[i];
+        bool quote = s.empty();
+        for (char c : s) {
+            if (static_cast<unsigned char>(c) <= ' ' || c == ',' || c == '"') quote = true;
+        }
+        if (!quote) {
+            r += s;
+            continue;
+        }
+        r += '"';
+        for (char c : s) {
+            r += c;
+            if (c == '"') r += '"';
+        }
+        r += '"';
+    }
+    return r;
+}
+
+std::string TStringList::Names(int i) const {
+    const std::string& s = (*this)[i];
+    const size_t p = s.find('=');
+    return p == std::string::npos ? std::string() : s.substr(0, p);
+}
+
+std::string TStringList::ValueFromIndex(int i) const {
+    const std::string& s = (*this)[i];
+    const size_t p = s.find('=');
+    return p == std::string::npos ? std::string() : s.substr(p + 1);
+}
+
+int TStringList::IndexOfName(const std::string& name) const {
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const size_t p = items_[i].find('=');
+        if (p != std::string::npos && p == name.size() && SameText(items_[i].substr(0, p), name)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+std::string TStringList::Values(const std::string& name) const {
+    const int i = IndexOfName(name);
+    return i < 0 ? std::string() : ValueFromIndex(i);
+}
+
+void TStringList::SetValue(const std::string& name, const std::string& value) {
+    const int i = IndexOfName(name);
+    if (value.empty()) {
+        if (i >= 0) Delete(i);
+        return;
+    }
+    if (i < 0) {
+        Add(name + "=" + value);
+    } else {
+        items_[static_cast<size_t>(i)] = name + "=" + value;
+    }
+}
+
+namespace {
+
+void AppendCodePoint(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// UTF-16 to UTF-8; an unpaired surrogate or an odd last byte becomes U+FFFD.
+std::string Utf16ToUtf8(const std::string& bytes, size_t from, bool bigEndian) {
+    std::string out;
+    const auto unit = [&](size_t i) -> char32_t {
+        const auto b0 = static_cast<unsigned char>(bytes[i]);
+        const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+        return bigEndian ? (char32_t(b0) << 8 | b1) : (char32_t(b1) << 8 | b0);
+    };
+    size_t i = from;
+    while (i + 1 < bytes.size()) {
+        char32_t u = unit(i);
+        i += 2;
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < bytes.size()) {
+            const char32_t lo = unit(i);
+            if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                i += 2;
+                AppendCodePoint(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+                continue;
+            }
+        }
+        if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
+        AppendCodePoint(out, u);
+    }
+    if (i < bytes.size()) AppendCodePoint(out, 0xFFFD);
+    return out;
+}
+
+std::string ErrnoText(int e) {
+    char buf[256];
+    // GNU strerror_r returns the text; it need not use buf.
+    return std::string(strerror_r(e, buf, sizeof buf));
+}
+
+} // namespace
+
+void TStringList::LoadFromFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw EInOutError("Cannot open file \"" + path + "\". " + ErrnoText(errno));
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (in.bad()) {
+        throw EInOutError("Cannot open file \"" + path + "\". " + ErrnoText(errno));
+    }
+    const std::string bytes = ss.str();
+    std::string text;
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        text = bytes.substr(3);
+    } else if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
+        text = Utf16ToUtf8(bytes, 2, false);
+    } else if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') {
+        text = Utf16ToUtf8(bytes, 2, true);
+    } else {
+        text = Windows1252ToUtf8(bytes);
+    }
+    SetText(text);
+}
+
+void TStringList::SaveToFile(const std::string& path, TTextEncoding encoding) const {
+    const std::string text = encoding == TTextEncoding::Windows1252 ? Utf8ToWindows1252(Text()) : Text();
+    const auto fail = [&](int e) { return EInOutError("Cannot create file \"" + path + "\". " + ErrnoText(e)); };
+
+    static std::atomic<unsigned> counter{0};
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) throw fail(errno);
+
+    // An existing file keeps its permissions.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int e = errno;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            throw fail(e);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const int e = errno;
+        ::unlink(tmp.c_str());
+        throw fail(e);
+    }
+    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(tmp.c_str());
+        throw fail(e);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Class registry
+// ---------------------------------------------------------------------------------------------
+namespace {
+
+struct TRegistry {
+    std::mutex mutex;
+    std::map<std::string, TClassFactory> classes; // key: upper-cased name
+};
+
+TRegistry& Registry() {
+    static TRegistry r;
+    return r;
+}
+
+} // namespace
+
+void RegisterClass(const std::string& name, TClassFactory factory) {
+    TRegistry& r = Registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.classes.emplace(UpperCase(name), std::move(factory));
+}
+
+bool IsClassRegistered(const std::string& name) { return GetClass(name) != nullptr; }
+
+const TClassFactory* GetClass(const std::string& name) {
+    TRegistry& r = Registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const auto it = r.classes.find(UpperCase(name));
+    // Map nodes are stable: the pointer stays valid while the entry lives.
+    return it == r.classes.end() ? nullptr : &it->second;
+}
+
+const TClassFactory& FindClass(const std::string& name) {
+    const TClassFactory* f = GetClass(name);
+    if (!f) throw EClassNotFound("Class " + name + " not found");
+    return *f;
+}
+
+} // namespace rtl

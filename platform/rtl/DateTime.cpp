@@ -1,0 +1,218 @@
+#include "platform/rtl/DateTime.h"
+
+#include "platform/rtl/Exceptions.h"
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <mutex>
+
+namespace rtl {
+
+namespace {
+
+constexpr int64_t kMSecsPerDay = 86400000;
+constexpr int64_t kUnixDateDelta = 25569; // 1970-01-01 as a serial
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(int64_t z, int& year, int& month, int& day) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t y = static_cast<int64_t>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(y + (month <= 2));
+}
+
+// Splits a serial into its calendar day and the milliseconds of its time of day.
+// The date part is the serial truncated toward zero and the time the absolute fraction
+// (so -1.25 is 1899-12-29 06:00); a time that rounds to a full day carries into the next day.
+void Split(TDateTime d, int64_t& day, int64_t& ms) {
+    if (!std::isfinite(d)) {
+        throw EConvertError("Invalid argument to date encode");
+    }
+    const double t = std::trunc(d);
+    day = static_cast<int64_t>(t);
+    ms = static_cast<int64_t>(std::llround(std::fabs(d - t) * static_cast<double>(kMSecsPerDay)));
+    if (ms >= kMSecsPerDay) {
+        ms -= kMSecsPerDay;
+        day += 1;
+    }
+}
+
+// Milliseconds on a linear time line, the same for positive and negative serials.
+int64_t ToLinearMs(TDateTime d) {
+    int64_t day = 0, ms = 0;
+    Split(d, day, ms);
+    return day * kMSecsPerDay + ms;
+}
+
+std::mutex& ClockMutex() {
+    static std::mutex m;
+    return m;
+}
+ClockFn& ClockSlot() {
+    static ClockFn fn;
+    return fn;
+}
+
+} // namespace
+
+bool IsLeapYear(int year) { return (year % 4 == 0) && (year % 100 != 0 || year % 400 == 0); }
+
+int DaysInMonth(int year, int month) {
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12) {
+        return 0;
+    }
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+bool TryEncodeDate(int year, int month, int day, TDateTime& out) {
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) {
+        return false;
+    }
+    out = static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
+                              kUnixDateDelta);
+    return true;
+}
+
+TDateTime EncodeDate(int year, int month, int day) {
+    TDateTime r = 0;
+    if (!TryEncodeDate(year, month, day, r)) {
+        throw EConvertError("Invalid argument to date encode");
+    }
+    return r;
+}
+
+bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& out) {
+    if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 || msec > 999) {
+        return false;
+    }
+    const int64_t ms = ((static_cast<int64_t>(hour) * 60 + min) * 60 + sec) * 1000 + msec;
+    out = static_cast<double>(ms) / static_cast<double>(kMSecsPerDay);
+    return true;
+}
+
+TDateTime EncodeTime(int hour, int min, int sec, int msec) {
+    TDateTime r = 0;
+    if (!TryEncodeTime(hour, min, sec, msec, r)) {
+        throw EConvertError("Invalid argument to time encode");
+    }
+    return r;
+}
+
+void DecodeDate(TDateTime d, int& year, int& month, int& day) {
+    int64_t serial = 0, ms = 0;
+    Split(d, serial, ms);
+    CivilFromDays(serial - kUnixDateDelta, year, month, day);
+    if (year < 1) { // before 0001-01-01 the platform reports zeros
+        year = month = day = 0;
+    }
+}
+
+void DecodeTime(TDateTime d, int& hour, int& min, int& sec, int& msec) {
+    int64_t serial = 0, ms = 0;
+    Split(d, serial, ms);
+    hour = static_cast<int>(ms / 3600000);
+    min = static_cast<int>(ms / 60000 % 60);
+    sec = static_cast<int>(ms / 1000 % 60);
+    msec = static_cast<int>(ms % 1000);
+}
+
+TDateParts DecodeDate(TDateTime d) {
+    TDateParts p;
+    DecodeDate(d, p.Year, p.Month, p.Day);
+    return p;
+}
+
+TTimeParts DecodeTime(TDateTime d) {
+    TTimeParts p;
+    DecodeTime(d, p.Hour, p.Min, p.Sec, p.MSec);
+    return p;
+}
+
+int DayOfTheYear(TDateTime d) {
+    const TDateParts p = DecodeDate(d);
+    int n = p.Day;
+    for (int m = 1; m < p.Month; ++m) {
+        n += DaysInMonth(p.Year, m);
+    }
+    return n;
+}
+
+int DayOfWeek(TDateTime d) {
+    int64_t serial = 0, ms = 0;
+    Split(d, serial, ms);
+    // Serial 0 (1899-12-30) was a Saturday.
+    int64_t r = (serial + 6) % 7;
+    if (r < 0) {
+        r += 7;
+    }
+    return static_cast<int>(r) + 1;
+}
+
+int64_t DaysBetween(TDateTime a, TDateTime b) {
+    int64_t span = ToLinearMs(a) - ToLinearMs(b);
+    if (span < 0) {
+        span = -span;
+    }
+    return span / kMSecsPerDay;
+}
+
+TDateTime IncDay(TDateTime d, int days) { return d + days; }
+TDateTime DateOf(TDateTime d) { return std::trunc(d); }
+TDateTime TimeOf(TDateTime d) { return d - std::trunc(d); }
+
+void SetClock(ClockFn clock) {
+    std::lock_guard<std::mutex> lock(ClockMutex());
+    ClockSlot() = std::move(clock);
+}
+
+TDateTime Now() {
+    ClockFn fn;
+    {
+        std::lock_guard<std::mutex> lock(ClockMutex());
+        fn = ClockSlot();
+    }
+    return fn ? fn() : SystemNow();
+}
+
+TDateTime Date() { return DateOf(Now()); }
+
+TDateTime SystemNow() {
+    const auto now = std::chrono::system_clock::now();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    const std::time_t secs = static_cast<std::time_t>(ms / 1000);
+    std::tm tm{};
+    localtime_r(&secs, &tm);
+    const int64_t days = DaysFromCivil(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1),
+                                       static_cast<unsigned>(tm.tm_mday)) + kUnixDateDelta;
+    const int64_t msOfDay = ((static_cast<int64_t>(tm.tm_hour) * 60 + tm.tm_min) * 60 + tm.tm_sec) * 1000 + ms % 1000;
+    return static_cast<double>(days) + static_cast<double>(msOfDay) / static_cast<double>(kMSecsPerDay);
+}
+
+TDateTime UnixToDateTime(int64_t seconds) {
+    return static_cast<double>(kUnixDateDelta) + static_cast<double>(seconds) / 86400.0;
+}
+
+int64_t DateTimeToUnix(TDateTime d) {
+    const int64_t ms = ToLinearMs(d) - kUnixDateDelta * kMSecsPerDay;
+    // Floor toward the earlier second.
+    return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+}
+
+} // namespace rtl
