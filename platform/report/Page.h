@@ -1,0 +1,59 @@
+#pragma once
+// A printed page, independent of any device: positioned texts, lines, rectangles and pictures in
+// millimetres from the paper's top-left corner, in drawing order.
+#include "platform/report/Report.h"
+
+#include <QImage>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace rpt {
+
+struct TPageText {
+    double X = 0, Y = 0, W = 0, H = 0; // the component's box
+    std::string Text;
+    int Font = 0;                      // index into TPage::Fonts
+    TAlignment Alignment = TAlignment::taLeftJustify;
+    TColor Background = clNone;
+    bool Clip = false;
+    bool WordWrap = false;
+};
+
+struct TPageLine {
+    double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    double Weight = 0.75; // points
+    TColor Color = clBlack;
+};
+
+struct TPageRect {
+    double X = 0, Y = 0, W = 0, H = 0;
+    double PenWidth = 0.75;
+    TColor PenColor = clBlack;
+    TColor Brush = clNone;
+};
+
+struct TPageImage {
+    double X = 0, Y = 0, W = 0, H = 0;
+    QImage Image; // implicitly shared: the same picture on every page costs one copy
+    bool Stretch = false;
+    bool MaintainAspectRatio = false;
+    bool Center = false;
+};
+
+using TPageItem = std::variant<TPageText, TPageLine, TPageRect, TPageImage>;
+
+struct TPage {
+    int PageNo = 0;
+    double Width = 210, Height = 297;
+    std::vector<TFontSpec> Fonts;
+    std::vector<TPageItem> Items;
+
+    int FontIndex(const TFontSpec& f);
+    // Test and viewer helpers.
+    std::vector<const TPageText*> Texts() const;
+    const TPageText* FindText(const std::string& text) const;
+};
+
+} // namespace rpt

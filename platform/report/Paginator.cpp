@@ -1,0 +1,344 @@
+#include "platform/report/Paginator.h"
+
+#include "platform/report/Pipeline.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+
+namespace rpt {
+
+namespace {
+constexpr double kEps = 1e-6;
+
+bool IsNumber(rtl::TVarType t) {
+    return t == rtl::TVarType::Integer || t == rtl::TVarType::Int64 || t == rtl::TVarType::Double ||
+           t == rtl::TVarType::Currency;
+}
+
+// Length in bytes of the UTF-8 sequence starting with c.
+size_t Utf8Len(unsigned char c) {
+    if (c < 0x80) return 1;
+    if ((c >> 5) == 0x6) return 2;
+    if ((c >> 4) == 0xE) return 3;
+    if ((c >> 3) == 0x1E) return 4;
+    return 1;
+}
+
+std::vector<std::string> SplitParagraphs(const std::string& text) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char ch = text[i];
+        if (ch == '\r' || ch == '\n') {
+            out.push_back(cur);
+            cur.clear();
+            if (ch == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            cur += ch;
+        }
+    }
+    out.push_back(cur);
+    return out;
+}
+} // namespace
+
+std::vector<std::string> TPaginator::WrapText(TTextMeasurer& m, const TFontSpec& font, const std::string& text,
+                                              double width) {
+    std::vector<std::string> lines;
+    for (const std::string& para : SplitParagraphs(text)) {
+        std::string line;
+        bool any = false; // line holds at least one word
+        auto fits = [&](const std::string& t) { return m.TextWidth(font, t) <= width + kEps; };
+        size_t i = 0;
+        while (i < para.size()) {
+            size_t ws = i;
+            while (i < para.size() && para[i] == ' ') ++i;
+            size_t wb = i;
+            while (i < para.size() && para[i] != ' ') ++i;
+            std::string blanks = para.substr(ws, wb - ws);
+            std::string word = para.substr(wb, i - wb);
+            if (any) {
+                if (fits(line + blanks + word)) {
+                    line += blanks + word;
+                    continue;
+                }
+                lines.push_back(line);
+                line.clear();
+                blanks.clear(); // a wrapped line starts at its word
+            }
+            if (fits(blanks + word)) {
+                line = blanks + word;
+                any = true;
+                continue;
+            }
+            // a word wider than the box is cut between characters
+            std::string piece;
+            for (size_t k = 0; k < word.size();) {
+                size_t n = std::min(Utf8Len(static_cast<unsigned char>(word[k])), word.size() - k);
+                std::string next = piece + word.substr(k, n);
+                if (!piece.empty() && !fits(next)) {
+                    lines.push_back(piece);
+                    piece = word.substr(k, n);
+                } else {
+                    piece = next;
+                }
+                k += n;
+            }
+            line = piece;
+            any = true;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TPaginator::TPaginator(TppReport& report, TTextMeasurer* measurer) : report_(report), measurer_(measurer) {}
+
+TTextMeasurer& TPaginator::Measurer() {
+    if (!measurer_) {
+        ownMeasurer_ = CreateQtMeasurer();
+        measurer_ = ownMeasurer_.get();
+    }
+    return *measurer_;
+}
+
+int TPaginator::Run(const TPageSink& sink) {
+    sink_ = &sink;
+    pageNo_ = 0;
+    stopped_ = false;
+    pageOpen_ = false;
+    calcs_.clear();
+    for (auto& b : report_.Bands())
+        for (auto& c : b->Components())
+            if (auto* calc = dynamic_cast<TppDBCalc*>(c.get())) calcs_.push_back({calc});
+
+    if (report_.BeforePrint) report_.BeforePrint();
+    printDateTime_ = rtl::Now();
+
+    TppDBPipeline* pipeline = report_.DataPipeline;
+    TppBand* detail = report_.FindBand(TppBandKind::Detail);
+    std::vector<TppBand*> subs;
+    for (auto& b : report_.Bands())
+        if (b->Kind() == TppBandKind::SubDetail) subs.push_back(b.get());
+
+    StartPage();
+    PlaceBand(report_.FindBand(TppBandKind::Title));
+
+    auto runRecord = [&] {
+        Accumulate(pipeline);
+        PlaceBand(detail);
+        for (TppBand* sub : subs) {
+            if (stopped_) return;
+            TppDBPipeline* sp = sub->DataPipeline;
+            if (!sp) {
+                PlaceBand(sub);
+                continue;
+            }
+            sp->First();
+            if (sp->Eof()) {
+                if (sub->PrintIfEmpty) PlaceBand(sub);
+                continue;
+            }
+            for (; !sp->Eof() && !stopped_; sp->Next()) {
+                Accumulate(sp);
+                PlaceBand(sub);
+            }
+        }
+    };
+    if (pipeline) {
+        for (pipeline->First(); !pipeline->Eof() && !stopped_; pipeline->Next()) runRecord();
+    } else {
+        runRecord(); // a report without rows prints its bands once
+    }
+    PlaceBand(report_.FindBand(TppBandKind::Summary));
+    if (pageOpen_) FinishPage();
+    sink_ = nullptr;
+    return pageNo_;
+}
+
+void TPaginator::StartPage() {
+    ++pageNo_;
+    const TppPrinterSetup& ps = report_.PrinterSetup;
+    page_ = TPage{};
+    page_.PageNo = pageNo_;
+    page_.Width = ps.PageWidth();
+    page_.Height = ps.PageHeight();
+    pageOpen_ = true;
+    y_ = ps.MarginTop;
+    TppBand* footer = report_.FindBand(TppBandKind::Footer);
+    bodyBottom_ = page_.Height - ps.MarginBottom - (footer && footer->Visible ? footer->Height : 0);
+    bodyTop_ = y_;
+    if (TppBand* header = report_.FindBand(TppBandKind::Header)) {
+        bool print = header->Visible;
+        if (print && header->BeforePrint) header->BeforePrint(print);
+        if (print) {
+            double h = BandHeight(*header);
+            Emit(*header, y_);
+            y_ += h;
+        }
+    }
+    bodyTop_ = y_;
+}
+
+void TPaginator::FinishPage() {
+    const TppPrinterSetup& ps = report_.PrinterSetup;
+    if (TppBand* footer = report_.FindBand(TppBandKind::Footer)) {
+        bool print = footer->Visible;
+        if (print && footer->BeforePrint) footer->BeforePrint(print);
+        if (print) {
+            BandHeight(*footer);
+            Emit(*footer, page_.Height - ps.MarginBottom - footer->Height);
+        }
+    }
+    pageOpen_ = false;
+    if (!(*sink_)(std::move(page_))) stopped_ = true;
+}
+
+void TPaginator::PlaceBand(TppBand* band) {
+    if (!band || stopped_ || !band->Visible) return;
+    bool print = true;
+    if (band->BeforePrint) band->BeforePrint(print);
+    if (!print) return;
+    double h = BandHeight(*band);
+    // A band that does not fit goes to the next page; one taller than an empty page is placed anyway
+    // (and cut by the paper), so the report always ends.
+    if (y_ + h > bodyBottom_ + kEps && y_ > bodyTop_ + kEps) {
+        FinishPage();
+        if (stopped_) return;
+        StartPage();
+        h = BandHeight(*band); // the header may have changed what the band shows
+    }
+    Emit(*band, y_);
+    y_ += h;
+}
+
+double TPaginator::BandHeight(TppBand& band) {
+    double h = band.Height;
+    memoLines_.clear();
+    for (auto& c : band.Components()) {
+        auto* memo = dynamic_cast<TppMemo*>(c.get());
+        if (!memo || !memo->Visible) continue;
+        std::string text;
+        if (auto* dbm = dynamic_cast<TppDBMemo*>(memo)) {
+            TppDBPipeline* p = dbm->DataPipeline ? dbm->DataPipeline : report_.DataPipeline;
+            text = p ? p->FieldText(dbm->DataField) : std::string();
+        } else {
+            for (int i = 0; i < memo->Lines.Count(); ++i) text += (i ? "\n" : "") + memo->Lines[i];
+        }
+        std::vector<std::string> lines;
+        if (!text.empty()) lines = WrapText(Measurer(), memo->Font, text, memo->Width);
+        if (memo->Stretch && !lines.empty()) {
+            double need = memo->Top + static_cast<double>(lines.size()) * Measurer().LineHeight(memo->Font);
+            h = std::max(h, need);
+        }
+        memoLines_.emplace_back(memo, std::move(lines));
+    }
+    return h;
+}
+
+void TPaginator::Accumulate(TppDBPipeline* pipeline) {
+    for (Calc& calc : calcs_) {
+        TppDBPipeline* p = calc.Component->DataPipeline ? calc.Component->DataPipeline : report_.DataPipeline;
+        if (!p || p != pipeline || p->Eof()) continue;
+        if (calc.Component->DBCalcType == TppCalcType::dcCount) {
+            ++calc.Count;
+            continue;
+        }
+        rtl::Variant v = p->FieldValue(calc.Component->DataField);
+        if (v.IsNull()) continue;
+        calc.Sum += v.AsFloat();
+        ++calc.Count;
+    }
+}
+
+std::string TPaginator::TextOf(TppTextComponent& c) {
+    if (auto* l = dynamic_cast<TppLabel*>(&c)) return l->Caption;
+    if (auto* t = dynamic_cast<TppDBText*>(&c)) {
+        TppDBPipeline* p = t->DataPipeline ? t->DataPipeline : report_.DataPipeline;
+        if (!p) return {};
+        if (t->DisplayFormat.empty()) return p->FieldText(t->DataField);
+        rtl::Variant v = p->FieldValue(t->DataField);
+        if (v.IsNull()) return {};
+        if (v.VarType() == rtl::TVarType::DateTime) return rtl::FormatDateTime(t->DisplayFormat, v.AsDateTime());
+        if (IsNumber(v.VarType())) return rtl::FormatFloat(t->DisplayFormat, v.AsFloat());
+        return p->FieldText(t->DataField);
+    }
+    if (auto* k = dynamic_cast<TppDBCalc*>(&c)) {
+        for (Calc& calc : calcs_) {
+            if (calc.Component != k) continue;
+            if (k->DBCalcType == TppCalcType::dcCount) {
+                return k->DisplayFormat.empty() ? rtl::IntToStr(calc.Count)
+                                                : rtl::FormatFloat(k->DisplayFormat, static_cast<double>(calc.Count));
+            }
+            double sum = static_cast<double>(calc.Sum);
+            return k->DisplayFormat.empty() ? rtl::FloatToStr(sum) : rtl::FormatFloat(k->DisplayFormat, sum);
+        }
+        return {};
+    }
+    if (auto* s = dynamic_cast<TppSystemVariable*>(&c)) {
+        auto fmt = [&](const char* def) { return s->DisplayFormat.empty() ? std::string(def) : s->DisplayFormat; };
+        switch (s->VarType) {
+        case TppVarType::vtPrintDateTime: return rtl::FormatDateTime(fmt("dd/mm/yyyy hh:nn:ss"), printDateTime_);
+        case TppVarType::vtDate: return rtl::FormatDateTime(fmt("dd/mm/yyyy"), printDateTime_);
+        case TppVarType::vtTime: return rtl::FormatDateTime(fmt("hh:nn:ss"), printDateTime_);
+        case TppVarType::vtPageNo: return rtl::IntToStr(pageNo_);
+        case TppVarType::vtPageSetDesc: return "Página " + rtl::IntToStr(pageNo_);
+        }
+    }
+    return {};
+}
+
+void TPaginator::Emit(TppBand& band, double top) {
+    const double left = report_.PrinterSetup.MarginLeft;
+    for (auto& cp : band.Components()) {
+        TppComponent& c = *cp;
+        if (!c.Visible) continue;
+        const double x = left + c.Left, y = top + c.Top;
+        if (auto* memo = dynamic_cast<TppMemo*>(&c)) {
+            const std::vector<std::string>* lines = nullptr;
+            for (auto& [m, l] : memoLines_)
+                if (m == memo) lines = &l;
+            if (!lines || lines->empty()) continue;
+            double lh = Measurer().LineHeight(memo->Font);
+            int font = page_.FontIndex(memo->Font);
+            if (memo->Color != clNone) {
+                double h = memo->Stretch ? std::max(memo->Height, lh * static_cast<double>(lines->size())) : memo->Height;
+                page_.Items.push_back(TPageRect{x, y, memo->Width, h, 0, clNone, memo->Color});
+            }
+            for (size_t i = 0; i < lines->size(); ++i) {
+                double ly = y + lh * static_cast<double>(i);
+                if (!memo->Stretch && ly + lh > y + memo->Height + kEps && i > 0) break;
+                page_.Items.push_back(TPageText{x, ly, memo->Width, lh, (*lines)[i], font, memo->Alignment, clNone,
+                                                memo->Clip, false});
+            }
+            continue;
+        }
+        if (auto* t = dynamic_cast<TppTextComponent*>(&c)) {
+            page_.Items.push_back(TPageText{x, y, t->Width, t->Height, TextOf(*t), page_.FontIndex(t->Font),
+                                            t->Alignment, t->Color, t->Clip, t->WordWrap});
+            continue;
+        }
+        if (auto* img = dynamic_cast<TppImage*>(&c)) {
+            if (img->Picture.isNull()) continue;
+            page_.Items.push_back(
+                TPageImage{x, y, img->Width, img->Height, img->Picture, img->Stretch, img->MaintainAspectRatio, img->Center});
+            continue;
+        }
+        if (auto* ln = dynamic_cast<TppLine*>(&c)) {
+            TPageLine pl{x, y, x + ln->Width, y, ln->Weight, ln->Color};
+            switch (ln->Position) {
+            case TppLinePosition::lpTop: break;
+            case TppLinePosition::lpBottom: pl.Y1 = pl.Y2 = y + ln->Height; break;
+            case TppLinePosition::lpLeft: pl.X2 = x; pl.Y2 = y + ln->Height; break;
+            case TppLinePosition::lpRight: pl.X1 = pl.X2 = x + ln->Width; pl.Y2 = y + ln->Height; break;
+            }
+            page_.Items.push_back(pl);
+            continue;
+        }
+        if (auto* sh = dynamic_cast<TppShape*>(&c)) {
+            page_.Items.push_back(TPageRect{x, y, sh->Width, sh->Height, sh->PenWidth, sh->PenColor, sh->Brush});
+        }
+    }
+}
+
+} // namespace rpt

@@ -1,0 +1,68 @@
+#pragma once
+// Turns a layout and its rows into pages, one at a time: each page goes to the sink as soon as it is
+// complete, so a report of any length is held one page at a time.
+#include "platform/report/Page.h"
+#include "platform/rtl/DateTime.h"
+
+#include <functional>
+
+namespace rpt {
+
+// Width and line height of texts in millimetres (Fonts.cpp measures with the Qt font engine).
+class TTextMeasurer {
+public:
+    virtual ~TTextMeasurer() = default;
+    virtual double TextWidth(const TFontSpec& font, const std::string& text) = 0;
+    virtual double LineHeight(const TFontSpec& font) = 0;
+};
+
+// The sink may return false to stop printing after that page.
+using TPageSink = std::function<bool(TPage&&)>;
+
+class TPaginator {
+public:
+    explicit TPaginator(TppReport& report, TTextMeasurer* measurer = nullptr);
+    // Runs the report: BeforePrint, the pipeline from its first row, every band, every page.
+    // Returns the number of pages produced.
+    int Run(const TPageSink& sink);
+    // The moment the printing started (system variables show it).
+    rtl::TDateTime PrintDateTime() const { return printDateTime_; }
+
+    // Wraps text into lines no wider than width (mm): at blanks where it can, else inside words.
+    static std::vector<std::string> WrapText(TTextMeasurer& m, const TFontSpec& font, const std::string& text,
+                                             double width);
+
+private:
+    struct Calc {
+        TppDBCalc* Component;
+        long double Sum = 0;
+        int64_t Count = 0;
+    };
+    void StartPage();
+    void FinishPage();
+    void PlaceBand(TppBand* band);
+    double BandHeight(TppBand& band);
+    void Emit(TppBand& band, double top);
+    std::string TextOf(TppTextComponent& c);
+    void Accumulate(TppDBPipeline* pipeline);
+    TTextMeasurer& Measurer();
+
+    TppReport& report_;
+    TTextMeasurer* measurer_;
+    std::unique_ptr<TTextMeasurer> ownMeasurer_;
+    const TPageSink* sink_ = nullptr;
+    TPage page_;
+    bool pageOpen_ = false;
+    bool stopped_ = false;
+    int pageNo_ = 0;
+    double y_ = 0, bodyTop_ = 0, bodyBottom_ = 0;
+    rtl::TDateTime printDateTime_ = 0;
+    std::vector<Calc> calcs_;
+    // Wrapped memo lines of the band being placed, by component.
+    std::vector<std::pair<TppMemo*, std::vector<std::string>>> memoLines_;
+};
+
+// The Qt font engine's measurer (needs a QGuiApplication).
+std::unique_ptr<TTextMeasurer> CreateQtMeasurer();
+
+} // namespace rpt

@@ -1,0 +1,101 @@
+#include "platform/report/Renderer.h"
+
+#include "platform/report/Fonts.h"
+
+#include <QPaintDevice>
+
+#include <algorithm>
+
+namespace rpt {
+
+namespace {
+QColor ToQColor(TColor c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+
+Qt::Alignment ToQt(TAlignment a) {
+    switch (a) {
+    case TAlignment::taRightJustify: return Qt::AlignRight;
+    case TAlignment::taCenter: return Qt::AlignHCenter;
+    default: return Qt::AlignLeft;
+    }
+}
+} // namespace
+
+void RenderPage(QPainter& p, const TPage& page, double k, QPointF o) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const double deviceDpi = p.device() ? p.device()->logicalDpiY() : 96.0;
+    // Point sizes are taken relative to the device's own resolution: scale them to ours.
+    const double fontScale = (k * 25.4) / (deviceDpi > 0 ? deviceDpi : 96.0);
+    std::vector<QFont> fonts;
+    fonts.reserve(page.Fonts.size());
+    for (const TFontSpec& f : page.Fonts) fonts.push_back(MakeQFont(f, f.Size * fontScale));
+    auto R = [&](double x, double y, double w, double h) { return QRectF(o.x() + x * k, o.y() + y * k, w * k, h * k); };
+    auto penWidth = [&](double points) { return std::max(points * 25.4 / 72.0 * k, 1.0); };
+
+    for (const TPageItem& item : page.Items) {
+        if (auto* t = std::get_if<TPageText>(&item)) {
+            QRectF r = R(t->X, t->Y, t->W, t->H);
+            if (t->Background != clNone) p.fillRect(r, ToQColor(t->Background));
+            if (t->Text.empty()) continue;
+            const TFontSpec& fs = page.Fonts[static_cast<size_t>(t->Font)];
+            p.setFont(fonts[static_cast<size_t>(t->Font)]);
+            p.setPen(ToQColor(fs.Color));
+            int flags = static_cast<int>(ToQt(t->Alignment) | Qt::AlignTop);
+            if (t->WordWrap) flags |= Qt::TextWordWrap;
+            if (t->Clip) {
+                p.save();
+                p.setClipRect(r);
+                p.drawText(r, flags, QString::fromStdString(t->Text));
+                p.restore();
+            } else {
+                p.drawText(r, flags | Qt::TextDontClip, QString::fromStdString(t->Text));
+            }
+        } else if (auto* l = std::get_if<TPageLine>(&item)) {
+            QPen pen(ToQColor(l->Color));
+            pen.setWidthF(penWidth(l->Weight));
+            pen.setCapStyle(Qt::FlatCap);
+            p.setPen(pen);
+            p.drawLine(QPointF(o.x() + l->X1 * k, o.y() + l->Y1 * k), QPointF(o.x() + l->X2 * k, o.y() + l->Y2 * k));
+        } else if (auto* rc = std::get_if<TPageRect>(&item)) {
+            QRectF r = R(rc->X, rc->Y, rc->W, rc->H);
+            if (rc->Brush != clNone) p.fillRect(r, ToQColor(rc->Brush));
+            if (rc->PenWidth > 0 && rc->PenColor != clNone) {
+                QPen pen(ToQColor(rc->PenColor));
+                pen.setWidthF(penWidth(rc->PenWidth));
+                p.setPen(pen);
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(r);
+            }
+        } else if (auto* im = std::get_if<TPageImage>(&item)) {
+            QRectF box = R(im->X, im->Y, im->W, im->H);
+            QSizeF natural(im->Image.width() * k * 25.4 / 96.0, im->Image.height() * k * 25.4 / 96.0);
+            QSizeF size = im->Stretch ? box.size() : natural;
+            if (im->Stretch && im->MaintainAspectRatio) size = natural.scaled(box.size(), Qt::KeepAspectRatio);
+            QPointF at = box.topLeft();
+            if (im->Center) at += QPointF((box.width() - size.width()) / 2, (box.height() - size.height()) / 2);
+            p.save();
+            p.setClipRect(box);
+            p.drawImage(QRectF(at, size), im->Image);
+            p.restore();
+        }
+    }
+    p.restore();
+}
+
+QImage RenderPageImage(const TPage& page, double dpi) {
+    const double k = dpi / 25.4;
+    QImage img(std::max(1, static_cast<int>(page.Width * k + 0.5)), std::max(1, static_cast<int>(page.Height * k + 0.5)),
+               QImage::Format_RGB32);
+    const int dpm = static_cast<int>(dpi / 0.0254 + 0.5);
+    img.setDotsPerMeterX(dpm);
+    img.setDotsPerMeterY(dpm);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    RenderPage(p, page, k);
+    p.end();
+    return img;
+}
+
+} // namespace rpt

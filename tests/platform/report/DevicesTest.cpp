@@ -1,0 +1,228 @@
+// The devices: PDF (read back with pdftotext), printer and screen give the same pages.
+#include "platform/report/Devices.h"
+#include "platform/report/Paginator.h"
+#include "platform/report/Renderer.h"
+#include "platform/report/Viewer.h"
+#include "tests/platform/report/QtApp.h"
+#include "tests/platform/report/SampleLayout.h"
+
+#include <QPrinter>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+using namespace rpt;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Shell(const std::string& cmd) {
+    std::array<char, 4096> buf{};
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
+    pclose(p);
+    return out;
+}
+
+// pdftotext's text of one page (1-based) or of all pages (0).
+std::string PdfText(const fs::path& file, int page = 0) {
+    std::string range = page ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
+    return Shell("pdftotext -layout" + range + " '" + file.string() + "' -");
+}
+
+int PdfPages(const fs::path& file) {
+    std::istringstream in(Shell("pdfinfo '" + file.string() + "'"));
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("Pages:", 0) == 0) return std::stoi(line.substr(6));
+    return -1;
+}
+
+class Devices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::App();
+        dir = fs::temp_directory_path() / ("report_dev_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        rtl::SetClock([] { return rtl::EncodeDate(2025, 7, 1) + rtl::EncodeTime(8, 30, 0, 0); });
+    }
+    void TearDown() override {
+        rtl::SetClock(nullptr);
+        fs::remove_all(dir);
+    }
+    void Build(int rows) {
+        source = sample::MakeRows();
+        for (int i = 0; i < rows; ++i) sample::AddRow(*source, i);
+        sample::Fill(layout, source.get());
+        layout.Usuario->Caption = "ZEPRA";
+        QImage logo(96, 32, QImage::Format_RGB32);
+        logo.fill(Qt::darkGreen);
+        layout.Logo->Picture = logo;
+    }
+    fs::path dir;
+    std::unique_ptr<TMemoryRowSource> source;
+    sample::Layout layout;
+};
+
+TEST_F(Devices, PdfKeepsTheTextsOfEveryPageWithFontsEmbedded) {
+    Build(100); // 83 rows on page 1, 17 and the summary on page 2
+    fs::path file = dir / "r.pdf";
+    EXPECT_EQ(PrintToPdf(layout.Report, file.string()), 2);
+    ASSERT_EQ(PdfPages(file), 2);
+    std::string p1 = PdfText(file, 1), p2 = PdfText(file, 2);
+    for (const std::string& p : {p1, p2}) {
+        EXPECT_NE(p.find("Relação Compra Gado por Período"), std::string::npos);
+        EXPECT_NE(p.find("01 - FRIGORIFICO MODELO"), std::string::npos);
+        EXPECT_NE(p.find("Valor Total Nota"), std::string::npos);
+        EXPECT_NE(p.find("VELTRANA Software"), std::string::npos);
+        EXPECT_NE(p.find("ZEPRA"), std::string::npos);
+        EXPECT_NE(p.find("01/07/2025 8:30"), std::string::npos);
+    }
+    EXPECT_NE(p1.find("PECUARISTA 0"), std::string::npos);
+    EXPECT_NE(p1.find("50082"), std::string::npos);
+    EXPECT_EQ(p1.find("50083"), std::string::npos);
+    EXPECT_NE(p2.find("50083"), std::string::npos);
+    EXPECT_EQ(p1.find("TOTAL"), std::string::npos);
+    EXPECT_NE(p2.find("TOTAL"), std::string::npos);
+    EXPECT_NE(p2.find("50.737,50"), std::string::npos);
+    std::string fonts = Shell("pdffonts '" + file.string() + "'");
+    EXPECT_NE(fonts.find("LiberationSans"), std::string::npos) << fonts;
+    std::istringstream lines(fonts);
+    int listed = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, std::regex(R"(\s(yes|no)\s+(yes|no)\s+(yes|no)\s)"))) continue;
+        ++listed;
+        EXPECT_EQ(m[1], "yes") << "not embedded: " << line;
+    }
+    EXPECT_GE(listed, 3);
+    // A4 portrait
+    EXPECT_NE(Shell("pdfinfo '" + file.string() + "'").find("595 x 842 pts"), std::string::npos);
+}
+
+TEST_F(Devices, ReportPrintOnThePdfDeviceUsesItsFileName) {
+    Build(3);
+    layout.Report.DeviceType = "PDFFile";
+    layout.Report.OutputFileName = (dir / "x.pdf").string();
+    layout.Report.Print();
+    EXPECT_EQ(PdfPages(dir / "x.pdf"), 1);
+    layout.Report.DeviceType = "Fax";
+    EXPECT_THROW(layout.Report.Print(), rtl::EInvalidArgument);
+}
+
+TEST_F(Devices, UnwritablePdfRaisesAndAFailingReportLeavesNoFile) {
+    Build(3);
+    try {
+        PrintToPdf(layout.Report, (dir / "missing" / "r.pdf").string());
+        FAIL();
+    } catch (const rtl::EInOutError& e) {
+        EXPECT_NE(std::string(e.what()).find("Cannot create file"), std::string::npos);
+    }
+    // a row that cannot be read on the second page aborts the report
+    class Failing : public TMemoryRowSource {
+    public:
+        using TMemoryRowSource::TMemoryRowSource;
+        rtl::Variant FieldValue(const std::string& f) const override {
+            if (++reads > 12 * 90) throw rtl::EDatabaseError("ORA-03113: end-of-file on communication channel");
+            return TMemoryRowSource::FieldValue(f);
+        }
+        mutable int reads = 0;
+    };
+    std::vector<std::string> cols;
+    for (auto& c : sample::kColumns) cols.push_back(c.Field);
+    Failing failing(cols);
+    for (int i = 0; i < 200; ++i) sample::AddRow(failing, i);
+    layout.Pipeline.SetSource(&failing);
+    fs::path file = dir / "partial.pdf";
+    EXPECT_THROW(PrintToPdf(layout.Report, file.string()), rtl::EDatabaseError);
+    EXPECT_FALSE(fs::exists(file));
+}
+
+// The same layout on the three devices: same page count, same texts on printer and PDF, and a
+// screen page that is drawn (not blank) at the zoom in effect.
+TEST_F(Devices, ScreenPrinterAndPdfShowTheSamePages) {
+    Build(180);
+    fs::path pdf = dir / "pdf.pdf", printed = dir / "printer.pdf";
+    PrintToPdf(layout.Report, pdf.string());
+
+    int dialogs = 0;
+    SetPrintDialog([&](QPrinter& p) {
+        ++dialogs;
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(QString::fromStdString(printed.string()));
+        return true;
+    });
+    layout.Report.DeviceType = "printer";
+    layout.Report.Print();
+    EXPECT_EQ(dialogs, 1);
+
+    TppViewer viewer;
+    viewer.resize(800, 600);
+    viewer.SetReport(&layout.Report);
+    viewer.PrintToDevices();
+    EXPECT_EQ(viewer.PageCount(), 3);
+    EXPECT_EQ(PdfPages(pdf), 3);
+    EXPECT_EQ(PdfPages(printed), 3);
+    for (int p = 1; p <= 3; ++p) EXPECT_EQ(PdfText(pdf, p), PdfText(printed, p)) << "page " << p;
+
+    viewer.SetZoomPercentage(100);
+    QImage img = viewer.PageImage();
+    EXPECT_NEAR(img.width(), 210 / 25.4 * viewer.logicalDpiX(), 2);
+    int dark = 0;
+    for (int y = 0; y < img.height(); y += 2)
+        for (int x = 0; x < img.width(); x += 2) dark += qGray(img.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 500);
+
+    // the viewer's print honours a cancelled dialog
+    SetPrintDialog([&](QPrinter&) { return false; });
+    fs::remove(printed);
+    viewer.Print();
+    EXPECT_FALSE(fs::exists(printed));
+    SetPrintDialog(nullptr);
+}
+
+TEST_F(Devices, PrinterPrintsOnlyThePageRangeChosen) {
+    Build(180);
+    fs::path printed = dir / "range.pdf";
+    QPrinter printer(QPrinter::HighResolution);
+    SetupPrinter(layout.Report, printer);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(printed.string()));
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(2, 2);
+    PrintToPrinter(layout.Report, printer);
+    ASSERT_EQ(PdfPages(printed), 1);
+    std::string text = PdfText(printed);
+    EXPECT_NE(text.find("50083"), std::string::npos);
+    EXPECT_EQ(text.find("50082"), std::string::npos);
+    EXPECT_EQ(text.find("50166"), std::string::npos);
+}
+
+TEST_F(Devices, LandscapeSwapsThePageAndRightAlignedTextsEndAtTheirBox) {
+    TppReport r;
+    r.PrinterSetup.Orientation = TOrientation::poLandscape;
+    auto& l = r.Header().Add<TppLabel>("l");
+    r.Header().Height = 10;
+    l.Caption = "direita";
+    l.Width = r.PrinterSetup.PrintableWidth();
+    l.Height = 5;
+    l.Alignment = TAlignment::taRightJustify;
+    fs::path file = dir / "land.pdf";
+    PrintToPdf(r, file.string());
+    EXPECT_NE(Shell("pdfinfo '" + file.string() + "'").find("842 x 595 pts"), std::string::npos);
+    // pdftotext -bbox gives the word's box in points: it ends at the right margin
+    std::string bbox = Shell("pdftotext -bbox '" + file.string() + "' -");
+    auto at = bbox.find("xMax=\"");
+    ASSERT_NE(at, std::string::npos) << bbox;
+    double xMax = std::stod(bbox.substr(at + 6));
+    EXPECT_NEAR(xMax, (297 - 6.35) / 25.4 * 72, 1.5);
+}
+
+} // namespace

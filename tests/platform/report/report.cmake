@@ -1,0 +1,5 @@
+zp_test(report_tests LABEL report
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/PaginatorTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DevicesTest.cpp
+  LIBS report)
