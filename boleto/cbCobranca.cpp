@@ -14,9 +14,11 @@ namespace {
 
 // The platform's conversion error for the character of Texto at byte i (the whole UTF-8 sequence).
 [[noreturn]] void ErroConversao(const std::string& Texto, std::size_t i) {
-    while (i > 0 && (static_cast<unsigned char>(Texto[i]) & 0xC0) == 0x80) --i;
+    while (i > 0 && (static_cast<unsigned char>(Texto[i]) & 0xC0) == 0x80)
+        --i;
     std::size_t fim = i + 1;
-    while (fim < Texto.size() && (static_cast<unsigned char>(Texto[fim]) & 0xC0) == 0x80) ++fim;
+    while (fim < Texto.size() && (static_cast<unsigned char>(Texto[fim]) & 0xC0) == 0x80)
+        ++fim;
     throw rtl::EConvertError("'" + Texto.substr(i, fim - i) + "' is not a valid integer value");
 }
 
@@ -87,7 +89,9 @@ char Dobrar(char32_t c) {
     return 0;
 }
 
-std::string Dois(int v) { return rtl::IntToStr(v); }
+std::string Dois(int v) {
+    return rtl::IntToStr(v);
+}
 
 const rtl::TDateTime kBaseFator1997 = 35710; // 1997-10-07
 const rtl::TDateTime kBaseFator2025 = 45710; // 2025-02-22 = 1997-10-07 + 10000 days
@@ -138,7 +142,8 @@ std::string RemoverZerosEsquerda(const std::string& Texto) {
 std::string Modulo10(const std::string& Texto) {
     int soma = 0, peso = 2;
     for (std::size_t i = Texto.size(); i-- > 0;) {
-        for (char d : rtl::IntToStr(ValorDigito(Texto, i) * peso)) soma += d - '0';
+        for (char d : rtl::IntToStr(ValorDigito(Texto, i) * peso))
+            soma += d - '0';
         peso = peso == 2 ? 1 : 2;
     }
     const int r = 10 - soma % 10;
@@ -190,11 +195,13 @@ std::string Modulo10Pesos(const std::string& Texto) {
 std::string DigitoNossoNumeroSicoob(const std::string& Agencia, const std::string& CodigoCliente,
                                     const std::string& NossoNumero) {
     if (NossoNumero == ".") return ".";
-    const std::string s = FormatarCampo(Agencia, 4, false, '0') + FormatarCampo(CodigoCliente, 10, false, '0') +
+    const std::string s = FormatarCampo(Agencia, 4, false, '0') +
+                          FormatarCampo(CodigoCliente, 10, false, '0') +
                           FormatarCampo(NossoNumero, 7, false, '0');
     static constexpr int pesos[4] = {3, 1, 9, 7};
     int soma = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) soma += ValorDigito(s, i) * pesos[i % 4];
+    for (std::size_t i = 0; i < s.size(); ++i)
+        soma += ValorDigito(s, i) * pesos[i % 4];
     const int d = 11 - soma % 11;
     return Dois(d > 9 ? 0 : d);
 }
@@ -256,17 +263,18 @@ struct TLocalChamada {
 
 constexpr TLocalChamada kNomeBanco{"GetNomeBanco", "O banco %s não está disponível",
                                    "O nome do banco %s não está disponível"};
-constexpr TLocalChamada kDigito{"CalcularDigitoNossoNumero", "Os boletos para o banco %s não estão disponíveis",
+constexpr TLocalChamada kDigito{"CalcularDigitoNossoNumero",
+                                "Os boletos para o banco %s não estão disponíveis",
                                 "O cálculo do dígito do nosso número para o banco %s não está disponível"};
 constexpr TLocalChamada kCampoLivre{
     "GetCampoLivreCodigoBarra", "Os boletos para o banco %s não estão disponíveis",
     "A geração de código de barras para títulos do banco %s não está disponível"};
-constexpr TLocalChamada kRemessa{"GerarRemessa",
-                                 "Processamento de arquivos remessa / retorno para o banco %s não está disponível",
-                                 "A geração de arquivo remessa para o banco %s não está disponível"};
-constexpr TLocalChamada kRetorno{"LerRetorno",
-                                 "Processamento de arquivos remessa / retorno para o banco %s não está disponível",
-                                 "O processamento de arquivo retorno do banco %s não está disponível"};
+constexpr TLocalChamada kRemessa{
+    "GerarRemessa", "Processamento de arquivos remessa / retorno para o banco %s não está disponível",
+    "A geração de arquivo remessa para o banco %s não está disponível"};
+constexpr TLocalChamada kRetorno{
+    "LerRetorno", "Processamento de arquivos remessa / retorno para o banco %s não está disponível",
+    "O processamento de arquivo retorno do banco %s não está disponível"};
 
 // Looks up class and operation; raises the call site's messages. The instance lives in `instancia`.
 template <class F>
@@ -332,15 +340,15 @@ bool LerRetorno(const std::string& Codigo, TcbCobranca& ACobranca, rtl::TStringL
 } // namespace despacho
 
 void RecusarRemessa(const std::string& Codigo, const std::string& NomeBanco) {
-    throw rtl::Exception(
-        rtl::Format("Geração de arquivo remessa não está disponível para o banco %s - %s", {Codigo, NomeBanco}));
+    throw rtl::Exception(rtl::Format("Geração de arquivo remessa não está disponível para o banco %s - %s",
+                                     {Codigo, NomeBanco}));
 }
 
 void RecusarRetorno(const std::string& Codigo, const std::string& NomeBanco, bool PalavraRemessa) {
-    throw rtl::Exception(rtl::Format(PalavraRemessa
-                                         ? "Processamento de arquivo remessa não está disponível para o banco %s - %s"
-                                         : "Processamento de arquivo retorno não está disponível para o banco %s - %s",
-                                     {Codigo, NomeBanco}));
+    throw rtl::Exception(rtl::Format(
+        PalavraRemessa ? "Processamento de arquivo remessa não está disponível para o banco %s - %s"
+                       : "Processamento de arquivo retorno não está disponível para o banco %s - %s",
+        {Codigo, NomeBanco}));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -357,7 +365,9 @@ void TcbEndereco::Assign(const TcbEndereco& AEndereco) {
     EMail = AEndereco.EMail;
 }
 
-void TcbBanco::Assign(const TcbBanco& ABanco) { SetCodigo(ABanco.Codigo()); }
+void TcbBanco::Assign(const TcbBanco& ABanco) {
+    SetCodigo(ABanco.Codigo());
+}
 
 void TcbBanco::SetCodigo(const std::string& value) {
     const std::string c = FormatarCampo(value, 3, false, '0');
@@ -367,9 +377,13 @@ void TcbBanco::SetCodigo(const std::string& value) {
         codigo_ = c;
 }
 
-std::string TcbBanco::Digito() const { return codigo_.empty() ? std::string() : Modulo11(codigo_, 9, false); }
+std::string TcbBanco::Digito() const {
+    return codigo_.empty() ? std::string() : Modulo11(codigo_, 9, false);
+}
 
-std::string TcbBanco::Nome() const { return despacho::GetNomeBanco(FormatarCampo(codigo_, 3, false, '0')); }
+std::string TcbBanco::Nome() const {
+    return despacho::GetNomeBanco(FormatarCampo(codigo_, 3, false, '0'));
+}
 
 void TcbContaBancaria::Assign(const TcbContaBancaria& AContaBancaria) {
     Banco.Assign(AContaBancaria.Banco);
@@ -489,11 +503,12 @@ std::unique_ptr<TcbCobCodBar> TcbTitulo::CodigoBarra() {
         throw rtl::Exception(
             "O valor do documento excede o limite do código de barras do boleto (R$ 99.999.999,99)");
     bool numerico = campoLivre.size() == 25;
-    for (char c : campoLivre) numerico = numerico && c >= '0' && c <= '9';
+    for (char c : campoLivre)
+        numerico = numerico && c >= '0' && c <= '9';
     if (!numerico)
-        throw rtl::Exception(
-            rtl::Format("O campo livre do código de barras do banco %s deve ter 25 dígitos numéricos (recebido \"%s\")",
-                        {codigo, campoLivre}));
+        throw rtl::Exception(rtl::Format(
+            "O campo livre do código de barras do banco %s deve ter 25 dígitos numéricos (recebido \"%s\")",
+            {codigo, campoLivre}));
 
     std::string valor = rtl::IntToStr(centavos);
     valor.insert(0, 10 - valor.size(), '0');
@@ -611,7 +626,8 @@ QImage TcbCobCodBar::Imagem() const {
     const std::string padrao = CodificarBarras();
     if (padrao == "Erro") return QImage(); // nothing to paint: width 0
     int largura = 0;
-    for (char e : padrao) largura += e == '1' ? 3 : 1;
+    for (char e : padrao)
+        largura += e == '1' ? 3 : 1;
     QImage img(largura, 50, QImage::Format_RGB32);
     img.fill(Qt::white);
     int x = 0;
@@ -619,7 +635,8 @@ QImage TcbCobCodBar::Imagem() const {
         const int w = padrao[i] == '1' ? 3 : 1;
         const QRgb cor = i % 2 == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
         for (int dx = 0; dx < w; ++dx)
-            for (int y = 0; y < 50; ++y) img.setPixel(x + dx, y, cor);
+            for (int y = 0; y < 50; ++y)
+                img.setPixel(x + dx, y, cor);
         x += w;
     }
     return img;

@@ -197,8 +197,7 @@ enum TPIXStatusCobranca {
 };
 
 // A short text that keeps at most N characters (code points) of whatever is written to it.
-template <std::size_t N>
-class TTextoCurto {
+template <std::size_t N> class TTextoCurto {
 public:
     TTextoCurto() = default;
     TTextoCurto(const std::string& s) : v_(Cortar(s)) {}
@@ -237,8 +236,8 @@ class TcbCobranca;
 // Domain classes. Owned objects are members held by value: they live exactly as long as their owner and
 // are never shared. C++ copying is disabled; Assign copies the documented set of members.
 
-#define CB_SEM_COPIA(T)                                                                                     \
-    T(const T&) = delete;                                                                                   \
+#define CB_SEM_COPIA(T)                                                                                      \
+    T(const T&) = delete;                                                                                    \
     T& operator=(const T&) = delete
 
 class TcbEndereco {
@@ -403,7 +402,7 @@ public:
 
     TQrCodePIX QrCodePIX;
     std::unique_ptr<pixpack::TPIXCobCompleta, void (*)(pixpack::TPIXCobCompleta*)> CobCompleta{nullptr,
-                                                                                             nullptr};
+                                                                                               nullptr};
     TPagamentoPix DadosPagamento;
     std::string ConsultaJson;
     std::string RetornoJson;
@@ -491,7 +490,8 @@ public:
     std::string CalcularDigitoNossoNumero() const;
     std::string DigitoNossoNumero() const { return CalcularDigitoNossoNumero(); }
     // The sum of three numeric texts as text, with the module's format settings.
-    std::string ModuloHsbc(const std::string& Valor1, const std::string& Valor2, const std::string& Valor3) const;
+    std::string ModuloHsbc(const std::string& Valor1, const std::string& Valor2,
+                           const std::string& Valor3) const;
 };
 
 // A list of titles that owns its items.
@@ -516,8 +516,7 @@ public:
     void Clear() { items_.clear(); }
     int IndexOf(const TcbTitulo* ATitulo) const;
     // From AStartAt upwards, the first title of class T (AExact) or derived from T; -1 when none.
-    template <class T>
-    int FindInstanceOf(bool AExact, int AStartAt = 0) const {
+    template <class T> int FindInstanceOf(bool AExact, int AStartAt = 0) const {
         for (int i = AStartAt < 0 ? 0 : AStartAt; i < Count(); ++i) {
             const TcbTitulo* t = items_[static_cast<std::size_t>(i)].get();
             if (AExact ? typeid(*t) == typeid(T) : dynamic_cast<const T*>(t) != nullptr) return i;
@@ -556,8 +555,9 @@ using TcbMetodoFormatar = std::function<void(TcbClasseBanco&, const TcbTitulo&, 
                                              std::string&, std::string&, std::string&)>; // FormatarBoleto
 using TcbMetodoArquivo =
     std::function<bool(TcbClasseBanco&, TcbCobranca&, rtl::TStringList&)>; // LerRetorno, GerarRemessa
-using TcbMetodoData = std::function<int(TcbClasseBanco&, rtl::TDateTime)>;  // DataJuliano
-using TcbMetodo = std::variant<TcbMetodoNome, TcbMetodoTitulo, TcbMetodoFormatar, TcbMetodoArquivo, TcbMetodoData>;
+using TcbMetodoData = std::function<int(TcbClasseBanco&, rtl::TDateTime)>; // DataJuliano
+using TcbMetodo =
+    std::variant<TcbMetodoNome, TcbMetodoTitulo, TcbMetodoFormatar, TcbMetodoArquivo, TcbMetodoData>;
 
 struct TcbMetodoPublicado {
     std::string Nome;
@@ -575,8 +575,7 @@ public:
 };
 
 namespace detalhe {
-template <class F, class Chamar>
-TcbMetodoPublicado Publicado(const char* nome, Chamar chamar) {
+template <class F, class Chamar> TcbMetodoPublicado Publicado(const char* nome, Chamar chamar) {
     static_assert(std::is_constructible_v<TcbMetodo, std::in_place_type_t<F>, F>,
                   "a bank operation must have one of the TcbMetodo signatures");
     return TcbMetodoPublicado{nome, TcbMetodo(std::in_place_type<F>, F(std::move(chamar)))};
@@ -584,8 +583,7 @@ TcbMetodoPublicado Publicado(const char* nome, Chamar chamar) {
 } // namespace detalhe
 
 // Table entry for a member operation of bank class B.
-template <class B, class R, class... A>
-TcbMetodoPublicado Publicar(const char* nome, R (B::*metodo)(A...)) {
+template <class B, class R, class... A> TcbMetodoPublicado Publicar(const char* nome, R (B::*metodo)(A...)) {
     static_assert(std::is_base_of_v<TcbClasseBanco, B>);
     return detalhe::Publicado<std::function<R(TcbClasseBanco&, A...)>>(
         nome, [metodo](TcbClasseBanco& self, A... a) -> R { return (static_cast<B&>(self).*metodo)(a...); });
@@ -598,16 +596,14 @@ TcbMetodoPublicado Publicar(const char* nome, R (B::*metodo)(A...) const) {
         [metodo](TcbClasseBanco& self, A... a) -> R { return (static_cast<const B&>(self).*metodo)(a...); });
 }
 // Table entry for a static operation.
-template <class R, class... A>
-TcbMetodoPublicado Publicar(const char* nome, R (*funcao)(A...)) {
+template <class R, class... A> TcbMetodoPublicado Publicar(const char* nome, R (*funcao)(A...)) {
     return detalhe::Publicado<std::function<R(TcbClasseBanco&, A...)>>(
         nome, [funcao](TcbClasseBanco&, A... a) -> R { return funcao(a...); });
 }
 
 // Registers bank class B under its name ("TcbBanco" + code) in the runtime's class registry. The first
 // registration of a name wins.
-template <class B>
-void RegistrarBanco(const std::string& NomeClasse) {
+template <class B> void RegistrarBanco(const std::string& NomeClasse) {
     static_assert(std::is_base_of_v<TcbClasseBanco, B>);
     rtl::RegisterClass(NomeClasse, [] { return std::unique_ptr<rtl::TObject>(std::make_unique<B>()); });
 }
