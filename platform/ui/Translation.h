@@ -80,6 +80,7 @@ public:
     int Language() const { return language_; }
 
 private:
+    friend class TsiLangDispatcher;
     QObject* Find(const std::string& name) const;
 
     QWidget* form_;
@@ -88,5 +89,9 @@ private:
     std::map<std::string, TLangTexts> captions_, hints_, dialogCaptions_;
     int language_ = 1;
 };
+
+// A standard dialog caption in the module dispatcher's active language; without a dispatcher, the
+// built-in caption of language 1. The key itself when unknown.
+std::string DialogCaption(const std::string& key);
 
 } // namespace ui

@@ -1,0 +1,210 @@
+#include "platform/ui/Controls.h"
+
+#include "platform/ui/Application.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPointer>
+
+namespace ui {
+
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+std::string S(const QString& s) { return s.toUtf8().toStdString(); }
+
+std::string NameOf(const QObject* o) { return o ? S(o->objectName()) : std::string(); }
+void SetName(QObject* o, const std::string& name) { o->setObjectName(Q(name)); }
+
+std::string Caption(const QObject* o) {
+    if (auto* a = qobject_cast<const QAction*>(o)) {
+        QString t = a->text();
+        const auto tab = t.indexOf(u'\t');
+        return S(tab >= 0 ? t.left(tab) : t);
+    }
+    if (auto* w = qobject_cast<const QWidget*>(o); w && w->isWindow()) return S(w->windowTitle());
+    if (auto* b = qobject_cast<const QAbstractButton*>(o)) return S(b->text());
+    if (auto* l = qobject_cast<const QLabel*>(o)) return S(l->text());
+    if (auto* e = qobject_cast<const QLineEdit*>(o)) return S(e->text());
+    if (auto* g = qobject_cast<const QGroupBox*>(o)) return S(g->title());
+    if (auto* m = qobject_cast<const QMenu*>(o)) return S(m->title());
+    return {};
+}
+
+void SetCaption(QObject* o, const std::string& caption) {
+    if (auto* item = dynamic_cast<TMenuItem*>(o)) {
+        const std::string sc = ShortCutToText(item->ShortCut());
+        item->setText(Q(sc.empty() ? caption : caption + "\t" + sc));
+        return;
+    }
+    if (auto* a = qobject_cast<QAction*>(o)) return a->setText(Q(caption));
+    if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow()) return w->setWindowTitle(Q(caption));
+    if (auto* b = qobject_cast<QAbstractButton*>(o)) return b->setText(Q(caption));
+    if (auto* l = qobject_cast<QLabel*>(o)) return l->setText(Q(caption));
+    if (auto* e = qobject_cast<QLineEdit*>(o)) return e->setText(Q(caption));
+    if (auto* g = qobject_cast<QGroupBox*>(o)) return g->setTitle(Q(caption));
+    if (auto* m = qobject_cast<QMenu*>(o)) return m->setTitle(Q(caption));
+}
+
+std::string Hint(const QObject* o) {
+    if (auto* a = qobject_cast<const QAction*>(o)) return S(a->toolTip());
+    if (auto* w = qobject_cast<const QWidget*>(o)) return S(w->toolTip());
+    return {};
+}
+
+void SetHint(QObject* o, const std::string& hint) {
+    if (auto* a = qobject_cast<QAction*>(o)) return a->setToolTip(Q(hint));
+    if (auto* w = qobject_cast<QWidget*>(o)) w->setToolTip(Q(hint));
+}
+
+namespace {
+// Per-widget event handlers and popup menu, kept as a hidden child of the widget.
+class EventsHolder : public QObject {
+public:
+    explicit EventsHolder(QWidget* w) : QObject(w) { setObjectName(QStringLiteral("__ui_events")); }
+    TControlEvents Events;
+    QPointer<TPopupMenu> Popup;
+    QMetaObject::Connection PopupConnection;
+};
+EventsHolder* holderOf(const QWidget* w) {
+    return w ? w->findChild<EventsHolder*>(QStringLiteral("__ui_events"), Qt::FindDirectChildrenOnly) : nullptr;
+}
+EventsHolder& ensureHolder(QWidget* w) {
+    if (auto* h = holderOf(w)) return *h;
+    return *new EventsHolder(w);
+}
+} // namespace
+
+TControlEvents& Events(QWidget* w) { return ensureHolder(w).Events; }
+TControlEvents* FindEvents(const QWidget* w) {
+    auto* h = holderOf(w);
+    return h ? &h->Events : nullptr;
+}
+
+TMenuItem::TMenuItem(QObject* parent, const std::string& name, const std::string& caption, TShortCut shortCut)
+    : QAction(parent) {
+    ui::SetName(this, name);
+    shortCut_ = shortCut;
+    SetCaption(this, caption);
+    QObject::connect(this, &QAction::triggered, this, [this] { Application().Guard(this, [this] { Click(); }); });
+}
+
+void TMenuItem::SetShortCut(TShortCut sc) {
+    const std::string caption = ui::Caption(this);
+    shortCut_ = sc;
+    SetCaption(this, caption);
+}
+
+void TMenuItem::Click() {
+    if (OnClick) OnClick(this);
+}
+
+TPopupMenu::TPopupMenu(QWidget* parent, const std::string& name) : QMenu(parent) { ui::SetName(this, name); }
+
+TMenuItem* TPopupMenu::Add(const std::string& name, const std::string& caption, TShortCut shortCut,
+                           TNotifyEvent onClick) {
+    auto* item = new TMenuItem(this, name, caption, shortCut);
+    item->OnClick = std::move(onClick);
+    addAction(item);
+    items_.push_back(item);
+    return item;
+}
+
+TMenuItem* TPopupMenu::Find(const std::string& name) const {
+    for (TMenuItem* i : items_)
+        if (NameOf(i) == name) return i;
+    return nullptr;
+}
+
+bool TPopupMenu::IsShortCut(TShortCut sc) {
+    if (sc == scNone) return false;
+    for (TMenuItem* i : items_)
+        if (i->ShortCut() == sc && i->isEnabled() && i->isVisible()) {
+            i->Click();
+            return true;
+        }
+    return false;
+}
+
+void SetPopupMenu(QWidget* w, TPopupMenu* menu) {
+    EventsHolder& h = ensureHolder(w);
+    if (h.PopupConnection) QObject::disconnect(h.PopupConnection);
+    h.Popup = menu;
+    if (!menu) {
+        w->setContextMenuPolicy(Qt::DefaultContextMenu);
+        return;
+    }
+    w->setContextMenuPolicy(Qt::CustomContextMenu);
+    h.PopupConnection = QObject::connect(w, &QWidget::customContextMenuRequested, w, [w](const QPoint& p) {
+        if (TPopupMenu* m = PopupMenuOf(w)) m->popup(w->mapToGlobal(p));
+    });
+}
+
+TPopupMenu* PopupMenuOf(const QWidget* w) {
+    auto* h = holderOf(w);
+    return h ? h->Popup.data() : nullptr;
+}
+
+TSpeedButton::TSpeedButton(QWidget* parent, const std::string& name, const std::string& caption,
+                           const std::string& hint)
+    : QToolButton(parent) {
+    ui::SetName(this, name);
+    setText(Q(caption));
+    setToolTip(Q(hint));
+    setAutoRaise(true);
+    setFocusPolicy(Qt::NoFocus);
+    setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    QObject::connect(this, &QToolButton::clicked, this, [this] { Application().Guard(this, [this] { Click(); }); });
+}
+
+void TSpeedButton::Click() {
+    if (OnClick) OnClick(this);
+}
+
+TPanel::TPanel(QWidget* parent, const std::string& name) : QFrame(parent) {
+    ui::SetName(this, name);
+    setAutoFillBackground(true);
+}
+
+TBevel::TBevel(QWidget* parent, const std::string& name) : QFrame(parent) {
+    ui::SetName(this, name);
+    setFrameShape(QFrame::HLine);
+    setFrameShadow(QFrame::Sunken);
+}
+
+TToolBar::TToolBar(QWidget* parent, const std::string& name, int buttonWidth, int buttonHeight)
+    : QFrame(parent), buttonWidth_(buttonWidth), buttonHeight_(buttonHeight) {
+    ui::SetName(this, name);
+    setAutoFillBackground(true);
+    auto* l = new QHBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    l->addStretch(1);
+}
+
+void TToolBar::Append(QWidget* w) {
+    auto* l = static_cast<QHBoxLayout*>(layout());
+    l->insertWidget(l->count() - 1, w);
+}
+
+QWidget* TToolBar::AddDivider(const std::string& name) {
+    auto* d = new QFrame(this);
+    ui::SetName(d, name);
+    d->setFrameShape(QFrame::VLine);
+    d->setFixedWidth(8);
+    Append(d);
+    return d;
+}
+
+TLabel::TLabel(QWidget* parent, const std::string& name, const std::string& caption) : QLabel(parent) {
+    ui::SetName(this, name);
+    setText(Q(caption));
+}
+
+TEdit::TEdit(QWidget* parent, const std::string& name) : QLineEdit(parent) { ui::SetName(this, name); }
+
+TMemo::TMemo(QWidget* parent, const std::string& name) : QPlainTextEdit(parent) {
+    ui::SetName(this, name);
+    setTabChangesFocus(true);
+}
+
+} // namespace ui

@@ -1,0 +1,45 @@
+#include "platform/ui/DateEdit.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace ui {
+
+TcxDateEdit::TcxDateEdit(QWidget* parent, const std::string& name) : QLineEdit(parent) {
+    ui::SetName(this, name);
+    setInputMask(QStringLiteral("99/99/9999;_"));
+}
+
+std::string TcxDateEdit::Text() const {
+    const std::string t = S(text());
+    for (char c : t)
+        if (std::isdigit(static_cast<unsigned char>(c))) return t;
+    return {};
+}
+
+void TcxDateEdit::SetText(const std::string& t) { setText(Q(t)); }
+
+rtl::TDateTime TcxDateEdit::Date() const {
+    const std::string t = S(displayText());
+    int d = 0, m = 0, y = 0;
+    char tail = 0;
+    if (t.size() != 10 || std::sscanf(t.c_str(), "%2d/%2d/%4d%c", &d, &m, &y, &tail) != 3) return NullDate;
+    for (size_t i : {0u, 1u, 3u, 4u, 6u, 7u, 8u, 9u})
+        if (!std::isdigit(static_cast<unsigned char>(t[i]))) return NullDate;
+    rtl::TDateTime out = 0;
+    return rtl::TryEncodeDate(y, m, d, out) ? out : NullDate;
+}
+
+void TcxDateEdit::SetDate(rtl::TDateTime d) {
+    if (d == NullDate) {
+        clear();
+        return;
+    }
+    int y = 0, m = 0, day = 0;
+    rtl::DecodeDate(d, y, m, day);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", day, m, y);
+    setText(QString::fromLatin1(buf));
+}
+
+} // namespace ui

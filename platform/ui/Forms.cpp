@@ -1,0 +1,260 @@
+#include "platform/ui/Forms.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QShowEvent>
+
+namespace ui {
+
+namespace {
+bool isModifierKey(Word k) { return k == VK_SHIFT || k == VK_CONTROL || k == VK_MENU || k == 0; }
+
+int qtKeyForChar(char c) {
+    if (c >= 'a' && c <= 'z') return Qt::Key_A + (c - 'a');
+    if (c >= 'A' && c <= 'Z') return Qt::Key_A + (c - 'A');
+    if (c >= '0' && c <= '9') return Qt::Key_0 + (c - '0');
+    switch (c) {
+    case KEY_ENTER: return Qt::Key_Return;
+    case KEY_ESC: return Qt::Key_Escape;
+    case KEY_BACKSPACE: return Qt::Key_Backspace;
+    default: return static_cast<unsigned char>(c);
+    }
+}
+} // namespace
+
+TForm::TForm(QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    if (qApp) qApp->installEventFilter(this);
+}
+
+TForm::~TForm() {
+    if (qApp) qApp->removeEventFilter(this);
+    destroyed_ = true;
+}
+
+void TForm::ComponentNotFound(const std::string& name) {
+    throw rtl::EInvalidOperation("Component '" + name + "' not found");
+}
+
+void TForm::DoCreate() {
+    if (OnCreate) OnCreate(this);
+}
+
+int TForm::ShowModal() {
+    modal_ = true;
+    modalResult_ = mrNone;
+    setWindowModality(Qt::ApplicationModal);
+    QPointer<TForm> self(this);
+    exec();
+    if (!self) return mrCancel;
+    modal_ = false;
+    setWindowModality(Qt::NonModal);
+    return modalResult_;
+}
+
+void TForm::SetModalResult(int r) {
+    modalResult_ = r;
+    if (modal_ && r != mrNone) Close();
+}
+
+void TForm::Show() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void TForm::Close() {
+    if (closing_) return;
+    closing_ = true;
+    struct Reset {
+        bool& f;
+        ~Reset() { f = false; }
+    } reset{closing_};
+
+    bool canClose = true;
+    if (OnCloseQuery) OnCloseQuery(this, canClose);
+    if (!canClose) {
+        if (modal_) modalResult_ = mrNone;
+        return;
+    }
+    TCloseAction action = TCloseAction::caHide;
+    if (OnClose) OnClose(this, action);
+    if (action == TCloseAction::caNone) {
+        if (modal_) modalResult_ = mrNone;
+        return;
+    }
+    if (modal_) {
+        if (modalResult_ == mrNone) modalResult_ = mrCancel;
+        QDialog::done(modalResult_);
+        if (action == TCloseAction::caFree) Release();
+        return;
+    }
+    switch (action) {
+    case TCloseAction::caMinimize: showMinimized(); break;
+    case TCloseAction::caFree:
+        hide();
+        Release();
+        break;
+    default: hide(); break;
+    }
+}
+
+void TForm::Release() {
+    if (qApp) qApp->removeEventFilter(this);
+    deleteLater();
+}
+
+void TForm::Free() {
+    RunDestroy();
+    delete this;
+}
+
+void TForm::RunDestroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    if (qApp) qApp->removeEventFilter(this);
+    if (OnDestroy) Application().Guard(this, [this] { OnDestroy(this); });
+}
+
+bool TForm::event(QEvent* e) {
+    if (e->type() == QEvent::DeferredDelete) RunDestroy();
+    return QDialog::event(e);
+}
+
+QWidget* TForm::ActiveControl() const {
+    QWidget* fw = QApplication::focusWidget();
+    if (fw && fw->window() == this && fw != this) return fw;
+    QWidget* own = focusWidget();
+    return own && own != this && own->hasFocus() ? own : nullptr;
+}
+
+void TForm::SetActiveControl(QWidget* w) {
+    if (w) {
+        w->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (QWidget* fw = ActiveControl()) fw->clearFocus();
+}
+
+void TForm::SelectNext(bool forward) { focusNextPrevChild(forward); }
+
+bool TForm::RunExit(QWidget* w) {
+    TControlEvents* ev = FindEvents(w);
+    if (!ev || !ev->OnExit) return true;
+    QPointer<QWidget> guard(w);
+    const bool ok = Application().Guard(w, [&] { ev->OnExit(w); });
+    if (!ok && guard) w->setFocus(Qt::OtherFocusReason);
+    return ok;
+}
+
+void TForm::DoKeyDown(Word& key, TShiftState shift) {
+    if (OnKeyDown) OnKeyDown(this, key, shift);
+}
+
+void TForm::DoKeyPress(char& key) {
+    if (OnKeyPress) OnKeyPress(this, key);
+}
+
+bool TForm::HandleKey(QWidget* target, QKeyEvent* e) {
+    Word key = VirtualKeyOf(*e);
+    const TShiftState shift = ShiftStateOf(*e);
+    if (isModifierKey(key) && CharOf(*e) == KEY_NULL) return false;
+
+    // Popup-menu shortcuts: the focused control's menu, then its parents' up to the window's own.
+    const TShortCut sc = ShortCut(key, shift);
+    for (QWidget* x = target; x; x = x->parentWidget()) {
+        if (TPopupMenu* m = PopupMenuOf(x); m && m->IsShortCut(sc)) return true;
+        if (x == this) break;
+    }
+
+    TControlEvents* ev = target != this ? FindEvents(target) : nullptr;
+    if (KeyPreview) {
+        DoKeyDown(key, shift);
+        if (key == 0) return true;
+    }
+    if (ev && ev->OnKeyDown) {
+        ev->OnKeyDown(target, key, shift);
+        if (key == 0) return true;
+    }
+
+    char c = CharOf(*e);
+    if (c == KEY_NULL) return false;
+    const char typed = c;
+    if (KeyPreview) {
+        DoKeyPress(c);
+        if (c == KEY_NULL) return true;
+    }
+    if (ev && ev->OnKeyPress) {
+        ev->OnKeyPress(target, c);
+        if (c == KEY_NULL) return true;
+    }
+    if (c != typed) {
+        // A handler changed the character: the control receives the new one instead.
+        QKeyEvent changed(QEvent::KeyPress, qtKeyForChar(c), e->modifiers() & ~Qt::ControlModifier,
+                          QString(QChar(static_cast<unsigned char>(c))));
+        resending_ = true;
+        QCoreApplication::sendEvent(target, &changed);
+        resending_ = false;
+        return true;
+    }
+    return false;
+}
+
+bool TForm::eventFilter(QObject* watched, QEvent* e) {
+    if (destroyed_ || !watched->isWidgetType()) return false;
+    const auto type = e->type();
+    if (type != QEvent::KeyPress && type != QEvent::FocusIn && type != QEvent::FocusOut) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (w->window() != this) return false;
+
+    if (type == QEvent::KeyPress) {
+        if (resending_) return false;
+        // Only the first delivery (to the focused control or, without one, the window).
+        QWidget* fw = QApplication::focusWidget();
+        QWidget* first = fw && fw->window() == this ? fw : this;
+        if (w != first) return false;
+        QPointer<TForm> self(this);
+        bool consumed = false;
+        if (!Application().Guard(this, [&] { consumed = HandleKey(w, static_cast<QKeyEvent*>(e)); }))
+            consumed = true;
+        return consumed || !self;
+    }
+
+    if (w == this) return false;
+    const auto reason = static_cast<QFocusEvent*>(e)->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
+    if (type == QEvent::FocusOut) {
+        RunExit(w);
+    } else if (TControlEvents* ev = FindEvents(w); ev && ev->OnEnter) {
+        Application().Guard(w, [&] { ev->OnEnter(w); });
+    }
+    return false;
+}
+
+void TForm::keyPressEvent(QKeyEvent* e) {
+    // No dialog defaults: Esc and Enter do only what the window's handlers make of them.
+    QWidget::keyPressEvent(e);
+}
+
+void TForm::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (!e->spontaneous() && OnShow) Application().Guard(this, [this] { OnShow(this); });
+}
+
+void TForm::closeEvent(QCloseEvent* e) {
+    // The window's close box: the same road as Close().
+    e->ignore();
+    Close();
+}
+
+void TForm::done(int r) {
+    modalResult_ = r;
+    Close();
+}
+
+void TForm::reject() { Close(); }
+
+} // namespace ui
