@@ -7,10 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
+#include <cstdlib>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -240,17 +239,34 @@ std::string ErrnoText(int e) {
 
 } // namespace
 
+namespace {
+
+// The whole file, or EInOutError with the system's reason (a directory or unreadable file included).
+std::string ReadAll(const std::string& path) {
+    const auto fail = [&](int e) { return EInOutError("Cannot open file \"" + path + "\". " + ErrnoText(e)); };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw fail(errno);
+    std::string bytes;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int e = errno;
+            ::close(fd);
+            throw fail(e);
+        }
+        if (n == 0) break;
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+} // namespace
+
 void TStringList::LoadFromFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw EInOutError("Cannot open file \"" + path + "\". " + ErrnoText(errno));
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) {
-        throw EInOutError("Cannot open file \"" + path + "\". " + ErrnoText(errno));
-    }
-    const std::string bytes = ss.str();
+    const std::string bytes = ReadAll(path);
     std::string text;
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         text = bytes.substr(3);
@@ -264,9 +280,20 @@ void TStringList::LoadFromFile(const std::string& path) {
     SetText(text);
 }
 
-void TStringList::SaveToFile(const std::string& path, TTextEncoding encoding) const {
+void TStringList::SaveToFile(const std::string& name, TTextEncoding encoding) const {
     const std::string text = encoding == TTextEncoding::Windows1252 ? Utf8ToWindows1252(Text()) : Text();
-    const auto fail = [&](int e) { return EInOutError("Cannot create file \"" + path + "\". " + ErrnoText(e)); };
+    const auto fail = [&](int e) { return EInOutError("Cannot create file \"" + name + "\". " + ErrnoText(e)); };
+
+    // A symbolic link is written through: the file it names is replaced, the link stays.
+    std::string path = name;
+    struct stat lst {};
+    if (::lstat(name.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        char* real = ::realpath(name.c_str(), nullptr);
+        if (real) {
+            path = real;
+            std::free(real);
+        }
+    }
 
     static std::atomic<unsigned> counter{0};
     std::string tmp;

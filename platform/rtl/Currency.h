@@ -32,8 +32,10 @@ struct Currency {
     bool operator==(const Currency&) const = default;
 };
 
-// "1234.5600" style text with the given decimal separator, no thousands separator.
+// Shortest text of the value with the module's decimal separator, no thousands separator ("1234,56").
 std::string CurrToStr(Currency c);
-Currency StrToCurr(const std::string& s); // EConvertError on bad text
+// Decimal text with the module's separator, exact to four decimals, the fifth rounding half away from zero.
+// EConvertError "'%s' is not a valid floating point value" on bad text or outside the range.
+Currency StrToCurr(const std::string& s);
 
 } // namespace rtl

@@ -41,7 +41,8 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day) {
 // The date part is the serial truncated toward zero and the time the absolute fraction
 // (so -1.25 is 1899-12-29 06:00); a time that rounds to a full day carries into the next day.
 void Split(TDateTime d, int64_t& day, int64_t& ms) {
-    if (!std::isfinite(d)) {
+    // Far outside the calendar (0001..9999) there is no date to decode.
+    if (!std::isfinite(d) || std::fabs(d) > 1e7) {
         throw EConvertError("Invalid argument to date encode");
     }
     const double t = std::trunc(d);

@@ -511,6 +511,10 @@ bool TryStrToInt(const std::string& s, int32_t& out) {
     return true;
 }
 
+bool TryStrToInt64(const std::string& s, int64_t& out) {
+    return ParseInt64(s, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), out);
+}
+
 int32_t StrToIntDef(const std::string& s, int32_t def) {
     int32_t v = 0;
     return TryStrToInt(s, v) ? v : def;
@@ -1007,7 +1011,7 @@ std::string TrimRight(const std::string& s) {
 
 std::string Copy(const std::string& s, int64_t index, int64_t count) {
     const int64_t len = static_cast<int64_t>(s.size());
-    int64_t start = index < 1 ? 0 : std::min(index - 1, len);
+    const int64_t start = index < 1 ? 0 : std::min(index - 1, len);
     if (count <= 0) return "";
     count = std::min(count, len - start);
     return s.substr(static_cast<size_t>(start), static_cast<size_t>(count));
@@ -1186,23 +1190,20 @@ bool StartsText(const std::string& prefix, const std::string& s) {
 namespace {
 
 struct TMaskPart {
-    bool Data;     // a position the value fills
-    char Literal;  // the character written when not data
-    int Case;      // 0 as typed, 1 upper, -1 lower
+    bool Data;    // a position the value fills
+    char Literal; // the character written when not data
 };
 
 bool IsDataChar(char c) {
     return c == '0' || c == '9' || c == '#' || c == 'L' || c == 'l' || c == 'A' || c == 'a' || c == 'C' || c == 'c';
 }
 
+bool IsSaveField(const std::string& f) { return !(f.size() == 1 && f[0] == '0'); }
+
 } // namespace
 
 std::string FormatMaskText(const std::string& editMask, const std::string& value) {
-    // Fields: the mask; "0" when literals are not part of the value; the blank character.
-    std::string mask = editMask;
-    bool saveLiterals = true;
-    char blank = ' ';
-    // The field separator is the last two ';' outside an escape.
+    // Fields: the mask; "0" when the value carries no literals; the blank character.
     std::vector<size_t> seps;
     for (size_t i = 0; i < editMask.size(); ++i) {
         if (editMask[i] == '\\') {
@@ -1211,83 +1212,79 @@ std::string FormatMaskText(const std::string& editMask, const std::string& value
             seps.push_back(i);
         }
     }
+    std::string mask = editMask;
+    bool saveLiterals = true;
+    char blank = ' ';
     if (seps.size() >= 2) {
         const size_t a = seps[seps.size() - 2], b = seps.back();
         mask = editMask.substr(0, a);
-        const std::string save = editMask.substr(a + 1, b - a - 1);
-        saveLiterals = !(save.size() == 1 && save[0] == '0');
+        saveLiterals = IsSaveField(editMask.substr(a + 1, b - a - 1));
         if (b + 1 < editMask.size()) blank = editMask[b + 1];
     } else if (seps.size() == 1) {
         mask = editMask.substr(0, seps[0]);
-        const std::string save = editMask.substr(seps[0] + 1);
-        saveLiterals = !(save.size() == 1 && save[0] == '0');
+        saveLiterals = IsSaveField(editMask.substr(seps[0] + 1));
     }
 
-    std::vector<TMaskPart> parts;
-    bool leadingBlanks = false;
-    int caseMode = 0;
     const TFormatSettings& fs = FormatSettings();
+    std::vector<TMaskPart> parts;
+    bool reverse = false;
     for (size_t i = 0; i < mask.size(); ++i) {
         const char c = mask[i];
         if (c == '!') {
-            leadingBlanks = true;
-        } else if (c == '>') {
-            if (i + 1 < mask.size() && mask[i + 1] == '<') {
-                caseMode = 0;
-                ++i;
-            } else {
-                caseMode = 1;
-            }
-        } else if (c == '<') {
-            caseMode = -1;
+            reverse = true;
+        } else if (c == '>' || c == '<') {
+            // case directives: they act while typing, not here
         } else if (c == '\\') {
-            if (i + 1 < mask.size()) parts.push_back({false, mask[++i], 0});
+            if (i + 1 < mask.size()) parts.push_back({false, mask[++i]});
         } else if (IsDataChar(c)) {
-            parts.push_back({true, 0, caseMode});
+            parts.push_back({true, 0});
         } else if (c == '/') {
-            parts.push_back({false, fs.DateSeparator, 0});
+            parts.push_back({false, fs.DateSeparator});
         } else if (c == ':') {
-            parts.push_back({false, fs.TimeSeparator, 0});
+            parts.push_back({false, fs.TimeSeparator});
         } else if (c == '_') {
-            parts.push_back({false, ' ', 0});
+            parts.push_back({false, ' '});
         } else {
-            parts.push_back({false, c, 0});
+            parts.push_back({false, c});
         }
     }
 
-    auto applyCase = [](char ch, int mode) {
-        return mode > 0 ? Upper(ch) : mode < 0 ? Lower(ch) : ch;
-    };
-
-    std::string out;
+    std::string out = value;
     if (saveLiterals) {
-        // The value carries the literals: each position takes the value's character in turn.
-        size_t v = 0;
+        // The value already holds the literals: each position takes the value's character in turn,
+        // a literal position shows the mask's literal and missing data positions show the blank.
+        std::string r;
+        for (size_t k = 0; k < parts.size(); ++k) {
+            if (!parts[k].Data) r += parts[k].Literal;
+            else r += k < value.size() ? value[k] : blank;
+        }
+        if (value.size() > parts.size()) r.append(value, parts.size(), std::string::npos);
+        return r;
+    }
+    if (!reverse) {
+        // From the left: literals go in between, missing positions become blanks at the end;
+        // characters beyond the mask stay at the end.
+        size_t pos = 0;
         for (const TMaskPart& p : parts) {
-            if (p.Data) {
-                out += v < value.size() ? applyCase(value[v], p.Case) : blank;
-            } else {
-                out += p.Literal;
+            if (!p.Data) {
+                out.insert(pos, 1, p.Literal);
+            } else if (pos >= out.size()) {
+                out += blank;
             }
-            ++v;
+            ++pos;
         }
         return out;
     }
-
-    size_t dataCount = 0;
-    for (const TMaskPart& p : parts) dataCount += p.Data ? 1 : 0;
-    // With "!" a short value fills the last positions and the first ones stay blank.
-    size_t skip = leadingBlanks && value.size() < dataCount ? dataCount - value.size() : 0;
-    size_t v = 0;
-    for (const TMaskPart& p : parts) {
-        if (!p.Data) {
-            out += p.Literal;
-        } else if (skip > 0) {
-            out += blank;
-            --skip;
+    // "!": from the right, so a short value fills the last positions and blanks lead;
+    // characters beyond the mask stay at the start.
+    size_t pos = out.size(); // characters not yet placed: out[0 .. pos)
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+        if (!it->Data) {
+            out.insert(pos, 1, it->Literal);
+        } else if (pos == 0) {
+            out.insert(out.begin(), blank);
         } else {
-            out += v < value.size() ? applyCase(value[v], p.Case) : blank;
-            ++v;
+            --pos;
         }
     }
     return out;

@@ -36,6 +36,7 @@ int32_t StrToInt(const std::string& s);
 int64_t StrToInt64(const std::string& s);
 int32_t StrToIntDef(const std::string& s, int32_t def);
 bool TryStrToInt(const std::string& s, int32_t& out);
+bool TryStrToInt64(const std::string& s, int64_t& out);
 // "'%s' is not a valid floating point value"; accepts the module's decimal separator.
 double StrToFloat(const std::string& s);
 double StrToFloat(const std::string& s, const TFormatSettings& fs);
@@ -86,8 +87,11 @@ enum TReplaceFlag : unsigned { rfReplaceAll = 1, rfIgnoreCase = 2 };
 std::string StringReplace(const std::string& s, const std::string& from, const std::string& to, unsigned flags);
 std::string StringOfChar(char c, int64_t count);
 std::string QuotedStr(const std::string& s); // 'it''s'
-// Edit masks: "mask;save;blank" with 0 9 # L l A a C c > < ! \ and literal characters.
-// "!" drops leading blanks of the input instead of trailing ones.
+// Edit masks: "mask;save;blank" with the data characters 0 9 # L l A a C c, the directives ! > < \ and
+// literal characters ("/" and ":" the module's separators, "_" a blank). With save "0" the value holds only
+// the data characters and the literals are inserted; missing positions show the blank character (default " ").
+// Without "!" the value fills the mask from the left; with "!" from the right, so blanks lead.
+// Characters beyond the mask are kept (at the end, or with "!" at the start). Case directives have no effect.
 std::string FormatMaskText(const std::string& editMask, const std::string& value);
 bool StartsText(const std::string& prefix, const std::string& s);
 

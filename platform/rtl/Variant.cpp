@@ -66,14 +66,16 @@ std::string Variant::AsString() const {
     return "";
 }
 
-int64_t Variant::AsInt64() const {
+int64_t Variant::AsInt64() const { return ToInt64(TVarType::Int64); }
+
+int64_t Variant::ToInt64(TVarType target) const {
     const TVarType t = VarType();
     switch (t) {
     case TVarType::Null: return 0;
     case TVarType::Integer: return std::get<int32_t>(v_);
     case TVarType::Int64: return std::get<int64_t>(v_);
-    case TVarType::Double: return RoundToInt64(std::get<double>(v_), t, TVarType::Int64);
-    case TVarType::DateTime: return RoundToInt64(std::get<DateBox>(v_).d, t, TVarType::Int64);
+    case TVarType::Double: return RoundToInt64(std::get<double>(v_), t, target);
+    case TVarType::DateTime: return RoundToInt64(std::get<DateBox>(v_).d, t, target);
     case TVarType::Currency: {
         // Ties to even on the four decimals.
         const int64_t raw = std::get<Currency>(v_).Raw;
@@ -84,28 +86,21 @@ int64_t Variant::AsInt64() const {
     }
     case TVarType::Boolean: return std::get<bool>(v_) ? -1 : 0;
     case TVarType::String: {
+        // An integer text, else a float text rounded.
         const std::string& s = std::get<std::string>(v_);
         int64_t v = 0;
-        int32_t i32 = 0;
-        if (TryStrToInt(s, i32)) return i32;
-        try {
-            return StrToInt64(s);
-        } catch (const EConvertError&) {
-        }
+        if (TryStrToInt64(s, v)) return v;
         double d = 0;
-        if (TryStrToFloat(s, d)) {
-            v = RoundToInt64(d, t, TVarType::Int64);
-            return v;
-        }
-        CannotConvert(t, TVarType::Int64);
+        if (TryStrToFloat(s, d)) return RoundToInt64(d, t, target);
+        CannotConvert(t, target);
     }
-    case TVarType::Bytes: CannotConvert(t, TVarType::Int64);
+    case TVarType::Bytes: CannotConvert(t, target);
     }
     return 0;
 }
 
 int32_t Variant::AsInteger() const {
-    const int64_t v = AsInt64();
+    const int64_t v = ToInt64(TVarType::Integer);
     if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
         throw EVariantError("Variant overflow");
     }

@@ -45,6 +45,7 @@ public:
     bool operator==(const Variant& o) const;
 
 private:
+    int64_t ToInt64(TVarType target) const; // target names the type in the error text
     struct DateBox {
         TDateTime d;
         bool operator==(const DateBox&) const = default;

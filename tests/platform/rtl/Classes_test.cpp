@@ -1,0 +1,173 @@
+#include "platform/rtl/Classes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+using namespace rtl;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("rtl_classes_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    void Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+    }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(Path(name), std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    fs::path dir_;
+};
+
+TEST(StringList, TextLinesAndIndexErrors) {
+    TStringList l;
+    l.SetText("a\r\nb\nc\rd\r\n\r\ne");
+    ASSERT_EQ(l.Count(), 6);
+    EXPECT_EQ(l[3], "d");
+    EXPECT_EQ(l[4], "");
+    EXPECT_EQ(l.Text(), "a\r\nb\r\nc\r\nd\r\n\r\ne\r\n");
+    l.SetText("x\r\n");
+    EXPECT_EQ(l.Count(), 1);
+    l.SetText("");
+    EXPECT_EQ(l.Count(), 0);
+    try {
+        (void)l[0];
+        ADD_FAILURE();
+    } catch (const EStringListError& e) {
+        EXPECT_STREQ(e.what(), "List index out of bounds (0)");
+    }
+    EXPECT_THROW(l.Delete(-1), EListError);
+    EXPECT_THROW(l.Insert(1, "x"), EListError);
+    l.Insert(0, "b");
+    l.Insert(0, "a");
+    l.Insert(2, "c");
+    EXPECT_EQ(l.CommaText(), "a,b,c");
+}
+
+TEST(StringList, NamesValuesAndSearch) {
+    TStringList l{"USER NAME=zepra", "LANGUAGE=2", "plain", "EMPTY="};
+    EXPECT_EQ(l.Names(0), "USER NAME");
+    EXPECT_EQ(l.ValueFromIndex(1), "2");
+    EXPECT_EQ(l.Names(2), "");
+    EXPECT_EQ(l.Values("language"), "2");
+    EXPECT_EQ(l.Values("missing"), "");
+    EXPECT_EQ(l.IndexOfName("USER"), -1);
+    l.SetValue("LANGUAGE", "3");
+    EXPECT_EQ(l[1], "LANGUAGE=3");
+    l.SetValue("NEW", "x");
+    EXPECT_EQ(l[4], "NEW=x");
+    l.SetValue("language", "");
+    EXPECT_EQ(l.IndexOfName("LANGUAGE"), -1);
+    EXPECT_EQ(l.IndexOf("PLAIN"), 1);
+    EXPECT_EQ(l.IndexOf("nope"), -1);
+
+    TStringList s{"b", "A", "c", "a"};
+    TObject marker;
+    s.SetObject(3, &marker);
+    s.Sort();
+    EXPECT_EQ(s.CommaText(), "A,a,b,c"); // case-insensitive and stable
+    EXPECT_EQ(s.Objects(1), &marker);
+    TStringList q{"a b", "", "x\"y", "z,w"};
+    EXPECT_EQ(q.CommaText(), "\"a b\",\"\",\"x\"\"y\",\"z,w\"");
+    q.AddStrings(q);
+    EXPECT_EQ(q.Count(), 8);
+}
+
+TEST_F(TempDir, LoadFromFileLineEndsAndEncodings) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"crlf", "a\r\nb\r\n", {"a", "b"}},
+        {"lf", "a\nb", {"a", "b"}},
+        {"cr", "a\rb\r", {"a", "b"}},
+        {"mixed", "a\r\n\nb\rc\n\r", {"a", "", "b", "c", ""}},
+        {"ansi", "Expedi\xE7\xE3o\r\n\x80", {"Expedição", "€"}},
+        {"utf8bom", "\xEF\xBB\xBF" "Recep\xC3\xA7\xC3\xA3o\n", {"Recepção"}},
+        {"utf16le", std::string("\xFF\xFE" "a\0\xE7\0\n\0\x3D\xD8\x00\xDE", 12), {"aç", "😀"}},
+        {"utf16be", std::string("\xFE\xFF\0a\0\xE7\0\r\0b", 10), {"aç", "b"}},
+        {"empty", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.name, c.bytes);
+        TStringList l;
+        l.LoadFromFile(Path(c.name));
+        EXPECT_EQ(l.Items(), c.lines);
+    }
+    TStringList l;
+    try {
+        l.LoadFromFile(Path("absent"));
+        ADD_FAILURE();
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Cannot open file \"" + Path("absent") + "\".", 0), 0u);
+    }
+    EXPECT_THROW(l.LoadFromFile(dir_.string()), EInOutError); // a directory is no file
+}
+
+TEST_F(TempDir, SaveToFileWritesCrLfAndReplacesAtomically) {
+    TStringList l{"Expedição", "", "x"};
+    l.SaveToFile(Path("out.txt"));
+    EXPECT_EQ(Read("out.txt"), "Expedição\r\n\r\nx\r\n");
+    l.SaveToFile(Path("out.txt"), TTextEncoding::Windows1252);
+    EXPECT_EQ(Read("out.txt"), "Expedi\xE7\xE3o\r\n\r\nx\r\n");
+    TStringList back;
+    back.LoadFromFile(Path("out.txt"));
+    EXPECT_EQ(back.Items(), l.Items());
+
+    // A failing save leaves the previous file whole and no temporary beside it.
+    fs::create_directories(Path("target"));
+    Write("target/keep", "old");
+    EXPECT_THROW(l.SaveToFile(Path("target")), EInOutError);
+    EXPECT_EQ(Read("target/keep"), "old");
+    EXPECT_THROW(l.SaveToFile(Path("missing/dir/file")), EInOutError);
+    size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2u); // out.txt and target
+
+    // Saving through a symbolic link replaces the file it names and keeps the link.
+    fs::create_symlink(Path("out.txt"), Path("link"));
+    TStringList{"new"}.SaveToFile(Path("link"));
+    EXPECT_TRUE(fs::is_symlink(Path("link")));
+    EXPECT_EQ(Read("out.txt"), "new\r\n");
+}
+
+class Widget : public TObject {
+public:
+    int Value = 7;
+};
+
+TEST(ClassRegistry, FindByNameCaseInsensitive) {
+    RegisterClass("TWidgetTest", [] { return std::make_unique<Widget>(); });
+    RegisterClass("TWidgetTest", [] { return std::unique_ptr<TObject>(); }); // the first registration stays
+    ASSERT_TRUE(IsClassRegistered("twidgettest"));
+    auto obj = FindClass("TWIDGETTEST")();
+    ASSERT_NE(dynamic_cast<Widget*>(obj.get()), nullptr);
+    EXPECT_EQ(GetClass("TNope"), nullptr);
+    try {
+        FindClass("TNope");
+        ADD_FAILURE();
+    } catch (const EClassNotFound& e) {
+        EXPECT_STREQ(e.what(), "Class TNope not found");
+        EXPECT_STREQ(e.ClassName(), "EClassNotFound");
+    }
+}
+
+} // namespace

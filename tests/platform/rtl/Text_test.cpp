@@ -1,0 +1,95 @@
+#include "platform/rtl/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+using namespace rtl;
+
+namespace {
+
+TEST(Text, TrimRemovesControlsAndBlanksButNotHighBytes) {
+    EXPECT_EQ(Trim(" \t\r\n abc \x01\x1f"), "abc");
+    EXPECT_EQ(Trim("\xC3\xA7\xC3\xA3"), "\xC3\xA7\xC3\xA3"); // "çã": UTF-8 bytes are above the blank
+    EXPECT_EQ(Trim(std::string("\0x\0", 3)), "x");
+    EXPECT_EQ(Trim("   "), "");
+    EXPECT_EQ(TrimLeft("  a  "), "a  ");
+    EXPECT_EQ(TrimRight("  a  "), "  a");
+    EXPECT_EQ(TrimRight("\xA0"), "\xA0");
+}
+
+TEST(Text, CopyIsOneBasedAndClamped) {
+    const struct {
+        int64_t index, count;
+        const char* expected;
+    } cases[] = {
+        {1, 3, "abc"}, {2, 2, "bc"}, {4, 10, "def"}, {6, 1, "f"}, {7, 1, ""},   {100, 5, ""},
+        {0, 2, "ab"},  {-5, 2, "ab"}, {3, 0, ""},    {3, -1, ""}, {1, INT64_MAX, "abcdef"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Copy("abcdef", c.index, c.count), c.expected) << c.index << "," << c.count;
+    }
+    EXPECT_EQ(Pos("cd", "abcdef"), 3);
+    EXPECT_EQ(Pos("x", "abcdef"), 0);
+    EXPECT_EQ(Pos("", "abcdef"), 0);
+}
+
+TEST(Text, CaseConversion) {
+    EXPECT_EQ(UpperCase("ação Zz"), "AçãO ZZ"); // a..z only
+    EXPECT_EQ(LowerCase("AÇÃO Zz"), "aÇÃo zz");
+    EXPECT_EQ(AnsiUpperCase("ação àéîõü ñ ÿ ß ÷"), "AÇÃO ÀÉÎÕÜ Ñ Ÿ ß ÷");
+    EXPECT_EQ(AnsiLowerCase("AÇÃO ÀÉÎÕÜ Ñ Ÿ ×"), "ação àéîõü ñ ÿ ×");
+    EXPECT_EQ(AnsiUpperCase("a\xE7" "b"), "A\xE7" "B"); // a stray Latin-1 byte stays
+    EXPECT_TRUE(SameText("Expedição", "EXPEDIção"));
+    EXPECT_FALSE(SameText("ação", "AÇÃO"));
+    EXPECT_LT(CompareText("abc", "ABD"), 0);
+    EXPECT_EQ(CompareText("abc", "ABC"), 0);
+    EXPECT_GT(CompareText("abcd", "ABC"), 0);
+    EXPECT_TRUE(StartsText("*bde*", "*BDE*USER NAME"));
+}
+
+TEST(Text, StringReplace) {
+    EXPECT_EQ(StringReplace("a.b.c", ".", "", rfReplaceAll), "abc");
+    EXPECT_EQ(StringReplace("a.b.c", ".", "-", 0), "a-b.c");
+    EXPECT_EQ(StringReplace("*BDE*x*bde*", "*bde*", "", rfReplaceAll | rfIgnoreCase), "x");
+    EXPECT_EQ(StringReplace("Ação AÇÃO", "ação", "x", rfReplaceAll | rfIgnoreCase), "x x");
+    EXPECT_EQ(StringReplace("aaa", "a", "aa", rfReplaceAll), "aaaaaa"); // no re-scan of replaced text
+    EXPECT_EQ(StringReplace("abc", "", "x", rfReplaceAll), "abc");
+    EXPECT_EQ(StringOfChar('0', 3), "000");
+    EXPECT_EQ(StringOfChar('0', -1), "");
+    EXPECT_EQ(QuotedStr("it's"), "'it''s'");
+}
+
+TEST(FormatMaskText, MasksOfTheModule) {
+    const struct {
+        const char* mask;
+        const char* value;
+        const char* expected;
+    } cases[] = {
+        {"!000\\.000\\.000\\-00;0; ", "12345678901", "123.456.789-01"},
+        {"!00\\.000\\.000\\/0000\\-00;0; ", "12345678000195", "12.345.678/0001-95"},
+        {"00000-000;0; ", "12345678", "12345-678"},
+        // A short value: with "!" it fills the last positions, without it the first ones.
+        {"!000\\.000\\.000\\-00;0; ", "123", "   .   .  1-23"},
+        {"00000-000;0; ", "123", "123  -   "},
+        {"00000-000;0;_", "123", "123__-___"},
+        // A long value keeps its extra characters: at the end, or with "!" at the start.
+        {"00000-000;0; ", "1234567890", "12345-67890"},
+        {"!000\\.000\\.000\\-00;0; ", "012345678901", "0123.456.789-01"},
+        {"", "abc", "abc"},
+        {">LL<ll;0;_", "abCD", "abCD"},
+        {"(00) 0000-0000;1;_", "(11) 2345-6789", "(11) 2345-6789"},
+        {"99/99;0;_", "1231", "12/31"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatMaskText(c.mask, c.value), c.expected) << c.mask << " / " << c.value;
+    }
+}
+
+TEST(Encoding, Windows1252AndLatin1) {
+    EXPECT_EQ(Windows1252ToUtf8("a\xE7\xE3o \x80 \x93x\x94"), "ação € “x”");
+    EXPECT_EQ(Windows1252ToUtf8("\x81"), "\xC2\x81");
+    EXPECT_EQ(Utf8ToWindows1252("ação € “x” 中"), "a\xE7\xE3o \x80 \x93x\x94 ?");
+    EXPECT_EQ(Utf8ToWindows1252("\xFF"), "?"); // not UTF-8
+    EXPECT_EQ(Latin1ToUtf8("\xE9\x80"), "é\xC2\x80");
+}
+
+} // namespace
