@@ -529,6 +529,13 @@ std::unique_ptr<TcbCobCodBar> TcbTitulo::CodigoBarra() {
 // ---------------------------------------------------------------------------------------------------------
 // Lists
 
+namespace {
+// Every slot of the list holds a title, so that Items never hands out a reference to nothing.
+void ExigirTitulo(const TcbTitulo* t) {
+    if (!t) throw rtl::EInvalidArgument("A lista de títulos não aceita um título nulo");
+}
+} // namespace
+
 TcbTitulo& TcbTituloList::Items(int Index) const {
     if (Index < 0 || Index >= Count())
         throw rtl::EListError(rtl::Format("List index out of bounds (%d)", {Index}));
@@ -538,6 +545,7 @@ TcbTitulo& TcbTituloList::Items(int Index) const {
 void TcbTituloList::SetItems(int Index, std::unique_ptr<TcbTitulo> ATitulo) {
     if (Index < 0 || Index >= Count())
         throw rtl::EListError(rtl::Format("List index out of bounds (%d)", {Index}));
+    ExigirTitulo(ATitulo.get());
     auto& slot = items_[static_cast<std::size_t>(Index)];
     if (slot.get() == ATitulo.get()) {
         (void)ATitulo.release(); // the same title: already owned here
@@ -556,6 +564,7 @@ int TcbTituloList::Add(const TcbTitulo& ATitulo) {
 void TcbTituloList::Insert(int Index, std::unique_ptr<TcbTitulo> ATitulo) {
     if (Index < 0 || Index > Count())
         throw rtl::EListError(rtl::Format("List index out of bounds (%d)", {Index}));
+    ExigirTitulo(ATitulo.get());
     items_.insert(items_.begin() + Index, std::move(ATitulo));
 }
 

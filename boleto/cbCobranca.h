@@ -504,7 +504,8 @@ public:
     // EListError "List index out of bounds (%d)" outside 0..Count-1.
     TcbTitulo& Items(int Index) const;
     TcbTitulo& operator[](int Index) const { return Items(Index); }
-    // Stores ATitulo itself; a different title at that index is freed.
+    // Stores ATitulo itself; a different title at that index is freed. A null title raises
+    // rtl::EInvalidArgument, here and in Insert.
     void SetItems(int Index, std::unique_ptr<TcbTitulo> ATitulo);
     // Appends a new title made by Assign from ATitulo, which stays the caller's; returns its index.
     int Add(const TcbTitulo& ATitulo);

@@ -322,6 +322,8 @@ TEST(Lista, IndexErrorsAndFindInstanceOf) {
     }
     EXPECT_THROW(l.Insert(1, std::make_unique<TcbTitulo>()), rtl::EListError);
     EXPECT_THROW(l.SetItems(0, std::make_unique<TcbTitulo>()), rtl::EListError);
+    EXPECT_THROW(l.Insert(0, nullptr), rtl::EInvalidArgument);
+    EXPECT_EQ(l.Count(), 0);
 
     l.Add(TcbTitulo());
     l.Insert(1, std::make_unique<TituloDerivado>());
