@@ -1,0 +1,140 @@
+// A long report of the cattle-purchases layout written as PDF by the engine, against a baseline that
+// draws the same texts, in the same fonts and places, straight onto a QPdfWriter in the same run.
+// Counters: time_ratio (engine / baseline, goal <= 1.5) and the growth of the resident set during
+// each writing (peak minus start, MB), which must not grow with the row count.
+#include "platform/report/Devices.h"
+#include "platform/report/Fonts.h"
+#include "platform/rtl/SysUtils.h"
+#include "tests/platform/report/SampleLayout.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using namespace rpt;
+
+namespace {
+
+// Resident-set peak since the last reset (kB), from /proc.
+long PeakKb() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+long CurrentKb() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+template <class F> std::pair<double, double> Measure(F&& f) {
+    ResetPeak();
+    long start = CurrentKb();
+    auto t0 = std::chrono::steady_clock::now();
+    f();
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return {secs, (PeakKb() - start) / 1024.0};
+}
+
+// The same texts as the layout, drawn by hand: header and footer texts on every page, 83 rows a page.
+void Baseline(sample::Layout& l, TMemoryRowSource& rows, const std::string& path) {
+    QPdfWriter w(QString::fromStdString(path));
+    w.setPageSize(QPageSize(QPageSize::A4));
+    w.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p(&w);
+    const double k = w.resolution() / 25.4;
+    const double fs = k * 25.4 / p.device()->logicalDpiY();
+    TFontSpec f6;
+    f6.Size = 6;
+    TFontSpec f10;
+    QFont small = MakeQFont(f6, 6 * fs), big = MakeQFont(f10, 10 * fs);
+    auto text = [&](double x, double y, double wd, const std::string& s, TAlignment a) {
+        int flags = (a == TAlignment::taRightJustify ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextDontClip;
+        p.drawText(QRectF(x * k, y * k, wd * k, 3 * k), flags, QString::fromStdString(s));
+    };
+    int page = 0, onPage = 83;
+    auto header = [&] {
+        p.setFont(big);
+        text(80, 8, 120, "Relação Compra Gado por Período", TAlignment::taRightJustify);
+        text(30, 26, 120, l.Empresa->Caption, TAlignment::taLeftJustify);
+        p.setFont(small);
+        for (auto& c : sample::kColumns) text(6.35 + c.Left, 38, c.Width, c.Heading, c.Align);
+        p.drawLine(QPointF(6.35 * k, 24 * k), QPointF(203 * k, 24 * k));
+    };
+    auto footer = [&] {
+        p.setFont(big);
+        text(6.35, 287, 60, "VELTRANA Software", TAlignment::taLeftJustify);
+        text(127, 287, 16, "Emissão:", TAlignment::taLeftJustify);
+        text(143, 287, 40, rtl::FormatDateTime("dd/mm/yyyy h:nn", rtl::Now()), TAlignment::taLeftJustify);
+        text(196, 287, 7, std::to_string(page), TAlignment::taRightJustify);
+    };
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        if (onPage == 83) {
+            if (page) {
+                footer();
+                w.newPage();
+            }
+            ++page;
+            onPage = 0;
+            header();
+            p.setFont(small);
+        }
+        double y = 42.07 + onPage * 2.91;
+        for (auto& c : sample::kColumns) {
+            rtl::Variant v = rows.FieldValue(c.Field);
+            std::string s = *c.Format && !v.IsNull() ? rtl::FormatFloat(c.Format, v.AsFloat()) : rows.FieldText(c.Field);
+            text(6.35 + c.Left, y, c.Width, s, c.Align);
+        }
+        ++onPage;
+    }
+    footer();
+    p.end();
+}
+
+void BM_ReportToPdf(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    auto rows = sample::MakeRows();
+    for (int i = 0; i < n; ++i) sample::AddRow(*rows, i);
+    sample::Layout layout;
+    sample::Fill(layout, rows.get());
+    const std::string dir = std::filesystem::temp_directory_path().string();
+    const std::string base = dir + "/bench_report_base.pdf", eng = dir + "/bench_report_engine.pdf";
+    double bt = 0, et = 0, bm = 0, em = 0;
+    for (auto _ : state) {
+        auto [t1, m1] = Measure([&] { Baseline(layout, *rows, base); });
+        auto [t2, m2] = Measure([&] { PrintToPdf(layout.Report, eng); });
+        bt += t1, et += t2;
+        bm = std::max(bm, m1), em = std::max(em, m2);
+        state.SetIterationTime(t2);
+    }
+    state.counters["baseline_s"] = bt / static_cast<double>(state.iterations());
+    state.counters["engine_s"] = et / static_cast<double>(state.iterations());
+    state.counters["time_ratio"] = et / bt;
+    state.counters["baseline_rss_growth_MB"] = bm;
+    state.counters["engine_rss_growth_MB"] = em;
+    std::filesystem::remove(base);
+    std::filesystem::remove(eng);
+}
+BENCHMARK(BM_ReportToPdf)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
