@@ -33,28 +33,6 @@ void StripTrailingZeros(TDecimal& d) {
     }
 }
 
-// The value with `precision` significant digits, the way the platform prepares a float for formatting.
-TDecimal DecimalOf(double v, int precision = 15) {
-    TDecimal d;
-    d.Negative = std::signbit(v);
-    const double a = std::fabs(v);
-    if (a == 0) {
-        return d;
-    }
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, precision - 1);
-    std::string s(buf, res.ptr);
-    const size_t e = s.find('e');
-    for (size_t i = 0; i < e; ++i) {
-        if (s[i] != '.') {
-            d.Digits += s[i];
-        }
-    }
-    d.Exponent = std::atoi(s.c_str() + e + 1) + 1;
-    StripTrailingZeros(d);
-    return d;
-}
-
 TDecimal DecimalOf(Currency c) {
     TDecimal d;
     d.Negative = c.Raw < 0;
@@ -105,6 +83,32 @@ void RoundSignificant(TDecimal& d, int digits) {
     if (!d.Digits.empty()) {
         RoundDecimals(d, digits - d.Exponent);
     }
+}
+
+// The value rounded half away from zero to `precision` significant digits (1..18), the way the platform
+// prepares a float for formatting. Forty digits hold every tie exactly, so rounding the digits again
+// gives the same result as rounding the exact binary value.
+TDecimal DecimalOf(double v, int precision = 15) {
+    TDecimal d;
+    d.Negative = std::signbit(v);
+    const double a = std::fabs(v);
+    if (a == 0 || !std::isfinite(a)) {
+        return d;
+    }
+    char buf[80];
+    const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 39);
+    const char* e = std::find(buf, res.ptr, 'e');
+    for (const char* p = buf; p < e; ++p) {
+        if (*p != '.') {
+            d.Digits += *p;
+        }
+    }
+    int exp = 0;
+    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), res.ptr, exp);
+    d.Exponent = exp + 1;
+    StripTrailingZeros(d);
+    RoundSignificant(d, std::clamp(precision, 1, 18));
+    return d;
 }
 
 std::string IntegerDigits(const TDecimal& d) {
@@ -159,7 +163,7 @@ std::string FixedText(TDecimal d, int decimals, bool thousands, const TFormatSet
 }
 
 // General notation with up to `precision` significant digits, scientific for very large or small values.
-std::string GeneralText(TDecimal d, int precision, const TFormatSettings& fs) {
+std::string GeneralText(TDecimal d, int precision, const TFormatSettings& fs, int expDigits = 0) {
     RoundSignificant(d, precision);
     if (d.Digits.empty()) {
         return "0";
@@ -171,8 +175,11 @@ std::string GeneralText(TDecimal d, int precision, const TFormatSettings& fs) {
             r += fs.DecimalSeparator;
             r += d.Digits.substr(1);
         }
-        r += 'E';
-        r += std::to_string(d.Exponent - 1);
+        const int exp = d.Exponent - 1;
+        r += exp < 0 ? "E-" : "E";
+        std::string e = std::to_string(exp < 0 ? -exp : exp);
+        if (static_cast<int>(e.size()) < expDigits) e.insert(0, static_cast<size_t>(expDigits) - e.size(), '0');
+        r += e;
         return r;
     }
     std::string ip = IntegerDigits(d);
@@ -183,6 +190,23 @@ std::string GeneralText(TDecimal d, int precision, const TFormatSettings& fs) {
         r += fp;
     }
     return r;
+}
+
+// Scientific notation with exactly `precision` digits: "-d,dddE+ddd".
+std::string ExponentText(const TDecimal& d, int precision, int expDigits, const TFormatSettings& fs) {
+    const int exp = d.Digits.empty() ? 0 : d.Exponent - 1;
+    std::string digits = d.Digits.empty() ? "0" : d.Digits;
+    digits.resize(static_cast<size_t>(precision), '0');
+    std::string r = d.Negative && !d.Digits.empty() ? "-" : "";
+    r += digits[0];
+    if (precision > 1) {
+        r += fs.DecimalSeparator;
+        r += digits.substr(1);
+    }
+    r += exp < 0 ? "E-" : "E+";
+    std::string e = std::to_string(exp < 0 ? -exp : exp);
+    if (static_cast<int>(e.size()) < expDigits) e.insert(0, static_cast<size_t>(expDigits) - e.size(), '0');
+    return r + e;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -392,6 +416,26 @@ std::string FormatFloat(const std::string& format, double value, const TFormatSe
 
 std::string FormatCurr(const std::string& format, Currency value) {
     return FormatDecimal(format, DecimalOf(value), FormatSettings());
+}
+
+std::string FloatToStrF(double v, TFloatFormat format, int precision, int digits) {
+    return FloatToStrF(v, format, precision, digits, FormatSettings());
+}
+
+std::string FloatToStrF(double v, TFloatFormat format, int precision, int digits, const TFormatSettings& fs) {
+    if (std::isnan(v)) return "NAN";
+    if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
+    precision = std::clamp(precision, 1, 18);
+    const TDecimal d = DecimalOf(v, precision);
+    switch (format) {
+    case TFloatFormat::ffGeneral: return GeneralText(d, precision, fs, std::clamp(digits, 0, 4));
+    case TFloatFormat::ffExponent: return ExponentText(d, precision, std::clamp(digits, 0, 4), fs);
+    case TFloatFormat::ffFixed:
+    case TFloatFormat::ffNumber:
+        if (d.Exponent > precision) return GeneralText(d, precision, fs);
+        return FixedText(d, std::clamp(digits, 0, 18), format == TFloatFormat::ffNumber, fs);
+    }
+    return "";
 }
 
 std::string IntToStr(int64_t v) { return std::to_string(v); }
@@ -948,25 +992,14 @@ std::string Format(const std::string& fmt, std::initializer_list<FormatArg> args
                 piece = std::isnan(a.f) ? "NAN" : (a.f > 0 ? "INF" : "-INF");
                 break;
             }
-            const TDecimal d = DecimalOf(a.f);
-            if (type == 'f') piece = FixedText(d, prec < 0 ? 2 : std::min(prec, 18), false, fs);
-            else if (type == 'n' || type == 'm') piece = FixedText(d, prec < 0 ? 2 : std::min(prec, 18), true, fs);
-            else if (type == 'g') piece = GeneralText(d, prec <= 0 || prec > 15 ? 15 : prec, fs);
-            else {
+            if (type == 'f') piece = FixedText(DecimalOf(a.f), prec < 0 ? 2 : std::min(prec, 18), false, fs);
+            else if (type == 'n' || type == 'm') piece = FixedText(DecimalOf(a.f), prec < 0 ? 2 : std::min(prec, 18), true, fs);
+            else if (type == 'g') {
+                const int p = prec <= 0 || prec > 15 ? 15 : prec;
+                piece = GeneralText(DecimalOf(a.f, p), p, fs);
+            } else {
                 const int p = prec <= 0 || prec > 18 ? 15 : prec;
-                TDecimal r = d;
-                RoundSignificant(r, p);
-                const int exp = r.Digits.empty() ? 0 : r.Exponent - 1;
-                std::string digits = r.Digits.empty() ? "0" : r.Digits;
-                digits.resize(static_cast<size_t>(p), '0');
-                piece = (d.Negative && !r.Digits.empty()) ? "-" : "";
-                piece += digits[0];
-                if (p > 1) {
-                    piece += fs.DecimalSeparator;
-                    piece += digits.substr(1);
-                }
-                piece += exp < 0 ? "E-" : "E+";
-                piece += Pad(exp < 0 ? -exp : exp, 3);
+                piece = ExponentText(DecimalOf(a.f, p), p, 3, fs);
             }
             break;
         }

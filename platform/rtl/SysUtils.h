@@ -28,6 +28,14 @@ TFormatSettings& FormatSettings();
 std::string FormatFloat(const std::string& format, double value);
 std::string FormatFloat(const std::string& format, double value, const TFormatSettings& fs);
 std::string FormatCurr(const std::string& format, Currency value);
+enum class TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber };
+// The value rounded half away from zero to `precision` significant digits (1..18), then:
+// ffGeneral shortest text, scientific when the exponent exceeds the precision or below 0.00001, `digits`
+// the least exponent digits (0..4); ffExponent "d,ddddE+ddd" with `precision` digits and at least `digits`
+// exponent digits; ffFixed `digits` decimals (0..18); ffNumber the same with thousands separators.
+// ffFixed and ffNumber fall back to ffGeneral when the whole part has more digits than the precision.
+std::string FloatToStrF(double v, TFloatFormat format, int precision, int digits);
+std::string FloatToStrF(double v, TFloatFormat format, int precision, int digits, const TFormatSettings& fs);
 std::string IntToStr(int64_t v);
 std::string FloatToStr(double v); // shortest round-trip, 15 significant digits, module separator
 std::string CurrToStrF(Currency v, int decimals);

@@ -108,6 +108,31 @@ TEST(FloatToStr, ShortestWithFifteenDigits) {
     }
 }
 
+TEST(FloatToStrF, FormatsAndPrecision) {
+    using F = TFloatFormat;
+    const struct {
+        double v;
+        F f;
+        int precision, digits;
+        const char* expected;
+    } cases[] = {
+        {1234.5678, F::ffFixed, 15, 2, "1234,57"},
+        {1234.5678, F::ffNumber, 15, 2, "1.234,57"},
+        {-1234567.5, F::ffNumber, 20, 0, "-1.234.568"}, // precision above 18 counts as 18
+        {2.5, F::ffFixed, 1, 0, "3"},                   // a tie at the precision rounds away from zero
+        {1.005, F::ffFixed, 18, 2, "1,00"},             // eighteen digits see 1,00499999...
+        {1.005, F::ffFixed, 15, 2, "1,01"},
+        {1e20, F::ffFixed, 15, 2, "1E20"},              // more whole digits than the precision
+        {1234.5, F::ffExponent, 4, 2, "1,235E+03"},
+        {0.00012, F::ffExponent, 3, 0, "1,20E-4"},
+        {0.5, F::ffGeneral, 15, 0, "0,5"},
+        {1.5e-7, F::ffGeneral, 15, 2, "1,5E-07"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FloatToStrF(c.v, c.f, c.precision, c.digits), c.expected) << c.v;
+    }
+}
+
 TEST(Conversions, IntegersAndTheirError) {
     EXPECT_EQ(StrToInt("42"), 42);
     EXPECT_EQ(StrToInt(" -7"), -7);
