@@ -82,6 +82,32 @@ int TStringList::IndexOf(const std::string& s) const {
     return -1;
 }
 
+int TStringList::IndexOfObject(const TObject* object) const {
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        if (objects_[i] == object) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void TStringList::Exchange(int a, int b) {
+    Check(a);
+    Check(b);
+    std::swap(items_[static_cast<size_t>(a)], items_[static_cast<size_t>(b)]);
+    std::swap(objects_[static_cast<size_t>(a)], objects_[static_cast<size_t>(b)]);
+}
+
+void TStringList::Move(int from, int to) {
+    if (from == to) return;
+    Check(from);
+    Check(to);
+    std::string s = std::move(items_[static_cast<size_t>(from)]);
+    TObject* o = objects_[static_cast<size_t>(from)];
+    items_.erase(items_.begin() + from);
+    objects_.erase(objects_.begin() + from);
+    items_.insert(items_.begin() + to, std::move(s));
+    objects_.insert(objects_.begin() + to, o);
+}
+
 void TStringList::Sort() {
     std::vector<size_t> order(items_.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -121,27 +147,93 @@ void TStringList::SetText(const std::string& text) {
     if (start < text.size()) Add(text.substr(start));
 }
 
-std::string TStringList::CommaText() const {
+namespace {
+
+std::string JoinDelimited(const std::vector<std::string>& items, char delimiter, char quote, bool strict) {
+    if (items.size() == 1 && items[0].empty()) return std::string(2, quote);
     std::string r;
-    for (size_t i = 0; i < items_.size(); ++i) {
-        if (i) r += ',';
-        const std::string& s = items_[i];
-        bool quote = s.empty();
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i) r += delimiter;
+        const std::string& s = items[i];
+        bool quoted = false;
         for (char c : s) {
-            if (static_cast<unsigned char>(c) <= ' ' || c == ',' || c == '"') quote = true;
+            if (c == delimiter || c == quote || c == '\0' || (!strict && static_cast<unsigned char>(c) <= ' ')) {
+                quoted = true;
+            }
         }
-        if (!quote) {
+        if (!quoted) {
             r += s;
             continue;
         }
-        r += '"';
+        r += quote;
         for (char c : s) {
             r += c;
-            if (c == '"') r += '"';
+            if (c == quote) r += quote;
         }
-        r += '"';
+        r += quote;
     }
     return r;
+}
+
+bool IsSpace(char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; }
+
+} // namespace
+
+std::string TStringList::DelimitedText() const { return JoinDelimited(items_, Delimiter, QuoteChar, StrictDelimiter); }
+
+std::string TStringList::CommaText() const { return JoinDelimited(items_, ',', '"', false); }
+
+void TStringList::SetDelimitedText(const std::string& text) {
+    Clear();
+    const size_t n = text.size();
+    size_t p = 0;
+    const auto skipSpaces = [&] {
+        if (!StrictDelimiter) {
+            while (p < n && IsSpace(text[p])) ++p;
+        }
+    };
+    skipSpaces();
+    while (p < n) {
+        std::string item;
+        if (text[p] == QuoteChar) {
+            ++p;
+            while (p < n) {
+                if (text[p] == QuoteChar) {
+                    if (p + 1 < n && text[p + 1] == QuoteChar) {
+                        item += QuoteChar;
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                item += text[p++];
+            }
+        } else {
+            const size_t start = p;
+            while (p < n && text[p] != Delimiter && (StrictDelimiter || !IsSpace(text[p]))) ++p;
+            item = text.substr(start, p - start);
+        }
+        Add(item);
+        skipSpaces();
+        if (p < n && text[p] == Delimiter) {
+            if (p + 1 == n) Add("");
+            ++p;
+            skipSpaces();
+        }
+    }
+}
+
+void TStringList::SetCommaText(const std::string& text) {
+    const char d = Delimiter, q = QuoteChar;
+    const bool strict = StrictDelimiter;
+    Delimiter = ',';
+    QuoteChar = '"';
+    StrictDelimiter = false;
+    SetDelimitedText(text);
+    Delimiter = d;
+    QuoteChar = q;
+    StrictDelimiter = strict;
 }
 
 std::string TStringList::Names(int i) const {

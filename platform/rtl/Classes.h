@@ -35,13 +35,26 @@ public:
     void Assign(const TStringList& other) { items_ = other.items_; objects_ = other.objects_; }
     void AddStrings(const TStringList& other);
     int IndexOf(const std::string& s) const; // ASCII case-insensitive, -1 when absent
+    int IndexOfObject(const TObject* object) const;
+    void Exchange(int a, int b);
+    void Move(int from, int to);
     void Sort();                             // ASCII case-insensitive, stable
 
     // Lines joined with CR LF, each line followed by CR LF. Setting splits on CR LF, LF or CR.
     std::string Text() const;
     void SetText(const std::string& text);
-    // Items joined with ',', those holding blanks, commas, quotes or control characters in double quotes.
-    std::string CommaText() const;
+    // Items joined with Delimiter; an item holding the delimiter, the quote character or (unless
+    // StrictDelimiter) a blank or control character is quoted with QuoteChar, inner quotes doubled.
+    // A single empty item reads as two quote characters.
+    std::string DelimitedText() const;
+    // Splits on Delimiter, and unless StrictDelimiter also on blanks and control characters; quoted
+    // parts may hold anything, "" inside them standing for one quote. A trailing delimiter adds an empty item.
+    void SetDelimitedText(const std::string& text);
+    std::string CommaText() const;          // DelimitedText with ',' and '"', not strict
+    void SetCommaText(const std::string& text);
+    char Delimiter = ',';
+    char QuoteChar = '"';
+    bool StrictDelimiter = false;
 
     // name=value lines
     std::string Names(int i) const;

@@ -80,10 +80,30 @@ TEST(StringList, NamesValuesAndSearch) {
     s.Sort();
     EXPECT_EQ(s.CommaText(), "A,a,b,c"); // case-insensitive and stable
     EXPECT_EQ(s.Objects(1), &marker);
-    TStringList q{"a b", "", "x\"y", "z,w"};
-    EXPECT_EQ(q.CommaText(), "\"a b\",\"\",\"x\"\"y\",\"z,w\"");
-    q.AddStrings(q);
-    EXPECT_EQ(q.Count(), 8);
+    s.Exchange(0, 3);
+    s.Move(0, 1);
+    EXPECT_EQ(s.CommaText(), "a,c,b,A");
+    EXPECT_EQ(s.IndexOfObject(&marker), 0);
+    s.AddStrings(s);
+    EXPECT_EQ(s.Count(), 8);
+}
+
+TEST(StringList, DelimitedText) {
+    TStringList q{"a b", "", "x\"y", "z,w", "plain"};
+    EXPECT_EQ(q.CommaText(), "\"a b\",,\"x\"\"y\",\"z,w\",plain");
+    TStringList back;
+    back.SetCommaText(q.CommaText());
+    EXPECT_EQ(back.Items(), q.Items());
+    back.SetCommaText("  a b , \"c \"\"d\"\"\",e,");
+    EXPECT_EQ(back.Items(), (std::vector<std::string>{"a", "b", "c \"d\"", "e", ""}));
+    EXPECT_EQ(TStringList{""}.CommaText(), "\"\"");
+
+    TStringList t;
+    t.Delimiter = ';';
+    t.StrictDelimiter = true;
+    t.SetDelimitedText(" a b ;c;");
+    EXPECT_EQ(t.Items(), (std::vector<std::string>{" a b ", "c", ""}));
+    EXPECT_EQ(t.DelimitedText(), " a b ;c;");
 }
 
 TEST_F(TempDir, LoadFromFileLineEndsAndEncodings) {
