@@ -256,7 +256,10 @@ void TRemotableTypeRegistry::RegisterExternalPropName(const TTypeInfo& cls, cons
     std::lock_guard guard(lock_);
     auto it = firstByType_.find(&cls);
     if (it == firstByType_.end()) return;
-    entries_[it->second].PropNames.emplace_back(member, externalText);
+    auto& names = entries_[it->second].PropNames;
+    for (const auto& [name, text] : names)
+        if (SameName(name, member)) return; // the first text of a member stays
+    names.emplace_back(member, externalText);
 }
 
 const TRemotableEntry* TRemotableTypeRegistry::Entry(const TTypeInfo& type) const {

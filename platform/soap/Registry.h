@@ -127,6 +127,7 @@ public:
                          TObjMultiOptions multiRef = ocDefault);
     void RegisterXSInfo(const TTypeInfo& type, const std::string& ns, const std::string& name = "",
                         const std::string& externalName = "");
+    // Appends (member, text) to the class's first entry; a member that already has a text keeps it.
     void RegisterExternalPropName(const TTypeInfo& cls, const std::string& member, const std::string& externalText);
 
     // The first entry registered for the type.
