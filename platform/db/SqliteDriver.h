@@ -75,8 +75,9 @@ public:
     void CallRole(const std::string& role, const std::string& password);
     oracle::TranslationCache& Cache() { return cache_; }
 
-private:
     struct RoutineEntry;
+
+private:
     sqlite3* db_ = nullptr;
     rtl::TStringList params_;
     AliasInfo alias_;

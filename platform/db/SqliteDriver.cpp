@@ -1,0 +1,560 @@
+#include "platform/db/SqliteDriver.h"
+
+#include "platform/db/OracleFunctions.h"
+#include "platform/db/SqlLexer.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+
+namespace db::sqlite {
+
+namespace {
+
+struct SetupRegistry {
+    std::mutex m;
+    std::vector<std::pair<std::string, ConnectionSetup>> setups;
+    std::map<std::string, std::vector<std::string>> memory;
+};
+
+SetupRegistry& registry() {
+    static SetupRegistry r;
+    return r;
+}
+
+[[noreturn]] void sqliteFail(sqlite3* db) { throw EDatabaseError(sqlite3_errmsg(db)); }
+
+void check(sqlite3* db, int rc) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) sqliteFail(db);
+}
+
+TFieldType typeOfDecl(const char* decl) {
+    if (!decl) return TFieldType::ftUnknown;
+    std::string d = sql::UpperAscii(decl);
+    auto has = [&](const char* k) { return d.find(k) != std::string::npos; };
+    if (has("DATE") || has("TIMESTAMP")) return TFieldType::ftDateTime;
+    if (has("CLOB") || has("LONG") || has("MEMO")) return TFieldType::ftMemo;
+    if (has("BLOB") || has("RAW") || has("BINARY")) return TFieldType::ftBlob;
+    if (has("CHAR") || has("TEXT") || has("STRING")) return TFieldType::ftString;
+    if (has("NUM") || has("INT") || has("REAL") || has("FLOA") || has("DOUB") || has("DEC")) return TFieldType::ftFloat;
+    return TFieldType::ftUnknown;
+}
+
+rtl::Variant dateValue(sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return {};
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return rtl::Variant::FromDateTime(sqlite3_value_double(v));
+    default: {
+        std::string s(reinterpret_cast<const char*>(sqlite3_value_text(v)), static_cast<size_t>(sqlite3_value_bytes(v)));
+        rtl::TDateTime d;
+        if (TextToDateTime(s, d)) return rtl::Variant::FromDateTime(d);
+        return rtl::Variant(s);
+    }
+    }
+}
+
+rtl::Variant plainValue(sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return {};
+    case SQLITE_INTEGER: return rtl::Variant(static_cast<double>(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT: return rtl::Variant(sqlite3_value_double(v));
+    case SQLITE_BLOB: {
+        auto p = static_cast<const uint8_t*>(sqlite3_value_blob(v));
+        return rtl::Variant(rtl::TBytes(p, p + sqlite3_value_bytes(v)));
+    }
+    default:
+        return rtl::Variant(std::string(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                        static_cast<size_t>(sqlite3_value_bytes(v))));
+    }
+}
+
+class SqliteCursor : public Cursor {
+public:
+    SqliteCursor(sqlite3* db, sqlite3_stmt* st, std::shared_ptr<const oracle::Translation> tr, bool firstStepped, bool hasRow)
+        : db_(db), st_(st), tr_(std::move(tr)), pending_(firstStepped), hasRow_(hasRow) {
+        int n = sqlite3_column_count(st_);
+        cols_.resize(static_cast<size_t>(n));
+        fixed_.resize(static_cast<size_t>(n), true);
+        for (int i = 0; i < n; ++i) {
+            auto& c = cols_[static_cast<size_t>(i)];
+            c.name = sqlite3_column_name(st_, i);
+            c.type = typeOfDecl(sqlite3_column_decltype(st_, i));
+            if (c.type == TFieldType::ftUnknown && tr_ && static_cast<size_t>(i) < tr_->columnHints.size())
+                c.type = tr_->columnHints[static_cast<size_t>(i)];
+            if (c.type == TFieldType::ftUnknown) fixed_[static_cast<size_t>(i)] = false;
+        }
+    }
+    ~SqliteCursor() override { sqlite3_finalize(st_); }
+
+    const std::vector<ColumnInfo>& Columns() const override {
+        for (size_t i = 0; i < cols_.size(); ++i)
+            if (!fixed_[i] && cols_[i].type == TFieldType::ftUnknown) cols_[i].type = TFieldType::ftString;
+        return cols_;
+    }
+
+    bool Fetch(std::vector<rtl::Variant>& row) override {
+        if (pending_) {
+            pending_ = false;
+            if (!hasRow_) return false;
+        } else {
+            int rc = sqlite3_step(st_);
+            if (rc == SQLITE_DONE) return false;
+            if (rc != SQLITE_ROW) sqliteFail(db_);
+        }
+        size_t n = cols_.size();
+        row.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            sqlite3_value* v = sqlite3_column_value(st_, static_cast<int>(i));
+            auto& c = cols_[i];
+            if (!fixed_[i] && c.type == TFieldType::ftUnknown) {
+                switch (sqlite3_value_type(v)) {
+                case SQLITE_INTEGER:
+                case SQLITE_FLOAT: c.type = TFieldType::ftFloat; break;
+                case SQLITE_TEXT: c.type = TFieldType::ftString; break;
+                case SQLITE_BLOB: c.type = TFieldType::ftBlob; break;
+                default: break;
+                }
+            }
+            switch (c.type) {
+            case TFieldType::ftDateTime:
+            case TFieldType::ftDate:
+            case TFieldType::ftTime: row[i] = dateValue(v); break;
+            case TFieldType::ftString:
+            case TFieldType::ftMemo:
+                if (sqlite3_value_type(v) == SQLITE_INTEGER || sqlite3_value_type(v) == SQLITE_FLOAT) {
+                    const unsigned char* t = sqlite3_value_text(v);
+                    row[i] = rtl::Variant(std::string(reinterpret_cast<const char*>(t)));
+                } else {
+                    row[i] = plainValue(v);
+                }
+                break;
+            default: row[i] = plainValue(v); break;
+            }
+        }
+        return true;
+    }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* st_;
+    std::shared_ptr<const oracle::Translation> tr_;
+    mutable std::vector<ColumnInfo> cols_;
+    std::vector<bool> fixed_;
+    bool pending_;
+    bool hasRow_;
+};
+
+void bindOne(sqlite3* db, sqlite3_stmt* st, int idx, const StatementParam& p) {
+    const rtl::Variant& v = p.value;
+    int rc = SQLITE_OK;
+    if (v.IsNull()) {
+        rc = sqlite3_bind_null(st, idx);
+    } else {
+        TFieldType t = p.type;
+        if (t == TFieldType::ftUnknown) {
+            switch (v.VarType()) {
+            case rtl::TVarType::Integer:
+            case rtl::TVarType::Int64:
+            case rtl::TVarType::Boolean: t = TFieldType::ftLargeint; break;
+            case rtl::TVarType::Double:
+            case rtl::TVarType::Currency: t = TFieldType::ftFloat; break;
+            case rtl::TVarType::DateTime: t = TFieldType::ftDateTime; break;
+            case rtl::TVarType::Bytes: t = TFieldType::ftBlob; break;
+            default: t = TFieldType::ftString; break;
+            }
+        }
+        switch (t) {
+        case TFieldType::ftFloat:
+        case TFieldType::ftCurrency:
+        case TFieldType::ftBCD: rc = sqlite3_bind_double(st, idx, v.AsFloat()); break;
+        case TFieldType::ftSmallint:
+        case TFieldType::ftInteger:
+        case TFieldType::ftWord:
+        case TFieldType::ftLargeint: rc = sqlite3_bind_int64(st, idx, v.AsInt64()); break;
+        case TFieldType::ftBoolean: rc = sqlite3_bind_int(st, idx, v.AsBoolean() ? 1 : 0); break;
+        case TFieldType::ftDate: {
+            std::string s = DateTimeToText(std::floor(v.AsDateTime()));
+            rc = sqlite3_bind_text(st, idx, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case TFieldType::ftDateTime:
+        case TFieldType::ftTime: {
+            std::string s = DateTimeToText(v.AsDateTime());
+            rc = sqlite3_bind_text(st, idx, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case TFieldType::ftBlob:
+        case TFieldType::ftGraphic: {
+            rtl::TBytes b = v.AsBytes();
+            rc = sqlite3_bind_blob(st, idx, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            std::string s = v.AsString();
+            // Oracle keeps no empty texts: '' is NULL.
+            if (s.empty()) rc = sqlite3_bind_null(st, idx);
+            else rc = sqlite3_bind_text(st, idx, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    check(db, rc);
+}
+
+void bindAll(sqlite3* db, sqlite3_stmt* st, const oracle::Translation& tr, const std::vector<StatementParam>& params) {
+    int count = sqlite3_bind_parameter_count(st);
+    for (size_t i = 0; i < tr.paramNames.size(); ++i) {
+        int idx = static_cast<int>(i) + 1;
+        if (idx > count) break;
+        const StatementParam* p = nullptr;
+        for (const auto& sp : params)
+            if (sql::IEquals(sp.name, tr.paramNames[i])) p = &sp;
+        if (!p) throw EDatabaseError("ORA-01008: not all variables bound (" + tr.paramNames[i] + ")");
+        bindOne(db, st, idx, *p);
+    }
+}
+
+// Routine call bridge.
+rtl::Variant argOf(sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return {};
+    case SQLITE_INTEGER: return rtl::Variant(static_cast<int64_t>(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT: return rtl::Variant(sqlite3_value_double(v));
+    case SQLITE_BLOB: {
+        auto p = static_cast<const uint8_t*>(sqlite3_value_blob(v));
+        return rtl::Variant(rtl::TBytes(p, p + sqlite3_value_bytes(v)));
+    }
+    default:
+        return rtl::Variant(std::string(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                        static_cast<size_t>(sqlite3_value_bytes(v))));
+    }
+}
+
+void resultOf(sqlite3_context* ctx, const rtl::Variant& r) {
+    switch (r.VarType()) {
+    case rtl::TVarType::Null: sqlite3_result_null(ctx); break;
+    case rtl::TVarType::Integer:
+    case rtl::TVarType::Int64: sqlite3_result_int64(ctx, r.AsInt64()); break;
+    case rtl::TVarType::Boolean: sqlite3_result_int(ctx, r.AsBoolean() ? 1 : 0); break;
+    case rtl::TVarType::Double:
+    case rtl::TVarType::Currency: sqlite3_result_double(ctx, r.AsFloat()); break;
+    case rtl::TVarType::DateTime: {
+        std::string s = DateTimeToText(r.AsDateTime());
+        sqlite3_result_text(ctx, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case rtl::TVarType::Bytes: {
+        auto b = r.AsBytes();
+        sqlite3_result_blob(ctx, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case rtl::TVarType::String: {
+        std::string s = r.AsString();
+        if (s.empty()) sqlite3_result_null(ctx);
+        else sqlite3_result_text(ctx, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+struct SqliteConnection::RoutineEntry {
+    SqliteConnection* conn;
+    Routine fn;
+};
+
+namespace {
+
+void routineCall(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    auto* e = static_cast<SqliteConnection::RoutineEntry*>(sqlite3_user_data(ctx));
+    try {
+        std::vector<rtl::Variant> a;
+        a.reserve(static_cast<size_t>(argc));
+        for (int i = 0; i < argc; ++i) a.push_back(argOf(argv[i]));
+        resultOf(ctx, e->fn(*e->conn, a));
+    } catch (const std::exception& ex) {
+        sqlite3_result_error(ctx, ex.what(), -1);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+std::string DateTimeToText(rtl::TDateTime d) {
+    // whole seconds, rounded
+    double secs = std::round(d * 86400.0);
+    double day = std::floor(secs / 86400.0);
+    int64_t rem = static_cast<int64_t>(secs - day * 86400.0);
+    int y, m, dd;
+    rtl::DecodeDate(day, y, m, dd);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, dd, static_cast<int>(rem / 3600),
+                  static_cast<int>(rem / 60 % 60), static_cast<int>(rem % 60));
+    return buf;
+}
+
+bool TextToDateTime(const std::string& s, rtl::TDateTime& out) {
+    int y = 0, m = 0, d = 0, hh = 0, mi = 0, ss = 0;
+    auto num = [&](size_t pos, size_t len, int& v) {
+        if (pos + len > s.size()) return false;
+        v = 0;
+        for (size_t i = pos; i < pos + len; ++i) {
+            if (s[i] < '0' || s[i] > '9') return false;
+            v = v * 10 + (s[i] - '0');
+        }
+        return true;
+    };
+    if (s.size() != 10 && s.size() != 19) return false;
+    if (!num(0, 4, y) || s[4] != '-' || !num(5, 2, m) || s[7] != '-' || !num(8, 2, d)) return false;
+    if (s.size() == 19 && (s[10] != ' ' || !num(11, 2, hh) || s[13] != ':' || !num(14, 2, mi) || s[16] != ':' || !num(17, 2, ss)))
+        return false;
+    rtl::TDateTime date, time;
+    if (!rtl::TryEncodeDate(y, m, d, date) || !rtl::TryEncodeTime(hh, mi, ss, 0, time)) return false;
+    out = date + time;
+    return true;
+}
+
+SqliteConnection::SqliteConnection(const rtl::TStringList& params, const AliasInfo& alias)
+    : params_(params), alias_(alias) {
+    user_ = sql::UpperAscii(rtl::Trim(params.Values("USER NAME")));
+    if (user_.empty()) throw EDatabaseError("ORA-01017: invalid username/password; logon denied");
+    if (alias_.path.empty()) throw EDatabaseError("ORA-12154: TNS:could not resolve the connect identifier specified");
+    int rc = sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw EDatabaseError(msg);
+    }
+    try {
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, 5000);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+        ExecNative("PRAGMA case_sensitive_like = ON");
+        // schemas
+        std::vector<std::pair<std::string, std::string>> attach; // schema, uri
+        const std::string memPrefix = "memory:";
+        if (alias_.path.compare(0, memPrefix.size(), memPrefix) == 0) {
+            std::string name = alias_.path.substr(memPrefix.size());
+            for (const auto& s : MemorySchemas(name)) attach.emplace_back(s, "file:/" + name + "/" + s + "?vfs=memdb");
+        } else {
+            namespace fs = std::filesystem;
+            std::error_code ec;
+            if (!fs::is_directory(alias_.path, ec))
+                throw EDatabaseError("ORA-12154: TNS:could not resolve the connect identifier specified");
+            std::vector<fs::path> files;
+            for (const auto& e : fs::directory_iterator(alias_.path, ec))
+                if (e.is_regular_file() && e.path().extension() == ".db") files.push_back(e.path());
+            std::sort(files.begin(), files.end());
+            for (const auto& f : files) attach.emplace_back(sql::UpperAscii(f.stem().string()), f.string());
+        }
+        for (const auto& [schema, uri] : attach) {
+            sqlite3_stmt* st = nullptr;
+            check(db_, sqlite3_prepare_v2(db_, "ATTACH DATABASE ?1 AS ?2", -1, &st, nullptr));
+            sqlite3_bind_text(st, 1, uri.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, schema.c_str(), -1, SQLITE_TRANSIENT);
+            int r = sqlite3_step(st);
+            sqlite3_finalize(st);
+            if (r != SQLITE_DONE) sqliteFail(db_);
+        }
+        oracle_functions::Register(*this);
+        std::vector<std::pair<std::string, ConnectionSetup>> setups;
+        {
+            auto& reg = registry();
+            std::lock_guard lock(reg.m);
+            setups = reg.setups;
+        }
+        for (auto& [key, fn] : setups) fn(*this);
+    } catch (...) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw;
+    }
+}
+
+SqliteConnection::~SqliteConnection() {
+    if (db_) sqlite3_close_v2(db_);
+}
+
+void SqliteConnection::ExecNative(const std::string& sqlText) {
+    char* err = nullptr;
+    if (sqlite3_exec(db_, sqlText.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+        std::string msg = err ? err : sqlite3_errmsg(db_);
+        sqlite3_free(err);
+        throw EDatabaseError(msg);
+    }
+}
+
+rtl::TDateTime SqliteConnection::SysDate() const {
+    double off = EngineConfig::Instance().SysdateOffset(alias_.name);
+    if (!EngineConfig::Instance().Find(alias_.name)) off = alias_.sysdateOffset;
+    return rtl::Now() + off / 86400.0;
+}
+
+void SqliteConnection::RegisterRoutine(const std::string& dotted, int nArg, Routine fn) {
+    std::string up = sql::UpperAscii(dotted);
+    std::string name;
+    for (char c : up) {
+        if (c == '.') name += "__";
+        else name += c;
+    }
+    routines_.push_back(std::make_unique<RoutineEntry>(RoutineEntry{this, std::move(fn)}));
+    int rc = sqlite3_create_function_v2(db_, name.c_str(), nArg, SQLITE_UTF8, routines_.back().get(), routineCall,
+                                        nullptr, nullptr, nullptr);
+    check(db_, rc);
+    routineNames_[up] = name;
+    cache_.Clear();
+}
+
+void SqliteConnection::RedirectTable(const std::string& schemaTable, const std::string& replacement) {
+    redirects_[sql::UpperAscii(schemaTable)] = replacement;
+    cache_.Clear();
+}
+
+void SqliteConnection::SetRoleHandler(std::function<void(const std::string&, const std::string&)> h) {
+    roleHandler_ = std::move(h);
+}
+
+void SqliteConnection::CallRole(const std::string& role, const std::string& password) {
+    if (!roleHandler_) throw EDatabaseError("ORA-01919: role '" + role + "' does not exist");
+    roleHandler_(role, password);
+}
+
+bool SqliteConnection::FindRoutine(const std::string& dotted, std::string& sqlName) const {
+    auto it = routineNames_.find(dotted);
+    if (it == routineNames_.end()) return false;
+    sqlName = it->second;
+    return true;
+}
+
+bool SqliteConnection::FindTableRedirect(const std::string& schemaTable, std::string& replacement) const {
+    auto it = redirects_.find(schemaTable);
+    if (it == redirects_.end()) return false;
+    replacement = it->second;
+    return true;
+}
+
+std::unique_ptr<Cursor> SqliteConnection::Execute(const std::string& sqlText, const std::vector<StatementParam>& params,
+                                                  int64_t* rowsAffected) {
+    auto tr = cache_.Get(sqlText, *this);
+    int64_t changes = 0;
+    for (size_t s = 0; s < tr->statements.size(); ++s) {
+        const std::string& text = tr->statements[s];
+        bool last = s + 1 == tr->statements.size();
+        if (text == "COMMIT" || text == "ROLLBACK") {
+            if (!sqlite3_get_autocommit(db_)) {
+                ExecNative(text);
+                inTransaction_ = false;
+            }
+            continue;
+        }
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &st, nullptr) != SQLITE_OK) {
+            std::string msg = sqlite3_errmsg(db_);
+            sqlite3_finalize(st);
+            throw EDatabaseError(msg);
+        }
+        try {
+            bindAll(db_, st, *tr, params);
+        } catch (...) {
+            sqlite3_finalize(st);
+            throw;
+        }
+        bool yields = sqlite3_column_count(st) > 0;
+        if (last && tr->isQuery && yields) {
+            int rc = sqlite3_step(st);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+                std::string msg = sqlite3_errmsg(db_);
+                sqlite3_finalize(st);
+                throw EDatabaseError(msg);
+            }
+            if (rowsAffected) *rowsAffected = 0;
+            return std::make_unique<SqliteCursor>(db_, st, tr, true, rc == SQLITE_ROW);
+        }
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            std::string msg = sqlite3_errmsg(db_);
+            sqlite3_finalize(st);
+            throw EDatabaseError(msg);
+        }
+        if (!yields) changes += sqlite3_changes(db_);
+        sqlite3_finalize(st);
+    }
+    if (rowsAffected) *rowsAffected = changes;
+    return nullptr;
+}
+
+void SqliteConnection::StartTransaction() {
+    if (inTransaction_) throw EDatabaseError("A transaction is already active");
+    ExecNative("BEGIN");
+    inTransaction_ = true;
+}
+void SqliteConnection::Commit() {
+    if (!sqlite3_get_autocommit(db_)) ExecNative("COMMIT");
+    inTransaction_ = false;
+}
+void SqliteConnection::Rollback() {
+    if (!sqlite3_get_autocommit(db_)) ExecNative("ROLLBACK");
+    inTransaction_ = false;
+}
+bool SqliteConnection::InTransaction() const { return inTransaction_ && !sqlite3_get_autocommit(db_); }
+
+// ---------------------------------------------------------------------------------------------
+
+void AddConnectionSetup(const std::string& key, ConnectionSetup setup) {
+    auto& r = registry();
+    std::lock_guard lock(r.m);
+    for (auto& [k, fn] : r.setups)
+        if (k == key) {
+            fn = std::move(setup);
+            return;
+        }
+    r.setups.emplace_back(key, std::move(setup));
+}
+
+void RemoveConnectionSetup(const std::string& key) {
+    auto& r = registry();
+    std::lock_guard lock(r.m);
+    std::erase_if(r.setups, [&](const auto& p) { return p.first == key; });
+}
+
+void AddMemorySchemas(const std::string& name, const std::vector<std::string>& schemas) {
+    auto& r = registry();
+    std::lock_guard lock(r.m);
+    auto& list = r.memory[name];
+    for (const auto& s : schemas) {
+        std::string u = sql::UpperAscii(s);
+        if (std::find(list.begin(), list.end(), u) == list.end()) list.push_back(u);
+    }
+}
+
+std::vector<std::string> MemorySchemas(const std::string& name) {
+    auto& r = registry();
+    std::lock_guard lock(r.m);
+    auto it = r.memory.find(name);
+    return it == r.memory.end() ? std::vector<std::string>{} : it->second;
+}
+
+namespace {
+class SqliteDriverImpl : public Driver {
+public:
+    std::string Name() const override { return "SQLITE"; }
+    std::shared_ptr<Connection> Connect(const rtl::TStringList& params, const AliasInfo& alias) override {
+        return std::make_shared<SqliteConnection>(params, alias);
+    }
+};
+} // namespace
+
+std::shared_ptr<Driver> MakeDriver() { return std::make_shared<SqliteDriverImpl>(); }
+
+} // namespace db::sqlite

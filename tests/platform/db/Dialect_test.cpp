@@ -1,0 +1,222 @@
+// The Oracle dialect on SQLite, judged by what statements return on small fixtures.
+#include "platform/db/DBTables.h"
+#include "platform/db/OracleFunctions.h"
+#include "platform/db/SqliteDriver.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace db;
+
+// One row per line, columns joined by '|', NULL as "~".
+std::string rowsOf(TQuery& q) {
+    std::string out;
+    for (q.First(); !q.Eof(); q.Next()) {
+        for (int i = 0; i < q.FieldCount(); ++i) {
+            if (i) out += "|";
+            out += q.Fields(i).IsNull() ? "~" : q.Fields(i).AsString();
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+class Dialect : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        sqlite::AddMemorySchemas("dialect", {"ZS", "ZT"});
+        AliasInfo a;
+        a.name = "DIALECT";
+        a.driver = "SQLITE";
+        a.path = "memory:dialect";
+        EngineConfig::Instance().SetAlias(a);
+        sqlite::AddConnectionSetup("dialect-test", [](sqlite::SqliteConnection& c) {
+            auto& calls = c.State<int>("calls");
+            c.RegisterRoutine("ZS.PKG.SET_X", 1, [&calls](sqlite::SqliteConnection&, std::span<const rtl::Variant> a) {
+                calls = static_cast<int>(a[0].AsInt64());
+                return rtl::Variant();
+            });
+            c.RegisterRoutine("ZS.PKG.GET_X", 0, [&calls](sqlite::SqliteConnection&, std::span<const rtl::Variant>) {
+                return rtl::Variant(static_cast<int64_t>(calls));
+            });
+            c.RegisterRoutine("ZS.BUMP", 0, [&calls](sqlite::SqliteConnection&, std::span<const rtl::Variant>) {
+                ++calls;
+                return rtl::Variant();
+            });
+            c.ExecNative("CREATE TEMP TABLE PRIV(N NUMBER)");
+            c.RedirectTable("ZS.PRIV", "temp.PRIV");
+            c.SetRoleHandler([](const std::string& role, const std::string& pwd) {
+                if (role != "R1" || pwd != "s3cr3t") throw EDatabaseError("ORA-01979: missing or invalid password for role '" + role + "'");
+            });
+        });
+        keeper_ = new TDatabase();
+        keeper_->SetDatabaseName("dialect_keeper");
+        keeper_->SetDriverName("ORACLE");
+        keeper_->Params().SetText("SERVER NAME=DIALECT\nUSER NAME=scott");
+        keeper_->Open();
+        auto* c = dynamic_cast<sqlite::SqliteConnection*>(keeper_->CurrentConnection().get());
+        c->ExecNative(R"(
+          CREATE TABLE ZS.A(ID NUMBER, NOME VARCHAR2(40), CEP VARCHAR2(8), D DATE);
+          CREATE TABLE ZS.B(ID NUMBER, A_ID NUMBER, QTD NUMBER);
+          CREATE TABLE ZT.C(CEP VARCHAR2(8), CIDADE VARCHAR2(40));
+          INSERT INTO ZS.A VALUES (1,'Silva','100','2024-01-31 00:00:00'),(2,'SILVA','200','2024-01-31 10:00:00'),
+                                  (3,'silva',NULL,'2024-02-01 00:00:00'),(4,'João',NULL,NULL);
+          INSERT INTO ZS.B VALUES (1,1,5),(2,1,7),(3,2,1);
+          INSERT INTO ZT.C VALUES ('100','Campo Grande');
+        )");
+    }
+    static void TearDownTestSuite() {
+        delete keeper_;
+        sqlite::RemoveConnectionSetup("dialect-test");
+    }
+    void SetUp() override {
+        db_ = std::make_unique<TDatabase>();
+        db_->SetDatabaseName("dialect_db");
+        db_->SetDriverName("ORACLE");
+        db_->Params().SetText("SERVER NAME=DIALECT\nUSER NAME=scott");
+        q_ = std::make_unique<TQuery>();
+        q_->SetDatabaseName("DIALECT_DB");
+    }
+    std::string run(const std::string& sql) {
+        q_->SQL().SetText(sql);
+        q_->Open();
+        return rowsOf(*q_);
+    }
+    static TDatabase* keeper_;
+    std::unique_ptr<TDatabase> db_;
+    std::unique_ptr<TQuery> q_;
+};
+TDatabase* Dialect::keeper_ = nullptr;
+
+TEST_F(Dialect, ConstructsReturnOracleResults) {
+    struct Case {
+        const char* sql;
+        const char* rows;
+    } cases[] = {
+        // (+) outer joins, two levels, with an inner filter kept in WHERE
+        {"select a.id, sum(b.qtd) q, c.cidade from zs.a a, zs.b b, zt.c c where a.id = b.a_id (+) and a.cep = c.cep (+) "
+         "and a.id < 4 group by a.id, c.cidade order by a.id",
+         "1|12|Campo Grande\n2|1|~\n3|~|~\n"},
+        {"select decode(a.id, 1, 'um', 2, 'dois', 'outro') x from zs.a a order by a.id", "um\ndois\noutro\noutro\n"},
+        {"select decode(a.cep, null, 'sem', 'com') from zs.a a order by a.id", "com\ncom\nsem\nsem\n"},
+        {"select nvl(a.cep, '-') from zs.a a order by a.id", "100\n200\n-\n-\n"},
+        // '' is NULL; || treats NULL as empty
+        {"select 'a' || null || a.cep || '' from zs.a a where a.id in (1,3) order by a.id", "a100\na\n"},
+        {"select count(*) from zs.a where '' is null", "4\n"},
+        {"select to_char(7,'09'), trim(to_char(7,'09')||' - '||'X'), to_char(1234.5,'9,999.99'), to_char(0.5) from dual",
+         " 07|07 - X| 1,234.50|.5\n"},
+        {"select to_char(a.d, 'dd/mm/yyyy hh24:mi') from zs.a a where a.id = 2", "31/01/2024 10:00\n"},
+        {"select substr('abcdef', 2, 3), substr('abcdef', -2), substr('ação', 2, 2), substr('abc', 5) from dual", "bcd|ef|çã|~\n"},
+        {"select upper('joão'), lower('ÁÉÎ') from dual", "JOÃO|áéî\n"},
+        {"select trim('  x  '), length(trim('   ')) from dual", "x|~\n"},
+        // LIKE is case-sensitive
+        {"select count(*) from zs.a a where a.nome like 'S%'", "2\n"},
+        {"select a.id from zs.a a where upper(a.nome) like '%ILV%' order by 1", "1\n2\n3\n"},
+        // routines with and without parentheses; package state
+        {"select zs.pkg.get_x, ZS.PKG.GET_X() from dual", "0|0\n"},
+        {"select * from (select 1 n from dual union all select 2 from dual) minus select 2 from dual", "1\n"},
+        {"select user \"USER\" from dual", "SCOTT\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        try {
+            EXPECT_EQ(run(c.sql), c.rows);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+}
+
+TEST_F(Dialect, ResultNamesAndTypes) {
+    run("select a.id, a.nome apelido, a.nome \"Nome\", a.d, sysdate agora, count(*) over_x from zs.a a group by a.id, a.nome, a.d");
+    ASSERT_EQ(q_->FieldCount(), 6);
+    EXPECT_EQ(q_->Fields(0).FieldName(), "ID");
+    EXPECT_EQ(q_->Fields(1).FieldName(), "APELIDO");
+    EXPECT_EQ(q_->Fields(2).FieldName(), "Nome");
+    EXPECT_EQ(q_->Fields(0).DataType(), TFieldType::ftFloat);
+    EXPECT_EQ(q_->Fields(1).DataType(), TFieldType::ftString);
+    EXPECT_EQ(q_->Fields(3).DataType(), TFieldType::ftDateTime);
+    EXPECT_EQ(q_->Fields(4).DataType(), TFieldType::ftDateTime);
+    EXPECT_EQ(q_->Fields(5).DataType(), TFieldType::ftFloat);
+    // names survive a wrapping select, as the search dialogs wrap statements
+    q_->SQL().SetText("SELECT * FROM (\nselect a.id, a.nome apelido from zs.a a\n)\n/* Clausula WHERE */\nWHERE UPPER(\"APELIDO\") LIKE :ValorPesquisa\n/* Clausula ORDER BY */\nORDER BY \"ID\"");
+    q_->ParamByName("ValorPesquisa").SetAsString("%ILV%");
+    q_->Open();
+    EXPECT_EQ(rowsOf(*q_), "1|Silva\n2|SILVA\n3|silva\n");
+    EXPECT_EQ(q_->Fields(1).FieldName(), "APELIDO");
+}
+
+TEST_F(Dialect, BlocksDeleteAndRedirectedTables) {
+    q_->SQL().SetText("BEGIN ZS.PKG.SET_X(:x); END;");
+    q_->ParamByName("x").SetAsFloat(7);
+    q_->ExecSQL();
+    EXPECT_EQ(run("select zs.pkg.get_x v from dual"), "7\n");
+    q_->SQL().SetText("BEGIN  ZS.BUMP;  ZS.BUMP;  DELETE ZS.PRIV;END;");
+    q_->ExecSQL();
+    EXPECT_EQ(run("select zs.pkg.get_x v from dual"), "9\n");
+    q_->SQL().SetText("insert into zs.priv values (1)");
+    q_->ExecSQL();
+    q_->SQL().SetText("delete zs.priv where n = 1");
+    q_->ExecSQL();
+    EXPECT_EQ(q_->RowsAffected(), 1);
+    // package state belongs to one connection
+    TDatabase other;
+    other.SetDatabaseName("dialect_other");
+    other.SetDriverName("ORACLE");
+    other.Params().SetText("SERVER NAME=DIALECT\nUSER NAME=scott");
+    TQuery q2;
+    q2.SetDatabaseName("dialect_other");
+    q2.SQL().SetText("select zs.pkg.get_x v from dual");
+    q2.Open();
+    EXPECT_EQ(q2.Fields(0).AsInteger(), 0);
+}
+
+TEST_F(Dialect, SetRoleChecksThePassword) {
+    q_->SQL().SetText("SET ROLE R1 IDENTIFIED BY s3cr3t");
+    EXPECT_NO_THROW(q_->ExecSQL());
+    q_->SQL().SetText("SET ROLE R1 IDENTIFIED BY wrong");
+    EXPECT_THROW(q_->ExecSQL(), EDatabaseError);
+}
+
+TEST_F(Dialect, UntranslatableSqlFailsNamingTheConstruct) {
+    struct Case {
+        const char* sql;
+        const char* names;
+    } cases[] = {
+        {"select rownum from zs.a", "ROWNUM"},
+        {"select a.id from zs.a a, zs.b b where a.id = b.a_id (+) or b.qtd (+) = 1", "(+)"},
+        {"select a.\"NOPE\" from zs.a a", "NOPE"},
+        {"select \"nothing here\" from dual", "nothing here"},
+        {"BEGIN ZS.PKG.UNKNOWN; END;", "ZS.PKG.UNKNOWN"},
+        {"select zs.pkg.unknown(1) from dual", "ZS.PKG.UNKNOWN"},
+        {"select trim(both 'x' from 'xax') from dual", "TRIM"},
+        {"select 'abc from dual", "string"},
+        {"select * from zs.nope", "NOPE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        q_->SQL().SetText(c.sql);
+        try {
+            q_->Open();
+            ADD_FAILURE() << "no error";
+        } catch (const EDatabaseError& e) {
+            EXPECT_NE(rtl::UpperCase(e.Message).find(rtl::UpperCase(c.names)), std::string::npos) << e.Message;
+        }
+    }
+}
+
+TEST(OracleFormats, NumberModels) {
+    using oracle_functions::FormatNumber;
+    EXPECT_EQ(FormatNumber(5, "09"), " 05");
+    EXPECT_EQ(FormatNumber(12, "09"), " 12");
+    EXPECT_EQ(FormatNumber(123, "09"), "###");
+    EXPECT_EQ(FormatNumber(-5, "999"), "  -5");
+    EXPECT_EQ(FormatNumber(0, "99"), "  0");
+    EXPECT_EQ(FormatNumber(0.5, "9.99"), "  .50");
+    EXPECT_EQ(FormatNumber(1234567.891, "FM9,999,999.00"), "1,234,567.89");
+    EXPECT_THROW(FormatNumber(1, "X9"), EDatabaseError);
+}
+
+} // namespace
