@@ -483,6 +483,37 @@ const std::set<std::string>& Reserved() {
 }
 std::string CppName(const std::string& n) { return Reserved().count(n) ? n + "_" : n; }
 
+// The C++ enumerator of a wire value: the value itself when it is an identifier, else the value with
+// its accented Latin letters written plainly and every other character as '_' ("Poupança" ->
+// Poupanca). The wire text stays in the value table.
+std::string EnumeratorName(const std::string& v) {
+    if (ValidIdent(v)) return CppName(v);
+    static const std::map<std::string, char> latin = {
+        {"\u00e0", 'a'}, {"\u00e1", 'a'}, {"\u00e2", 'a'}, {"\u00e3", 'a'}, {"\u00e4", 'a'}, {"\u00e7", 'c'},
+        {"\u00e8", 'e'}, {"\u00e9", 'e'}, {"\u00ea", 'e'}, {"\u00eb", 'e'}, {"\u00ec", 'i'}, {"\u00ed", 'i'},
+        {"\u00ee", 'i'}, {"\u00ef", 'i'}, {"\u00f1", 'n'}, {"\u00f2", 'o'}, {"\u00f3", 'o'}, {"\u00f4", 'o'},
+        {"\u00f5", 'o'}, {"\u00f6", 'o'}, {"\u00f9", 'u'}, {"\u00fa", 'u'}, {"\u00fb", 'u'}, {"\u00fc", 'u'},
+        {"\u00c0", 'A'}, {"\u00c1", 'A'}, {"\u00c2", 'A'}, {"\u00c3", 'A'}, {"\u00c4", 'A'}, {"\u00c7", 'C'},
+        {"\u00c8", 'E'}, {"\u00c9", 'E'}, {"\u00ca", 'E'}, {"\u00cb", 'E'}, {"\u00cc", 'I'}, {"\u00cd", 'I'},
+        {"\u00ce", 'I'}, {"\u00cf", 'I'}, {"\u00d1", 'N'}, {"\u00d2", 'O'}, {"\u00d3", 'O'}, {"\u00d4", 'O'},
+        {"\u00d5", 'O'}, {"\u00d6", 'O'}, {"\u00d9", 'U'}, {"\u00da", 'U'}, {"\u00db", 'U'}, {"\u00dc", 'U'}};
+    std::string out;
+    for (size_t i = 0; i < v.size();) {
+        unsigned char ch = static_cast<unsigned char>(v[i]);
+        if (ch < 0x80) {
+            out += std::isalnum(ch) ? static_cast<char>(ch) : '_';
+            ++i;
+            continue;
+        }
+        size_t len = ch >= 0xF0 ? 4 : ch >= 0xE0 ? 3 : 2;
+        auto it = latin.find(v.substr(i, len));
+        out += it == latin.end() ? '_' : it->second;
+        i += len;
+    }
+    if (out.empty() || std::isdigit(static_cast<unsigned char>(out[0]))) out = "_" + out;
+    return CppName(out);
+}
+
 std::string Lit(const std::string& s) {
     std::string o = "\"";
     for (char ch : s) {
@@ -588,12 +619,14 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
         const Decl& d = *g.Find(l.ref, l.where);
         if (d.values.empty()) Fail(d.where, "enumeration " + d.id + " has no values");
         if (d.values.size() > 256) Fail(d.where, "enumeration " + d.id + " has more than 256 values");
-        std::set<std::string> seen;
+        std::set<std::string> seen, cppSeen;
         enums << "enum class " << l.name << " : uint8_t {";
         for (size_t i = 0; i < d.values.size(); ++i) {
             if (!seen.insert(d.values[i]).second) Fail(d.where, "value " + d.values[i] + " twice in " + d.id);
-            if (!ValidIdent(d.values[i])) Fail(d.where, "value " + d.values[i] + " of " + d.id + " is not an identifier");
-            enums << (i ? ", " : " ") << CppName(d.values[i]);
+            std::string n = EnumeratorName(d.values[i]);
+            if (cppSeen.count(n)) n += "_" + std::to_string(i);
+            if (!cppSeen.insert(n).second) Fail(d.where, "value " + d.values[i] + " of " + d.id + " has no C++ name");
+            enums << (i ? ", " : " ") << n;
         }
         enums << " };\nconst ::soap::TTypeInfo& TypeInfoOf(" << l.name << ");\n";
         cpp << "const char* const values_" << l.name << "[] = {";

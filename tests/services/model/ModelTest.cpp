@@ -197,6 +197,9 @@ TEST(Message, ValueKindsAndEnumerationNames) {
     EXPECT_TRUE(soap::TryStringToEnum("Fechada", s));
     EXPECT_EQ(s, Situacao::Fechada);
     EXPECT_FALSE(soap::TryStringToEnum("fechada", s)); // names are exact
+    EXPECT_EQ(soap::EnumToString(Situacao::Lancada), "Lan\u00e7ada");
+    EXPECT_TRUE(soap::TryStringToEnum("Lan\u00e7ada", s));
+    EXPECT_EQ(s, Situacao::Lancada);
 }
 
 TEST(Message, MemberTableDescribesKindsBitsAndReferencedTypes) {
