@@ -1,0 +1,36 @@
+#include "boleto/cbCob004.h"
+
+#include "platform/rtl/SysUtils.h"
+
+namespace boleto {
+
+using namespace regras;
+
+std::string TcbBanco004::GetNomeBanco() const { return "BANCO DO NORDESTE"; }
+
+std::string TcbBanco004::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
+    return M11(F(ATitulo.NossoNumero, 7));
+}
+
+std::string TcbBanco004::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
+    const auto& conta = ATitulo.Cedente.ContaBancaria;
+    return F(conta.CodigoAgencia, 4) + F(conta.NumeroConta, 7) + F(conta.DigitoConta, 1) + F(ATitulo.NossoNumero, 7) +
+           F(CalcularDigitoNossoNumero(ATitulo), 1) + F(ATitulo.Carteira, 2) + "000";
+}
+
+void TcbBanco004::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
+                                 std::string& ANossoNumero, std::string& ACarteira,
+                                 std::string& AEspecieDocumento, std::string& AUsoBanco) const {
+    const auto& ced = ATitulo.Cedente;
+    const auto& conta = ced.ContaBancaria;
+    AAgenciaCodigoCedente = F(conta.CodigoAgencia, 4) + "-" + conta.DigitoAgencia + "/" + F(ced.CodigoCedente, 7) + "-" +
+                            ced.DigitoCodigoCedente;
+    ANossoNumero = F(ATitulo.NossoNumero, 7) + "-" + CalcularDigitoNossoNumero(ATitulo);
+    ACarteira = F(ATitulo.Carteira, 2);
+    AEspecieDocumento = "DM";
+    AUsoBanco = rtl::Trim(conta.UsoBanco);
+}
+
+} // namespace boleto
+
+RTL_UNIT(cbCob004, boleto::TcbBanco004::Registrar, nullptr);

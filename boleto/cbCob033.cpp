@@ -1,0 +1,44 @@
+#include "boleto/cbCob033.h"
+
+#include "platform/rtl/SysUtils.h"
+
+namespace boleto {
+
+using namespace regras;
+
+namespace {
+
+// 12 digits when the stored number is longer than 7 characters, else 7.
+std::string NossoNumero(const TcbTitulo& ATitulo) {
+    return F(ATitulo.NossoNumero, ATitulo.NossoNumero.size() > 7 ? 12 : 7);
+}
+
+} // namespace
+
+std::string TcbBanco033::GetNomeBanco() const { return "Santander"; }
+
+std::string TcbBanco033::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
+    return M11(NossoNumero(ATitulo));
+}
+
+std::string TcbBanco033::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
+    const std::string n = NossoNumero(ATitulo);
+    return "9" + F(ATitulo.Cedente.CodigoCedente, 7) + (n.size() == 12 ? n : "00000" + n) + CalcularDigitoNossoNumero(ATitulo) +
+           "0" + F(ATitulo.Carteira, 3);
+}
+
+void TcbBanco033::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
+                                 std::string& ANossoNumero, std::string& ACarteira,
+                                 std::string& AEspecieDocumento, std::string& AUsoBanco) const {
+    const auto& ced = ATitulo.Cedente;
+    const std::string& codigo = ced.CodigoCedente;
+    AAgenciaCodigoCedente = F(ced.ContaBancaria.CodigoAgencia, 4) + "/" + F(codigo, codigo.size() > 7 ? 9 : 7);
+    ANossoNumero = NossoNumero(ATitulo) + "-" + CalcularDigitoNossoNumero(ATitulo);
+    ACarteira = F(ATitulo.Carteira, 3);
+    AEspecieDocumento = "DM";
+    AUsoBanco = rtl::Trim(ced.ContaBancaria.UsoBanco);
+}
+
+} // namespace boleto
+
+RTL_UNIT(cbCob033, boleto::TcbBanco033::Registrar, nullptr);

@@ -1,0 +1,22 @@
+#pragma once
+// Bank 133: wallet-prefixed digit and free field.
+#include "boleto/cbRegrasComuns.h"
+#include "platform/rtl/Units.h"
+
+namespace boleto {
+
+class TcbBanco133 final : public regras::TcbRegrasBanco<TcbBanco133> {
+public:
+    static constexpr const char* Codigo = "133";
+    static constexpr regras::TArquivos Arquivos = regras::TArquivos::Declina;
+
+    std::string GetNomeBanco() const;
+    std::string GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const;
+    std::string CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const;
+    void FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente, std::string& ANossoNumero,
+                        std::string& ACarteira, std::string& AEspecieDocumento, std::string& AUsoBanco) const;
+};
+
+} // namespace boleto
+
+RTL_DECLARE_UNIT(cbCob133);

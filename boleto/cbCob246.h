@@ -1,0 +1,22 @@
+#pragma once
+// Bank 246: agency-wallet modulo-10 digit; agency of 5 on the slip.
+#include "boleto/cbRegrasComuns.h"
+#include "platform/rtl/Units.h"
+
+namespace boleto {
+
+class TcbBanco246 final : public regras::TcbRegrasBanco<TcbBanco246> {
+public:
+    static constexpr const char* Codigo = "246";
+    static constexpr regras::TArquivos Arquivos = regras::TArquivos::Recusa;
+
+    std::string GetNomeBanco() const;
+    std::string GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const;
+    std::string CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const;
+    void FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente, std::string& ANossoNumero,
+                        std::string& ACarteira, std::string& AEspecieDocumento, std::string& AUsoBanco) const;
+};
+
+} // namespace boleto
+
+RTL_DECLARE_UNIT(cbCob246);

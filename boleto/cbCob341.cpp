@@ -1,0 +1,45 @@
+#include "boleto/cbCob341.h"
+
+#include "platform/rtl/SysUtils.h"
+
+namespace boleto {
+
+using namespace regras;
+
+namespace {
+
+std::string AgenciaContaCarteiraNossoNumero(const TcbTitulo& ATitulo) {
+    const auto& conta = ATitulo.Cedente.ContaBancaria;
+    return F(conta.CodigoAgencia, 4) + F(conta.NumeroConta, 5) + F(ATitulo.Carteira, 3) + F(ATitulo.NossoNumero, 8);
+}
+
+} // namespace
+
+std::string TcbBanco341::GetNomeBanco() const { return "Banco Itaú S.A."; }
+
+std::string TcbBanco341::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
+    return Modulo10(AgenciaContaCarteiraNossoNumero(ATitulo));
+}
+
+std::string TcbBanco341::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
+    const auto& conta = ATitulo.Cedente.ContaBancaria;
+    const std::string agenciaConta = F(conta.CodigoAgencia, 4) + F(conta.NumeroConta, 5);
+    return F(ATitulo.Carteira, 3) + F(ATitulo.NossoNumero, 8) + CalcularDigitoNossoNumero(ATitulo) + agenciaConta +
+           Modulo10(agenciaConta) + "000";
+}
+
+void TcbBanco341::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
+                                 std::string& ANossoNumero, std::string& ACarteira,
+                                 std::string& AEspecieDocumento, std::string& AUsoBanco) const {
+    const auto& ced = ATitulo.Cedente;
+    const auto& conta = ced.ContaBancaria;
+    AAgenciaCodigoCedente = F(conta.CodigoAgencia, 4) + "/" + F(ced.CodigoCedente, 5) + "-" + ced.DigitoCodigoCedente;
+    ANossoNumero = F(ATitulo.Carteira, 3) + "/" + F(ATitulo.NossoNumero, 8) + "-" + CalcularDigitoNossoNumero(ATitulo);
+    ACarteira = F(ATitulo.Carteira, 3);
+    AEspecieDocumento = "DM";
+    AUsoBanco = rtl::Trim(conta.UsoBanco);
+}
+
+} // namespace boleto
+
+RTL_UNIT(cbCob341, boleto::TcbBanco341::Registrar, nullptr);

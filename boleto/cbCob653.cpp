@@ -1,0 +1,34 @@
+#include "boleto/cbCob653.h"
+
+#include "platform/rtl/SysUtils.h"
+
+namespace boleto {
+
+using namespace regras;
+
+std::string TcbBanco653::GetNomeBanco() const { return "Banco Indusval S. A. - Voiter"; }
+
+std::string TcbBanco653::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
+    return Modulo10(F(ATitulo.NossoNumero, 8));
+}
+
+std::string TcbBanco653::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
+    const auto& ced = ATitulo.Cedente;
+    return "30000" + F(ATitulo.NossoNumero, 8) + F(ced.CodigoEmpresaBanco, 8) + "0000";
+}
+
+void TcbBanco653::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
+                                 std::string& ANossoNumero, std::string& ACarteira,
+                                 std::string& AEspecieDocumento, std::string& AUsoBanco) const {
+    const auto& ced = ATitulo.Cedente;
+    const auto& conta = ced.ContaBancaria;
+    AAgenciaCodigoCedente = F(conta.CodigoAgencia, 4) + "/" + F(ced.CodigoCedente, 9) + "-" + ced.DigitoCodigoCedente;
+    ANossoNumero = F(ATitulo.NossoNumero, 8);
+    ACarteira = F(ATitulo.Carteira, 3);
+    AEspecieDocumento = "DM";
+    AUsoBanco = rtl::Trim(conta.UsoBanco);
+}
+
+} // namespace boleto
+
+RTL_UNIT(cbCob653, boleto::TcbBanco653::Registrar, nullptr);

@@ -1,0 +1,215 @@
+// The 32 bank classes as a set: registration order, names, free-field width, the remittance and return
+// answers of banks without files, and the rules that reach outside the title (clock, bar-code side effect,
+// Julian date).
+#include "boleto/cbCob237.h"
+#include "boleto/cbCob399.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+#include "tests/boleto/BancosTeste.h"
+
+#include <cctype>
+#include <variant>
+
+namespace {
+
+using namespace bancos_teste;
+
+enum class Arquivos { Recusa, RecusaRetornoRemessa, Declina };
+
+struct Banco {
+    const char* Codigo;
+    const char* Nome;
+    Arquivos Resposta;
+};
+
+// In registration order.
+const std::vector<Banco> bancos{
+    {"707", "DAYCOVAL", Arquivos::Declina},
+    {"237", "BRADESCO S.A.", Arquivos::Declina},
+    {"001", "Banco do Brasil SA", Arquivos::Recusa},
+    {"004", "BANCO DO NORDESTE", Arquivos::Recusa},
+    {"275", "Banco Real S.A.", Arquivos::Recusa},
+    {"356", "Banco Real ABN AMRO", Arquivos::Recusa},
+    {"033", "Santander", Arquivos::Recusa},
+    {"341", "Banco Itaú S.A.", Arquivos::Recusa},
+    {"453", "BANCO RURAL", Arquivos::Recusa},
+    {"422", "Banco Safra", Arquivos::Recusa},
+    {"399", "HSBC", Arquivos::Recusa},
+    {"479", "Bank Boston", Arquivos::Recusa},
+    {"409", "UNIBANCO", Arquivos::Recusa},
+    {"347", "SUDAMERIS", Arquivos::RecusaRetornoRemessa},
+    {"653", "Banco Indusval S. A. - Voiter", Arquivos::Recusa},
+    {"745", "CITIBANK", Arquivos::Recusa},
+    {"748", "SICREDI", Arquivos::Declina},
+    {"756", "SICOOB", Arquivos::Declina},
+    {"104", "Caixa Econ. Federal", Arquivos::Recusa},
+    {"246", "ABC do Brasil", Arquivos::Recusa},
+    {"212", " Banco Original S/A", Arquivos::Recusa},
+    {"643", "Banco Pine S/A", Arquivos::Recusa},
+    {"224", "BANCO FIBRA", Arquivos::Declina},
+    {"021", "BANESTES", Arquivos::Recusa},
+    {"604", "BANCO INDUSTRIAL DO BRASIL", Arquivos::RecusaRetornoRemessa},
+    {"329", "QI SCD", Arquivos::Declina},
+    {"457", "UY3", Arquivos::Declina},
+    {"094", "Banco FINAXIS", Arquivos::Declina},
+    {"274", "Banco BMP", Arquivos::Declina},
+    {"594", "ASA SCD.", Arquivos::Recusa},
+    {"133", "CRESOL", Arquivos::Declina},
+    {"336", "C6 BANK", Arquivos::Declina},
+};
+
+std::string Mensagem(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const rtl::Exception& e) {
+        return e.Message;
+    }
+    return "(nothing raised)";
+}
+
+TEST_F(Bancos, TodosRegistradosNaOrdemComNomeECampoLivreDe25Digitos) {
+    const auto& unidades = boleto::UnidadesBancos();
+    ASSERT_EQ(unidades.size(), bancos.size());
+    for (std::size_t i = 0; i < bancos.size(); ++i) {
+        const Banco& b = bancos[i];
+        SCOPED_TRACE(b.Codigo);
+        EXPECT_EQ(std::string(unidades[i]->Name), std::string("cbCob") + b.Codigo);
+        EXPECT_TRUE(rtl::IsClassRegistered(std::string("TcbBanco") + b.Codigo));
+
+        boleto::TcbBanco conta;
+        conta.SetCodigo(b.Codigo);
+        EXPECT_EQ(conta.Nome(), b.Nome);
+
+        auto t = Titulo(b.Codigo);
+        const std::string livre = boleto::despacho::GetCampoLivreCodigoBarra(b.Codigo, *t);
+        EXPECT_EQ(livre.size(), 25u) << livre;
+        for (char c : livre) EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(c))) << livre;
+        EXPECT_EQ(t->CodigoBarra()->Codigo.size(), 44u);
+    }
+}
+
+TEST_F(Bancos, OperacoesPublicadasNaOrdemDasClassesDeBanco) {
+    for (const Banco& b : bancos) {
+        SCOPED_TRACE(b.Codigo);
+        auto classe = boleto::CriarClasseBanco(b.Codigo);
+        ASSERT_NE(classe, nullptr);
+        std::vector<std::string> nomes;
+        for (const auto& m : classe->Metodos()) nomes.push_back(m.Nome);
+        std::vector<std::string> esperados{"GetNomeBanco", "GetCampoLivreCodigoBarra", "CalcularDigitoNossoNumero",
+                                           "FormatarBoleto", "LerRetorno", "GerarRemessa"};
+        if (std::string(b.Codigo) == "399") esperados.insert(esperados.begin() + 1, "DataJuliano");
+        EXPECT_EQ(nomes, esperados);
+    }
+}
+
+TEST_F(Bancos, RemessaERetornoRecusadosOuDeclinados) {
+    for (const Banco& b : bancos) {
+        SCOPED_TRACE(b.Codigo);
+        boleto::TcbCobranca cobranca;
+        cobranca.NomeArquivo = "arquivo.rem";
+        rtl::TStringList linhas{"linha 1"};
+        const std::string sufixo = std::string(b.Codigo) + " - " + b.Nome;
+        if (b.Resposta == Arquivos::Declina) {
+            EXPECT_FALSE(boleto::despacho::GerarRemessa(b.Codigo, cobranca, linhas));
+            EXPECT_FALSE(boleto::despacho::LerRetorno(b.Codigo, cobranca, linhas));
+            EXPECT_EQ(linhas.Count(), 1);
+            EXPECT_EQ(linhas[0], "linha 1");
+            EXPECT_EQ(cobranca.NomeArquivo, "arquivo.rem");
+            EXPECT_EQ(cobranca.Titulos.Count(), 0);
+            continue;
+        }
+        EXPECT_EQ(Mensagem([&] { boleto::despacho::GerarRemessa(b.Codigo, cobranca, linhas); }),
+                  "Geração de arquivo remessa não está disponível para o banco " + sufixo);
+        const char* arquivo = b.Resposta == Arquivos::RecusaRetornoRemessa ? "remessa" : "retorno";
+        EXPECT_EQ(Mensagem([&] { boleto::despacho::LerRetorno(b.Codigo, cobranca, linhas); }),
+                  std::string("Processamento de arquivo ") + arquivo + " não está disponível para o banco " + sufixo);
+        EXPECT_EQ(linhas.Count(), 1);
+    }
+}
+
+// A letter in the nosso número stops the digit with the conversion error, and no bar code comes out of it
+// (the banks that copy the number into the free field without a digit over it are stopped by the bar code's
+// own check).
+TEST_F(Bancos, NossoNumeroNaoNumericoNaoGeraBoleto) {
+    for (const char* banco : {"341", "001", "104", "237", "756", "021"}) {
+        SCOPED_TRACE(banco);
+        auto t = Titulo(banco, {{"NossoNumero", "12A45"}});
+        EXPECT_THROW(t->DigitoNossoNumero(), rtl::EConvertError);
+        EXPECT_THROW(t->CodigoBarra(), rtl::Exception);
+    }
+    // Unregistered slips of bank 399 take the nosso número as stored: a blank in it is not a digit.
+    auto t = Titulo("399", {{"CobrancaRegistrada", "0"}, {"NossoNumero", " 1234"}});
+    EXPECT_THROW(t->DigitoNossoNumero(), rtl::EConvertError);
+}
+
+TEST_F(Bancos, ChaveASBACEAcompanhaOCodigoDeBarras) {
+    auto t = Titulo("021");
+    t->ChaveASBACE = "antiga";
+    auto barras = t->CodigoBarra();
+    EXPECT_EQ(t->ChaveASBACE, barras->Codigo.substr(19));
+    EXPECT_EQ(t->ChaveASBACE, "1234567800000123456402158");
+
+    t->Cedente.ContaBancaria.Banco.SetCodigo("341");
+    t->CodigoBarra();
+    EXPECT_EQ(t->ChaveASBACE, "");
+}
+
+// Through correspondent 422 the year of the clock enters digit, free field and slip: the same title gives
+// other values in another year.
+TEST_F(Bancos, Bradesco422SegueOAnoDoRelogio) {
+    auto t = Titulo("237", {{"BancoCorrespondente", "422"}});
+    const std::string digito2026 = t->DigitoNossoNumero();
+    const std::string livre2026 = boleto::despacho::GetCampoLivreCodigoBarra("237", *t);
+    EXPECT_EQ(livre2026.substr(6, 2), "26");
+
+    rtl::SetClock([] { return rtl::EncodeDate(2027, 1, 2); });
+    const std::string livre2027 = boleto::despacho::GetCampoLivreCodigoBarra("237", *t);
+    EXPECT_EQ(livre2027.substr(6, 2), "27");
+    EXPECT_NE(livre2027, livre2026);
+    EXPECT_NE(t->DigitoNossoNumero(), digito2026);
+    EXPECT_EQ(Formatar(*t, "237")[1].substr(3, 2), "27");
+}
+
+// The nosso número text through correspondent 422 carries the digits of the bar code, also for a number
+// longer than its eight positions or with blanks around it.
+TEST_F(Bancos, Bradesco422TextoIgualAoCodigoDeBarras) {
+    for (const char* numero : {"1234567890", " 45678 "}) {
+        SCOPED_TRACE(numero);
+        auto t = Titulo("237", {{"BancoCorrespondente", "422"}, {"NossoNumero", numero}});
+        const std::string livre = boleto::despacho::GetCampoLivreCodigoBarra("237", *t);
+        const auto textos = Formatar(*t, "237");
+        EXPECT_EQ(textos[1], "17/" + livre.substr(6, 11) + "-" + t->DigitoNossoNumero());
+    }
+}
+
+TEST_F(Bancos, DataJulianaDoHSBC) {
+    auto classe = boleto::CriarClasseBanco("399");
+    const auto* metodo = classe->MethodAddress("DataJuliano");
+    ASSERT_NE(metodo, nullptr);
+    const auto& juliano = std::get<boleto::TcbMetodoData>(*metodo);
+    struct {
+        int ano, mes, dia, esperado;
+    } datas[]{
+        {2026, 3, 10, 696},    // day 069 of 2026
+        {2025, 1, 1, 15},      // day 001 of 2025
+        {2024, 12, 31, 3664},  // leap year: day 366
+        {2030, 7, 4, 1850},    // day 185 of 2030
+    };
+    for (const auto& d : datas) {
+        SCOPED_TRACE(d.esperado);
+        EXPECT_EQ(juliano(*classe, rtl::EncodeDate(d.ano, d.mes, d.dia) + 0.75), d.esperado);
+    }
+
+    // Filling DataJuliana of an unregistered slip from its due date.
+    auto t = Titulo("399", {{"CobrancaRegistrada", "0"}, {"NossoNumero", "1234567890123456"}});
+    t->DataJuliana = rtl::IntToStr(boleto::TcbBanco399().DataJuliano(t->DataVencimento));
+    EXPECT_EQ(boleto::despacho::GetCampoLivreCodigoBarra("399", *t).substr(20, 4), "0696");
+}
+
+// Through correspondent 637 the account digit is taken as stored: its length decides the free field's.
+TEST_F(Bancos, HSBC637ContaComoGravada) {
+    auto t = Titulo("399", {{"BancoCorrespondente", "637"}, {"DigitoConta", "612"}});
+    EXPECT_EQ(boleto::TcbBanco399().GetCampoLivreCodigoBarra(*t), "00123456785123412345612001");
+}
+
+} // namespace
