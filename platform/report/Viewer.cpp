@@ -105,8 +105,8 @@ int TppViewer::ZoomPercentage() const {
 void TppViewer::UpdateScrollBars() {
     const TPage* page = CurrentPage();
     const double k = DotsPerMm();
-    const int cw = page ? static_cast<int>(std::ceil(page->Width * k)) + 2 * DeadSpace : 0;
-    const int ch = page ? static_cast<int>(std::ceil(page->Height * k)) + 2 * DeadSpace : 0;
+    const int cw = page ? static_cast<int>(std::lround(page->Width * k)) + 2 * DeadSpace : 0;
+    const int ch = page ? static_cast<int>(std::lround(page->Height * k)) + 2 * DeadSpace : 0;
     QSize vs = viewport()->size();
     horizontalScrollBar()->setRange(0, std::max(0, cw - vs.width()));
     horizontalScrollBar()->setPageStep(std::max(1, vs.width()));
