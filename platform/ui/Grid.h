@@ -98,4 +98,11 @@ private:
     bool syncing_ = false;
 };
 
+// The control suite's grid (table view over a data source): Enter belongs to the grid, so the base
+// windows' Enter-as-Tab leaves it alone.
+class TcxGridSite : public TDBGrid {
+public:
+    using TDBGrid::TDBGrid;
+};
+
 } // namespace ui

@@ -1,0 +1,6 @@
+find_package(Qt6 REQUIRED COMPONENTS Test)
+set(_forms_base_tests ${CMAKE_CURRENT_LIST_DIR}/NumEdit_test.cpp)
+if(TARGET zdb)
+  list(APPEND _forms_base_tests ${CMAKE_CURRENT_LIST_DIR}/BaseForms_test.cpp)
+endif()
+zp_test(forms_base_tests LABEL forms SOURCES ${_forms_base_tests} LIBS forms_base Qt6::Test)
