@@ -377,7 +377,15 @@ std::string expr(const Nodes& ns, size_t b, size_t e, Ctx& cx) {
             std::string dotted = chainName(ns, i, ce);
             bool call = ce < e && ns[ce].group;
             std::string sqlName;
-            if (ce - i == 1 && !call && n.up == "SYSDATE") {
+            bool tablePos = !items.empty() && items.back().kind == IK::Other &&
+                            (sql::IEquals(items.back().text, "INTO") || sql::IEquals(items.back().text, "UPDATE") ||
+                             sql::IEquals(items.back().text, "FROM") || sql::IEquals(items.back().text, "JOIN"));
+            if (tablePos) {
+                std::string repl;
+                std::string text = cx.cat.FindTableRedirect(dotted, repl) ? repl : chainText(ns, i, ce);
+                if (ce - i == 1 && n.up == "DUAL") text = "(SELECT 'X' AS \"DUMMY\") DUAL";
+                items.push_back({IK::Operand, text});
+            } else if (ce - i == 1 && !call && n.up == "SYSDATE") {
                 items.push_back({IK::Operand, "zdb_sysdate()"});
             } else if (ce - i == 1 && !call && n.up == "USER") {
                 items.push_back({IK::Operand, "zdb_user()"});

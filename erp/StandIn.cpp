@@ -1,0 +1,177 @@
+#include "erp/StandIn.h"
+
+#include "erp/Packages.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+namespace erp {
+
+namespace {
+
+std::mutex& settingsMutex() {
+    static std::mutex m;
+    return m;
+}
+std::optional<std::string>& overrideSlot() {
+    static std::optional<std::string> v;
+    return v;
+}
+
+// Tables and views, per schema. Column names upper case, as Oracle's dictionary keeps them.
+struct SchemaDdl {
+    const char* schema;
+    const char* ddl;
+};
+
+const SchemaDdl kDdl[] = {
+    {"ZEPRA",
+     "CREATE TABLE ZEPRA.PERMISSAO_EMPRESA_USUARIO(USUARIO VARCHAR2(30) NOT NULL, CODIGO_EMPRESA NUMBER NOT NULL,"
+     " PRIMARY KEY(USUARIO, CODIGO_EMPRESA));"
+     "CREATE TABLE ZEPRA.MENSAGEM_ERRO(PADRAO VARCHAR2(200) PRIMARY KEY, MENSAGEM VARCHAR2(2000) NOT NULL);"},
+    {"ZEPRA_FIS",
+     "CREATE TABLE ZEPRA_FIS.EMPRESA(CODIGO_EMPRESA NUMBER PRIMARY KEY, RAZAO_SOCIAL VARCHAR2(60) NOT NULL,"
+     " NOME_FANTASIA VARCHAR2(60), CNPJ VARCHAR2(18), LOGOTIPO BLOB);"},
+    {"ZEPRA_VEN",
+     "CREATE TABLE ZEPRA_VEN.ENTIDADE(ID_ENTIDADE NUMBER PRIMARY KEY, NOME VARCHAR2(60) NOT NULL, CPF_CNPJ VARCHAR2(18),"
+     " ATIVO VARCHAR2(1));"
+     "CREATE VIEW ZEPRA_VEN.V_ENTIDADE AS SELECT ID_ENTIDADE, NOME, CPF_CNPJ, ATIVO FROM ENTIDADE;"},
+    {"ZEPRA_PEC",
+     "CREATE TABLE ZEPRA_PEC.PECUARISTA(ID_ENTIDADE NUMBER PRIMARY KEY);"
+     "CREATE TABLE ZEPRA_PEC.PROPRIEDADE_RURAL(ID_PROPRIEDADE_RURAL NUMBER PRIMARY KEY, ID_ENTIDADE NUMBER,"
+     " DESCRICAO VARCHAR2(60), CEP VARCHAR2(8));"
+     "CREATE TABLE ZEPRA_PEC.ORDEM_COMPRA_GADO(ID_ORDEM_COMPRA_GADO NUMBER PRIMARY KEY, CODIGO_EMPRESA NUMBER NOT NULL,"
+     " ID_ENTIDADE_PROPRIETARIO NUMBER NOT NULL, DATA_COMPRA DATE, DATA_ABATE DATE);"
+     "CREATE INDEX ZEPRA_PEC.IX_OCG_EMPRESA_ABATE ON ORDEM_COMPRA_GADO(CODIGO_EMPRESA, DATA_ABATE);"
+     "CREATE TABLE ZEPRA_PEC.ACERTO(ID_ACERTO NUMBER PRIMARY KEY, ID_ORDEM_COMPRA_GADO NUMBER NOT NULL,"
+     " ID_PROPRIEDADE_RURAL NUMBER, DATA_ACERTO DATE);"
+     "CREATE INDEX ZEPRA_PEC.IX_ACERTO_ORDEM ON ACERTO(ID_ORDEM_COMPRA_GADO);"
+     "CREATE TABLE ZEPRA_PEC.ACERTO_NOTA_FISCAL(ID_ACERTO NUMBER NOT NULL, SEQUENCIAL_NOTA_ENTRADA NUMBER NOT NULL,"
+     " VALOR NUMBER, PRIMARY KEY(ID_ACERTO, SEQUENCIAL_NOTA_ENTRADA));"
+     "CREATE TABLE ZEPRA_PEC.ITEM_ESPECIE_NOTA(SEQUENCIAL_NOTA_ENTRADA NUMBER NOT NULL, ID_ESPECIE NUMBER NOT NULL,"
+     " QUANTIDADE NUMBER, PRIMARY KEY(SEQUENCIAL_NOTA_ENTRADA, ID_ESPECIE));"},
+    {"ZEPRA_MAT",
+     "CREATE TABLE ZEPRA_MAT.NOTA_ENTRADA(SEQUENCIAL_NOTA_ENTRADA NUMBER PRIMARY KEY, NOTA_ENTRADA NUMBER,"
+     " ID_NOTA_FISCAL NUMBER, DATA_ENTRADA DATE);"},
+    {"ZEPRA_NFE",
+     "CREATE TABLE ZEPRA_NFE.NOTA_FISCAL(ID_NOTA_FISCAL NUMBER PRIMARY KEY, NUMERO NUMBER, SITUACAO VARCHAR2(1));"},
+    {"ZEPRA_FIN",
+     "CREATE TABLE ZEPRA_FIN.CIDADE(ID_CIDADE NUMBER PRIMARY KEY, DESCRICAO VARCHAR2(60), UF VARCHAR2(2));"
+     "CREATE TABLE ZEPRA_FIN.CEP(CEP VARCHAR2(8) PRIMARY KEY, CODIGO_CIDADE NUMBER, LOGRADOURO VARCHAR2(80));"},
+    {"ZEPRA_PCP", ""},
+    {"ZEPRA_RH", ""},
+};
+
+std::once_flag installOnce;
+
+} // namespace
+
+const std::vector<std::string>& Schemas() {
+    static const std::vector<std::string> s = [] {
+        std::vector<std::string> v;
+        for (const auto& d : kDdl) v.push_back(d.schema);
+        return v;
+    }();
+    return s;
+}
+
+void Install() {
+    std::call_once(installOnce, [] { db::sqlite::AddConnectionSetup("erp.packages", InstallPackages); });
+}
+
+std::optional<std::string> RolePassword() {
+    {
+        std::lock_guard lock(settingsMutex());
+        if (overrideSlot()) return overrideSlot();
+    }
+    if (const char* env = std::getenv("ZEPRA_ROLE_PASSWORD"); env && *env) return std::string(env);
+    if (const char* file = std::getenv("ZEPRA_SETTINGS"); file && *file) {
+        std::ifstream in(file);
+        std::string line;
+        bool section = false;
+        while (std::getline(in, line)) {
+            line = rtl::Trim(line);
+            if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+            if (line.front() == '[') {
+                section = rtl::SameText(line, "[STANDIN]");
+                continue;
+            }
+            auto eq = line.find('=');
+            if (section && eq != std::string::npos && rtl::SameText(rtl::Trim(line.substr(0, eq)), "ROLE PASSWORD"))
+                return rtl::Trim(line.substr(eq + 1));
+        }
+    }
+    return std::nullopt;
+}
+
+void SetRolePasswordOverride(std::optional<std::string> password) {
+    std::lock_guard lock(settingsMutex());
+    overrideSlot() = std::move(password);
+}
+
+db::AliasInfo RegisterAlias(const std::string& alias, const std::string& location, double sysdateOffset) {
+    db::AliasInfo a;
+    a.name = alias;
+    a.driver = "SQLITE";
+    a.path = location;
+    a.sysdateOffset = sysdateOffset;
+    const std::string mem = "memory:";
+    if (location.compare(0, mem.size(), mem) == 0) db::sqlite::AddMemorySchemas(location.substr(mem.size()), Schemas());
+    db::EngineConfig::Instance().SetAlias(a);
+    return a;
+}
+
+std::shared_ptr<db::sqlite::SqliteConnection> Connect(const db::AliasInfo& alias, const std::string& user) {
+    Install();
+    rtl::TStringList params;
+    params.Add("SERVER NAME=" + alias.name);
+    params.Add("USER NAME=" + user);
+    return std::make_shared<db::sqlite::SqliteConnection>(params, alias);
+}
+
+std::shared_ptr<db::sqlite::SqliteConnection> Create(const db::AliasInfo& alias) {
+    const std::string mem = "memory:";
+    bool memory = alias.path.compare(0, mem.size(), mem) == 0;
+    if (memory) {
+        db::sqlite::AddMemorySchemas(alias.path.substr(mem.size()), Schemas());
+    } else {
+        namespace fs = std::filesystem;
+        fs::create_directories(alias.path);
+        for (const auto& s : Schemas()) {
+            fs::path file = fs::path(alias.path) / (s + ".db");
+            sqlite3* db = nullptr;
+            int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+            if (rc == SQLITE_OK) sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            if (rc != SQLITE_OK) throw rtl::EInOutError("Cannot create file \"" + file.string() + "\"");
+        }
+    }
+    auto c = Connect(alias, "ZEPRA");
+    c->ExecNative("BEGIN");
+    try {
+        for (const auto& d : kDdl) {
+            sqlite3_stmt* st = nullptr;
+            std::string probe = std::string("SELECT count(*) FROM ") + d.schema + ".sqlite_master";
+            if (sqlite3_prepare_v2(c->Raw(), probe.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+                sqlite3_finalize(st);
+                throw rtl::EDatabaseError(sqlite3_errmsg(c->Raw()));
+            }
+            sqlite3_step(st);
+            bool empty = sqlite3_column_int(st, 0) == 0;
+            sqlite3_finalize(st);
+            if (empty && *d.ddl) c->ExecNative(d.ddl);
+        }
+        c->ExecNative("COMMIT");
+    } catch (...) {
+        c->ExecNative("ROLLBACK");
+        throw;
+    }
+    return c;
+}
+
+} // namespace erp
