@@ -8,6 +8,7 @@
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QTimer>
 
 namespace ui {
 
@@ -37,6 +38,12 @@ void TDataSource::RemoveListener(int id) {
 void TDataSource::notify(db::TDataEvent e) {
     auto copy = listeners_;
     for (auto& [id, l] : copy) l(e);
+}
+
+std::string TColumn::DisplayTitle() const {
+    if (!Title.empty()) return Title;
+    db::TField* f = Field();
+    return f ? f->DisplayLabel() : FieldName;
 }
 
 db::TField* TColumn::Field() const {
@@ -84,7 +91,7 @@ public:
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
         if (role != Qt::DisplayRole || o != Qt::Horizontal || section >= grid_->ColumnCount()) return {};
-        return Q(grid_->Columns(section).Title);
+        return Q(grid_->Columns(section).DisplayTitle());
     }
     void reset() {
         beginResetModel();
@@ -157,14 +164,20 @@ void TDBGrid::rebuildColumns() {
     } else if (ds && ds->Active()) {
         for (int i = 0; i < ds->FieldCount(); ++i) {
             db::TField& f = ds->Fields(i);
-            columns_.push_back(
-                TColumn{this, static_cast<int>(columns_.size()), f.FieldName(), f.DisplayLabel(), f.Visible()});
+            columns_.push_back(TColumn{this, static_cast<int>(columns_.size()), f.FieldName(), {}, f.Visible()});
         }
     }
-    if (ds && ds->Active())
+}
+
+void TDBGrid::LayoutChanged() {
+    db::TDataSet* ds = DataSet();
+    if (fixed_.empty() && ds && ds->Active())
         for (auto& c : columns_)
-            if (c.Title.empty())
-                if (db::TField* f = ds->FindField(c.FieldName)) c.Title = f->DisplayLabel();
+            if (db::TField* f = c.Field()) {
+                c.Visible = f->Visible();
+                setColumnHidden(c.Index, !c.Visible);
+            }
+    horizontalHeader()->viewport()->update();
 }
 
 void TDBGrid::DataChanged() {
@@ -177,6 +190,7 @@ void TDBGrid::DataChanged() {
     if (ds && ds->Active() && ds->RecNo() > 0 && ColumnCount() > 0)
         setCurrentIndex(model()->index(ds->RecNo() - 1, std::clamp(col, 0, ColumnCount() - 1)));
     syncing_ = false;
+    QTimer::singleShot(0, this, [this] { LayoutChanged(); });
 }
 
 int TDBGrid::SelectedIndex() const {

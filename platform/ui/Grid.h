@@ -45,9 +45,10 @@ struct TColumn {
     TDBGrid* Grid = nullptr;
     int Index = 0;
     std::string FieldName;
-    std::string Title;
+    std::string Title;   // explicit title; empty: the field's display label
     bool Visible = true;
     db::TField* Field() const;
+    std::string DisplayTitle() const;
 };
 
 class TGridModel;
@@ -82,6 +83,9 @@ public:
 
     // Re-reads the dataset (called on its changes).
     void DataChanged();
+    // Applies the fields' display labels and visibility to automatic columns (also run once the
+    // current event is done after every change, so an AfterOpen handler's settings show).
+    void LayoutChanged();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;

@@ -12,8 +12,8 @@ add_library(ui STATIC
 set_target_properties(ui PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_include_directories(ui PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(ui PUBLIC rtl Qt6::Core Qt6::Gui Qt6::Widgets)
-# The data-aware grid needs the database engine.
+# The data-aware controls need the database engine.
 if(TARGET zdb)
-  target_sources(ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Grid.cpp)
+  target_sources(ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Grid.cpp ${CMAKE_CURRENT_LIST_DIR}/DBCtrls.cpp)
   target_link_libraries(ui PUBLIC zdb)
 endif()

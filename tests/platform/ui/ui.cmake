@@ -1,5 +1,6 @@
 find_package(Qt6 REQUIRED COMPONENTS Test)
-zp_test(ui_tests LABEL platform_ui
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/Platform_test.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/Forms_test.cpp
-  LIBS ui Qt6::Test)
+set(_ui_tests ${CMAKE_CURRENT_LIST_DIR}/Platform_test.cpp ${CMAKE_CURRENT_LIST_DIR}/Forms_test.cpp)
+if(TARGET zdb)
+  list(APPEND _ui_tests ${CMAKE_CURRENT_LIST_DIR}/DataControls_test.cpp)
+endif()
+zp_test(ui_tests LABEL platform_ui SOURCES ${_ui_tests} LIBS ui Qt6::Test)

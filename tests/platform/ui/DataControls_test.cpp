@@ -1,0 +1,108 @@
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Grid.h"
+#include "tests/platform/ui/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+
+using namespace ui;
+
+namespace {
+
+// A data set over fixed rows: codigo, nome, oculto (hidden).
+class Fixed : public db::TDataSet {
+public:
+    std::vector<std::vector<rtl::Variant>> data = {
+        {rtl::Variant(1), rtl::Variant("Alfa"), rtl::Variant("x")},
+        {rtl::Variant(2), rtl::Variant("Beta"), rtl::Variant("y")},
+        {rtl::Variant(3), rtl::Variant("Gama"), rtl::Variant("z")},
+    };
+
+protected:
+    void DoOpen(std::vector<ColumnDef>& columns, std::vector<std::vector<rtl::Variant>>& rows) override {
+        columns = {{"CODIGO", db::TFieldType::ftInteger, 0}, {"NOME", db::TFieldType::ftString, 20},
+                   {"OCULTO", db::TFieldType::ftString, 1}};
+        rows = data;
+    }
+};
+
+class DataControls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        uitest::EnsureApp();
+        ds.SetName("Query");
+        ds.AfterOpen = [](db::TDataSet& d) {
+            d.Fields(0).SetDisplayLabel("Código");
+            d.Fields(2).SetVisible(false);
+        };
+    }
+    Fixed ds;
+    TDataSource source{"DataSource1", &ds};
+};
+
+TEST_F(DataControls, GridFollowsTheDataSetBothWays) {
+    TForm form;
+    auto* grid = new TDBGrid(&form, "DBGrid1");
+    grid->SetDataSource(&source);
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+    ds.Open();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(grid->ColumnCount(), 3);
+    EXPECT_EQ(grid->Columns(0).DisplayTitle(), "Código");
+    EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("NOME"));
+    EXPECT_TRUE(grid->isColumnHidden(2));
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+    EXPECT_EQ(grid->model()->index(1, 1).data().toString(), QString("Beta"));
+
+    ds.SetRecNo(3);
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    EXPECT_EQ(ds.RecNo(), 1);
+    EXPECT_EQ(ds.FieldByName("NOME").AsString(), "Alfa");
+
+    std::string clicked;
+    grid->OnTitleClick = [&](TColumn& c) { clicked = c.FieldName; };
+    emit grid->horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(clicked, "NOME");
+
+    ds.data.pop_back();
+    ds.Close();
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+    ds.Open();
+    EXPECT_EQ(grid->model()->rowCount(), 2);
+    grid->SetDataSource(nullptr);
+}
+
+TEST_F(DataControls, LookupComboChoosesTheDataSetsRow) {
+    TForm form;
+    auto* combo = new TDBLookupComboBox(&form, "DBLookupComboEmpresa");
+    combo->SetFields("CODIGO", "NOME");
+    combo->SetListSource(&source);
+    ds.Open();
+    EXPECT_EQ(combo->count(), 3);
+    EXPECT_TRUE(combo->KeyValue().IsNull());
+
+    combo->SetKeyValue(rtl::Variant(2.0));
+    EXPECT_EQ(combo->Text(), "Beta");
+    EXPECT_EQ(ds.RecNo(), 2);
+    EXPECT_EQ(combo->KeyValue().AsInteger(), 2);
+    combo->SetKeyValue(rtl::Variant(9));
+    EXPECT_TRUE(combo->KeyValue().IsNull());
+    EXPECT_EQ(combo->currentIndex(), -1);
+
+    int changes = 0;
+    combo->OnChange = [&](QObject*) { ++changes; };
+    uitest::ShowActive(&form);
+    combo->setFocus();
+    combo->SetKeyValue(rtl::Variant(1));
+    uitest::Key(Qt::Key_Down);
+    EXPECT_EQ(combo->Text(), "Beta");
+    EXPECT_EQ(ds.FieldByName("NOME").AsString(), "Beta");
+    EXPECT_EQ(combo->KeyValue().AsInteger(), 2);
+    EXPECT_EQ(changes, 1);
+    combo->SetListSource(nullptr);
+}
+
+} // namespace
