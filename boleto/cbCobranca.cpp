@@ -493,7 +493,7 @@ std::unique_ptr<TcbCobCodBar> TcbTitulo::CodigoBarra() {
 
     // Amount in whole cents, half a cent away from zero.
     const int64_t raw = ValorDocumento.Raw;
-    const int64_t centavos = (raw >= 0 ? raw + 50 : raw - 50) / 100;
+    const int64_t centavos = raw / 100 + (raw % 100 >= 50 ? 1 : raw % 100 <= -50 ? -1 : 0);
 
     const std::string campoLivre = despacho::GetCampoLivreCodigoBarra(classe, *this, codigo);
 

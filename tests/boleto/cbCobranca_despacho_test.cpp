@@ -257,6 +257,10 @@ TEST_F(Despacho, AmountFieldAndItsLimits) {
          "O valor do documento não pode ser negativo no código de barras do boleto"},
         {[](TcbTitulo& t) { t.ValorDocumento = rtl::Currency::FromRaw(999999999950LL); },
          "O valor do documento excede o limite do código de barras do boleto (R$ 99.999.999,99)"},
+        {[](TcbTitulo& t) { t.ValorDocumento = rtl::Currency::FromRaw(INT64_MAX); },
+         "O valor do documento excede o limite do código de barras do boleto (R$ 99.999.999,99)"},
+        {[](TcbTitulo& t) { t.ValorDocumento = rtl::Currency::FromRaw(-49); }, // rounds to 0
+         nullptr},
         {[](TcbTitulo& t) { t.NumeroDocumento = "123456789012345678901200"; },
          "O campo livre do código de barras do banco 901 deve ter 25 dígitos numéricos (recebido "
          "\"123456789012345678901200\")"},
@@ -270,7 +274,7 @@ TEST_F(Despacho, AmountFieldAndItsLimits) {
     for (const auto& [prepara, msg] : erros) {
         auto t = Titulo("901", "1234567890123456789012003");
         prepara(*t);
-        EXPECT_EQ(Mensagem([&] { (void)t->CodigoBarra(); }), msg);
+        EXPECT_EQ(Mensagem([&] { (void)t->CodigoBarra(); }), msg ? msg : "(nenhuma)");
     }
 }
 
