@@ -379,7 +379,8 @@ std::string expr(const Nodes& ns, size_t b, size_t e, Ctx& cx) {
             std::string sqlName;
             bool tablePos = !items.empty() && items.back().kind == IK::Other &&
                             (sql::IEquals(items.back().text, "INTO") || sql::IEquals(items.back().text, "UPDATE") ||
-                             sql::IEquals(items.back().text, "FROM") || sql::IEquals(items.back().text, "JOIN"));
+                             sql::IEquals(items.back().text, "FROM") || sql::IEquals(items.back().text, "JOIN") ||
+                             sql::IEquals(items.back().text, "TABLE"));
             if (tablePos) {
                 std::string repl;
                 std::string text = cx.cat.FindTableRedirect(dotted, repl) ? repl : chainText(ns, i, ce);
@@ -791,7 +792,8 @@ std::string plainStatement(const Nodes& ns, size_t b, size_t e, Ctx& cx) {
         if (isKw(f, "INSERT") && sel < e) return expr(ns, b, sel, cx) + " " + selectStmt(ns, sel, e, cx, nullptr);
         return expr(ns, b, e, cx);
     }
-    if (isKw(f, "CREATE") || isKw(f, "DROP") || isKw(f, "ALTER")) return expr(ns, b, e, cx);
+    // DDL (the stand-in's own set-up, tests) goes through as written
+    if (isKw(f, "CREATE") || isKw(f, "DROP") || isKw(f, "ALTER")) return cx.source(ns, b, e);
     fail("ORA-00900: invalid SQL statement (" + f.text + ")");
 }
 

@@ -1,1 +1,272 @@
+// Databases, queries, parameters, fields and handles, on both drivers: the SQLite stand-in driver
+// and ODBC (against the SQLite ODBC driver).
+#include "platform/db/DBTables.h"
+#include "platform/db/OdbcDriver.h"
+#include "platform/db/SqliteDriver.h"
+#include "platform/rtl/SysUtils.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+using namespace db;
+
+constexpr const char* kOdbcDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+
+struct Backend {
+    const char* name;
+    const char* driver; // TDatabase.DriverName
+    const char* table;
+};
+
+void PrintTo(const Backend& b, std::ostream* os) { *os << b.name; }
+
+std::string subst(std::string s, const Backend& b) {
+    for (size_t p; (p = s.find("{T}")) != std::string::npos;) s.replace(p, 3, b.table);
+    return s;
+}
+
+class Engine : public ::testing::TestWithParam<Backend> {
+protected:
+    static void SetUpTestSuite() {
+        sqlite::AddMemorySchemas("engine", {"E"});
+        AliasInfo s;
+        s.name = "ENGINE_SQLITE";
+        s.driver = "SQLITE";
+        s.path = "memory:engine";
+        EngineConfig::Instance().SetAlias(s);
+        odbcFile_ = (std::filesystem::temp_directory_path() / ("zdb_engine_" + std::to_string(getpid()) + ".db")).string();
+        std::filesystem::remove(odbcFile_);
+        AliasInfo o;
+        o.name = "ENGINE_ODBC";
+        o.driver = "ODBC";
+        o.connect = std::string("DRIVER=") + kOdbcDriver + ";Database=" + odbcFile_;
+        EngineConfig::Instance().SetAlias(o);
+    }
+    static void TearDownTestSuite() { std::filesystem::remove(odbcFile_); }
+
+    void SetUp() override {
+        const Backend& b = GetParam();
+        if (std::string(b.driver) == "ODBC" && !std::filesystem::exists(kOdbcDriver)) GTEST_SKIP() << "no SQLite ODBC driver";
+        db_ = std::make_unique<TDatabase>();
+        db_->SetName("Database1");
+        db_->SetDatabaseName("Engine_DB");
+        db_->SetDriverName(b.driver);
+        db_->SetLoginPrompt(false);
+        db_->Params().SetText(std::string("SERVER NAME=") + (std::string(b.driver) == "ODBC" ? "ENGINE_ODBC" : "ENGINE_SQLITE") +
+                              "\nUSER NAME=tester\nPASSWORD=pw");
+        db_->Open();
+        db_->Execute(subst("DROP TABLE IF EXISTS {T}", b));
+        db_->Execute(subst("CREATE TABLE {T} (ID INTEGER, NAME VARCHAR(40), PRICE DOUBLE, WHEN_ TIMESTAMP, DATA BLOB)", b));
+        TQuery ins;
+        ins.SetDatabaseName("engine_db");
+        ins.SQL().SetText(subst("insert into {T} (ID, NAME, PRICE, WHEN_, DATA) values (:id, :name, :price, :when_, :data)", b));
+        struct Row {
+            int id;
+            const char* name;
+            double price;
+            rtl::TDateTime when;
+        } rows[] = {{1, "Boi gordo", 12.5, rtl::EncodeDate(2024, 1, 31) + rtl::EncodeTime(10, 0, 0, 0)},
+                    {2, "vaca", 7.25, rtl::EncodeDate(2024, 2, 1)},
+                    {3, "Bezerro", 3, rtl::EncodeDate(2024, 2, 2)}};
+        for (const auto& r : rows) {
+            ins.ParamByName("id").SetAsInteger(r.id);
+            ins.ParamByName("name").SetAsString(r.name);
+            ins.ParamByName("price").SetAsFloat(r.price);
+            ins.ParamByName("when_").SetAsDateTime(r.when);
+            ins.ParamByName("data").SetAsBlob(r.id == 1 ? rtl::TBytes{0, 1, 2, 0, 255} : rtl::TBytes{});
+            if (r.id != 1) ins.ParamByName("data").Clear();
+            ins.ExecSQL();
+            EXPECT_EQ(ins.RowsAffected(), 1);
+        }
+        q_ = std::make_unique<TQuery>();
+        q_->SetName("Query1");
+        q_->SetDatabaseName("ENGINE_db");
+    }
+    void TearDown() override {
+        q_.reset();
+        db_.reset();
+    }
+    std::string sql(const std::string& s) { return subst(s, GetParam()); }
+
+    static inline std::string odbcFile_;
+    std::unique_ptr<TDatabase> db_;
+    std::unique_ptr<TQuery> q_;
+};
+
+TEST_P(Engine, ParametersByNameAndNumberShareOneValuePerName) {
+    q_->SQL().SetText(sql("select ID from {T} where ID >= :lo and ID <= :HI and :lo = :Lo order by ID"));
+    ASSERT_EQ(q_->ParamCount(), 2);
+    EXPECT_EQ(q_->Params()[0].Name(), "lo");
+    q_->ParamByName("LO").SetAsFloat(2);
+    q_->ParamByName("hi").SetAsFloat(3);
+    q_->Open();
+    EXPECT_EQ(q_->RecordCount(), 2);
+    EXPECT_EQ(q_->Fields(0).AsInteger(), 2);
+
+    q_->SQL().SetText(sql("select NAME from {T} where ID = :1"));
+    q_->Params()[0].SetAsString("3"); // a key bound as text, as the look-up routine binds it
+    q_->Open();
+    EXPECT_EQ(q_->Fields(0).AsString(), "Bezerro");
+    EXPECT_THROW(q_->ParamByName("nope"), EDatabaseError);
+}
+
+TEST_P(Engine, EditingTheTextClosesTheQueryAndKeepsRemainingValues) {
+    q_->SQL().SetText(sql("select ID from {T} where ID = :a"));
+    q_->ParamByName("a").SetAsFloat(1);
+    q_->Open();
+    ASSERT_TRUE(q_->Active());
+    q_->SQL().Add("or ID = :b");
+    EXPECT_FALSE(q_->Active());
+    ASSERT_EQ(q_->ParamCount(), 2);
+    EXPECT_DOUBLE_EQ(q_->ParamByName("a").AsFloat(), 1);
+    q_->ParamByName("b").SetAsFloat(2);
+    q_->Open();
+    EXPECT_EQ(q_->RecordCount(), 2);
+    q_->SQL().Set(1, "");
+    EXPECT_EQ(q_->ParamCount(), 1);
+    EXPECT_EQ(q_->Params()[0].Name(), "a");
+    EXPECT_DOUBLE_EQ(q_->Params()[0].AsFloat(), 1);
+}
+
+TEST_P(Engine, FieldsHaveTypesNamesAndValues) {
+    q_->SQL().SetText(sql("select ID, NAME, PRICE, WHEN_, DATA from {T} order by ID"));
+    q_->Open();
+    ASSERT_EQ(q_->FieldCount(), 5);
+    EXPECT_EQ(q_->FieldByName("id").DataType(), TFieldType::ftFloat) << "numbers arrive as floating point";
+    EXPECT_EQ(q_->FieldByName("Name").DataType(), TFieldType::ftString);
+    EXPECT_EQ(q_->FieldByName("PRICE").DataType(), TFieldType::ftFloat);
+    EXPECT_EQ(q_->FieldByName("when_").DataType(), TFieldType::ftDateTime);
+    EXPECT_TRUE(q_->FieldByName("data").IsBlob());
+    EXPECT_EQ(q_->FindField("missing"), nullptr);
+    try {
+        q_->FieldByName("missing");
+        ADD_FAILURE();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message, "Query1: Field 'missing' not found");
+    }
+    EXPECT_EQ(q_->Fields(0).AsInteger(), 1);
+    EXPECT_EQ(q_->Fields(1).AsString(), "Boi gordo");
+    EXPECT_DOUBLE_EQ(q_->Fields(2).AsFloat(), 12.5);
+    EXPECT_DOUBLE_EQ(q_->Fields(3).AsDateTime(), rtl::EncodeDate(2024, 1, 31) + rtl::EncodeTime(10, 0, 0, 0));
+    EXPECT_EQ(q_->Fields(4).AsBytes(), (rtl::TBytes{0, 1, 2, 0, 255}));
+    EXPECT_EQ(q_->Fields(3).Value().VarType(), rtl::TVarType::DateTime);
+    q_->Next();
+    EXPECT_TRUE(q_->Fields(4).IsNull());
+    EXPECT_EQ(q_->Fields(4).AsString(), "");
+    EXPECT_EQ(q_->Fields(1).DisplayLabel(), "NAME");
+    q_->Fields(1).SetDisplayLabel("Nome");
+    EXPECT_EQ(q_->Fields(1).DisplayLabel(), "Nome");
+}
+
+TEST_P(Engine, NavigationAndLocate) {
+    q_->SQL().SetText(sql("select ID, NAME from {T} order by ID"));
+    q_->Open();
+    EXPECT_EQ(q_->RecordCount(), 3);
+    int n = 0;
+    for (q_->First(); !q_->Eof(); q_->Next()) ++n;
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(q_->RecNo(), 3);
+    EXPECT_TRUE(q_->Locate("NAME", rtl::Variant("VACA"), loCaseInsensitive));
+    EXPECT_EQ(q_->FieldByName("ID").AsInteger(), 2);
+    EXPECT_FALSE(q_->Locate("NAME", rtl::Variant("VACA")));
+    EXPECT_TRUE(q_->Locate("name", rtl::Variant("Bez"), loPartialKey));
+    EXPECT_EQ(q_->RecNo(), 3);
+    EXPECT_TRUE(q_->Locate("ID", rtl::Variant(1)));
+    EXPECT_EQ(q_->RecNo(), 1);
+    q_->Close();
+    q_->SQL().SetText(sql("select ID from {T} where ID > 10"));
+    q_->Open();
+    EXPECT_TRUE(q_->Eof());
+    EXPECT_TRUE(q_->IsEmpty());
+    EXPECT_TRUE(q_->Fields(0).IsNull());
+}
+
+TEST_P(Engine, ErrorsCarryTheDriverText) {
+    q_->SQL().SetText("selec nothing");
+    EXPECT_THROW(q_->Open(), EDatabaseError);
+    EXPECT_FALSE(q_->Active());
+    q_->SQL().SetText(sql("select NOPE from {T}"));
+    try {
+        q_->Open();
+        ADD_FAILURE();
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(rtl::UpperCase(e.Message).find("NOPE"), std::string::npos) << e.Message;
+    }
+    q_->SQL().SetText(sql("select ID from {T} where ID = :x"));
+    EXPECT_THROW(q_->Open(), EDatabaseError) << "no value for the parameter";
+    q_->SetDatabaseName("no_such_db");
+    EXPECT_THROW(q_->Open(), EDatabaseError);
+}
+
+TEST_P(Engine, DatabaseNamesIgnoreCaseAndAreUnique) {
+    EXPECT_EQ(Session().FindDatabase("ENGINE_DB"), db_.get());
+    EXPECT_EQ(Session().FindDatabase("engine_db"), db_.get());
+    TDatabase other;
+    EXPECT_THROW(other.SetDatabaseName("eNgInE_dB"), EDatabaseError);
+    EXPECT_THROW(db_->SetDatabaseName("renamed"), EDatabaseError) << "open database";
+}
+
+TEST_P(Engine, AttachRunsNoAfterConnectAndDetachKeepsTheConnection) {
+    int connects = 0;
+    TDatabase mod;
+    mod.SetDatabaseName("module_db");
+    mod.SetDriverName(GetParam().driver);
+    mod.Params().Assign(db_->Params());
+    mod.AfterConnect = [&](TDatabase&) { ++connects; };
+    TQuery q;
+    q.SetDatabaseName("Module_DB");
+
+    TDBHandle host = db_->Handle();
+    ASSERT_NE(host, 0u);
+    mod.SetHandle(host);
+    EXPECT_TRUE(mod.Connected());
+    EXPECT_TRUE(mod.Attached());
+    q.SQL().SetText(sql("select count(*) from {T}"));
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 3);
+    EXPECT_EQ(connects, 0);
+    mod.SetHandle(0);
+    EXPECT_FALSE(q.Active()) << "detaching closes the datasets";
+    EXPECT_FALSE(mod.Connected());
+    EXPECT_TRUE(db_->Connected());
+    EXPECT_EQ(ConnectionFromHandle(host), db_->CurrentConnection()) << "the connection stays open";
+
+    q.Open(); // a connection of its own, with AfterConnect
+    EXPECT_EQ(connects, 1);
+    EXPECT_FALSE(mod.Attached());
+    EXPECT_NE(mod.Handle(), host);
+    EXPECT_THROW(mod.SetHandle(host), EDatabaseError) << "connected on its own";
+    mod.Close();
+    EXPECT_THROW(mod.SetHandle(0xFFFFFFF0u), EDatabaseError);
+    TSession foreign("Other");
+    TDBHandle fh = foreign.AddConnection(db_->CurrentConnection());
+    EXPECT_THROW(mod.SetHandle(fh), EDatabaseError) << "a handle of another session";
+}
+
+TEST_P(Engine, HostConnectionByHandle) {
+    TDBHandle h = OpenConnection(db_->Params(), GetParam().driver);
+    ASSERT_NE(h, 0u);
+    TDatabase mod;
+    mod.SetDatabaseName("module_db2");
+    mod.SetHandle(h);
+    EXPECT_EQ(mod.Execute(sql("update {T} set PRICE = PRICE + 1 where ID < 3")), 2);
+    mod.Close();
+    EXPECT_NE(ConnectionFromHandle(h), nullptr) << "closing an attached database leaves the host's connection";
+    CloseConnection(h);
+    EXPECT_EQ(ConnectionFromHandle(h), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, Engine,
+                         ::testing::Values(Backend{"Sqlite", "SQLITE", "E.ITEMS"}, Backend{"Odbc", "ODBC", "ITEMS"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OdbcConnectString, AttributesAreBracedWhenNeeded) {
+    EXPECT_EQ(odbc::AppendAttribute("DSN=X", "UID", "scott"), "DSN=X;UID=scott");
+    EXPECT_EQ(odbc::AppendAttribute("DSN=X;", "PWD", "a;b}c"), "DSN=X;PWD={a;b}}c}");
+}
+
+} // namespace
