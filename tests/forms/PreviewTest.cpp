@@ -24,10 +24,21 @@ void Press(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, con
 
 QWidget* Focused() { return QApplication::focusWidget(); }
 
+// The Qt application object, made here as a host makes it (kept to the end of the process).
+void EnsureQtApplication() {
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "forms_preview_tests";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+    ui::Application().EnsureHandle();
+}
+
 class Preview : public ::testing::Test {
 protected:
     void SetUp() override {
-        ui::Application().EnsureHandle();
+        EnsureQtApplication();
         rows = rpt::sample::MakeRows();
         for (int i = 0; i < 180; ++i) rpt::sample::AddRow(*rows, i); // three pages
         rpt::sample::Fill(layout, rows.get());
