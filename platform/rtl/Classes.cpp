@@ -335,7 +335,7 @@ namespace {
 
 // The whole file, or EInOutError with the system's reason (a directory or unreadable file included).
 std::string ReadAll(const std::string& path) {
-    const auto fail = [&](int e) { return EInOutError("Cannot open file \"" + path + "\". " + ErrnoText(e)); };
+    const auto fail = [&](int e) { return EFOpenError("Cannot open file \"" + path + "\". " + ErrnoText(e)); };
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw fail(errno);
     std::string bytes;
@@ -374,7 +374,7 @@ void TStringList::LoadFromFile(const std::string& path) {
 
 void TStringList::SaveToFile(const std::string& name, TTextEncoding encoding) const {
     const std::string text = encoding == TTextEncoding::Windows1252 ? Utf8ToWindows1252(Text()) : Text();
-    const auto fail = [&](int e) { return EInOutError("Cannot create file \"" + name + "\". " + ErrnoText(e)); };
+    const auto fail = [&](int e) { return EFCreateError("Cannot create file \"" + name + "\". " + ErrnoText(e)); };
 
     // A symbolic link is written through: the file it names is replaced, the link stays.
     std::string path = name;

@@ -64,10 +64,11 @@ public:
     int IndexOfName(const std::string& name) const;                  // ASCII case-insensitive
 
     // A byte-order mark (UTF-8, UTF-16 LE/BE) decides the encoding, else Windows-1252.
-    // EInOutError/EFOpenError-like Exception "Cannot open file \"%s\"..." when unreadable.
+    // EFOpenError "Cannot open file \"%s\". <reason>" when unreadable.
     void LoadFromFile(const std::string& path);
     // CR LF after every line, no BOM, written to a temporary file beside it and renamed over the target,
-    // so a failure leaves the old file (or none) and never a truncated one. EInOutError "Cannot create file ...".
+    // so a failure leaves the old file (or none) and never a truncated one. EFCreateError "Cannot create file ...".
+    // A symbolic link is written through.
     void SaveToFile(const std::string& path, TTextEncoding encoding = TTextEncoding::Utf8) const;
 
     const std::vector<std::string>& Items() const { return items_; }

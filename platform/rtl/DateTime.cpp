@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Exceptions.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -175,6 +176,17 @@ int64_t DaysBetween(TDateTime a, TDateTime b) {
 }
 
 TDateTime IncDay(TDateTime d, int days) { return d + days; }
+TDateTime IncMonth(TDateTime d, int months) {
+    int y = 0, m = 0, day = 0;
+    DecodeDate(d, y, m, day);
+    int64_t total = static_cast<int64_t>(y) * 12 + (m - 1) + months;
+    const int ny = static_cast<int>(total / 12);
+    const int nm = static_cast<int>(total % 12) + 1;
+    const TDateTime date = EncodeDate(ny, nm, std::min(day, DaysInMonth(ny, nm)));
+    const TDateTime time = std::fabs(d - std::trunc(d));
+    return date >= 0 ? date + time : date - time;
+}
+
 TDateTime DateOf(TDateTime d) { return std::trunc(d); }
 TDateTime TimeOf(TDateTime d) { return d - std::trunc(d); }
 

@@ -30,6 +30,8 @@ int DayOfWeek(TDateTime d);     // 1 = Sunday .. 7 = Saturday
 // Whole days between two moments (truncated toward zero, never negative).
 int64_t DaysBetween(TDateTime a, TDateTime b);
 TDateTime IncDay(TDateTime d, int days = 1);
+// Months added; a day beyond the new month's end becomes its last day. The time of day is kept.
+TDateTime IncMonth(TDateTime d, int months = 1);
 TDateTime DateOf(TDateTime d); // the date part (floor for positive serials)
 TDateTime TimeOf(TDateTime d);
 

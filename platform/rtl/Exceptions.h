@@ -30,6 +30,9 @@ RTL_EXCEPTION(EInvalidOperation, Exception);
 RTL_EXCEPTION(EInvalidArgument, Exception);
 RTL_EXCEPTION(EVariantError, Exception);
 RTL_EXCEPTION(EInOutError, Exception);
+RTL_EXCEPTION(EFOpenError, EInOutError);   // "Cannot open file \"%s\". %s"
+RTL_EXCEPTION(EFCreateError, EInOutError); // "Cannot create file \"%s\". %s"
+RTL_EXCEPTION(EInvalidCast, Exception);    // "Invalid class typecast"
 RTL_EXCEPTION(EClassNotFound, Exception);
 RTL_EXCEPTION(EOverflow, Exception);
 RTL_EXCEPTION(EZeroDivide, Exception);

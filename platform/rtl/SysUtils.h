@@ -74,6 +74,9 @@ struct FormatArg {
     FormatArg(int v) : kind(Int), i(v) {}
     FormatArg(int64_t v) : kind(Int), i(v) {}
     FormatArg(unsigned v) : kind(Int), i(v) {}
+    FormatArg(long long v) : kind(Int), i(static_cast<int64_t>(v)) {}
+    FormatArg(unsigned long v) : kind(Int), i(static_cast<int64_t>(v)) {}
+    FormatArg(unsigned long long v) : kind(Int), i(static_cast<int64_t>(v)) {}
     FormatArg(double v) : kind(Float), f(v) {}
 };
 // "Format '%s' invalid or incompatible with argument" on a mismatch.

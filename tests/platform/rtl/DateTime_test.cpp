@@ -90,6 +90,9 @@ TEST(DateTime, CalendarHelpers) {
     EXPECT_EQ(DayOfTheYear(EncodeDate(2023, 3, 1)), 60);
     EXPECT_EQ(DaysInMonth(2024, 2), 29);
     EXPECT_EQ(DaysInMonth(2100, 2), 28);
+    EXPECT_EQ(IncMonth(EncodeDate(2024, 1, 31)), EncodeDate(2024, 2, 29));
+    EXPECT_EQ(IncMonth(EncodeDate(2024, 3, 31) + 0.5, -13), EncodeDate(2023, 2, 28) + 0.5);
+    EXPECT_EQ(IncMonth(EncodeDate(2024, 11, 15), 2), EncodeDate(2025, 1, 15));
     EXPECT_EQ(DateOf(36526.75), 36526);
     EXPECT_DOUBLE_EQ(TimeOf(36526.75), 0.75);
     EXPECT_EQ(UnixToDateTime(0), 25569);
