@@ -366,6 +366,8 @@ void TStringList::LoadFromFile(const std::string& path) {
         text = Utf16ToUtf8(bytes, 2, false);
     } else if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') {
         text = Utf16ToUtf8(bytes, 2, true);
+    } else if (IsValidUtf8(bytes)) {
+        text = bytes;
     } else {
         text = Windows1252ToUtf8(bytes);
     }

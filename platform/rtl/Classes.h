@@ -63,7 +63,9 @@ public:
     void SetValue(const std::string& name, const std::string& value); // empty value deletes the line
     int IndexOfName(const std::string& name) const;                  // ASCII case-insensitive
 
-    // A byte-order mark (UTF-8, UTF-16 LE/BE) decides the encoding, else Windows-1252.
+    // A byte-order mark (UTF-8, UTF-16 LE/BE) decides the encoding, else Windows-1252 - except that text
+    // which is well-formed UTF-8 is read as UTF-8, so a file SaveToFile wrote reads back unchanged
+    // (Windows-1252 text with accented letters practically never forms valid UTF-8).
     // EFOpenError "Cannot open file \"%s\". <reason>" when unreadable.
     void LoadFromFile(const std::string& path);
     // CR LF after every line, no BOM, written to a temporary file beside it and renamed over the target,

@@ -110,5 +110,6 @@ bool StartsText(const std::string& prefix, const std::string& s);
 std::string Windows1252ToUtf8(const std::string& bytes);
 std::string Utf8ToWindows1252(const std::string& text); // '?' for what the code page lacks
 std::string Latin1ToUtf8(const std::string& bytes);
+bool IsValidUtf8(const std::string& bytes); // well-formed, no overlong forms or surrogates
 
 } // namespace rtl
