@@ -34,6 +34,7 @@ enum class TArquivos {
     Recusa,                 // raises the refusal messages
     RecusaRetornoRemessa,   // as Recusa, the return refusal worded "arquivo remessa"
     Declina,                // returns false, touching nothing
+    Proprios,               // the bank writes and reads its own files: B declares GerarRemessa and LerRetorno
 };
 
 // Base of the bank classes. B declares Codigo (the three-digit code), Arquivos, and its own operations
@@ -43,12 +44,14 @@ template <class B>
 class TcbRegrasBanco : public TcbClasseBanco {
 public:
     bool LerRetorno(TcbCobranca& /*ACobranca*/, rtl::TStringList& /*Retorno*/) {
+        static_assert(B::Arquivos != TArquivos::Proprios);
         if constexpr (B::Arquivos != TArquivos::Declina)
             RecusarRetorno(B::Codigo, static_cast<const B&>(*this).GetNomeBanco(),
                            B::Arquivos == TArquivos::RecusaRetornoRemessa);
         return false;
     }
     bool GerarRemessa(TcbCobranca& /*ACobranca*/, rtl::TStringList& /*Remessa*/) {
+        static_assert(B::Arquivos != TArquivos::Proprios);
         if constexpr (B::Arquivos != TArquivos::Declina)
             RecusarRemessa(B::Codigo, static_cast<const B&>(*this).GetNomeBanco());
         return false;
@@ -63,8 +66,13 @@ public:
             t.push_back(Publicar("GetCampoLivreCodigoBarra", &B::GetCampoLivreCodigoBarra));
             t.push_back(Publicar("CalcularDigitoNossoNumero", &B::CalcularDigitoNossoNumero));
             t.push_back(Publicar("FormatarBoleto", &B::FormatarBoleto));
-            t.push_back(Publicar("LerRetorno", &TcbRegrasBanco::LerRetorno));
-            t.push_back(Publicar("GerarRemessa", &TcbRegrasBanco::GerarRemessa));
+            if constexpr (B::Arquivos == TArquivos::Proprios) {
+                t.push_back(Publicar("LerRetorno", &B::LerRetorno));
+                t.push_back(Publicar("GerarRemessa", &B::GerarRemessa));
+            } else {
+                t.push_back(Publicar("LerRetorno", &TcbRegrasBanco::LerRetorno));
+                t.push_back(Publicar("GerarRemessa", &TcbRegrasBanco::GerarRemessa));
+            }
             return t;
         }();
         return tabela;

@@ -130,6 +130,33 @@ TEST_F(Bancos, RemessaERetornoRecusadosOuDeclinados) {
 // A letter in the nosso número stops the digit with the conversion error, and no bar code comes out of it
 // (the banks that copy the number into the free field without a digit over it are stopped by the bar code's
 // own check).
+// A bank with files of its own publishes its own remittance and return operations.
+class TcbBanco990 final : public boleto::regras::TcbRegrasBanco<TcbBanco990> {
+public:
+    static constexpr const char* Codigo = "990";
+    static constexpr boleto::regras::TArquivos Arquivos = boleto::regras::TArquivos::Proprios;
+    std::string GetNomeBanco() const { return "PROPRIO"; }
+    std::string GetCampoLivreCodigoBarra(const boleto::TcbTitulo&) const { return std::string(25, '0'); }
+    std::string CalcularDigitoNossoNumero(const boleto::TcbTitulo&) const { return "0"; }
+    void FormatarBoleto(const boleto::TcbTitulo&, std::string&, std::string&, std::string&, std::string&,
+                        std::string&) const {}
+    bool LerRetorno(boleto::TcbCobranca&, rtl::TStringList& Retorno) { return Retorno.Count() == 1; }
+    bool GerarRemessa(boleto::TcbCobranca&, rtl::TStringList& Remessa) {
+        Remessa.Add("REMESSA");
+        return true;
+    }
+};
+
+TEST_F(Bancos, BancoComArquivosPropriosPublicaOsSeus) {
+    TcbBanco990::Registrar();
+    boleto::TcbCobranca cobranca;
+    rtl::TStringList linhas;
+    EXPECT_TRUE(boleto::despacho::GerarRemessa("990", cobranca, linhas));
+    ASSERT_EQ(linhas.Count(), 1);
+    EXPECT_EQ(linhas[0], "REMESSA");
+    EXPECT_TRUE(boleto::despacho::LerRetorno("990", cobranca, linhas));
+}
+
 TEST_F(Bancos, NossoNumeroNaoNumericoNaoGeraBoleto) {
     for (const char* banco : {"341", "001", "104", "237", "756", "021"}) {
         SCOPED_TRACE(banco);
