@@ -15,12 +15,12 @@ std::vector<double> Numbers(size_t n) {
     std::mt19937_64 rng(42);
     std::uniform_real_distribution<double> money(-1e7, 1e7);
     std::vector<double> v(n);
-    for (double& x : v) x = money(rng);
+    for (double& x : v)
+        x = money(rng);
     return v;
 }
 
-template <typename F>
-double Seconds(F&& f) {
+template <typename F> double Seconds(F&& f) {
     const auto t0 = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

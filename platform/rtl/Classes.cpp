@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
@@ -35,7 +35,9 @@ std::string& TStringList::operator[](int i) {
     return items_[static_cast<size_t>(i)];
 }
 
-int TStringList::Add(const std::string& s) { return AddObject(s, nullptr); }
+int TStringList::Add(const std::string& s) {
+    return AddObject(s, nullptr);
+}
 
 int TStringList::AddObject(const std::string& s, TObject* object) {
     items_.push_back(s);
@@ -110,7 +112,8 @@ void TStringList::Move(int from, int to) {
 
 void TStringList::Sort() {
     std::vector<size_t> order(items_.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return CompareText(items_[a], items_[b]) < 0; });
     std::vector<std::string> items;
@@ -157,7 +160,8 @@ std::string JoinDelimited(const std::vector<std::string>& items, char delimiter,
         const std::string& s = items[i];
         bool quoted = false;
         for (char c : s) {
-            if (c == delimiter || c == quote || c == '\0' || (!strict && static_cast<unsigned char>(c) <= ' ')) {
+            if (c == delimiter || c == quote || c == '\0' ||
+                (!strict && static_cast<unsigned char>(c) <= ' ')) {
                 quoted = true;
             }
         }
@@ -175,13 +179,19 @@ std::string JoinDelimited(const std::vector<std::string>& items, char delimiter,
     return r;
 }
 
-bool IsSpace(char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; }
+bool IsSpace(char c) {
+    return c != '\0' && static_cast<unsigned char>(c) <= ' ';
+}
 
 } // namespace
 
-std::string TStringList::DelimitedText() const { return JoinDelimited(items_, Delimiter, QuoteChar, StrictDelimiter); }
+std::string TStringList::DelimitedText() const {
+    return JoinDelimited(items_, Delimiter, QuoteChar, StrictDelimiter);
+}
 
-std::string TStringList::CommaText() const { return JoinDelimited(items_, ',', '"', false); }
+std::string TStringList::CommaText() const {
+    return JoinDelimited(items_, ',', '"', false);
+}
 
 void TStringList::SetDelimitedText(const std::string& text) {
     Clear();
@@ -189,7 +199,8 @@ void TStringList::SetDelimitedText(const std::string& text) {
     size_t p = 0;
     const auto skipSpaces = [&] {
         if (!StrictDelimiter) {
-            while (p < n && IsSpace(text[p])) ++p;
+            while (p < n && IsSpace(text[p]))
+                ++p;
         }
     };
     skipSpaces();
@@ -211,7 +222,8 @@ void TStringList::SetDelimitedText(const std::string& text) {
             }
         } else {
             const size_t start = p;
-            while (p < n && text[p] != Delimiter && (StrictDelimiter || !IsSpace(text[p]))) ++p;
+            while (p < n && text[p] != Delimiter && (StrictDelimiter || !IsSpace(text[p])))
+                ++p;
             item = text.substr(start, p - start);
         }
         Add(item);
@@ -335,7 +347,9 @@ namespace {
 
 // The whole file, or EInOutError with the system's reason (a directory or unreadable file included).
 std::string ReadAll(const std::string& path) {
-    const auto fail = [&](int e) { return EFOpenError("Cannot open file \"" + path + "\". " + ErrnoText(e)); };
+    const auto fail = [&](int e) {
+        return EFOpenError("Cannot open file \"" + path + "\". " + ErrnoText(e));
+    };
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw fail(errno);
     std::string bytes;
@@ -376,7 +390,9 @@ void TStringList::LoadFromFile(const std::string& path) {
 
 void TStringList::SaveToFile(const std::string& name, TTextEncoding encoding) const {
     const std::string text = encoding == TTextEncoding::Windows1252 ? Utf8ToWindows1252(Text()) : Text();
-    const auto fail = [&](int e) { return EFCreateError("Cannot create file \"" + name + "\". " + ErrnoText(e)); };
+    const auto fail = [&](int e) {
+        return EFCreateError("Cannot create file \"" + name + "\". " + ErrnoText(e));
+    };
 
     // A symbolic link is written through: the file it names is replaced, the link stays.
     std::string path = name;
@@ -450,7 +466,9 @@ void RegisterClass(const std::string& name, TClassFactory factory) {
     r.classes.emplace(UpperCase(name), std::move(factory));
 }
 
-bool IsClassRegistered(const std::string& name) { return GetClass(name) != nullptr; }
+bool IsClassRegistered(const std::string& name) {
+    return GetClass(name) != nullptr;
+}
 
 const TClassFactory* GetClass(const std::string& name) {
     TRegistry& r = Registry();

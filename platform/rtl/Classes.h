@@ -31,14 +31,20 @@ public:
     void SetObject(int i, TObject* object);
     void Insert(int index, const std::string& s); // 0..Count
     void Delete(int index);
-    void Clear() { items_.clear(); objects_.clear(); }
-    void Assign(const TStringList& other) { items_ = other.items_; objects_ = other.objects_; }
+    void Clear() {
+        items_.clear();
+        objects_.clear();
+    }
+    void Assign(const TStringList& other) {
+        items_ = other.items_;
+        objects_ = other.objects_;
+    }
     void AddStrings(const TStringList& other);
     int IndexOf(const std::string& s) const; // ASCII case-insensitive, -1 when absent
     int IndexOfObject(const TObject* object) const;
     void Exchange(int a, int b);
     void Move(int from, int to);
-    void Sort();                             // ASCII case-insensitive, stable
+    void Sort(); // ASCII case-insensitive, stable
 
     // Lines joined with CR LF, each line followed by CR LF. Setting splits on CR LF, LF or CR.
     std::string Text() const;
@@ -48,9 +54,10 @@ public:
     // A single empty item reads as two quote characters.
     std::string DelimitedText() const;
     // Splits on Delimiter, and unless StrictDelimiter also on blanks and control characters; quoted
-    // parts may hold anything, "" inside them standing for one quote. A trailing delimiter adds an empty item.
+    // parts may hold anything, "" inside them standing for one quote. A trailing delimiter adds an empty
+    // item.
     void SetDelimitedText(const std::string& text);
-    std::string CommaText() const;          // DelimitedText with ',' and '"', not strict
+    std::string CommaText() const; // DelimitedText with ',' and '"', not strict
     void SetCommaText(const std::string& text);
     char Delimiter = ',';
     char QuoteChar = '"';
@@ -59,9 +66,9 @@ public:
     // name=value lines
     std::string Names(int i) const;
     std::string ValueFromIndex(int i) const;
-    std::string Values(const std::string& name) const; // "" when absent
+    std::string Values(const std::string& name) const;                // "" when absent
     void SetValue(const std::string& name, const std::string& value); // empty value deletes the line
-    int IndexOfName(const std::string& name) const;                  // ASCII case-insensitive
+    int IndexOfName(const std::string& name) const;                   // ASCII case-insensitive
 
     // A byte-order mark (UTF-8, UTF-16 LE/BE) decides the encoding, else Windows-1252 - except that text
     // which is well-formed UTF-8 is read as UTF-8, so a file SaveToFile wrote reads back unchanged
@@ -69,8 +76,8 @@ public:
     // EFOpenError "Cannot open file \"%s\". <reason>" when unreadable.
     void LoadFromFile(const std::string& path);
     // CR LF after every line, no BOM, written to a temporary file beside it and renamed over the target,
-    // so a failure leaves the old file (or none) and never a truncated one. EFCreateError "Cannot create file ...".
-    // A symbolic link is written through.
+    // so a failure leaves the old file (or none) and never a truncated one. EFCreateError "Cannot create file
+    // ...". A symbolic link is written through.
     void SaveToFile(const std::string& path, TTextEncoding encoding = TTextEncoding::Utf8) const;
 
     const std::vector<std::string>& Items() const { return items_; }

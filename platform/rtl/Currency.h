@@ -10,7 +10,11 @@ struct Currency {
     int64_t Raw = 0; // value * 10000
 
     constexpr Currency() = default;
-    static constexpr Currency FromRaw(int64_t raw) { Currency c; c.Raw = raw; return c; }
+    static constexpr Currency FromRaw(int64_t raw) {
+        Currency c;
+        c.Raw = raw;
+        return c;
+    }
     // Rounds half away from zero to four decimals; EOverflow outside the range.
     static Currency FromDouble(double v);
     static constexpr Currency FromInt(int64_t v) { return FromRaw(v * 10000); }
@@ -22,8 +26,14 @@ struct Currency {
     Currency operator+(Currency o) const { return FromRaw(Raw + o.Raw); }
     Currency operator-(Currency o) const { return FromRaw(Raw - o.Raw); }
     Currency operator-() const { return FromRaw(-Raw); }
-    Currency& operator+=(Currency o) { Raw += o.Raw; return *this; }
-    Currency& operator-=(Currency o) { Raw -= o.Raw; return *this; }
+    Currency& operator+=(Currency o) {
+        Raw += o.Raw;
+        return *this;
+    }
+    Currency& operator-=(Currency o) {
+        Raw -= o.Raw;
+        return *this;
+    }
     // Products and quotients round half away from zero to four decimals.
     Currency operator*(Currency o) const;
     Currency operator/(Currency o) const;

@@ -73,7 +73,9 @@ ClockFn& ClockSlot() {
 
 } // namespace
 
-bool IsLeapYear(int year) { return (year % 4 == 0) && (year % 100 != 0 || year % 400 == 0); }
+bool IsLeapYear(int year) {
+    return (year % 4 == 0) && (year % 100 != 0 || year % 400 == 0);
+}
 
 int DaysInMonth(int year, int month) {
     static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -175,7 +177,9 @@ int64_t DaysBetween(TDateTime a, TDateTime b) {
     return span / kMSecsPerDay;
 }
 
-TDateTime IncDay(TDateTime d, int days) { return d + days; }
+TDateTime IncDay(TDateTime d, int days) {
+    return d + days;
+}
 TDateTime IncMonth(TDateTime d, int months) {
     int y = 0, m = 0, day = 0;
     DecodeDate(d, y, m, day);
@@ -187,8 +191,12 @@ TDateTime IncMonth(TDateTime d, int months) {
     return date >= 0 ? date + time : date - time;
 }
 
-TDateTime DateOf(TDateTime d) { return std::trunc(d); }
-TDateTime TimeOf(TDateTime d) { return d - std::trunc(d); }
+TDateTime DateOf(TDateTime d) {
+    return std::trunc(d);
+}
+TDateTime TimeOf(TDateTime d) {
+    return d - std::trunc(d);
+}
 
 void SetClock(ClockFn clock) {
     std::lock_guard<std::mutex> lock(ClockMutex());
@@ -204,7 +212,9 @@ TDateTime Now() {
     return fn ? fn() : SystemNow();
 }
 
-TDateTime Date() { return DateOf(Now()); }
+TDateTime Date() {
+    return DateOf(Now());
+}
 
 TDateTime SystemNow() {
     const auto now = std::chrono::system_clock::now();
@@ -213,8 +223,10 @@ TDateTime SystemNow() {
     std::tm tm{};
     localtime_r(&secs, &tm);
     const int64_t days = DaysFromCivil(tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1),
-                                       static_cast<unsigned>(tm.tm_mday)) + kUnixDateDelta;
-    const int64_t msOfDay = ((static_cast<int64_t>(tm.tm_hour) * 60 + tm.tm_min) * 60 + tm.tm_sec) * 1000 + ms % 1000;
+                                       static_cast<unsigned>(tm.tm_mday)) +
+                         kUnixDateDelta;
+    const int64_t msOfDay =
+        ((static_cast<int64_t>(tm.tm_hour) * 60 + tm.tm_min) * 60 + tm.tm_sec) * 1000 + ms % 1000;
     return static_cast<double>(days) + static_cast<double>(msOfDay) / static_cast<double>(kMSecsPerDay);
 }
 

@@ -25,8 +25,8 @@ TDateParts DecodeDate(TDateTime d);
 TTimeParts DecodeTime(TDateTime d);
 bool IsLeapYear(int year);
 int DaysInMonth(int year, int month);
-int DayOfTheYear(TDateTime d);  // 1..366
-int DayOfWeek(TDateTime d);     // 1 = Sunday .. 7 = Saturday
+int DayOfTheYear(TDateTime d); // 1..366
+int DayOfWeek(TDateTime d);    // 1 = Sunday .. 7 = Saturday
 // Whole days between two moments (truncated toward zero, never negative).
 int64_t DaysBetween(TDateTime a, TDateTime b);
 TDateTime IncDay(TDateTime d, int days = 1);

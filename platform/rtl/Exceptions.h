@@ -15,11 +15,11 @@ public:
     std::string Message;
 };
 
-#define RTL_EXCEPTION(Name, Base)                                                                       \
-    class Name : public Base {                                                                          \
-    public:                                                                                             \
-        using Base::Base;                                                                               \
-        const char* ClassName() const noexcept override { return #Name; }                               \
+#define RTL_EXCEPTION(Name, Base)                                                                            \
+    class Name : public Base {                                                                               \
+    public:                                                                                                  \
+        using Base::Base;                                                                                    \
+        const char* ClassName() const noexcept override { return #Name; }                                    \
     }
 
 RTL_EXCEPTION(EConvertError, Exception);

@@ -125,8 +125,9 @@ std::string FractionDigits(const TDecimal& d) {
         return "";
     }
     if (d.Exponent >= 0) {
-        return static_cast<size_t>(d.Exponent) < d.Digits.size() ? d.Digits.substr(static_cast<size_t>(d.Exponent))
-                                                                   : std::string();
+        return static_cast<size_t>(d.Exponent) < d.Digits.size()
+                   ? d.Digits.substr(static_cast<size_t>(d.Exponent))
+                   : std::string();
     }
     return std::string(static_cast<size_t>(-d.Exponent), '0') + d.Digits;
 }
@@ -178,7 +179,8 @@ std::string GeneralText(TDecimal d, int precision, const TFormatSettings& fs, in
         const int exp = d.Exponent - 1;
         r += exp < 0 ? "E-" : "E";
         std::string e = std::to_string(exp < 0 ? -exp : exp);
-        if (static_cast<int>(e.size()) < expDigits) e.insert(0, static_cast<size_t>(expDigits) - e.size(), '0');
+        if (static_cast<int>(e.size()) < expDigits)
+            e.insert(0, static_cast<size_t>(expDigits) - e.size(), '0');
         r += e;
         return r;
     }
@@ -294,8 +296,10 @@ std::string ApplySection(const std::string& s, const TSectionInfo& info, TDecima
         intDigits = IntegerDigits(d);
         fracDigits = FractionDigits(d);
         expText = std::to_string(exp < 0 ? -exp : exp);
-        if (exp < 0) expText.insert(0, "-");
-        else expText.insert(0, "+");
+        if (exp < 0)
+            expText.insert(0, "-");
+        else
+            expText.insert(0, "+");
     } else {
         RoundDecimals(d, info.FracPlaceholders);
         intDigits = IntegerDigits(d);
@@ -325,10 +329,12 @@ std::string ApplySection(const std::string& s, const TSectionInfo& info, TDecima
             i = end == std::string::npos ? s.size() : end;
             continue;
         }
-        if (!expDone && !afterPoint && (c == '0' || c == '#') && !(info.Scientific && intSeen >= info.IntPlaceholders)) {
+        if (!expDone && !afterPoint && (c == '0' || c == '#') &&
+            !(info.Scientific && intSeen >= info.IntPlaceholders)) {
             const int offset = L - info.IntPlaceholders; // digits beyond the placeholders go before the first
             if (intSeen == 0) {
-                for (int k = 0; k < offset; ++k) emitInt(k);
+                for (int k = 0; k < offset; ++k)
+                    emitInt(k);
             }
             const int idx = offset + intSeen;
             if (idx >= 0) emitInt(idx);
@@ -336,18 +342,21 @@ std::string ApplySection(const std::string& s, const TSectionInfo& info, TDecima
         } else if (!expDone && c == '.' && !afterPoint) {
             afterPoint = true;
             if (intSeen == 0 && L > 0) {
-                for (int k = 0; k < L; ++k) emitInt(k);
+                for (int k = 0; k < L; ++k)
+                    emitInt(k);
                 intSeen = info.IntPlaceholders;
             }
             if (!fracDigits.empty()) out += fs.DecimalSeparator;
         } else if (!expDone && afterPoint && (c == '0' || c == '#')) {
-            if (fracSeen < static_cast<int>(fracDigits.size())) out += fracDigits[static_cast<size_t>(fracSeen)];
+            if (fracSeen < static_cast<int>(fracDigits.size()))
+                out += fracDigits[static_cast<size_t>(fracSeen)];
             ++fracSeen;
         } else if (c == ',' && !expDone) {
             // thousands flag, not written
         } else if (info.Scientific && !expDone && IsExponentAt(s, i)) {
             if (intSeen == 0 && L > 0) {
-                for (int k = 0; k < L; ++k) emitInt(k);
+                for (int k = 0; k < L; ++k)
+                    emitInt(k);
             }
             out += s[i];
             const bool plus = s[i + 1] == '+';
@@ -359,8 +368,10 @@ std::string ApplySection(const std::string& s, const TSectionInfo& info, TDecima
             }
             std::string mag = expText.substr(1);
             if (mag.size() < zeros) mag.insert(0, zeros - mag.size(), '0');
-            if (expText[0] == '-') out += '-';
-            else if (plus) out += '+';
+            if (expText[0] == '-')
+                out += '-';
+            else if (plus)
+                out += '+';
             out += mag;
             expDone = true;
         } else {
@@ -406,7 +417,9 @@ std::string FormatDecimal(const std::string& format, const TDecimal& value, cons
 
 } // namespace
 
-std::string FormatFloat(const std::string& format, double value) { return FormatFloat(format, value, FormatSettings()); }
+std::string FormatFloat(const std::string& format, double value) {
+    return FormatFloat(format, value, FormatSettings());
+}
 
 std::string FormatFloat(const std::string& format, double value, const TFormatSettings& fs) {
     if (std::isnan(value)) return "NAN";
@@ -428,8 +441,10 @@ std::string FloatToStrF(double v, TFloatFormat format, int precision, int digits
     precision = std::clamp(precision, 1, 18);
     const TDecimal d = DecimalOf(v, precision);
     switch (format) {
-    case TFloatFormat::ffGeneral: return GeneralText(d, precision, fs, std::clamp(digits, 0, 4));
-    case TFloatFormat::ffExponent: return ExponentText(d, precision, std::clamp(digits, 0, 4), fs);
+    case TFloatFormat::ffGeneral:
+        return GeneralText(d, precision, fs, std::clamp(digits, 0, 4));
+    case TFloatFormat::ffExponent:
+        return ExponentText(d, precision, std::clamp(digits, 0, 4), fs);
     case TFloatFormat::ffFixed:
     case TFloatFormat::ffNumber:
         if (d.Exponent > precision) return GeneralText(d, precision, fs);
@@ -438,7 +453,9 @@ std::string FloatToStrF(double v, TFloatFormat format, int precision, int digits
     return "";
 }
 
-std::string IntToStr(int64_t v) { return std::to_string(v); }
+std::string IntToStr(int64_t v) {
+    return std::to_string(v);
+}
 
 std::string FloatToStr(double v) {
     if (std::isnan(v)) return "NAN";
@@ -458,7 +475,8 @@ namespace {
 // Leading blanks allowed, then an optional sign and decimal digits or a hexadecimal number ($FF, 0xFF).
 bool ParseInt64(const std::string& s, int64_t lo, int64_t hi, int64_t& out) {
     size_t i = 0;
-    while (i < s.size() && s[i] == ' ') ++i;
+    while (i < s.size() && s[i] == ' ')
+        ++i;
     bool neg = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
         neg = s[i] == '-';
@@ -477,10 +495,14 @@ bool ParseInt64(const std::string& s, int64_t lo, int64_t hi, int64_t& out) {
     for (; i < s.size(); ++i) {
         const char c = s[i];
         int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-        else return false;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
         mag = mag * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
         if (mag > (static_cast<unsigned __int128>(1) << 64)) return false;
     }
@@ -531,26 +553,33 @@ bool ParseFloat(const std::string& s, const TFormatSettings& fs, double& out) {
     return true;
 }
 
-EConvertError NotInteger(const std::string& s) { return EConvertError("'" + s + "' is not a valid integer value"); }
-EConvertError NotFloat(const std::string& s) { return EConvertError("'" + s + "' is not a valid floating point value"); }
+EConvertError NotInteger(const std::string& s) {
+    return EConvertError("'" + s + "' is not a valid integer value");
+}
+EConvertError NotFloat(const std::string& s) {
+    return EConvertError("'" + s + "' is not a valid floating point value");
+}
 
 } // namespace
 
 int32_t StrToInt(const std::string& s) {
     int64_t v = 0;
-    if (!ParseInt64(s, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), v)) throw NotInteger(s);
+    if (!ParseInt64(s, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), v))
+        throw NotInteger(s);
     return static_cast<int32_t>(v);
 }
 
 int64_t StrToInt64(const std::string& s) {
     int64_t v = 0;
-    if (!ParseInt64(s, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), v)) throw NotInteger(s);
+    if (!ParseInt64(s, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), v))
+        throw NotInteger(s);
     return v;
 }
 
 bool TryStrToInt(const std::string& s, int32_t& out) {
     int64_t v = 0;
-    if (!ParseInt64(s, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), v)) return false;
+    if (!ParseInt64(s, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), v))
+        return false;
     out = static_cast<int32_t>(v);
     return true;
 }
@@ -564,7 +593,9 @@ int32_t StrToIntDef(const std::string& s, int32_t def) {
     return TryStrToInt(s, v) ? v : def;
 }
 
-double StrToFloat(const std::string& s) { return StrToFloat(s, FormatSettings()); }
+double StrToFloat(const std::string& s) {
+    return StrToFloat(s, FormatSettings());
+}
 
 double StrToFloat(const std::string& s, const TFormatSettings& fs) {
     double v = 0;
@@ -572,7 +603,9 @@ double StrToFloat(const std::string& s, const TFormatSettings& fs) {
     return v;
 }
 
-bool TryStrToFloat(const std::string& s, double& out) { return ParseFloat(s, FormatSettings(), out); }
+bool TryStrToFloat(const std::string& s, double& out) {
+    return ParseFloat(s, FormatSettings(), out);
+}
 
 double StrToFloatDef(const std::string& s, double def) {
     double v = 0;
@@ -584,7 +617,8 @@ double StrToFloatDef(const std::string& s, double def) {
 // ---------------------------------------------------------------------------------------------
 namespace {
 
-const char* const kShortMonth[12] = {"jan", "fev", "mar", "abr", "mai", "jun", "jul", "ago", "set", "out", "nov", "dez"};
+const char* const kShortMonth[12] = {"jan", "fev", "mar", "abr", "mai", "jun",
+                                     "jul", "ago", "set", "out", "nov", "dez"};
 const char* const kLongMonth[12] = {"janeiro", "fevereiro", "março",    "abril",   "maio",     "junho",
                                     "julho",   "agosto",    "setembro", "outubro", "novembro", "dezembro"};
 const char* const kShortDay[7] = {"dom", "seg", "ter", "qua", "qui", "sex", "sáb"};
@@ -597,7 +631,9 @@ std::string Pad(int64_t v, int width) {
     return v < 0 ? "-" + s : s;
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool StartsWithNoCase(const std::string& s, size_t i, const char* word) {
     const size_t n = std::strlen(word);
@@ -615,7 +651,8 @@ bool HasAmPm(const std::string& f) {
             if (f[i] == quote) quote = 0;
         } else if (f[i] == '"' || f[i] == '\'') {
             quote = f[i];
-        } else if (StartsWithNoCase(f, i, "am/pm") || StartsWithNoCase(f, i, "a/p") || StartsWithNoCase(f, i, "ampm")) {
+        } else if (StartsWithNoCase(f, i, "am/pm") || StartsWithNoCase(f, i, "a/p") ||
+                   StartsWithNoCase(f, i, "ampm")) {
             return true;
         }
     }
@@ -670,7 +707,8 @@ void FormatInto(std::string& out, const std::string& f, TDateTime d, const TForm
             continue;
         }
         size_t n = 1;
-        while (i + n < f.size() && Lower(f[i + n]) == lc) ++n;
+        while (i + n < f.size() && Lower(f[i + n]) == lc)
+            ++n;
         char token = lc;
         if (token == 'm' && last == 'h') token = 'n';
         bool consumed = true;
@@ -679,17 +717,26 @@ void FormatInto(std::string& out, const std::string& f, TDateTime d, const TForm
             out += n <= 2 ? Pad(dp.Year % 100, 2) : Pad(dp.Year, 4);
             break;
         case 'm':
-            if (n == 1) out += std::to_string(dp.Month);
-            else if (n == 2) out += Pad(dp.Month, 2);
-            else if (dp.Month >= 1) out += n == 3 ? kShortMonth[dp.Month - 1] : kLongMonth[dp.Month - 1];
+            if (n == 1)
+                out += std::to_string(dp.Month);
+            else if (n == 2)
+                out += Pad(dp.Month, 2);
+            else if (dp.Month >= 1)
+                out += n == 3 ? kShortMonth[dp.Month - 1] : kLongMonth[dp.Month - 1];
             break;
         case 'd':
-            if (n == 1) out += std::to_string(dp.Day);
-            else if (n == 2) out += Pad(dp.Day, 2);
-            else if (n == 3) out += kShortDay[DayOfWeek(d) - 1];
-            else if (n == 4) out += kLongDay[DayOfWeek(d) - 1];
-            else if (n == 5) FormatInto(out, fs.ShortDateFormat, d, fs, depth + 1);
-            else FormatInto(out, "d 'de' mmmm 'de' yyyy", d, fs, depth + 1);
+            if (n == 1)
+                out += std::to_string(dp.Day);
+            else if (n == 2)
+                out += Pad(dp.Day, 2);
+            else if (n == 3)
+                out += kShortDay[DayOfWeek(d) - 1];
+            else if (n == 4)
+                out += kLongDay[DayOfWeek(d) - 1];
+            else if (n == 5)
+                FormatInto(out, fs.ShortDateFormat, d, fs, depth + 1);
+            else
+                FormatInto(out, "d 'de' mmmm 'de' yyyy", d, fs, depth + 1);
             break;
         case 'h': {
             int h = tp.Hour;
@@ -733,7 +780,9 @@ void FormatInto(std::string& out, const std::string& f, TDateTime d, const TForm
 
 } // namespace
 
-std::string FormatDateTime(const std::string& format, TDateTime d) { return FormatDateTime(format, d, FormatSettings()); }
+std::string FormatDateTime(const std::string& format, TDateTime d) {
+    return FormatDateTime(format, d, FormatSettings());
+}
 
 std::string FormatDateTime(const std::string& format, TDateTime d, const TFormatSettings& fs) {
     std::string out;
@@ -741,8 +790,12 @@ std::string FormatDateTime(const std::string& format, TDateTime d, const TFormat
     return out;
 }
 
-std::string DateToStr(TDateTime d) { return FormatDateTime(FormatSettings().ShortDateFormat, d); }
-std::string DateTimeToStr(TDateTime d) { return FormatDateTime("c", d); }
+std::string DateToStr(TDateTime d) {
+    return FormatDateTime(FormatSettings().ShortDateFormat, d);
+}
+std::string DateTimeToStr(TDateTime d) {
+    return FormatDateTime("c", d);
+}
 
 namespace {
 
@@ -768,7 +821,8 @@ bool ScanNumber(const std::string& s, size_t& i, int& value, int& digits) {
 }
 
 void SkipBlanks(const std::string& s, size_t& i) {
-    while (i < s.size() && s[i] == ' ') ++i;
+    while (i < s.size() && s[i] == ' ')
+        ++i;
 }
 
 bool ScanDate(const std::string& s, size_t& i, const TFormatSettings& fs, TDateTime& out) {
@@ -798,8 +852,10 @@ bool ScanDate(const std::string& s, size_t& i, const TFormatSettings& fs, TDateT
         dd = monthFirst ? n[1] : n[0];
     } else {
         for (int k = 0; k < 3; ++k) {
-            if (order[static_cast<size_t>(k)] == 'd') dd = n[k];
-            else if (order[static_cast<size_t>(k)] == 'm') m = n[k];
+            if (order[static_cast<size_t>(k)] == 'd')
+                dd = n[k];
+            else if (order[static_cast<size_t>(k)] == 'm')
+                m = n[k];
             else {
                 y = n[k];
                 yDigits = digits[k];
@@ -895,10 +951,13 @@ TDateTime StrToDateTime(const std::string& s) {
 // Format
 // ---------------------------------------------------------------------------------------------
 std::string Format(const std::string& fmt, std::initializer_list<FormatArg> args) {
-    const auto bad = [&]() { return EConvertError("Format '" + fmt + "' invalid or incompatible with argument"); };
+    const auto bad = [&]() {
+        return EConvertError("Format '" + fmt + "' invalid or incompatible with argument");
+    };
     const TFormatSettings& fs = FormatSettings();
     std::vector<const FormatArg*> list;
-    for (const FormatArg& a : args) list.push_back(&a);
+    for (const FormatArg& a : args)
+        list.push_back(&a);
     size_t next = 0;
     std::string out;
     for (size_t i = 0; i < fmt.size(); ++i) {
@@ -940,7 +999,8 @@ std::string Format(const std::string& fmt, std::initializer_list<FormatArg> args
             }
             if (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') {
                 target = 0;
-                while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') target = target * 10 + (fmt[i++] - '0');
+                while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9')
+                    target = target * 10 + (fmt[i++] - '0');
             }
         };
         readNum(width);
@@ -960,7 +1020,8 @@ std::string Format(const std::string& fmt, std::initializer_list<FormatArg> args
             int64_t v = a.i;
             if (type == 'u' && v < 0) v = static_cast<int64_t>(static_cast<uint32_t>(v));
             std::string digits = v < 0 ? std::to_string(v).substr(1) : std::to_string(v);
-            if (prec > 0 && static_cast<int>(digits.size()) < prec) digits.insert(0, static_cast<size_t>(prec) - digits.size(), '0');
+            if (prec > 0 && static_cast<int>(digits.size()) < prec)
+                digits.insert(0, static_cast<size_t>(prec) - digits.size(), '0');
             piece = (v < 0 ? "-" : "") + digits;
             break;
         }
@@ -975,12 +1036,15 @@ std::string Format(const std::string& fmt, std::initializer_list<FormatArg> args
                 piece.insert(piece.begin(), hex[v & 15]);
                 v >>= 4;
             } while (v);
-            if (prec > 0 && static_cast<int>(piece.size()) < prec) piece.insert(0, static_cast<size_t>(prec) - piece.size(), '0');
+            if (prec > 0 && static_cast<int>(piece.size()) < prec)
+                piece.insert(0, static_cast<size_t>(prec) - piece.size(), '0');
             break;
         }
         case 's':
             if (a.kind != FormatArg::Str) throw bad();
-            piece = prec >= 0 && static_cast<size_t>(prec) < a.s.size() ? a.s.substr(0, static_cast<size_t>(prec)) : a.s;
+            piece = prec >= 0 && static_cast<size_t>(prec) < a.s.size()
+                        ? a.s.substr(0, static_cast<size_t>(prec))
+                        : a.s;
             break;
         case 'f':
         case 'n':
@@ -992,8 +1056,10 @@ std::string Format(const std::string& fmt, std::initializer_list<FormatArg> args
                 piece = std::isnan(a.f) ? "NAN" : (a.f > 0 ? "INF" : "-INF");
                 break;
             }
-            if (type == 'f') piece = FixedText(DecimalOf(a.f), prec < 0 ? 2 : std::min(prec, 18), false, fs);
-            else if (type == 'n' || type == 'm') piece = FixedText(DecimalOf(a.f), prec < 0 ? 2 : std::min(prec, 18), true, fs);
+            if (type == 'f')
+                piece = FixedText(DecimalOf(a.f), prec < 0 ? 2 : std::min(prec, 18), false, fs);
+            else if (type == 'n' || type == 'm')
+                piece = FixedText(DecimalOf(a.f), prec < 0 ? 2 : std::min(prec, 18), true, fs);
             else if (type == 'g') {
                 const int p = prec <= 0 || prec > 15 ? 15 : prec;
                 piece = GeneralText(DecimalOf(a.f, p), p, fs);
@@ -1019,26 +1085,34 @@ std::string Format(const std::string& fmt, std::initializer_list<FormatArg> args
 // Texts
 // ---------------------------------------------------------------------------------------------
 namespace {
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 } // namespace
 
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && IsBlank(s[e - 1])) --e;
+    while (b < e && IsBlank(s[b]))
+        ++b;
+    while (e > b && IsBlank(s[e - 1]))
+        --e;
     return s.substr(b, e - b);
 }
 
 std::string TrimLeft(const std::string& s) {
     size_t b = 0;
-    while (b < s.size() && IsBlank(s[b])) ++b;
+    while (b < s.size() && IsBlank(s[b]))
+        ++b;
     return s.substr(b);
 }
 
 std::string TrimRight(const std::string& s) {
     size_t e = s.size();
-    while (e > 0 && IsBlank(s[e - 1])) --e;
+    while (e > 0 && IsBlank(s[e - 1]))
+        --e;
     return s.substr(0, e);
 }
 
@@ -1058,13 +1132,15 @@ int Pos(const std::string& sub, const std::string& s) {
 
 std::string UpperCase(const std::string& s) {
     std::string r = s;
-    for (char& c : r) c = Upper(c);
+    for (char& c : r)
+        c = Upper(c);
     return r;
 }
 
 std::string LowerCase(const std::string& s) {
     std::string r = s;
-    for (char& c : r) c = Lower(c);
+    for (char& c : r)
+        c = Lower(c);
     return r;
 }
 
@@ -1075,11 +1151,16 @@ char32_t AnsiUpper(char32_t cp) {
     if (cp < 0x80) return cp >= 'a' && cp <= 'z' ? cp - 32 : cp;
     if (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7) return cp - 32;
     switch (cp) {
-    case 0xFF: return 0x178;
-    case 0x161: return 0x160;
-    case 0x153: return 0x152;
-    case 0x17E: return 0x17D;
-    default: return cp;
+    case 0xFF:
+        return 0x178;
+    case 0x161:
+        return 0x160;
+    case 0x153:
+        return 0x152;
+    case 0x17E:
+        return 0x17D;
+    default:
+        return cp;
     }
 }
 
@@ -1087,11 +1168,16 @@ char32_t AnsiLower(char32_t cp) {
     if (cp < 0x80) return cp >= 'A' && cp <= 'Z' ? cp + 32 : cp;
     if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 32;
     switch (cp) {
-    case 0x178: return 0xFF;
-    case 0x160: return 0x161;
-    case 0x152: return 0x153;
-    case 0x17D: return 0x17E;
-    default: return cp;
+    case 0x178:
+        return 0xFF;
+    case 0x160:
+        return 0x161;
+    case 0x152:
+        return 0x153;
+    case 0x17D:
+        return 0x17E;
+    default:
+        return cp;
     }
 }
 
@@ -1144,8 +1230,7 @@ size_t DecodeUtf8(const std::string& s, size_t i, char32_t& cp) {
     return n;
 }
 
-template <typename Map>
-std::string MapUtf8(const std::string& s, Map map) {
+template <typename Map> std::string MapUtf8(const std::string& s, Map map) {
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
@@ -1163,8 +1248,12 @@ std::string MapUtf8(const std::string& s, Map map) {
 
 } // namespace
 
-std::string AnsiUpperCase(const std::string& s) { return MapUtf8(s, AnsiUpper); }
-std::string AnsiLowerCase(const std::string& s) { return MapUtf8(s, AnsiLower); }
+std::string AnsiUpperCase(const std::string& s) {
+    return MapUtf8(s, AnsiUpper);
+}
+std::string AnsiLowerCase(const std::string& s) {
+    return MapUtf8(s, AnsiLower);
+}
 
 int CompareText(const std::string& a, const std::string& b) {
     const size_t n = std::min(a.size(), b.size());
@@ -1176,9 +1265,12 @@ int CompareText(const std::string& a, const std::string& b) {
     return static_cast<int>(a.size()) - static_cast<int>(b.size());
 }
 
-bool SameText(const std::string& a, const std::string& b) { return a.size() == b.size() && CompareText(a, b) == 0; }
+bool SameText(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && CompareText(a, b) == 0;
+}
 
-std::string StringReplace(const std::string& s, const std::string& from, const std::string& to, unsigned flags) {
+std::string StringReplace(const std::string& s, const std::string& from, const std::string& to,
+                          unsigned flags) {
     if (from.empty()) return s;
     const bool all = flags & rfReplaceAll;
     const bool icase = flags & rfIgnoreCase;
@@ -1202,7 +1294,9 @@ std::string StringReplace(const std::string& s, const std::string& from, const s
     return out;
 }
 
-std::string StringOfChar(char c, int64_t count) { return count > 0 ? std::string(static_cast<size_t>(count), c) : ""; }
+std::string StringOfChar(char c, int64_t count) {
+    return count > 0 ? std::string(static_cast<size_t>(count), c) : "";
+}
 
 std::string QuotedStr(const std::string& s) {
     std::string r = "'";
@@ -1228,10 +1322,13 @@ struct TMaskPart {
 };
 
 bool IsDataChar(char c) {
-    return c == '0' || c == '9' || c == '#' || c == 'L' || c == 'l' || c == 'A' || c == 'a' || c == 'C' || c == 'c';
+    return c == '0' || c == '9' || c == '#' || c == 'L' || c == 'l' || c == 'A' || c == 'a' || c == 'C' ||
+           c == 'c';
 }
 
-bool IsSaveField(const std::string& f) { return !(f.size() == 1 && f[0] == '0'); }
+bool IsSaveField(const std::string& f) {
+    return !(f.size() == 1 && f[0] == '0');
+}
 
 } // namespace
 
@@ -1288,8 +1385,10 @@ std::string FormatMaskText(const std::string& editMask, const std::string& value
         // a literal position shows the mask's literal and missing data positions show the blank.
         std::string r;
         for (size_t k = 0; k < parts.size(); ++k) {
-            if (!parts[k].Data) r += parts[k].Literal;
-            else r += k < value.size() ? value[k] : blank;
+            if (!parts[k].Data)
+                r += parts[k].Literal;
+            else
+                r += k < value.size() ? value[k] : blank;
         }
         if (value.size() > parts.size()) r.append(value, parts.size(), std::string::npos);
         return r;
@@ -1328,10 +1427,10 @@ std::string FormatMaskText(const std::string& editMask, const std::string& value
 // ---------------------------------------------------------------------------------------------
 namespace {
 // Windows-1252 0x80..0x9F; 0 marks the five bytes the code page leaves undefined.
-constexpr char32_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char32_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 } // namespace
 
 std::string Windows1252ToUtf8(const std::string& bytes) {
@@ -1390,7 +1489,8 @@ bool IsValidUtf8(const std::string& bytes) {
 std::string Latin1ToUtf8(const std::string& bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (char ch : bytes) AppendUtf8(out, static_cast<unsigned char>(ch));
+    for (char ch : bytes)
+        AppendUtf8(out, static_cast<unsigned char>(ch));
     return out;
 }
 

@@ -83,26 +83,27 @@ struct FormatArg {
 std::string Format(const std::string& fmt, std::initializer_list<FormatArg> args);
 
 // Texts
-std::string Trim(const std::string& s);      // removes characters <= ' ' at both ends
+std::string Trim(const std::string& s); // removes characters <= ' ' at both ends
 std::string TrimLeft(const std::string& s);
 std::string TrimRight(const std::string& s);
 std::string Copy(const std::string& s, int64_t index, int64_t count); // 1-based, clamped, on bytes
 int Pos(const std::string& sub, const std::string& s);                // 1-based, 0 when absent
-std::string UpperCase(const std::string& s); // a..z only
-std::string LowerCase(const std::string& s); // A..Z only
+std::string UpperCase(const std::string& s);                          // a..z only
+std::string LowerCase(const std::string& s);                          // A..Z only
 std::string AnsiUpperCase(const std::string& s); // also the Latin-1 accented letters (UTF-8)
 std::string AnsiLowerCase(const std::string& s);
 bool SameText(const std::string& a, const std::string& b); // ASCII case-insensitive
 int CompareText(const std::string& a, const std::string& b);
 enum TReplaceFlag : unsigned { rfReplaceAll = 1, rfIgnoreCase = 2 };
-std::string StringReplace(const std::string& s, const std::string& from, const std::string& to, unsigned flags);
+std::string StringReplace(const std::string& s, const std::string& from, const std::string& to,
+                          unsigned flags);
 std::string StringOfChar(char c, int64_t count);
 std::string QuotedStr(const std::string& s); // 'it''s'
 // Edit masks: "mask;save;blank" with the data characters 0 9 # L l A a C c, the directives ! > < \ and
 // literal characters ("/" and ":" the module's separators, "_" a blank). With save "0" the value holds only
-// the data characters and the literals are inserted; missing positions show the blank character (default " ").
-// Without "!" the value fills the mask from the left; with "!" from the right, so blanks lead.
-// Characters beyond the mask are kept (at the end, or with "!" at the start). Case directives have no effect.
+// the data characters and the literals are inserted; missing positions show the blank character (default "
+// "). Without "!" the value fills the mask from the left; with "!" from the right, so blanks lead. Characters
+// beyond the mask are kept (at the end, or with "!" at the start). Case directives have no effect.
 std::string FormatMaskText(const std::string& editMask, const std::string& value);
 bool StartsText(const std::string& prefix, const std::string& s);
 

@@ -38,9 +38,11 @@ private:
 
 } // namespace rtl
 
-// Declares a unit: RTL_UNIT(U_Erro, init, final) defines `const rtl::TUnitInfo unit_U_Erro` (external linkage),
-// RTL_DECLARE_UNIT(U_Erro) declares it where the ordered list is built.
+// Declares a unit: RTL_UNIT(U_Erro, init, final) defines `const rtl::TUnitInfo unit_U_Erro` (external
+// linkage), RTL_DECLARE_UNIT(U_Erro) declares it where the ordered list is built.
 #define RTL_DECLARE_UNIT(Name) extern const ::rtl::TUnitInfo unit_##Name
-#define RTL_UNIT(Name, Init, Final)                                                                                    \
-    RTL_DECLARE_UNIT(Name);                                                                                            \
-    constinit const ::rtl::TUnitInfo unit_##Name { #Name, Init, Final }
+#define RTL_UNIT(Name, Init, Final)                                                                          \
+    RTL_DECLARE_UNIT(Name);                                                                                  \
+    constinit const ::rtl::TUnitInfo unit_##Name {                                                           \
+#Name, Init, Final                                                                                   \
+    }

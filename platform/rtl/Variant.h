@@ -25,7 +25,11 @@ public:
     Variant(std::string v) : v_(std::move(v)) {}
     Variant(bool v) : v_(v) {}
     Variant(TBytes v) : v_(std::move(v)) {}
-    static Variant FromDateTime(TDateTime d) { Variant x; x.v_ = DateBox{d}; return x; }
+    static Variant FromDateTime(TDateTime d) {
+        Variant x;
+        x.v_ = DateBox{d};
+        return x;
+    }
     static Variant Null() { return Variant(); }
 
     TVarType VarType() const;

@@ -117,10 +117,17 @@ TEST_F(TempDir, LoadFromFileLineEndsAndEncodings) {
         {"cr", "a\rb\r", {"a", "b"}},
         {"mixed", "a\r\n\nb\rc\n\r", {"a", "", "b", "c", ""}},
         {"ansi", "Expedi\xE7\xE3o\r\n\x80", {"Expedição", "€"}},
-        {"utf8bom", "\xEF\xBB\xBF" "Recep\xC3\xA7\xC3\xA3o\n", {"Recepção"}},
+        {"utf8bom",
+         "\xEF\xBB\xBF"
+         "Recep\xC3\xA7\xC3\xA3o\n",
+         {"Recepção"}},
         {"utf8", "Recep\xC3\xA7\xC3\xA3o\r\n", {"Recepção"}},
         {"ansi-like-utf8", "\xC3\xA7\xE3o", {"Ã§ão"}}, // one invalid sequence: all Windows-1252
-        {"utf16le", std::string("\xFF\xFE" "a\0\xE7\0\n\0\x3D\xD8\x00\xDE", 12), {"aç", "😀"}},
+        {"utf16le",
+         std::string("\xFF\xFE"
+                     "a\0\xE7\0\n\0\x3D\xD8\x00\xDE",
+                     12),
+         {"aç", "😀"}},
         {"utf16be", std::string("\xFE\xFF\0a\0\xE7\0\r\0b", 10), {"aç", "b"}},
         {"empty", "", {}},
     };

@@ -15,8 +15,8 @@ TEST(Currency, FromDoubleRoundsHalfAwayFromZero) {
         double v;
         int64_t raw;
     } cases[] = {
-        {0.00005, 1},  {-0.00005, -1}, {0.00004, 0}, {1.23456, 12346}, {-1.23456, -12346},
-        {2.5, 25000},  {0.1, 1000},    {123.45, 1234500}, {0, 0},      {900000000000.0, 9000000000000000},
+        {0.00005, 1}, {-0.00005, -1}, {0.00004, 0},      {1.23456, 12346}, {-1.23456, -12346},
+        {2.5, 25000}, {0.1, 1000},    {123.45, 1234500}, {0, 0},           {900000000000.0, 9000000000000000},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Currency::FromDouble(c.v).Raw, c.raw) << c.v;
@@ -26,9 +26,9 @@ TEST(Currency, FromDoubleRoundsHalfAwayFromZero) {
 }
 
 TEST(Currency, ArithmeticRoundsToFourDecimals) {
-    const Currency a = Currency::FromRaw(15);   // 0.0015
+    const Currency a = Currency::FromRaw(15);      // 0.0015
     const Currency half = Currency::FromRaw(5000); // 0.5
-    EXPECT_EQ((a * half).Raw, 8);                 // 0.00075 -> 0.0008
+    EXPECT_EQ((a * half).Raw, 8);                  // 0.00075 -> 0.0008
     EXPECT_EQ((-a * half).Raw, -8);
     EXPECT_EQ((Currency::FromInt(1) / Currency::FromInt(3)).Raw, 3333);
     EXPECT_EQ((Currency::FromInt(2) / Currency::FromInt(3)).Raw, 6667);
@@ -63,7 +63,8 @@ TEST(Currency, TextRoundTrip) {
             StrToCurr(bad);
             ADD_FAILURE() << bad;
         } catch (const EConvertError& e) {
-            EXPECT_EQ(std::string(e.what()), std::string("'") + bad + "' is not a valid floating point value");
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("'") + bad + "' is not a valid floating point value");
         }
     }
 }

@@ -42,9 +42,10 @@ TEST(FormatFloat, PatternsOfTheModule) {
 TEST(FormatFloat, RoundsTheDecimalDigitsHalfAwayFromZero) {
     // The value is taken with 15 significant digits first, so 1.005 (stored as 1.00499999...) shows 1,01.
     const FloatCase cases[] = {
-        {"0.00", 1.005, "1,01"},  {"0.00", 2.675, "2,68"},   {"0.00", -2.675, "-2,68"},
-        {"0.00", 0.125, "0,13"},  {"0.0", 0.05, "0,1"},      {"0.00", 1e-10, "0,00"},
-        {"0.00", 9.995, "10,00"}, {"0.000", 1234.5675, "1234,568"},
+        {"0.00", 1.005, "1,01"},   {"0.00", 2.675, "2,68"},
+        {"0.00", -2.675, "-2,68"}, {"0.00", 0.125, "0,13"},
+        {"0.0", 0.05, "0,1"},      {"0.00", 1e-10, "0,00"},
+        {"0.00", 9.995, "10,00"},  {"0.000", 1234.5675, "1234,568"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatFloat(c.format, c.value), c.expected) << c.format << " " << c.value;
@@ -99,9 +100,15 @@ TEST(FloatToStr, ShortestWithFifteenDigits) {
         double v;
         const char* expected;
     } cases[] = {
-        {1.5, "1,5"},     {0.1 + 0.2, "0,3"},   {-2, "-2"},           {1e15, "1E15"},
-        {123456789012345.0, "123456789012345"}, {1.5e-6, "1,5E-6"},   {0.00001, "0,00001"},
-        {0, "0"},         {1.0 / 3, "0,333333333333333"},
+        {1.5, "1,5"},
+        {0.1 + 0.2, "0,3"},
+        {-2, "-2"},
+        {1e15, "1E15"},
+        {123456789012345.0, "123456789012345"},
+        {1.5e-6, "1,5E-6"},
+        {0.00001, "0,00001"},
+        {0, "0"},
+        {1.0 / 3, "0,333333333333333"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FloatToStr(c.v), c.expected);
@@ -122,7 +129,7 @@ TEST(FloatToStrF, FormatsAndPrecision) {
         {2.5, F::ffFixed, 1, 0, "3"},                   // a tie at the precision rounds away from zero
         {1.005, F::ffFixed, 18, 2, "1,00"},             // eighteen digits see 1,00499999...
         {1.005, F::ffFixed, 15, 2, "1,01"},
-        {1e20, F::ffFixed, 15, 2, "1E20"},              // more whole digits than the precision
+        {1e20, F::ffFixed, 15, 2, "1E20"}, // more whole digits than the precision
         {1234.5, F::ffExponent, 4, 2, "1,235E+03"},
         {0.00012, F::ffExponent, 3, 0, "1,20E-4"},
         {0.5, F::ffGeneral, 15, 0, "0,5"},
@@ -167,7 +174,8 @@ TEST(Conversions, FloatsAndTheirError) {
             StrToFloat(bad);
             ADD_FAILURE() << bad;
         } catch (const EConvertError& e) {
-            EXPECT_EQ(std::string(e.what()), std::string("'") + bad + "' is not a valid floating point value");
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("'") + bad + "' is not a valid floating point value");
         }
     }
 }
@@ -243,7 +251,8 @@ TEST(Format, DirectivesAndMismatch) {
             Format(fmt, {"x"});
             ADD_FAILURE() << fmt;
         } catch (const EConvertError& e) {
-            EXPECT_EQ(std::string(e.what()), std::string("Format '") + fmt + "' invalid or incompatible with argument");
+            EXPECT_EQ(std::string(e.what()),
+                      std::string("Format '") + fmt + "' invalid or incompatible with argument");
         }
     }
 }

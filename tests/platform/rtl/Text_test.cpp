@@ -21,8 +21,17 @@ TEST(Text, CopyIsOneBasedAndClamped) {
         int64_t index, count;
         const char* expected;
     } cases[] = {
-        {1, 3, "abc"}, {2, 2, "bc"}, {4, 10, "def"}, {6, 1, "f"}, {7, 1, ""},   {100, 5, ""},
-        {0, 2, "ab"},  {-5, 2, "ab"}, {3, 0, ""},    {3, -1, ""}, {1, INT64_MAX, "abcdef"},
+        {1, 3, "abc"},
+        {2, 2, "bc"},
+        {4, 10, "def"},
+        {6, 1, "f"},
+        {7, 1, ""},
+        {100, 5, ""},
+        {0, 2, "ab"},
+        {-5, 2, "ab"},
+        {3, 0, ""},
+        {3, -1, ""},
+        {1, INT64_MAX, "abcdef"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Copy("abcdef", c.index, c.count), c.expected) << c.index << "," << c.count;
@@ -37,7 +46,10 @@ TEST(Text, CaseConversion) {
     EXPECT_EQ(LowerCase("AÇÃO Zz"), "aÇÃo zz");
     EXPECT_EQ(AnsiUpperCase("ação àéîõü ñ ÿ ß ÷"), "AÇÃO ÀÉÎÕÜ Ñ Ÿ ß ÷");
     EXPECT_EQ(AnsiLowerCase("AÇÃO ÀÉÎÕÜ Ñ Ÿ ×"), "ação àéîõü ñ ÿ ×");
-    EXPECT_EQ(AnsiUpperCase("a\xE7" "b"), "A\xE7" "B"); // a stray Latin-1 byte stays
+    EXPECT_EQ(AnsiUpperCase("a\xE7"
+                            "b"),
+              "A\xE7"
+              "B"); // a stray Latin-1 byte stays
     EXPECT_TRUE(SameText("Expedição", "EXPEDIção"));
     EXPECT_FALSE(SameText("ação", "AÇÃO"));
     EXPECT_LT(CompareText("abc", "ABD"), 0);

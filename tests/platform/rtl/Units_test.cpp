@@ -10,13 +10,19 @@ namespace {
 std::string g_log;
 bool g_failB = false;
 
-void InitA() { g_log += "+A"; }
-void FinalA() { g_log += "-A"; }
+void InitA() {
+    g_log += "+A";
+}
+void FinalA() {
+    g_log += "-A";
+}
 void InitB() {
     if (g_failB) throw rtl::Exception("B failed");
     g_log += "+B";
 }
-void FinalB() { g_log += "-B"; }
+void FinalB() {
+    g_log += "-B";
+}
 void FinalC() {
     g_log += "-C";
     throw rtl::Exception("C final failed");
