@@ -24,7 +24,12 @@ TApplication& TApplication::Instance() {
 }
 
 TApplication::~TApplication() {
-    // At unload: free what is left while Qt is still there.
+    // At unload: free what is left while Qt is still there. A QApplication of our own is not
+    // deleted this late (Qt's own statics may be gone); Shutdown does that while the process runs.
+    if (QCoreApplication::instance()) FreeOwned();
+}
+
+void TApplication::Shutdown() {
     if (QCoreApplication::instance()) FreeOwned();
     delete ownApp_;
     ownApp_ = nullptr;

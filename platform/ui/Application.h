@@ -33,6 +33,8 @@ public:
     // Raises rtl::EInvalidOperation when a non-widget application object of another kind runs.
     void EnsureHandle();
     bool OwnsQApplication() const { return ownApp_ != nullptr; }
+    // Frees the owned windows and the QApplication created here, if any (the host's stays).
+    void Shutdown();
 
     // Title used by the default exception box and ShowMessage.
     std::string Title;
