@@ -92,6 +92,15 @@ std::vector<std::string> TPaginator::WrapText(TTextMeasurer& m, const TFontSpec&
     return lines;
 }
 
+std::vector<TPage> PreparePages(TppReport& report) {
+    std::vector<TPage> pages;
+    TPaginator(report).Run([&](TPage&& page) {
+        pages.push_back(std::move(page));
+        return true;
+    });
+    return pages;
+}
+
 TPaginator::TPaginator(TppReport& report, TTextMeasurer* measurer) : report_(report), measurer_(measurer) {}
 
 TTextMeasurer& TPaginator::Measurer() {

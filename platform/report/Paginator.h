@@ -62,6 +62,9 @@ private:
     std::vector<std::pair<TppMemo*, std::vector<std::string>>> memoLines_;
 };
 
+// Lays out every page of the report and keeps them (a slip's few pages; long reports stream instead).
+std::vector<TPage> PreparePages(TppReport& report);
+
 // The Qt font engine's measurer (needs a QGuiApplication).
 std::unique_ptr<TTextMeasurer> CreateQtMeasurer();
 

@@ -51,6 +51,8 @@ struct TFontSpec {
 // ---------------------------------------------------------------------------------------------------
 // Components
 
+// Left and Top from the band's top-left corner inside the page margins. A text of Width 0 takes its
+// own width: it starts at Left (or ends there when right-aligned).
 class TppComponent {
 public:
     virtual ~TppComponent() = default;

@@ -47,7 +47,7 @@ void TppViewer::Print() {
     if (!report_) return;
     QPrinter printer(QPrinter::HighResolution);
     SetupPrinter(*report_, printer);
-    if (!ExecutePrintDialog(printer)) return;
+    if (report_->ShowPrintDialog && !ExecutePrintDialog(printer)) return;
     SetStatus("Imprimindo...");
     int pages = PrintToPrinter(*report_, printer);
     SetStatus(rtl::Format("%d página(s) impressa(s)", {pages}));

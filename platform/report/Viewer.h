@@ -26,7 +26,7 @@ public:
 
     // Runs the report into the viewer and shows its first page.
     void PrintToDevices();
-    // Prints the report on the printer, after the print dialog.
+    // Prints the report on the printer, after the print dialog when the report asks for it.
     void Print();
 
     int PageCount() const { return static_cast<int>(pages_.size()); }

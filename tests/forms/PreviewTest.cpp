@@ -138,7 +138,10 @@ TEST_F(Preview, TypedPageNumberIsShownAndOutOfRangeNumbersAreClamped) {
         int page;
     } cases[] = {{"3", 3}, {"2", 2}, {"99", 3}, {"0", 1}, {"", 1}};
     for (auto& c : cases) {
-        form->NumEdit1->SetText(c.typed);
+        form->NumEdit1->selectAll();
+        if (!*c.typed) Press(form->NumEdit1, Qt::Key_Backspace, Qt::NoModifier, "\b");
+        for (const char* ch = c.typed; *ch; ++ch) Press(form->NumEdit1, Qt::Key_0 + (*ch - '0'), Qt::NoModifier, QString(QChar(*ch)));
+        ASSERT_EQ(Field(), c.typed);
         Press(form->NumEdit1, Qt::Key_Return, Qt::NoModifier, "\r");
         EXPECT_EQ(Page(), c.page) << c.typed;
         EXPECT_EQ(Field(), std::to_string(c.page)) << c.typed;

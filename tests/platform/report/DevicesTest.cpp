@@ -226,3 +226,49 @@ TEST_F(Devices, LandscapeSwapsThePageAndRightAlignedTextsEndAtTheirBox) {
 }
 
 } // namespace
+
+namespace {
+
+// A form laid out in screen pixels (96 per inch) with a title that is off, a sub-detail printed
+// without rows and a summary whose picture is set before it prints: one page, drawn at design size.
+TEST_F(Devices, PixelFormWithoutRowsPrintsOncePerBandAtItsDesignSize) {
+    TppReport r;
+    r.PrinterSetup.MarginLeft = Px(38);
+    r.PrinterSetup.MarginTop = Px(19);
+    TppBand& title = r.Title();
+    title.Height = Px(187);
+    title.Visible = false;
+    title.Add<TppLabel>("lblEntrega").Caption = "Comprovante de Entrega";
+    TppBand& recibo = r.AddSubDetail("QRSubDetail1");
+    recibo.Height = Px(367);
+    recibo.Add<TppLabel>("lblRecibo").Caption = "Recibo do Pagador";
+    auto& instr = recibo.Add<TppMemo>("txtInstrucoes");
+    instr.Top = Px(140), instr.Width = Px(502), instr.Height = Px(105);
+    instr.Font.Size = 7;
+    instr.Lines = {"Não receber após o vencimento", "Juros de mora ao dia: 0,33"};
+    TppBand& ficha = r.Summary();
+    ficha.Height = Px(378);
+    auto& bars = ficha.Add<TppImage>("imgCodigoBarras3");
+    bars.Top = Px(316), bars.Width = Px(415), bars.Height = Px(49);
+    bars.Stretch = true;
+    ficha.BeforePrint = [&](bool&) {
+        QImage img(415, 49, QImage::Format_RGB32);
+        img.fill(Qt::black);
+        bars.Picture = img;
+    };
+    auto pages = PreparePages(r);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].FindText("Comprovante de Entrega"), nullptr);
+    EXPECT_NEAR(pages[0].FindText("Recibo do Pagador")->Y, Px(19), 1e-9);
+    EXPECT_NE(pages[0].FindText("Juros de mora ao dia: 0,33"), nullptr);
+    QImage page = RenderPageImage(pages[0], 96);
+    EXPECT_EQ(page.size(), QSize(794, 1123));
+    EXPECT_EQ(qGray(page.pixel(38 + 200, 19 + 367 + 316 + 25)), 0); // the bar code, where the band moved up
+    EXPECT_EQ(qGray(page.pixel(38 + 200, 19 + 367 + 316 - 5)), 255);
+
+    fs::path file = dir / "slip.pdf";
+    PrintToPdf(r, file.string());
+    EXPECT_NE(PdfText(file).find("Não receber após o vencimento"), std::string::npos);
+}
+
+} // namespace
