@@ -686,7 +686,7 @@ void FormatInto(std::string& out, const std::string& f, TDateTime d, const TForm
                 continue;
             }
             if (StartsWithNoCase(f, i, "ampm")) {
-                out += tp.Hour >= 12 ? "PM" : "AM";
+                out += tp.Hour >= 12 ? fs.TimePMString : fs.TimeAMString;
                 i += 4;
                 continue;
             }
@@ -736,7 +736,7 @@ void FormatInto(std::string& out, const std::string& f, TDateTime d, const TForm
             else if (n == 5)
                 FormatInto(out, fs.ShortDateFormat, d, fs, depth + 1);
             else
-                FormatInto(out, "d 'de' mmmm 'de' yyyy", d, fs, depth + 1);
+                FormatInto(out, fs.LongDateFormat, d, fs, depth + 1);
             break;
         case 'h': {
             int h = tp.Hour;
@@ -765,7 +765,7 @@ void FormatInto(std::string& out, const std::string& f, TDateTime d, const TForm
             n = 1;
             break;
         case 't':
-            FormatInto(out, n == 1 ? "hh:nn" : fs.LongTimeFormat, d, fs, depth + 1);
+            FormatInto(out, n == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat, d, fs, depth + 1);
             break;
         default:
             consumed = false;

@@ -20,6 +20,10 @@ struct TFormatSettings {
     char TimeSeparator = ':';
     std::string ShortDateFormat = "dd/mm/yyyy";
     std::string LongTimeFormat = "hh:nn:ss";
+    std::string ShortTimeFormat = "hh:nn";
+    std::string LongDateFormat = "dddd, d' de 'mmmm' de 'yyyy";
+    std::string TimeAMString = "AM";
+    std::string TimePMString = "PM";
 };
 // The module's settings object (one per loaded module image).
 TFormatSettings& FormatSettings();

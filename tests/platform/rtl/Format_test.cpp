@@ -201,6 +201,9 @@ TEST(FormatDateTime, PatternsOfTheModule) {
         {"h:nn am/pm", "7:05 am"},
         {"c", "09/02/2024 07:05:03"},
         {"z", "45"},
+        {"t", "07:05"},
+        {"dddddd", "sexta-feira, 9 de fevereiro de 2024"},
+        {"hh ampm", "07 AM"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatDateTime(c.format, d), c.expected) << c.format;
