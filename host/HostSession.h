@@ -1,0 +1,69 @@
+#pragma once
+// What the host does around the module: the stand-in ERP database, its own connection, the session
+// rows it leaves for the module, and loading and unloading the module image.
+#include "platform/db/DBTables.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct HostOptions {
+    std::string dbFolder = "demo-db";  // the stand-in's folder; created with demo data on first use
+    int orders = 2000;                 // demo size when the folder is created
+    int language = 1;                  // LANGUAGE row
+    int company = 1;                   // DEFAULT COMPANY row and the host session's current company
+    std::string user = "ZEPRA";        // the database login
+    std::string modulePath;            // M71238_KP55190.so
+};
+
+// Creates the demo database when the folder holds none; returns true when it was created.
+bool EnsureDemoDatabase(const HostOptions& o);
+
+// The host's own connection on the stand-in: opened on the engine's default session, its company
+// made current, its "*BDE*" rows written. Closed when the object goes.
+class HostConnection {
+public:
+    explicit HostConnection(const HostOptions& o);
+    ~HostConnection();
+    HostConnection(const HostConnection&) = delete;
+    HostConnection& operator=(const HostConnection&) = delete;
+
+    db::TDBHandle Handle() const { return handle_; }
+    // Writes the "*BDE*" rows: the connection keys, DEFAULT COMPANY and LANGUAGE.
+    void WriteSessionRows(const HostOptions& o);
+    // "*BDE*" rows still in the session table.
+    int PendingSessionRows();
+    db::TDatabase& Database() { return database_; }
+
+private:
+    db::TDBHandle handle_ = 0;
+    db::TDatabase database_;
+};
+
+// The module image, loaded with dlopen and unloaded with dlclose.
+class ModuleImage {
+public:
+    explicit ModuleImage(const std::string& path);
+    ~ModuleImage();
+    ModuleImage(const ModuleImage&) = delete;
+    ModuleImage& operator=(const ModuleImage&) = delete;
+
+    void DBSync(db::TDBHandle handle);
+    // False when the image has no report export.
+    bool ShowReport(bool modal);
+    void LibExit();
+    // Unloads now (the destructor does it otherwise).
+    void Unload();
+
+private:
+    void* lib_ = nullptr;
+    void* sym(const char* name, bool required);
+};
+
+// The module path next to the host executable, else the build tree's.
+std::string DefaultModulePath();
+
+} // namespace host

@@ -1,0 +1,8 @@
+# erp-host, the host application stand-in.
+add_library(host_session STATIC ${CMAKE_CURRENT_LIST_DIR}/HostSession.cpp)
+target_link_libraries(host_session PUBLIC erp zdb rtl ${CMAKE_DL_LIBS})
+target_compile_definitions(host_session PRIVATE ZP_MODULE_BUILD_PATH="$<TARGET_FILE:M71238_KP55190>")
+add_dependencies(host_session M71238_KP55190)
+
+add_executable(erp-host ${CMAKE_CURRENT_LIST_DIR}/erp-host.cpp)
+target_link_libraries(erp-host PRIVATE host_session Qt6::Widgets)

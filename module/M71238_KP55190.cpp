@@ -1,0 +1,15 @@
+// The module image: its load and unload hooks and the three exports.
+#include "module/M71238_KP55190.h"
+
+#include "module/MainBlock.h"
+
+__attribute__((constructor)) static void ModuleLoad() { module::Load(); }
+__attribute__((destructor)) static void ModuleUnload() { module::Unload(); }
+
+extern "C" {
+
+void DBSync(uint32_t, uint32_t databaseHandle, uint32_t) { module::DBSync(databaseHandle); }
+
+void LibExit() { module::LibExit(); }
+
+} // extern "C"

@@ -1,0 +1,7 @@
+#include "module/MainBlock.h"
+
+namespace module {
+
+void ReleaseReportForms() {}
+
+} // namespace module

@@ -1,0 +1,34 @@
+#include "module/UnitTable.h"
+
+RTL_DECLARE_UNIT(U_MascaraFPU);
+RTL_DECLARE_UNIT(dxCore);
+RTL_DECLARE_UNIT(U_GeraEtiquetaProducao);
+RTL_DECLARE_UNIT(U_Constantes);
+RTL_DECLARE_UNIT(U_FuncoesGerais);
+RTL_DECLARE_UNIT(U_Datamodule_Library);
+RTL_DECLARE_UNIT(C_PesquisaGlobal);
+RTL_DECLARE_UNIT(C_PesquisaGlobal2);
+RTL_DECLARE_UNIT(C_PesquisaGlobal5);
+RTL_DECLARE_UNIT(C_PesquisaGlobal5Report);
+RTL_DECLARE_UNIT(U_Erro);
+
+namespace module {
+
+std::vector<const rtl::TUnitInfo*> ModuleUnits() {
+    std::vector<const rtl::TUnitInfo*> units{
+        &unit_U_MascaraFPU,
+        &unit_dxCore,
+        &unit_U_GeraEtiquetaProducao,
+        &unit_U_Constantes,
+        &unit_U_FuncoesGerais,
+        &unit_U_Datamodule_Library,
+        &unit_C_PesquisaGlobal,
+        &unit_C_PesquisaGlobal2,
+        &unit_C_PesquisaGlobal5,
+        &unit_C_PesquisaGlobal5Report,
+        &unit_U_Erro,
+    };
+    return units;
+}
+
+} // namespace module
