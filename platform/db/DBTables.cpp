@@ -22,8 +22,10 @@ struct DriverRegistry {
     bool builtins = false;
 };
 
+// Engine-wide objects live until the process ends: databases and queries of any library may
+// still reach them from their own static destructors.
 DriverRegistry& drivers() {
-    static DriverRegistry r;
+    static DriverRegistry& r = *new DriverRegistry;
     return r;
 }
 
@@ -40,7 +42,7 @@ struct HandleTable {
 };
 
 HandleTable& handles() {
-    static HandleTable t;
+    static HandleTable& t = *new HandleTable;
     return t;
 }
 
@@ -100,7 +102,7 @@ TSession::~TSession() {
 }
 
 TSession& Session() {
-    static TSession s("Default");
+    static TSession& s = *new TSession("Default");
     return s;
 }
 
@@ -392,8 +394,9 @@ void TQuery::DoOpen(std::vector<ColumnDef>& columns, std::vector<std::vector<rtl
     auto conn = d.EnsureConnection();
     auto cursor = conn->Execute(sql_.Text(), boundParams(), nullptr);
     if (!cursor) Error("Error creating cursor handle");
-    std::vector<rtl::Variant> row;
-    while (cursor->Fetch(row)) rows.push_back(row);
+    rows.emplace_back();
+    while (cursor->Fetch(rows.back())) rows.emplace_back();
+    rows.pop_back();
     // after the fetch: a column without a declared type takes the type of its first value
     for (const auto& c : cursor->Columns()) columns.push_back(ColumnDef{c.name, c.type, c.size});
     registeredWith_ = &d;

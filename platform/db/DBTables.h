@@ -90,7 +90,7 @@ public:
     rtl::TStringList& Params() { return params_; }
     const rtl::TStringList& Params() const { return params_; }
     bool LoginPrompt() const { return loginPrompt_; }
-    void SetLoginPrompt(bool v) { loginPrompt_ = v; } // no dialog exists: True makes Open fail
+    void SetLoginPrompt(bool v) { loginPrompt_ = v; } // kept for callers; no login dialog exists
     bool KeepConnection() const { return keepConnection_; }
     void SetKeepConnection(bool v) { keepConnection_ = v; }
 

@@ -16,7 +16,7 @@ namespace db {
 namespace {
 
 std::mutex& configMutex() {
-    static std::mutex m;
+    static std::mutex& m = *new std::mutex;
     return m;
 }
 
@@ -64,7 +64,7 @@ bool parseSpec(const std::string& name, const std::string& spec, AliasInfo& out)
 } // namespace
 
 EngineConfig& EngineConfig::Instance() {
-    static EngineConfig config;
+    static EngineConfig& config = *new EngineConfig;
     return config;
 }
 

@@ -527,7 +527,14 @@ void fInitcap(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 void fLength(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (isNull(argv[0])) return sqlite3_result_null(ctx);
-    auto n = decode(textOf(argv[0])).size();
+    int64_t n = 0;
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        const unsigned char* p = sqlite3_value_text(argv[0]);
+        int bytes = sqlite3_value_bytes(argv[0]);
+        for (int i = 0; i < bytes; ++i) n += (p[i] & 0xC0) != 0x80; // lead bytes only
+    } else {
+        n = static_cast<int64_t>(decode(textOf(argv[0])).size());
+    }
     if (n == 0) return sqlite3_result_null(ctx);
     sqlite3_result_int64(ctx, static_cast<int64_t>(n));
 }

@@ -22,7 +22,7 @@ struct SetupRegistry {
 };
 
 SetupRegistry& registry() {
-    static SetupRegistry r;
+    static SetupRegistry& r = *new SetupRegistry;
     return r;
 }
 
@@ -364,6 +364,8 @@ SqliteConnection::SqliteConnection(const rtl::TStringList& params, const AliasIn
             int r = sqlite3_step(st);
             sqlite3_finalize(st);
             if (r != SQLITE_DONE) sqliteFail(db_);
+            // a page cache that holds a stand-in's working set (pages are taken only as needed)
+            ExecNative("PRAGMA \"" + schema + "\".cache_size = -65536");
         }
         oracle_functions::Register(*this);
         std::vector<std::pair<std::string, ConnectionSetup>> setups;
