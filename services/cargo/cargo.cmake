@@ -4,3 +4,8 @@
 add_library(ws_cargas STATIC)
 soap_contract(ws_cargas UNIT WSCargas SCHEMAS Freight.soap WSCargas.soap)
 target_link_libraries(ws_cargas PUBLIC rtl soap)
+# The produced unit is one large translation unit; variable tracking of its registration routines
+# costs GCC much time and is dropped (debug information stays).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(ws_cargas PRIVATE -fno-var-tracking-assignments)
+endif()

@@ -316,7 +316,9 @@ TEST_F(CargoContract, InvariantsOverEveryType) {
         const auto& t = *e.Type;
         SCOPED_TRACE(t.Name);
         if (t.Kind == TTypeKind::Array && t.ItemType) {
-            EXPECT_TRUE(registered(t.ItemType)) << "array item";
+            // an array lies in its item type's namespace
+            ASSERT_TRUE(registered(t.ItemType)) << "array item";
+            EXPECT_EQ(e.Namespace, entries()[position[t.ItemType]].Namespace);
         }
         if (IsElement(e)) {
             // an element class derives from its holder, adds nothing and follows it, under the same names
