@@ -1012,7 +1012,7 @@ std::string Format(const std::string& fmt, std::initializer_list<FormatArg> args
         if (i >= fmt.size() || next >= list.size()) throw bad();
         const FormatArg& a = *list[next++];
         const char type = Lower(fmt[i]);
-        std::string piece;
+        std::string item;
         switch (type) {
         case 'd':
         case 'u': {
@@ -1022,7 +1022,7 @@ std::string Format(const std::string& fmt, std::initializer_list<FormatArg> args
             std::string digits = v < 0 ? std::to_string(v).substr(1) : std::to_string(v);
             if (prec > 0 && static_cast<int>(digits.size()) < prec)
                 digits.insert(0, static_cast<size_t>(prec) - digits.size(), '0');
-            piece = (v < 0 ? "-" : "") + digits;
+            item = (v < 0 ? "-" : "") + digits;
             break;
         }
         case 'x': {
@@ -1033,16 +1033,16 @@ std::string Format(const std::string& fmt, std::initializer_list<FormatArg> args
                 v &= 0xFFFFFFFFull;
             }
             do {
-                piece.insert(piece.begin(), hex[v & 15]);
+                item.insert(item.begin(), hex[v & 15]);
                 v >>= 4;
             } while (v);
-            if (prec > 0 && static_cast<int>(piece.size()) < prec)
-                piece.insert(0, static_cast<size_t>(prec) - piece.size(), '0');
+            if (prec > 0 && static_cast<int>(item.size()) < prec)
+                item.insert(0, static_cast<size_t>(prec) - item.size(), '0');
             break;
         }
         case 's':
             if (a.kind != FormatArg::Str) throw bad();
-            piece = prec >= 0 && static_cast<size_t>(prec) < a.s.size()
+            item = prec >= 0 && static_cast<size_t>(prec) < a.s.size()
                         ? a.s.substr(0, static_cast<size_t>(prec))
                         : a.s;
             break;
@@ -1053,30 +1053,30 @@ std::string Format(const std::string& fmt, std::initializer_list<FormatArg> args
         case 'g': {
             if (a.kind != FormatArg::Float) throw bad();
             if (!std::isfinite(a.f)) {
-                piece = std::isnan(a.f) ? "NAN" : (a.f > 0 ? "INF" : "-INF");
+                item = std::isnan(a.f) ? "NAN" : (a.f > 0 ? "INF" : "-INF");
                 break;
             }
             if (type == 'f')
-                piece = FixedText(DecimalOf(a.f), prec < 0 ? 2 : std::min(prec, 18), false, fs);
+                item = FixedText(DecimalOf(a.f), prec < 0 ? 2 : std::min(prec, 18), false, fs);
             else if (type == 'n' || type == 'm')
-                piece = FixedText(DecimalOf(a.f), prec < 0 ? 2 : std::min(prec, 18), true, fs);
+                item = FixedText(DecimalOf(a.f), prec < 0 ? 2 : std::min(prec, 18), true, fs);
             else if (type == 'g') {
                 const int p = prec <= 0 || prec > 15 ? 15 : prec;
-                piece = GeneralText(DecimalOf(a.f, p), p, fs);
+                item = GeneralText(DecimalOf(a.f, p), p, fs);
             } else {
                 const int p = prec <= 0 || prec > 18 ? 15 : prec;
-                piece = ExponentText(DecimalOf(a.f, p), p, 3, fs);
+                item = ExponentText(DecimalOf(a.f, p), p, 3, fs);
             }
             break;
         }
         default:
             throw bad();
         }
-        if (width > 0 && static_cast<int>(piece.size()) < width) {
-            const std::string fill(static_cast<size_t>(width) - piece.size(), ' ');
-            piece = left ? piece + fill : fill + piece;
+        if (width > 0 && static_cast<int>(item.size()) < width) {
+            const std::string fill(static_cast<size_t>(width) - item.size(), ' ');
+            item = left ? item + fill : fill + item;
         }
-        out += piece;
+        out += item;
     }
     return out;
 }
