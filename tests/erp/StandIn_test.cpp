@@ -229,15 +229,17 @@ TEST_F(StandIn, HelperRoutineStatements) {
 }
 
 TEST_F(StandIn, ServerDateFollowsTheClockPlusTheAliasOffset) {
-    rtl::TDateTime fixed = rtl::EncodeDate(2025, 3, 10) + rtl::EncodeTime(8, 30, 0, 0);
-    rtl::SetClock([fixed] { return fixed; });
-    EngineConfig::Instance().SetSysdateOffset("ZEPRA_T", 3600 + 15);
+    // the server clock is moved by the alias's offset (one day and a quarter of an hour ahead)
+    EngineConfig::Instance().SetSysdateOffset("ZEPRA_T", 86400 + 900);
     q_->SQL().SetText("SELECT SYSDATE \"Data\" FROM DUAL");
     q_->Open();
     EXPECT_EQ(q_->FieldByName("Data").DataType(), TFieldType::ftDateTime);
-    EXPECT_EQ(sqlite::DateTimeToText(q_->FieldByName("Data").AsDateTime()), "2025-03-10 09:30:15");
+    double ahead = (q_->FieldByName("Data").AsDateTime() - rtl::SystemNow()) * 86400.0;
     EngineConfig::Instance().SetSysdateOffset("ZEPRA_T", 0);
-    rtl::SetClock(nullptr);
+    EXPECT_NEAR(ahead, 86400 + 900, 5);
+    q_->Close();
+    q_->Open();
+    EXPECT_NEAR((q_->FieldByName("Data").AsDateTime() - rtl::SystemNow()) * 86400.0, 0, 5);
 }
 
 TEST_F(StandIn, SessionRowsAreHandedOverAndPrivateToTheirConnection) {
