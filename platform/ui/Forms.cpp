@@ -27,6 +27,8 @@ int qtKeyForChar(char c) {
 
 TForm::TForm(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    // Closing a window of the module never ends the host's event loop.
+    setAttribute(Qt::WA_QuitOnClose, false);
     if (qApp) qApp->installEventFilter(this);
 }
 
