@@ -22,7 +22,8 @@ constexpr const char* kAlias = "ZEPRA";
 
 db::AliasInfo Alias(const HostOptions& o) {
     erp::Install();
-    return erp::RegisterAlias(kAlias, std::filesystem::absolute(o.dbFolder).string());
+    const bool memory = o.dbFolder.rfind("memory:", 0) == 0;
+    return erp::RegisterAlias(kAlias, memory ? o.dbFolder : std::filesystem::absolute(o.dbFolder).string());
 }
 
 } // namespace
