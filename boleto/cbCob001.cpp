@@ -20,7 +20,9 @@ std::string NossoNumero(const TcbTitulo& ATitulo) {
 
 } // namespace
 
-std::string TcbBanco001::GetNomeBanco() const { return "Banco do Brasil SA"; }
+std::string TcbBanco001::GetNomeBanco() const {
+    return "Banco do Brasil SA";
+}
 
 std::string TcbBanco001::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     return M11(NossoNumero(ATitulo));
@@ -38,8 +40,8 @@ void TcbBanco001::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgencia
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
     const auto& ced = ATitulo.Cedente;
     const auto& conta = ced.ContaBancaria;
-    AAgenciaCodigoCedente = F(conta.CodigoAgencia, 4) + "-" + conta.DigitoAgencia + "/" + F(ced.CodigoCedente, 8) + "-" +
-                            ced.DigitoCodigoCedente;
+    AAgenciaCodigoCedente = F(conta.CodigoAgencia, 4) + "-" + conta.DigitoAgencia + "/" +
+                            F(ced.CodigoCedente, 8) + "-" + ced.DigitoCodigoCedente;
     ANossoNumero = NossoNumero(ATitulo);
     if (conta.ImprimirDigitoBoleto == 1) ANossoNumero += "-" + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = F(ATitulo.Carteira, 2);

@@ -6,7 +6,9 @@ namespace boleto {
 
 using namespace regras;
 
-std::string TcbBanco004::GetNomeBanco() const { return "BANCO DO NORDESTE"; }
+std::string TcbBanco004::GetNomeBanco() const {
+    return "BANCO DO NORDESTE";
+}
 
 std::string TcbBanco004::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     return M11(F(ATitulo.NossoNumero, 7));
@@ -14,8 +16,9 @@ std::string TcbBanco004::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 
 std::string TcbBanco004::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& conta = ATitulo.Cedente.ContaBancaria;
-    return F(conta.CodigoAgencia, 4) + F(conta.NumeroConta, 7) + F(conta.DigitoConta, 1) + F(ATitulo.NossoNumero, 7) +
-           F(CalcularDigitoNossoNumero(ATitulo), 1) + F(ATitulo.Carteira, 2) + "000";
+    return F(conta.CodigoAgencia, 4) + F(conta.NumeroConta, 7) + F(conta.DigitoConta, 1) +
+           F(ATitulo.NossoNumero, 7) + F(CalcularDigitoNossoNumero(ATitulo), 1) + F(ATitulo.Carteira, 2) +
+           "000";
 }
 
 void TcbBanco004::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
@@ -23,8 +26,8 @@ void TcbBanco004::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgencia
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
     const auto& ced = ATitulo.Cedente;
     const auto& conta = ced.ContaBancaria;
-    AAgenciaCodigoCedente = F(conta.CodigoAgencia, 4) + "-" + conta.DigitoAgencia + "/" + F(ced.CodigoCedente, 7) + "-" +
-                            ced.DigitoCodigoCedente;
+    AAgenciaCodigoCedente = F(conta.CodigoAgencia, 4) + "-" + conta.DigitoAgencia + "/" +
+                            F(ced.CodigoCedente, 7) + "-" + ced.DigitoCodigoCedente;
     ANossoNumero = F(ATitulo.NossoNumero, 7) + "-" + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = F(ATitulo.Carteira, 2);
     AEspecieDocumento = "DM";

@@ -6,7 +6,9 @@ namespace boleto {
 
 using namespace regras;
 
-std::string TcbBanco021::GetNomeBanco() const { return "BANESTES"; }
+std::string TcbBanco021::GetNomeBanco() const {
+    return "BANESTES";
+}
 
 std::string TcbBanco021::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     const std::string n = F(ATitulo.NossoNumero, 8);
@@ -16,8 +18,8 @@ std::string TcbBanco021::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 
 std::string TcbBanco021::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& conta = ATitulo.Cedente.ContaBancaria;
-    const std::string chave = F(ATitulo.NossoNumero, 8) + F(Trecho(conta.NumeroConta + conta.DigitoConta, 0, 11), 11) +
-                              "4" + "021";
+    const std::string chave =
+        F(ATitulo.NossoNumero, 8) + F(Trecho(conta.NumeroConta + conta.DigitoConta, 0, 11), 11) + "4" + "021";
     return chave + DuploDigitoASBACE(chave);
 }
 
@@ -26,7 +28,8 @@ void TcbBanco021::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgencia
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
     const auto& ced = ATitulo.Cedente;
     const auto& conta = ced.ContaBancaria;
-    AAgenciaCodigoCedente = F(conta.CodigoAgencia, 4) + "/" + F(ced.CodigoCedente, 11) + "-" + ced.DigitoCodigoCedente;
+    AAgenciaCodigoCedente =
+        F(conta.CodigoAgencia, 4) + "/" + F(ced.CodigoCedente, 11) + "-" + ced.DigitoCodigoCedente;
     ANossoNumero = F(ATitulo.NossoNumero, 8) + "-" + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = F(ATitulo.Carteira, 2);
     AEspecieDocumento = "DM";

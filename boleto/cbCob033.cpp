@@ -15,7 +15,9 @@ std::string NossoNumero(const TcbTitulo& ATitulo) {
 
 } // namespace
 
-std::string TcbBanco033::GetNomeBanco() const { return "Santander"; }
+std::string TcbBanco033::GetNomeBanco() const {
+    return "Santander";
+}
 
 std::string TcbBanco033::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     return M11(NossoNumero(ATitulo));
@@ -23,8 +25,8 @@ std::string TcbBanco033::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 
 std::string TcbBanco033::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const std::string n = NossoNumero(ATitulo);
-    return "9" + F(ATitulo.Cedente.CodigoCedente, 7) + (n.size() == 12 ? n : "00000" + n) + CalcularDigitoNossoNumero(ATitulo) +
-           "0" + F(ATitulo.Carteira, 3);
+    return "9" + F(ATitulo.Cedente.CodigoCedente, 7) + (n.size() == 12 ? n : "00000" + n) +
+           CalcularDigitoNossoNumero(ATitulo) + "0" + F(ATitulo.Carteira, 3);
 }
 
 void TcbBanco033::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
@@ -32,7 +34,8 @@ void TcbBanco033::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgencia
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
     const auto& ced = ATitulo.Cedente;
     const std::string& codigo = ced.CodigoCedente;
-    AAgenciaCodigoCedente = F(ced.ContaBancaria.CodigoAgencia, 4) + "/" + F(codigo, codigo.size() > 7 ? 9 : 7);
+    AAgenciaCodigoCedente =
+        F(ced.ContaBancaria.CodigoAgencia, 4) + "/" + F(codigo, codigo.size() > 7 ? 9 : 7);
     ANossoNumero = NossoNumero(ATitulo) + "-" + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = F(ATitulo.Carteira, 3);
     AEspecieDocumento = "DM";

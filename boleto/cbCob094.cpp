@@ -6,7 +6,9 @@ namespace boleto {
 
 using namespace regras;
 
-std::string TcbBanco094::GetNomeBanco() const { return "Banco FINAXIS"; }
+std::string TcbBanco094::GetNomeBanco() const {
+    return "Banco FINAXIS";
+}
 
 std::string TcbBanco094::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     return DigitoP(F(ATitulo.Carteira, 2) + F(ATitulo.NossoNumero, 10));

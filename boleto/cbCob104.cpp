@@ -10,35 +10,60 @@ namespace {
 
 std::string Especie(TEspecieDocumento e) {
     switch (e) {
-    case edApoliceSeguro: return "AP";
-    case edCheque: return "CH";
-    case edDuplicataMercantil: return "DM";
-    case edDuplicataMercantialIndicacao: return "DMI";
-    case edDuplicataRural: return "DR";
-    case edDuplicataServico: return "DS";
-    case edDuplicataServicoIndicacao: return "DSI";
-    case edFatura: return "FAT";
-    case edLetraCambio: return "LC";
-    case edMensalidadeEscolar: return "ME";
-    case edTriplicataMercantil: return "TM";
-    case edNotaCreditoComercial: return "NCC";
-    case edNotaCreditoExportacao: return "NCE";
-    case edNotaCreditoIndustrial: return "NCI";
-    case edNotaCreditoRural: return "NCR";
-    case edNotaDebito: return "ND";
-    case edNotaPromissoria: return "NP";
-    case edNotaPromissoriaRural: return "NPR";
-    case edNotaSeguro: return "NS";
-    case edParcelaConsorcio: return "PC";
-    case edRecibo: return "RC";
-    case edTriplicataServico: return "TS";
-    default: return {};
+    case edApoliceSeguro:
+        return "AP";
+    case edCheque:
+        return "CH";
+    case edDuplicataMercantil:
+        return "DM";
+    case edDuplicataMercantialIndicacao:
+        return "DMI";
+    case edDuplicataRural:
+        return "DR";
+    case edDuplicataServico:
+        return "DS";
+    case edDuplicataServicoIndicacao:
+        return "DSI";
+    case edFatura:
+        return "FAT";
+    case edLetraCambio:
+        return "LC";
+    case edMensalidadeEscolar:
+        return "ME";
+    case edTriplicataMercantil:
+        return "TM";
+    case edNotaCreditoComercial:
+        return "NCC";
+    case edNotaCreditoExportacao:
+        return "NCE";
+    case edNotaCreditoIndustrial:
+        return "NCI";
+    case edNotaCreditoRural:
+        return "NCR";
+    case edNotaDebito:
+        return "ND";
+    case edNotaPromissoria:
+        return "NP";
+    case edNotaPromissoriaRural:
+        return "NPR";
+    case edNotaSeguro:
+        return "NS";
+    case edParcelaConsorcio:
+        return "PC";
+    case edRecibo:
+        return "RC";
+    case edTriplicataServico:
+        return "TS";
+    default:
+        return {};
     }
 }
 
 } // namespace
 
-std::string TcbBanco104::GetNomeBanco() const { return "Caixa Econ. Federal"; }
+std::string TcbBanco104::GetNomeBanco() const {
+    return "Caixa Econ. Federal";
+}
 
 std::string TcbBanco104::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     return M11(F(ATitulo.NossoNumero, 17));
@@ -47,9 +72,11 @@ std::string TcbBanco104::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 std::string TcbBanco104::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& ced = ATitulo.Cedente;
     const std::string n = F(ATitulo.NossoNumero, 17);
-    const std::string c = ced.Cedente7posicoes ? F(ced.CodigoCedente, 7) : F(ced.CodigoCedente, 6) + F(ced.DigitoCodigoCedente, 1);
+    const std::string c = ced.Cedente7posicoes ? F(ced.CodigoCedente, 7)
+                                               : F(ced.CodigoCedente, 6) + F(ced.DigitoCodigoCedente, 1);
     // Payee code, then the number's sequences with its two constants between them.
-    const std::string s = c + n.substr(2, 3) + n.substr(0, 1) + n.substr(5, 3) + n.substr(1, 1) + n.substr(8, 9);
+    const std::string s =
+        c + n.substr(2, 3) + n.substr(0, 1) + n.substr(5, 3) + n.substr(1, 1) + n.substr(8, 9);
     return s + M11(s);
 }
 
@@ -58,7 +85,8 @@ void TcbBanco104::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgencia
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
     const auto& ced = ATitulo.Cedente;
     AAgenciaCodigoCedente = F(ced.ContaBancaria.CodigoAgencia, 4) + "/" +
-                            F(ced.CodigoCedente, ced.Cedente7posicoes ? 7 : 6) + "-" + ced.DigitoCodigoCedente;
+                            F(ced.CodigoCedente, ced.Cedente7posicoes ? 7 : 6) + "-" +
+                            ced.DigitoCodigoCedente;
     ANossoNumero = F(ATitulo.NossoNumero, 17) + "-" + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = L(ATitulo.Carteira, 2);
     AEspecieDocumento = Especie(ATitulo.EspecieDocumento);

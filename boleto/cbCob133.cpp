@@ -6,7 +6,9 @@ namespace boleto {
 
 using namespace regras;
 
-std::string TcbBanco133::GetNomeBanco() const { return "CRESOL"; }
+std::string TcbBanco133::GetNomeBanco() const {
+    return "CRESOL";
+}
 
 std::string TcbBanco133::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     return DigitoCarteira11(ATitulo);
@@ -19,8 +21,8 @@ std::string TcbBanco133::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
 void TcbBanco133::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
                                  std::string& ANossoNumero, std::string& ACarteira,
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
-    FormatarCarteira11(ATitulo, CalcularDigitoNossoNumero(ATitulo), AAgenciaCodigoCedente, ANossoNumero, ACarteira,
-                       AEspecieDocumento, AUsoBanco);
+    FormatarCarteira11(ATitulo, CalcularDigitoNossoNumero(ATitulo), AAgenciaCodigoCedente, ANossoNumero,
+                       ACarteira, AEspecieDocumento, AUsoBanco);
 }
 
 } // namespace boleto

@@ -13,8 +13,9 @@ public:
     std::string GetNomeBanco() const;
     std::string GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const;
     std::string CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const;
-    void FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente, std::string& ANossoNumero,
-                        std::string& ACarteira, std::string& AEspecieDocumento, std::string& AUsoBanco) const;
+    void FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
+                        std::string& ANossoNumero, std::string& ACarteira, std::string& AEspecieDocumento,
+                        std::string& AUsoBanco) const;
 };
 
 } // namespace boleto

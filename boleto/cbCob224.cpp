@@ -6,7 +6,9 @@ namespace boleto {
 
 using namespace regras;
 
-std::string TcbBanco224::GetNomeBanco() const { return "BANCO FIBRA"; }
+std::string TcbBanco224::GetNomeBanco() const {
+    return "BANCO FIBRA";
+}
 
 std::string TcbBanco224::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     return DigitoAgenciaCarteira(ATitulo);
@@ -21,7 +23,8 @@ void TcbBanco224::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgencia
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
     const auto& ced = ATitulo.Cedente;
     const auto& conta = ced.ContaBancaria;
-    AAgenciaCodigoCedente = F(conta.CodigoAgencia, 4) + "/" + F(ced.CodigoCedente, 9) + ced.DigitoCodigoCedente;
+    AAgenciaCodigoCedente =
+        F(conta.CodigoAgencia, 4) + "/" + F(ced.CodigoCedente, 9) + ced.DigitoCodigoCedente;
     ANossoNumero = NossoNumeroAgenciaCarteira(F(conta.CodigoAgencia, 4), ATitulo, "-");
     ACarteira = F(ATitulo.Carteira, 3);
     AEspecieDocumento = "DM";

@@ -9,10 +9,12 @@ using namespace regras;
 namespace {
 
 // The last two digits of the current year.
-std::string AnoCorrente() { return F(rtl::IntToStr(rtl::DecodeDate(rtl::Now()).Year % 100), 2); }
+std::string AnoCorrente() {
+    return F(rtl::IntToStr(rtl::DecodeDate(rtl::Now()).Year % 100), 2);
+}
 
-// Through correspondent 422: year (2) + nosso número (8) + its digit of the Bradesco kind, 11 digits in all. The
-// slip shows the same digits the bar code carries.
+// Through correspondent 422: year (2) + nosso número (8) + its digit of the Bradesco kind, 11 digits in all.
+// The slip shows the same digits the bar code carries.
 std::string NossoNumero422(const TcbTitulo& ATitulo, const std::string& Ano) {
     const std::string n = F(ATitulo.NossoNumero, 8);
     return Ano + n + Modulo11Bradesco(n, 9, false);
@@ -20,13 +22,17 @@ std::string NossoNumero422(const TcbTitulo& ATitulo, const std::string& Ano) {
 
 } // namespace
 
-std::string TcbBanco237::GetNomeBanco() const { return "BRADESCO S.A."; }
+std::string TcbBanco237::GetNomeBanco() const {
+    return "BRADESCO S.A.";
+}
 
 std::string TcbBanco237::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     const auto& conta = ATitulo.Cedente.ContaBancaria;
     if (conta.BancoCorrespondente == "320")
-        return DigitoP(F(ATitulo.Carteira, 2) + F(conta.CodigoAgenciaCorrespondente, 2) + F(ATitulo.NossoNumero, 9));
-    if (conta.BancoCorrespondente == "422") return DigitoP(F(ATitulo.Carteira, 2) + NossoNumero422(ATitulo, AnoCorrente()));
+        return DigitoP(F(ATitulo.Carteira, 2) + F(conta.CodigoAgenciaCorrespondente, 2) +
+                       F(ATitulo.NossoNumero, 9));
+    if (conta.BancoCorrespondente == "422")
+        return DigitoP(F(ATitulo.Carteira, 2) + NossoNumero422(ATitulo, AnoCorrente()));
     return DigitoCarteira11(ATitulo);
 }
 

@@ -6,7 +6,9 @@ namespace boleto {
 
 using namespace regras;
 
-std::string TcbBanco246::GetNomeBanco() const { return "ABC do Brasil"; }
+std::string TcbBanco246::GetNomeBanco() const {
+    return "ABC do Brasil";
+}
 
 std::string TcbBanco246::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     return DigitoAgenciaCarteira(ATitulo);
@@ -19,7 +21,8 @@ std::string TcbBanco246::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
 void TcbBanco246::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
                                  std::string& ANossoNumero, std::string& ACarteira,
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
-    FormatarAgenciaCarteira5(ATitulo, AAgenciaCodigoCedente, ANossoNumero, ACarteira, AEspecieDocumento, AUsoBanco);
+    FormatarAgenciaCarteira5(ATitulo, AAgenciaCodigoCedente, ANossoNumero, ACarteira, AEspecieDocumento,
+                             AUsoBanco);
 }
 
 } // namespace boleto

@@ -15,7 +15,9 @@ std::string DigitoReal(const TcbTitulo& ATitulo) {
 
 } // namespace
 
-std::string TcbBanco275::GetNomeBanco() const { return "Banco Real S.A."; }
+std::string TcbBanco275::GetNomeBanco() const {
+    return "Banco Real S.A.";
+}
 
 std::string TcbBanco275::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     return DigitoReal(ATitulo);
@@ -23,14 +25,16 @@ std::string TcbBanco275::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 
 std::string TcbBanco275::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& conta = ATitulo.Cedente.ContaBancaria;
-    return F(conta.CodigoAgencia, 4) + F(conta.NumeroConta, 7) + F(conta.DigitoConta, 1) + F(ATitulo.NossoNumero, 13);
+    return F(conta.CodigoAgencia, 4) + F(conta.NumeroConta, 7) + F(conta.DigitoConta, 1) +
+           F(ATitulo.NossoNumero, 13);
 }
 
 void TcbBanco275::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
                                  std::string& ANossoNumero, std::string& ACarteira,
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
     const auto& conta = ATitulo.Cedente.ContaBancaria;
-    AAgenciaCodigoCedente = F(conta.CodigoAgencia, 4) + "/" + F(conta.NumeroConta, 7) + "-" + conta.DigitoConta;
+    AAgenciaCodigoCedente =
+        F(conta.CodigoAgencia, 4) + "/" + F(conta.NumeroConta, 7) + "-" + conta.DigitoConta;
     ANossoNumero = F(ATitulo.NossoNumero, 15) + "-" + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = F(ATitulo.Carteira, 1);
     AEspecieDocumento.clear();

@@ -6,7 +6,9 @@ namespace boleto {
 
 using namespace regras;
 
-std::string TcbBanco336::GetNomeBanco() const { return "C6 BANK"; }
+std::string TcbBanco336::GetNomeBanco() const {
+    return "C6 BANK";
+}
 
 std::string TcbBanco336::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     return DigitoP(F(ATitulo.Carteira, 3) + F(ATitulo.NossoNumero, 10));

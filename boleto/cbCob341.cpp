@@ -10,12 +10,15 @@ namespace {
 
 std::string AgenciaContaCarteiraNossoNumero(const TcbTitulo& ATitulo) {
     const auto& conta = ATitulo.Cedente.ContaBancaria;
-    return F(conta.CodigoAgencia, 4) + F(conta.NumeroConta, 5) + F(ATitulo.Carteira, 3) + F(ATitulo.NossoNumero, 8);
+    return F(conta.CodigoAgencia, 4) + F(conta.NumeroConta, 5) + F(ATitulo.Carteira, 3) +
+           F(ATitulo.NossoNumero, 8);
 }
 
 } // namespace
 
-std::string TcbBanco341::GetNomeBanco() const { return "Banco Itaú S.A."; }
+std::string TcbBanco341::GetNomeBanco() const {
+    return "Banco Itaú S.A.";
+}
 
 std::string TcbBanco341::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     return Modulo10(AgenciaContaCarteiraNossoNumero(ATitulo));
@@ -24,8 +27,8 @@ std::string TcbBanco341::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 std::string TcbBanco341::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& conta = ATitulo.Cedente.ContaBancaria;
     const std::string agenciaConta = F(conta.CodigoAgencia, 4) + F(conta.NumeroConta, 5);
-    return F(ATitulo.Carteira, 3) + F(ATitulo.NossoNumero, 8) + CalcularDigitoNossoNumero(ATitulo) + agenciaConta +
-           Modulo10(agenciaConta) + "000";
+    return F(ATitulo.Carteira, 3) + F(ATitulo.NossoNumero, 8) + CalcularDigitoNossoNumero(ATitulo) +
+           agenciaConta + Modulo10(agenciaConta) + "000";
 }
 
 void TcbBanco341::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
@@ -33,8 +36,10 @@ void TcbBanco341::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgencia
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
     const auto& ced = ATitulo.Cedente;
     const auto& conta = ced.ContaBancaria;
-    AAgenciaCodigoCedente = F(conta.CodigoAgencia, 4) + "/" + F(ced.CodigoCedente, 5) + "-" + ced.DigitoCodigoCedente;
-    ANossoNumero = F(ATitulo.Carteira, 3) + "/" + F(ATitulo.NossoNumero, 8) + "-" + CalcularDigitoNossoNumero(ATitulo);
+    AAgenciaCodigoCedente =
+        F(conta.CodigoAgencia, 4) + "/" + F(ced.CodigoCedente, 5) + "-" + ced.DigitoCodigoCedente;
+    ANossoNumero =
+        F(ATitulo.Carteira, 3) + "/" + F(ATitulo.NossoNumero, 8) + "-" + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = F(ATitulo.Carteira, 3);
     AEspecieDocumento = "DM";
     AUsoBanco = rtl::Trim(conta.UsoBanco);

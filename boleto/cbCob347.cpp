@@ -17,25 +17,33 @@ std::string DigitoCampoLivre(const TcbTitulo& ATitulo) {
 std::string Especie(TEspecieDocumento e) {
     switch (e) {
     case edDuplicataMercantil:
-    case edDuplicataMercantialIndicacao: return "01";
+    case edDuplicataMercantialIndicacao:
+        return "01";
     case edDuplicataServico:
-    case edDuplicataServicoIndicacao: return "08";
-    case edNotaSeguro: return "03";
-    case edRecibo: return "05";
-    default: return {};
+    case edDuplicataServicoIndicacao:
+        return "08";
+    case edNotaSeguro:
+        return "03";
+    case edRecibo:
+        return "05";
+    default:
+        return {};
     }
 }
 
 } // namespace
 
-std::string TcbBanco347::GetNomeBanco() const { return "SUDAMERIS"; }
+std::string TcbBanco347::GetNomeBanco() const {
+    return "SUDAMERIS";
+}
 
 std::string TcbBanco347::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     return M11(F(ATitulo.Carteira, 2) + F(ATitulo.NossoNumero, 6));
 }
 
 std::string TcbBanco347::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
-    const std::string agenciaCedente = F(ATitulo.Cedente.ContaBancaria.CodigoAgencia, 4) + F(ATitulo.Cedente.CodigoCedente, 7);
+    const std::string agenciaCedente =
+        F(ATitulo.Cedente.ContaBancaria.CodigoAgencia, 4) + F(ATitulo.Cedente.CodigoCedente, 7);
     return agenciaCedente + DigitoCampoLivre(ATitulo) + F(ATitulo.NossoNumero, 13);
 }
 
@@ -44,7 +52,8 @@ void TcbBanco347::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgencia
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
     const auto& ced = ATitulo.Cedente;
     const auto& conta = ced.ContaBancaria;
-    AAgenciaCodigoCedente = F(conta.CodigoAgencia, 4) + "." + F(ced.CodigoCedente, 7) + "." + DigitoCampoLivre(ATitulo);
+    AAgenciaCodigoCedente =
+        F(conta.CodigoAgencia, 4) + "." + F(ced.CodigoCedente, 7) + "." + DigitoCampoLivre(ATitulo);
     ANossoNumero = F(ATitulo.NossoNumero, 13);
     ACarteira = L(ATitulo.Carteira, 2);
     AEspecieDocumento = Especie(ATitulo.EspecieDocumento);

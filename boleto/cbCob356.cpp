@@ -15,7 +15,9 @@ std::string DigitoReal(const TcbTitulo& ATitulo) {
 
 } // namespace
 
-std::string TcbBanco356::GetNomeBanco() const { return "Banco Real ABN AMRO"; }
+std::string TcbBanco356::GetNomeBanco() const {
+    return "Banco Real ABN AMRO";
+}
 
 std::string TcbBanco356::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     return DigitoReal(ATitulo);

@@ -26,7 +26,9 @@ std::string ContaBoleto(const TcbContaBancaria& conta) {
 
 } // namespace
 
-std::string TcbBanco399::GetNomeBanco() const { return "HSBC"; }
+std::string TcbBanco399::GetNomeBanco() const {
+    return "HSBC";
+}
 
 int TcbBanco399::DataJuliano(rtl::TDateTime DT) const {
     const rtl::TDateParts d = rtl::DecodeDate(DT);

@@ -11,12 +11,14 @@ public:
     static constexpr regras::TArquivos Arquivos = regras::TArquivos::Recusa;
 
     std::string GetNomeBanco() const;
-    // The bank's Julian date of DT: the day of the year (three digits) followed by the last digit of the year.
+    // The bank's Julian date of DT: the day of the year (three digits) followed by the last digit of the
+    // year.
     int DataJuliano(rtl::TDateTime DT) const;
     std::string GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const;
     std::string CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const;
-    void FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente, std::string& ANossoNumero,
-                        std::string& ACarteira, std::string& AEspecieDocumento, std::string& AUsoBanco) const;
+    void FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
+                        std::string& ANossoNumero, std::string& ACarteira, std::string& AEspecieDocumento,
+                        std::string& AUsoBanco) const;
 };
 
 } // namespace boleto

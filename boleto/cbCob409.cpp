@@ -6,7 +6,9 @@ namespace boleto {
 
 using namespace regras;
 
-std::string TcbBanco409::GetNomeBanco() const { return "UNIBANCO"; }
+std::string TcbBanco409::GetNomeBanco() const {
+    return "UNIBANCO";
+}
 
 std::string TcbBanco409::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     return M11(F(ATitulo.NossoNumero, 10));
@@ -27,8 +29,8 @@ void TcbBanco409::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgencia
     const auto& conta = ced.ContaBancaria;
     const std::string n = F(ATitulo.NossoNumero, 10);
     const std::string d = CalcularDigitoNossoNumero(ATitulo);
-    AAgenciaCodigoCedente = B(conta.CodigoAgencia, 4) + "-" + F(conta.DigitoAgencia, 1) + "/" + F(ced.CodigoCedente, 6) +
-                            "-" + F(ced.DigitoCodigoCedente, 1);
+    AAgenciaCodigoCedente = B(conta.CodigoAgencia, 4) + "-" + F(conta.DigitoAgencia, 1) + "/" +
+                            F(ced.CodigoCedente, 6) + "-" + F(ced.DigitoCodigoCedente, 1);
     ANossoNumero = "1/" + n + d + "/" + M11("1" + n + d);
     ACarteira = L(ATitulo.Carteira, 3);
     AEspecieDocumento = "DM";

@@ -6,7 +6,9 @@ namespace boleto {
 
 using namespace regras;
 
-std::string TcbBanco422::GetNomeBanco() const { return "Banco Safra"; }
+std::string TcbBanco422::GetNomeBanco() const {
+    return "Banco Safra";
+}
 
 std::string TcbBanco422::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     return Modulo11Bradesco(F(ATitulo.NossoNumero, 8), 9, false);
@@ -14,8 +16,9 @@ std::string TcbBanco422::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 
 std::string TcbBanco422::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& ced = ATitulo.Cedente;
-    return "7" + F(ced.ContaBancaria.CodigoAgencia, 5) + F(ced.ContaBancaria.NumeroConta, 8) + F(ced.DigitoCodigoCedente, 1) +
-           F(ATitulo.NossoNumero, 8) + F(CalcularDigitoNossoNumero(ATitulo), 1) + "2";
+    return "7" + F(ced.ContaBancaria.CodigoAgencia, 5) + F(ced.ContaBancaria.NumeroConta, 8) +
+           F(ced.DigitoCodigoCedente, 1) + F(ATitulo.NossoNumero, 8) +
+           F(CalcularDigitoNossoNumero(ATitulo), 1) + "2";
 }
 
 void TcbBanco422::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

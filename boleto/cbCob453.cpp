@@ -16,11 +16,14 @@ std::string Contrato(const TcbTitulo& ATitulo) {
 
 } // namespace
 
-std::string TcbBanco453::GetNomeBanco() const { return "BANCO RURAL"; }
+std::string TcbBanco453::GetNomeBanco() const {
+    return "BANCO RURAL";
+}
 
 std::string TcbBanco453::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     const auto& conta = ATitulo.Cedente.ContaBancaria;
-    const int x = rtl::StrToInt(Modulo10Pesos(F(conta.CodigoAgencia, 4) + Contrato(ATitulo) + F(ATitulo.NossoNumero, 7)));
+    const int x = rtl::StrToInt(
+        Modulo10Pesos(F(conta.CodigoAgencia, 4) + Contrato(ATitulo) + F(ATitulo.NossoNumero, 7)));
     return x == 0 ? "0" : rtl::IntToStr(10 - x);
 }
 
@@ -35,8 +38,8 @@ void TcbBanco453::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgencia
                                  std::string& ANossoNumero, std::string& ACarteira,
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
     const auto& conta = ATitulo.Cedente.ContaBancaria;
-    AAgenciaCodigoCedente = F(conta.CodigoAgencia, 4) + " " + F(conta.TipoConta, 2) + "." + F(conta.NumeroConta, 7) +
-                            "-" + conta.DigitoConta;
+    AAgenciaCodigoCedente = F(conta.CodigoAgencia, 4) + " " + F(conta.TipoConta, 2) + "." +
+                            F(conta.NumeroConta, 7) + "-" + conta.DigitoConta;
     ANossoNumero = F(ATitulo.NossoNumero, 7) + "-" + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = "CV";
     AEspecieDocumento = "DM";

@@ -6,14 +6,17 @@ namespace boleto {
 
 using namespace regras;
 
-std::string TcbBanco479::GetNomeBanco() const { return "Bank Boston"; }
+std::string TcbBanco479::GetNomeBanco() const {
+    return "Bank Boston";
+}
 
 std::string TcbBanco479::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     return M11(F(ATitulo.NossoNumero, 8));
 }
 
 std::string TcbBanco479::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
-    return F(ATitulo.Cedente.CodigoCedente, 9) + F(ATitulo.NossoNumero, 14) + CalcularDigitoNossoNumero(ATitulo) + "8";
+    return F(ATitulo.Cedente.CodigoCedente, 9) + F(ATitulo.NossoNumero, 14) +
+           CalcularDigitoNossoNumero(ATitulo) + "8";
 }
 
 void TcbBanco479::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

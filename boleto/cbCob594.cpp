@@ -6,7 +6,9 @@ namespace boleto {
 
 using namespace regras;
 
-std::string TcbBanco594::GetNomeBanco() const { return "ASA SCD."; }
+std::string TcbBanco594::GetNomeBanco() const {
+    return "ASA SCD.";
+}
 
 std::string TcbBanco594::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     return DigitoAgenciaCarteira(ATitulo);
@@ -21,7 +23,8 @@ void TcbBanco594::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgencia
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
     const auto& ced = ATitulo.Cedente;
     const auto& conta = ced.ContaBancaria;
-    AAgenciaCodigoCedente = F(conta.CodigoAgencia, 4) + "/" + C7(ced.CodigoCedente) + "-" + ced.DigitoCodigoCedente;
+    AAgenciaCodigoCedente =
+        F(conta.CodigoAgencia, 4) + "/" + C7(ced.CodigoCedente) + "-" + ced.DigitoCodigoCedente;
     ANossoNumero = F(Trecho(ATitulo.NossoNumero, 0, 11), 11) + "-" + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = F(ATitulo.Carteira, 3);
     AEspecieDocumento = "DM";

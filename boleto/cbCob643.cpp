@@ -6,7 +6,9 @@ namespace boleto {
 
 using namespace regras;
 
-std::string TcbBanco643::GetNomeBanco() const { return "Banco Pine S/A"; }
+std::string TcbBanco643::GetNomeBanco() const {
+    return "Banco Pine S/A";
+}
 
 std::string TcbBanco643::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     return DigitoAgenciaCarteira(ATitulo);

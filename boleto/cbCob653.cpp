@@ -6,7 +6,9 @@ namespace boleto {
 
 using namespace regras;
 
-std::string TcbBanco653::GetNomeBanco() const { return "Banco Indusval S. A. - Voiter"; }
+std::string TcbBanco653::GetNomeBanco() const {
+    return "Banco Indusval S. A. - Voiter";
+}
 
 std::string TcbBanco653::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     return Modulo10(F(ATitulo.NossoNumero, 8));
@@ -22,7 +24,8 @@ void TcbBanco653::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgencia
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
     const auto& ced = ATitulo.Cedente;
     const auto& conta = ced.ContaBancaria;
-    AAgenciaCodigoCedente = F(conta.CodigoAgencia, 4) + "/" + F(ced.CodigoCedente, 9) + "-" + ced.DigitoCodigoCedente;
+    AAgenciaCodigoCedente =
+        F(conta.CodigoAgencia, 4) + "/" + F(ced.CodigoCedente, 9) + "-" + ced.DigitoCodigoCedente;
     ANossoNumero = F(ATitulo.NossoNumero, 8);
     ACarteira = F(ATitulo.Carteira, 3);
     AEspecieDocumento = "DM";

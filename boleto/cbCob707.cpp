@@ -6,7 +6,9 @@ namespace boleto {
 
 using namespace regras;
 
-std::string TcbBanco707::GetNomeBanco() const { return "DAYCOVAL"; }
+std::string TcbBanco707::GetNomeBanco() const {
+    return "DAYCOVAL";
+}
 
 std::string TcbBanco707::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     return DigitoAgenciaCarteira(ATitulo);
@@ -21,8 +23,8 @@ void TcbBanco707::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgencia
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
     const auto& ced = ATitulo.Cedente;
     const auto& conta = ced.ContaBancaria;
-    AAgenciaCodigoCedente = F(conta.CodigoAgencia, 4) + "-" + conta.DigitoAgencia + "/" + F(ced.CodigoCedente, 7) +
-                            "-" + ced.DigitoCodigoCedente;
+    AAgenciaCodigoCedente = F(conta.CodigoAgencia, 4) + "-" + conta.DigitoAgencia + "/" +
+                            F(ced.CodigoCedente, 7) + "-" + ced.DigitoCodigoCedente;
     ANossoNumero = NossoNumeroAgenciaCarteira(F(conta.CodigoAgencia, 4) + conta.DigitoAgencia, ATitulo, "-");
     ACarteira = F(ATitulo.Carteira, 3);
     AEspecieDocumento = "DM";

@@ -8,18 +8,23 @@ using namespace regras;
 
 namespace {
 
-std::string Convenio(const TcbTitulo& ATitulo) { return F(rtl::Trim(ATitulo.Cedente.CodigoConvenio), 9); }
+std::string Convenio(const TcbTitulo& ATitulo) {
+    return F(rtl::Trim(ATitulo.Cedente.CodigoConvenio), 9);
+}
 
 } // namespace
 
-std::string TcbBanco745::GetNomeBanco() const { return "CITIBANK"; }
+std::string TcbBanco745::GetNomeBanco() const {
+    return "CITIBANK";
+}
 
 std::string TcbBanco745::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     return Modulo11Peso2a9(F(ATitulo.NossoNumero, 11));
 }
 
 std::string TcbBanco745::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
-    return "3" + F(ATitulo.Carteira, 3) + Convenio(ATitulo) + F(ATitulo.NossoNumero, 11) + CalcularDigitoNossoNumero(ATitulo);
+    return "3" + F(ATitulo.Carteira, 3) + Convenio(ATitulo) + F(ATitulo.NossoNumero, 11) +
+           CalcularDigitoNossoNumero(ATitulo);
 }
 
 void TcbBanco745::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

@@ -16,18 +16,21 @@ std::string Cedente(const TcbTitulo& ATitulo) {
 
 } // namespace
 
-std::string TcbBanco748::GetNomeBanco() const { return "SICREDI"; }
+std::string TcbBanco748::GetNomeBanco() const {
+    return "SICREDI";
+}
 
 std::string TcbBanco748::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     const auto& conta = ATitulo.Cedente.ContaBancaria;
-    return M11(F(conta.CodigoAgencia, 4) + F(conta.PostoAgencia, 2) + Cedente(ATitulo) + F(ATitulo.NossoNumero, 8));
+    return M11(F(conta.CodigoAgencia, 4) + F(conta.PostoAgencia, 2) + Cedente(ATitulo) +
+               F(ATitulo.NossoNumero, 8));
 }
 
 std::string TcbBanco748::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& conta = ATitulo.Cedente.ContaBancaria;
     const std::string s = (ATitulo.CobrancaRegistrada == 1 ? "1" : "3") + F(ATitulo.Carteira, 1) +
-                          F(ATitulo.NossoNumero + CalcularDigitoNossoNumero(ATitulo), 9) + F(conta.CodigoAgencia, 4) +
-                          F(conta.PostoAgencia, 2) + Cedente(ATitulo) + "10";
+                          F(ATitulo.NossoNumero + CalcularDigitoNossoNumero(ATitulo), 9) +
+                          F(conta.CodigoAgencia, 4) + F(conta.PostoAgencia, 2) + Cedente(ATitulo) + "10";
     return s + M11(s);
 }
 
@@ -36,9 +39,10 @@ void TcbBanco748::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgencia
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
     const auto& ced = ATitulo.Cedente;
     const auto& conta = ced.ContaBancaria;
-    AAgenciaCodigoCedente = F(conta.CodigoAgencia, 4) + "." + conta.PostoAgencia + "." + F(ced.CodigoCedente, 5);
-    ANossoNumero = F(Trecho(ATitulo.NossoNumero, 0, 2), 2) + "/" + F(Trecho(ATitulo.NossoNumero, 2, 6), 6) + "-" +
-                   CalcularDigitoNossoNumero(ATitulo);
+    AAgenciaCodigoCedente =
+        F(conta.CodigoAgencia, 4) + "." + conta.PostoAgencia + "." + F(ced.CodigoCedente, 5);
+    ANossoNumero = F(Trecho(ATitulo.NossoNumero, 0, 2), 2) + "/" + F(Trecho(ATitulo.NossoNumero, 2, 6), 6) +
+                   "-" + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = F(ATitulo.Carteira, 3);
     AEspecieDocumento = "DM";
     UsoBanco7(conta.UsoBanco, AUsoBanco);

@@ -6,11 +6,14 @@ namespace boleto {
 
 using namespace regras;
 
-std::string TcbBanco756::GetNomeBanco() const { return "SICOOB"; }
+std::string TcbBanco756::GetNomeBanco() const {
+    return "SICOOB";
+}
 
 std::string TcbBanco756::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     const auto& ced = ATitulo.Cedente;
-    return DigitoNossoNumeroSicoob(F(ced.ContaBancaria.CodigoAgencia, 4), F(ced.CodigoCedente, 9) + F(ced.DigitoCodigoCedente, 1),
+    return DigitoNossoNumeroSicoob(F(ced.ContaBancaria.CodigoAgencia, 4),
+                                   F(ced.CodigoCedente, 9) + F(ced.DigitoCodigoCedente, 1),
                                    F(ATitulo.NossoNumero, 7));
 }
 
@@ -18,8 +21,8 @@ std::string TcbBanco756::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
     const auto& ced = ATitulo.Cedente;
     // The installment is right-aligned and zero-filled ("1" is "001"), as the bank's slips carry it.
     return F(ATitulo.Carteira, 1) + F(ced.ContaBancaria.CodigoAgencia, 4) + F(ATitulo.Carteira, 2) +
-           F(RemoverZerosEsquerda(ced.CodigoCedente), 6) + F(ced.DigitoCodigoCedente, 1) + F(ATitulo.NossoNumero, 7) +
-           F(CalcularDigitoNossoNumero(ATitulo), 1) + F(ATitulo.Parcela, 3);
+           F(RemoverZerosEsquerda(ced.CodigoCedente), 6) + F(ced.DigitoCodigoCedente, 1) +
+           F(ATitulo.NossoNumero, 7) + F(CalcularDigitoNossoNumero(ATitulo), 1) + F(ATitulo.Parcela, 3);
 }
 
 void TcbBanco756::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

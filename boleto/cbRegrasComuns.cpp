@@ -6,16 +6,24 @@
 
 namespace boleto::regras {
 
-std::string F(const std::string& x, int n) { return FormatarCampo(x, n, false, '0'); }
-std::string B(const std::string& x, int n) { return FormatarCampo(x, n, false, ' '); }
-std::string L(const std::string& x, int n) { return FormatarCampo(x, n, true, ' '); }
+std::string F(const std::string& x, int n) {
+    return FormatarCampo(x, n, false, '0');
+}
+std::string B(const std::string& x, int n) {
+    return FormatarCampo(x, n, false, ' ');
+}
+std::string L(const std::string& x, int n) {
+    return FormatarCampo(x, n, true, ' ');
+}
 
 std::string Trecho(const std::string& x, std::size_t inicio, std::size_t n) {
     if (inicio >= x.size()) return {};
     return x.substr(inicio, n);
 }
 
-std::string M11(const std::string& x) { return Modulo11(x, 9, false); }
+std::string M11(const std::string& x) {
+    return Modulo11(x, 9, false);
+}
 
 std::string C7(const std::string& CodigoCedente) {
     return F(CodigoCedente, std::max<int>(7, static_cast<int>(CodigoCedente.size())));
@@ -34,19 +42,22 @@ std::string DigitoAgenciaCarteira(const TcbTitulo& t) {
 
 std::string CampoLivreAgenciaCarteira(const TcbTitulo& t) {
     const auto& conta = t.Cedente.ContaBancaria;
-    return F(conta.CodigoAgencia, 4) + F(t.Carteira, 3) + F(t.Cedente.CodigoConvenio, 7) + F(t.NossoNumero, 10) +
+    return F(conta.CodigoAgencia, 4) + F(t.Carteira, 3) + F(t.Cedente.CodigoConvenio, 7) +
+           F(t.NossoNumero, 10) + DigitoAgenciaCarteira(t);
+}
+
+std::string NossoNumeroAgenciaCarteira(const std::string& Agencia, const TcbTitulo& t,
+                                       const char* Separador) {
+    return Agencia + "/" + F(t.Carteira, 3) + "/" + F(t.NossoNumero, 10) + Separador +
            DigitoAgenciaCarteira(t);
 }
 
-std::string NossoNumeroAgenciaCarteira(const std::string& Agencia, const TcbTitulo& t, const char* Separador) {
-    return Agencia + "/" + F(t.Carteira, 3) + "/" + F(t.NossoNumero, 10) + Separador + DigitoAgenciaCarteira(t);
-}
-
-void FormatarAgenciaCarteira5(const TcbTitulo& t, std::string& AAgenciaCodigoCedente, std::string& ANossoNumero,
-                              std::string& ACarteira, std::string& AEspecieDocumento, std::string& AUsoBanco) {
+void FormatarAgenciaCarteira5(const TcbTitulo& t, std::string& AAgenciaCodigoCedente,
+                              std::string& ANossoNumero, std::string& ACarteira,
+                              std::string& AEspecieDocumento, std::string& AUsoBanco) {
     const auto& conta = t.Cedente.ContaBancaria;
-    AAgenciaCodigoCedente = F(conta.CodigoAgencia, 5) + "/" + F(t.Cedente.CodigoCedente, 8) +
-                            t.Cedente.DigitoCodigoCedente;
+    AAgenciaCodigoCedente =
+        F(conta.CodigoAgencia, 5) + "/" + F(t.Cedente.CodigoCedente, 8) + t.Cedente.DigitoCodigoCedente;
     ANossoNumero = NossoNumeroAgenciaCarteira(F(conta.CodigoAgencia, 4) + F(conta.DigitoAgencia, 1), t, "-");
     ACarteira = F(t.Carteira, 3);
     AEspecieDocumento = "DM";
@@ -62,11 +73,13 @@ std::string DigitoP(const std::string& x) {
     return std::to_string(11 - std::stoi(r));
 }
 
-std::string DigitoCarteira11(const TcbTitulo& t) { return DigitoP(F(t.Carteira, 2) + F(t.NossoNumero, 11)); }
+std::string DigitoCarteira11(const TcbTitulo& t) {
+    return DigitoP(F(t.Carteira, 2) + F(t.NossoNumero, 11));
+}
 
 std::string CampoLivreAgenciaCarteira11(const TcbTitulo& t, const std::string& Conta) {
-    return F(t.Cedente.ContaBancaria.CodigoAgencia, 4) + F(t.Carteira, 2) + F(t.NossoNumero, 11) + F(Conta, 7) +
-           "0";
+    return F(t.Cedente.ContaBancaria.CodigoAgencia, 4) + F(t.Carteira, 2) + F(t.NossoNumero, 11) +
+           F(Conta, 7) + "0";
 }
 
 std::string AgenciaCodigoCedenteP(const TcbTitulo& t) {

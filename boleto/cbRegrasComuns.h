@@ -31,17 +31,16 @@ void UsoBanco7(const std::string& UsoBanco, std::string& AUsoBanco);
 
 // How a bank without remittance and return files of its own answers GerarRemessa and LerRetorno.
 enum class TArquivos {
-    Recusa,                 // raises the refusal messages
-    RecusaRetornoRemessa,   // as Recusa, the return refusal worded "arquivo remessa"
-    Declina,                // returns false, touching nothing
-    Proprios,               // the bank writes and reads its own files: B declares GerarRemessa and LerRetorno
+    Recusa,               // raises the refusal messages
+    RecusaRetornoRemessa, // as Recusa, the return refusal worded "arquivo remessa"
+    Declina,              // returns false, touching nothing
+    Proprios,             // the bank writes and reads its own files: B declares GerarRemessa and LerRetorno
 };
 
 // Base of the bank classes. B declares Codigo (the three-digit code), Arquivos, and its own operations
 // GetNomeBanco, GetCampoLivreCodigoBarra, CalcularDigitoNossoNumero and FormatarBoleto (and DataJuliano
 // where it has one); the table of published operations is built here in the bank classes' order.
-template <class B>
-class TcbRegrasBanco : public TcbClasseBanco {
+template <class B> class TcbRegrasBanco : public TcbClasseBanco {
 public:
     bool LerRetorno(TcbCobranca& /*ACobranca*/, rtl::TStringList& /*Retorno*/) {
         static_assert(B::Arquivos != TArquivos::Proprios);
@@ -95,8 +94,8 @@ std::string NossoNumeroAgenciaCarteira(const std::string& Agencia, const TcbTitu
 // The texts of 246 and 212: agency (5) / payee code (8) and digit; agency (4) and its digit (1) / wallet /
 // nosso número - digit; wallet (3); "DM"; bank use trimmed.
 void FormatarAgenciaCarteira5(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
-                              std::string& ANossoNumero, std::string& ACarteira, std::string& AEspecieDocumento,
-                              std::string& AUsoBanco);
+                              std::string& ANossoNumero, std::string& ACarteira,
+                              std::string& AEspecieDocumento, std::string& AUsoBanco);
 
 // ---------------------------------------------------------------------------------------------------------
 // Wallet-prefixed banks (237, 329, 457, 094, 274, 133, 336)
@@ -110,9 +109,9 @@ std::string CampoLivreAgenciaCarteira11(const TcbTitulo& ATitulo, const std::str
 // Agency (4) - agency digit / payee code (7 or more) - payee digit.
 std::string AgenciaCodigoCedenteP(const TcbTitulo& ATitulo);
 // The texts of 457, 274 and 133.
-void FormatarCarteira11(const TcbTitulo& ATitulo, const std::string& Digito, std::string& AAgenciaCodigoCedente,
-                        std::string& ANossoNumero, std::string& ACarteira, std::string& AEspecieDocumento,
-                        std::string& AUsoBanco);
+void FormatarCarteira11(const TcbTitulo& ATitulo, const std::string& Digito,
+                        std::string& AAgenciaCodigoCedente, std::string& ANossoNumero, std::string& ACarteira,
+                        std::string& AEspecieDocumento, std::string& AUsoBanco);
 // 12-digit payee-code banks (094, 336): payee code (12) + nosso número (10) + wallet (2) + Final.
 std::string CampoLivreCodigoCedente12(const TcbTitulo& ATitulo, const char* Final);
 

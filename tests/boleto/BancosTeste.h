@@ -27,7 +27,9 @@ inline void RegistrarBancos() {
 }
 
 // The clock the rules read (bank 237 through correspondent 422 takes the current year).
-inline rtl::TDateTime Relogio() { return rtl::EncodeDate(2026, 6, 15) + rtl::EncodeTime(10, 0, 0, 0); }
+inline rtl::TDateTime Relogio() {
+    return rtl::EncodeDate(2026, 6, 15) + rtl::EncodeTime(10, 0, 0, 0);
+}
 
 inline boleto::TEspecieDocumento Especie(const std::string& nome) {
     static const std::map<std::string, boleto::TEspecieDocumento> especies{
@@ -58,7 +60,8 @@ inline void Escrever(boleto::TcbTitulo& t, const std::string& nome, const std::s
         {"TipoContrato", [](auto& t, auto& v) { t.Cedente.ContaBancaria.TipoContrato = v; }},
         {"NumeroContrato", [](auto& t, auto& v) { t.Cedente.ContaBancaria.NumeroContrato = v; }},
         {"DigitoContrato", [](auto& t, auto& v) { t.Cedente.ContaBancaria.DigitoContrato = v; }},
-        {"ImprimirDigitoBoleto", [](auto& t, auto& v) { t.Cedente.ContaBancaria.ImprimirDigitoBoleto = std::stoi(v); }},
+        {"ImprimirDigitoBoleto",
+         [](auto& t, auto& v) { t.Cedente.ContaBancaria.ImprimirDigitoBoleto = std::stoi(v); }},
         {"NossoNumeroRegraPadrao",
          [](auto& t, auto& v) { t.Cedente.ContaBancaria.NossoNumeroRegraPadrao = std::stoi(v); }},
         {"CodigoCedente", [](auto& t, auto& v) { t.Cedente.CodigoCedente = v; }},
@@ -84,18 +87,32 @@ inline void Escrever(boleto::TcbTitulo& t, const std::string& nome, const std::s
 inline std::unique_ptr<boleto::TcbTitulo> Titulo(const std::string& Banco, const Dados& Mudancas = {}) {
     auto t = std::make_unique<boleto::TcbTitulo>();
     static const Dados base{
-        {"CodigoAgencia", "1234"},   {"DigitoAgencia", "5"},        {"PostoAgencia", "03"},
-        {"NumeroConta", "12345"},    {"DigitoConta", "6"},          {"CodigoCedente", "123456"},
-        {"DigitoCodigoCedente", "7"}, {"CodigoConvenio", "1234567"}, {"CodigoEmpresaBanco", "87654321"},
-        {"Carteira", "17"},          {"NossoNumero", "12345678"},   {"UsoBanco", " USO "},
-        {"EspecieDocumento", "edDuplicataMercantil"},               {"TipoConta", "01"},
-        {"TipoContrato", "12"},      {"NumeroContrato", "3456789"}, {"DigitoContrato", "1"},
-        {"CodigoAgenciaCorrespondente", "45"},                      {"DataJuliana", "0695"},
+        {"CodigoAgencia", "1234"},
+        {"DigitoAgencia", "5"},
+        {"PostoAgencia", "03"},
+        {"NumeroConta", "12345"},
+        {"DigitoConta", "6"},
+        {"CodigoCedente", "123456"},
+        {"DigitoCodigoCedente", "7"},
+        {"CodigoConvenio", "1234567"},
+        {"CodigoEmpresaBanco", "87654321"},
+        {"Carteira", "17"},
+        {"NossoNumero", "12345678"},
+        {"UsoBanco", " USO "},
+        {"EspecieDocumento", "edDuplicataMercantil"},
+        {"TipoConta", "01"},
+        {"TipoContrato", "12"},
+        {"NumeroContrato", "3456789"},
+        {"DigitoContrato", "1"},
+        {"CodigoAgenciaCorrespondente", "45"},
+        {"DataJuliana", "0695"},
         {"Parcela", "1"},
     };
     Escrever(*t, "Banco", Banco);
-    for (const auto& [nome, valor] : base) Escrever(*t, nome, valor);
-    for (const auto& [nome, valor] : Mudancas) Escrever(*t, nome, valor);
+    for (const auto& [nome, valor] : base)
+        Escrever(*t, nome, valor);
+    for (const auto& [nome, valor] : Mudancas)
+        Escrever(*t, nome, valor);
     t->DataVencimento = rtl::EncodeDate(2026, 3, 10);
     t->ValorDocumento = rtl::Currency::FromRaw(12345600);
     return t;
@@ -123,7 +140,8 @@ inline std::array<std::string, 5> Formatar(const boleto::TcbTitulo& t, const std
 
 inline std::string Descrever(const Caso& c) {
     std::string s = c.Banco;
-    for (const auto& [nome, valor] : c.Mudancas) s += " " + nome + "=" + valor;
+    for (const auto& [nome, valor] : c.Mudancas)
+        s += " " + nome + "=" + valor;
     return s;
 }
 

@@ -8,6 +8,7 @@ namespace {
 
 using namespace bancos_teste;
 
+// clang-format off
 const std::vector<Caso> casos{
     {"329", {},
      "9", "1234170001234567800123450",
@@ -102,9 +103,11 @@ const std::vector<Caso> casos{
      "75691138100001234567123417000123723456784002", "75697.12347 17000.123723 34567.840029 1 13810000123456",
      {"1234/0001237", "2345678-4", "7", "DM", "USO"}},
 };
+// clang-format on
 
 TEST_F(Bancos, RegrasDosBancosDeCarteira) {
-    for (const auto& c : casos) Conferir(c);
+    for (const auto& c : casos)
+        Conferir(c);
 }
 
 } // namespace

@@ -8,6 +8,7 @@ namespace {
 
 using namespace bancos_teste;
 
+// clang-format off
 const std::vector<Caso> casos{
     {"707", {},
      "2", "1234017123456700123456782",
@@ -95,9 +96,11 @@ const std::vector<Caso> casos{
      "45391138100001234560234123456789100000067000", "45390.23418 23456.789108 00000.670000 1 13810000123456",
      {"1234 01.0012345-6", "0000006-7", "CV", "DM", "0000000USO"}},
 };
+// clang-format on
 
 TEST_F(Bancos, RegrasDosBancosModulo10) {
-    for (const auto& c : casos) Conferir(c);
+    for (const auto& c : casos)
+        Conferir(c);
 }
 
 } // namespace

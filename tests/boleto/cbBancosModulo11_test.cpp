@@ -8,6 +8,7 @@ namespace {
 
 using namespace bancos_teste;
 
+// clang-format off
 const std::vector<Caso> casos{
     // convenio of 7: 17-digit nosso número
     {"001", {},
@@ -134,9 +135,11 @@ const std::vector<Caso> casos{
      "02191138100001234561234567800000123456402158", "02191.23452 67800.000126 34564.021581 1 13810000123456",
      {"1234/00000123456-7", "12345678-90", "17", "DM", "USO"}},
 };
+// clang-format on
 
 TEST_F(Bancos, RegrasDosBancosModulo11) {
-    for (const auto& c : casos) Conferir(c);
+    for (const auto& c : casos)
+        Conferir(c);
 }
 
 } // namespace

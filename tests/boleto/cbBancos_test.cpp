@@ -83,7 +83,8 @@ TEST_F(Bancos, TodosRegistradosNaOrdemComNomeECampoLivreDe25Digitos) {
         auto t = Titulo(b.Codigo);
         const std::string livre = boleto::despacho::GetCampoLivreCodigoBarra(b.Codigo, *t);
         EXPECT_EQ(livre.size(), 25u) << livre;
-        for (char c : livre) EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(c))) << livre;
+        for (char c : livre)
+            EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(c))) << livre;
         EXPECT_EQ(t->CodigoBarra()->Codigo.size(), 44u);
     }
 }
@@ -94,9 +95,14 @@ TEST_F(Bancos, OperacoesPublicadasNaOrdemDasClassesDeBanco) {
         auto classe = boleto::CriarClasseBanco(b.Codigo);
         ASSERT_NE(classe, nullptr);
         std::vector<std::string> nomes;
-        for (const auto& m : classe->Metodos()) nomes.push_back(m.Nome);
-        std::vector<std::string> esperados{"GetNomeBanco", "GetCampoLivreCodigoBarra", "CalcularDigitoNossoNumero",
-                                           "FormatarBoleto", "LerRetorno", "GerarRemessa"};
+        for (const auto& m : classe->Metodos())
+            nomes.push_back(m.Nome);
+        std::vector<std::string> esperados{"GetNomeBanco",
+                                           "GetCampoLivreCodigoBarra",
+                                           "CalcularDigitoNossoNumero",
+                                           "FormatarBoleto",
+                                           "LerRetorno",
+                                           "GerarRemessa"};
         if (std::string(b.Codigo) == "399") esperados.insert(esperados.begin() + 1, "DataJuliano");
         EXPECT_EQ(nomes, esperados);
     }
@@ -122,7 +128,8 @@ TEST_F(Bancos, RemessaERetornoRecusadosOuDeclinados) {
                   "Geração de arquivo remessa não está disponível para o banco " + sufixo);
         const char* arquivo = b.Resposta == Arquivos::RecusaRetornoRemessa ? "remessa" : "retorno";
         EXPECT_EQ(Mensagem([&] { boleto::despacho::LerRetorno(b.Codigo, cobranca, linhas); }),
-                  std::string("Processamento de arquivo ") + arquivo + " não está disponível para o banco " + sufixo);
+                  std::string("Processamento de arquivo ") + arquivo + " não está disponível para o banco " +
+                      sufixo);
         EXPECT_EQ(linhas.Count(), 1);
     }
 }
@@ -217,10 +224,10 @@ TEST_F(Bancos, DataJulianaDoHSBC) {
     struct {
         int ano, mes, dia, esperado;
     } datas[]{
-        {2026, 3, 10, 696},    // day 069 of 2026
-        {2025, 1, 1, 15},      // day 001 of 2025
-        {2024, 12, 31, 3664},  // leap year: day 366
-        {2030, 7, 4, 1850},    // day 185 of 2030
+        {2026, 3, 10, 696},   // day 069 of 2026
+        {2025, 1, 1, 15},     // day 001 of 2025
+        {2024, 12, 31, 3664}, // leap year: day 366
+        {2030, 7, 4, 1850},   // day 185 of 2030
     };
     for (const auto& d : datas) {
         SCOPED_TRACE(d.esperado);
