@@ -19,6 +19,8 @@ TRemotable::~TRemotable() {
     if (Observer()) Observer()(*this);
 }
 
+bool TStoredTest::operator()(const TRemotable& object) const { return !Flag || object.*Flag; }
+
 void SetDestroyObserver(TDestroyObserver observer) { Observer() = std::move(observer); }
 
 bool TTypeInfo::InheritsFrom(const TTypeInfo& other) const {

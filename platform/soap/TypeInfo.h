@@ -3,6 +3,7 @@
 // type of a contract unit, one TMemberInfo per member of a class, one TPortTypeInfo per port type.
 // They are constant data produced with the contracts; their addresses are the types' identities in
 // the registries, so the same wire type declared by two units has two identities.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -53,12 +54,21 @@ enum TXMLOptionBits : uint32_t {
 
 struct TTypeInfo;
 
+// The stored-test of a member: the _Specified flag of an optional member (a pointer to it), or none
+// for a mandatory member, which is always stored. Called as Stored(object); compares with nullptr.
+struct TStoredTest {
+    bool TRemotable::*Flag = nullptr;
+    bool operator()(const TRemotable& object) const;
+    explicit operator bool() const { return Flag != nullptr; }
+    friend bool operator==(const TStoredTest& t, std::nullptr_t) { return t.Flag == nullptr; }
+};
+
 struct TMemberInfo {
     const char* Name;          // member and XML element name
     TMemberKind Kind;
     uint32_t Bits;             // option bits; bit 1 = optional (has a _Specified flag)
     const TTypeInfo* Type;     // enumeration, array, class or scalar type; nullptr for built-in kinds
-    bool (*Stored)(const TRemotable&); // the stored-test of an optional member; nullptr: always stored
+    TStoredTest Stored;        // nullptr for a mandatory member
 
     bool Optional() const { return (Bits & xoOptional) != 0; }
 };

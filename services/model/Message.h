@@ -7,6 +7,7 @@
 #include "platform/soap/Remotable.h"
 
 #include <memory>
+#include <span>
 #include <string>
 
 namespace soap {
@@ -66,6 +67,30 @@ bool TryStringToEnum(const std::string& name, E& out) {
         }
     return false;
 }
+
+// ---- registration tables of a contract unit -----------------------------------------------------
+// A unit's registrations are rows run in order by RegisterRows; each row is one registry call
+// (an Interface row is RegisterInterface, then its default SOAP action and document option).
+struct TNamespaceDecl {
+    const TNamespaceRoot* Root;
+    const char* Path; // appended to the root's value
+};
+
+enum class TRegKind : uint8_t { Interface, Method, Param, Class, Info, PropName };
+
+struct TRegRow {
+    TRegKind Kind;
+    const TPortTypeInfo* Port; // Interface, Method, Param
+    const TTypeInfo* Type;     // Class, Info, PropName
+    int Ns;                    // index into the unit's namespaces; -1: none
+    const char* A;             // Interface: encoding; Method, Param: operation; Class, Info: name; PropName: member
+    const char* B;             // Interface: action pattern or nullptr; Method: return name or nullptr;
+                               // Param: parameter; Class, Info: external name; PropName: item name
+    const char* C;             // Param: array item name ("" for none)
+    uint32_t Bits;             // Interface: 1 = document style; Method, Param: option bits
+};
+
+void RegisterRows(std::span<const TNamespaceDecl> namespaces, std::span<const TRegRow> rows);
 
 // Default SOAP actions are declared with "{ns}" standing for the port type's namespace.
 inline std::string ExpandNamespace(std::string pattern, const std::string& ns) {

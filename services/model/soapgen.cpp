@@ -1,9 +1,11 @@
 // soapgen: turns contract schemas (.soap, see schema-form.soap) into the C++ of one contract unit.
 //
-//   soapgen --unit <Unit> --out <dir> <schema>...
+//   soapgen --unit <Unit> --out <dir> [--parts <n>] <schema>...
 //
-// writes <dir>/<Unit>.h and <dir>/<Unit>.cpp (only when their text changes). Every error names the
-// file and line and stops the build.
+// writes <dir>/<Unit>.h and <dir>/<Unit>.cpp (only when their text changes), and with --parts the
+// class definitions in <dir>/<Unit>_1.cpp ... <Unit>_<n>.cpp. Every error names the file and line
+// and stops the build.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -393,7 +395,6 @@ struct Gen {
     std::map<std::string, std::string> holderDecl;  // holder class -> decl id
     std::map<std::string, std::string> elementOf;   // element class -> holder class
     std::set<std::string> names;
-    std::set<std::string> usedNs;
     bool usesVariant = false, usesXml = false;
     std::ostringstream h, c;
 
@@ -549,10 +550,10 @@ void WriteIfChanged(const std::string& path, const std::string& text) {
 
 // ---- generation -----------------------------------------------------------------------------------
 
-int Generate(const Schema& s, const std::string& unitName, const std::string& outDir) {
+int Generate(const Schema& s, const std::string& unitName, const std::string& outDir, int parts) {
     auto uit = s.units.find(unitName);
     if (uit == s.units.end()) Fail({s.files.empty() ? "" : s.files[0], 0}, "no unit " + unitName + " in the schemas");
-    Gen g{s, uit->second, {}, {}, {}, {}, {}, false, false, {}, {}};
+    Gen g{s, uit->second, {}, {}, {}, {}, false, false, {}, {}};
     const Unit& u = uit->second;
     std::vector<const Port*> ports;
 
@@ -581,10 +582,6 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
     }
 
     auto declOf = [&](const std::string& holder) -> const Decl& { return s.decls[s.declById.at(g.holderDecl.at(holder))]; };
-    auto nsVar = [&](const std::string& ns) {
-        g.usedNs.insert(ns);
-        return "ns_" + ns;
-    };
 
     // Check members and bases; order holders so that a base comes before what extends it.
     std::vector<std::string> holders, emitted;
@@ -608,9 +605,11 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
     // ---------- header
     auto& h = g.h;
     std::ostringstream body; // class bodies (after forward declarations and aliases)
-    std::ostringstream inl;  // inline accessor definitions (after all classes)
+    std::ostringstream inl;  // inline accessor definitions of value members (after all classes)
+    std::ostringstream own;  // accessor definitions of owning members (in the unit's .cpp)
     std::ostringstream cpp;  // enumeration names and member tables (file-local)
-    std::ostringstream dtors; // destructors
+    std::map<std::string, std::string> classDefs; // constructors, destructors, owning accessors
+    std::ostringstream tables, tableDefs; // member tables (MemberTables_ may read the private flags)
 
     // enumerations
     std::ostringstream enums;
@@ -683,8 +682,8 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
                 pub << "    " << t << "* " << n << "() const;\n";
                 pub << "    std::unique_ptr<" << t << "> Set" << m.name << "(std::unique_ptr<" << t << "> value);\n";
                 priv << "    " << t << "* " << f << " = nullptr;\n";
-                inl << "inline " << t << "* " << cq << n << "() const { return " << f << "; }\n";
-                inl << "inline std::unique_ptr<" << t << "> " << cq << "Set" << m.name << "(std::unique_ptr<" << t
+                own << t << "* " << cq << n << "() const { return " << f << "; }\n";
+                own << "std::unique_ptr<" << t << "> " << cq << "Set" << m.name << "(std::unique_ptr<" << t
                     << "> value) { auto old = ::soap::ReplaceObject(" << f << ", std::move(value));" << flag << " return old; }\n";
                 dtorObjects << "    ::soap::DestroyObject(" << f << ");\n";
             } else if (r.kind == Kind::ObjectArray) {
@@ -692,8 +691,8 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
                 pub << "    const " << t << "& " << n << "() const;\n";
                 pub << "    " << t << " Set" << m.name << "(" << t << " value);\n";
                 priv << "    " << t << " " << f << ";\n";
-                inl << "inline const " << t << "& " << cq << n << "() const { return " << f << "; }\n";
-                inl << "inline " << t << " " << cq << "Set" << m.name << "(" << t << " value) { auto old = ::soap::ReplaceArray("
+                own << "const " << t << "& " << cq << n << "() const { return " << f << "; }\n";
+                own << t << " " << cq << "Set" << m.name << "(" << t << " value) { auto old = ::soap::ReplaceArray("
                     << f << ", std::move(value));" << flag << " return old; }\n";
                 dtorArrays << "    ::soap::DestroyItems(" << f << ");\n";
             } else if (g.ByRef(r.kind)) {
@@ -725,21 +724,27 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
             table << "    {" << Lit(m.name) << ", ::soap::TMemberKind::" << g.KindName(r.kind) << ", " << m.bits << ", "
                   << ref << ", ";
             if (opt)
-                table << "[](const ::soap::TRemotable& o) { return static_cast<const " << g.Q(cls) << "&>(o)."
-                      << m.name << "_Specified(); }";
+                table << "{static_cast<bool ::soap::TRemotable::*>(&" << g.Q(cls) << "::" << f << "_Specified)}";
             else
-                table << "nullptr";
+                table << "{}";
             table << "},\n";
         }
-        body << "class " << cls << " : public " << parent << " {\npublic:\n    " << cls << "();\n";
+        body << "class " << cls << " : public " << parent << " {\n    friend struct MemberTables_;\n\npublic:\n    "
+             << cls << "();\n";
         if (owns) body << "    ~" << cls << "() override;\n";
         body << "    static const ::soap::TTypeInfo& ClassInfo();\n" << pub.str();
         std::string privText = priv.str();
         if (!privText.empty()) body << "\nprivate:\n" << privText;
         body << "};\n\n";
 
-        if (!d.members.empty()) cpp << "const ::soap::TMemberInfo members_" << cls << "[] = {\n" << table.str() << "};\n";
-        if (owns) dtors << cls << "::~" << cls << "() {\n" << dtorArrays.str() << dtorObjects.str() << "}\n";
+        if (!d.members.empty()) {
+            tables << "    static const ::soap::TMemberInfo members_" << cls << "[" << d.members.size() << "];\n";
+            tableDefs << "const ::soap::TMemberInfo MemberTables_::members_" << cls << "[" << d.members.size()
+                      << "] = {\n" << table.str() << "};\n";
+        }
+        if (owns) own << cls << "::~" << cls << "() {\n" << dtorArrays.str() << dtorObjects.str() << "}\n";
+        classDefs[cls] += own.str();
+        own.str("");
     }
     // element classes
     for (const auto& l : u.lines) {
@@ -778,31 +783,38 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
         portDecls << "};\n\n";
     }
 
-    // ---------- registrations
+    // ---------- registrations: one row per registry call, run in order by soap::RegisterRows
+    std::vector<std::string> nsOrder;
+    std::map<std::string, int> nsIndex;
+    auto nsIdx = [&](const std::string& ns) -> int {
+        if (ns.empty()) return -1;
+        auto it = nsIndex.find(ns);
+        if (it != nsIndex.end()) return it->second;
+        nsIndex[ns] = static_cast<int>(nsOrder.size());
+        nsOrder.push_back(ns);
+        return nsIndex[ns];
+    };
     std::ostringstream regIntf, regTypes;
-    for (const Port* p : ports) {
-        std::string pi = "typeinfo::" + p->name;
-        std::string nv = nsVar(p->ns);
-        regIntf << "    inv.RegisterInterface(" << pi << ", " << nv << ", " << Lit(p->encoding) << ", \"\", \"\");\n";
-        if (p->hasAction)
-            regIntf << "    inv.RegisterDefaultSOAPAction(" << pi << ", ::soap::ExpandNamespace(" << Lit(p->action)
-                    << ", " << nv << "));\n";
-        if (p->document) regIntf << "    inv.RegisterInvokeOptions(" << pi << ", ::soap::ioDocument);\n";
-    }
+    auto row = [&](std::ostringstream& o, const char* kind, const std::string& port, const std::string& type, int ns,
+                   const std::string& a, const std::string& b, const std::string& cc, unsigned bits) {
+        o << "    {::soap::TRegKind::" << kind << ", " << (port.empty() ? "nullptr" : "&typeinfo::" + port) << ", "
+          << (type.empty() ? "nullptr" : "&typeinfo::" + type) << ", " << ns << ", " << a << ", " << b << ", " << cc
+          << ", " << bits << "},\n";
+    };
+    for (const Port* p : ports)
+        row(regIntf, "Interface", p->name, "", nsIdx(p->ns), Lit(p->encoding), p->hasAction ? Lit(p->action) : "nullptr",
+            "nullptr", p->document ? 1 : 0);
     auto paramReg = [&](const Port& p, const Op& op, const Param& prm) {
         auto r = g.Resolve(prm.type, prm.where);
         std::string item = prm.item;
         if (item.empty() && (r.kind == Kind::ObjectArray || r.kind == Kind::ValueArray)) item = g.ItemXml(*r.decl);
-        std::string ns = prm.ns.empty() ? "std::string()" : nsVar(prm.ns);
-        regIntf << "    inv.RegisterParamInfo(typeinfo::" << p.name << ", " << Lit(op.name) << ", " << Lit(prm.name)
-                << ", \"\", ::soap::NamespaceText(" << ns << ", " << Lit(item) << "), " << prm.bits << ");\n";
+        row(regIntf, "Param", p.name, "", nsIdx(prm.ns), Lit(op.name), Lit(prm.name), Lit(item), prm.bits);
     };
     for (const Port* p : ports)
         for (const auto& op : p->ops) {
             if (op.registered)
-                regIntf << "    inv.RegisterMethodInfo(typeinfo::" << p->name << ", " << Lit(op.name) << ", \"\", "
-                        << (op.ret.empty() ? std::string("\"\"") : "::soap::ReturnNameText(" + Lit(op.ret) + ")") << ", "
-                        << op.bits << ");\n";
+                row(regIntf, "Method", p->name, "", -1, Lit(op.name), op.ret.empty() ? "nullptr" : Lit(op.ret), "nullptr",
+                    op.bits);
             for (const auto& prm : op.params) {
                 paramType(prm); // checks the type is bound
                 if (prm.registered) paramReg(*p, op, prm);
@@ -816,25 +828,21 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
         if (l.kind == "port") continue;
         if (l.kind == "element") {
             const Decl& d = declOf(l.ref);
-            regTypes << "    rem.RegisterXSClass(typeinfo::" << l.name << ", " << nsVar(d.ns) << ", " << Lit(l.name)
-                     << ", " << Lit(l.name == d.xml ? "" : d.xml) << ", false, ::soap::ocDefault);\n";
+            row(regTypes, "Class", "", l.name, nsIdx(d.ns), Lit(l.name), Lit(l.name == d.xml ? "" : d.xml), "nullptr", 0);
             continue;
         }
         const Decl& d = *g.Find(l.ref, l.where);
         std::string ext = l.name == d.xml ? "" : d.xml;
         if (l.kind == "class") {
-            regTypes << "    rem.RegisterXSClass(typeinfo::" << l.name << ", " << nsVar(d.ns) << ", " << Lit(l.name)
-                     << ", " << Lit(ext) << ", false, ::soap::ocDefault);\n";
+            row(regTypes, "Class", "", l.name, nsIdx(d.ns), Lit(l.name), Lit(ext), "nullptr", 0);
             for (const auto& m : d.members) {
                 auto r = g.Resolve(m.type, m.where);
                 if (r.kind != Kind::ObjectArray && r.kind != Kind::ValueArray) continue;
                 std::string item = m.item.empty() ? g.ItemXml(*r.decl) : m.item;
-                regTypes << "    rem.RegisterExternalPropName(typeinfo::" << l.name << ", " << Lit(m.name)
-                         << ", ::soap::ArrayItemNameText(" << Lit(item) << "));\n";
+                row(regTypes, "PropName", "", l.name, -1, Lit(m.name), Lit(item), "nullptr", 0);
             }
         } else {
-            regTypes << "    rem.RegisterXSInfo(typeinfo::" << l.name << ", " << nsVar(d.ns) << ", " << Lit(l.name) << ", "
-                     << Lit(ext) << ");\n";
+            row(regTypes, "Info", "", l.name, nsIdx(d.ns), Lit(l.name), Lit(ext), "nullptr", 0);
         }
     }
 
@@ -856,13 +864,14 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
             } else {
                 const Decl& d = declOf(l.name);
                 if (!d.base.empty()) parent = "&typeinfo::" + g.Bound(*g.Find(d.base, d.where), d.where);
-                if (!d.members.empty()) members = "members_" + l.name;
+                if (!d.members.empty()) members = "MemberTables_::members_" + l.name;
             }
             tinfo << head << "::soap::TTypeKind::Class, " << parent << ", " << members
-                  << ", {}, ::soap::TMemberKind::String, nullptr, []() -> std::unique_ptr<::soap::TRemotable> { return std::make_unique<"
-                  << g.Q(l.name) << ">(); }};\n";
-            tinfo << l.name << "::" << l.name << "() { SetClassType(typeinfo::" << l.name << "); }\n";
-            tinfo << "const ::soap::TTypeInfo& " << l.name << "::ClassInfo() { return typeinfo::" << l.name << "; }\n";
+                  << ", {}, ::soap::TMemberKind::String, nullptr, []() { return std::unique_ptr<::soap::TRemotable>(new "
+                  << g.Q(l.name) << "); }};\n";
+            classDefs[l.name] += l.name + "::" + l.name + "() { SetClassType(typeinfo::" + l.name + "); }\n" +
+                                 "const ::soap::TTypeInfo& " + l.name + "::ClassInfo() { return typeinfo::" + l.name +
+                                 "; }\n";
         } else if (l.kind == "enum") {
             tinfo << head << "::soap::TTypeKind::Enumeration, nullptr, {}, values_" << l.name
                   << ", ::soap::TMemberKind::String, nullptr, nullptr};\n";
@@ -885,7 +894,7 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
     if (g.usesVariant) h << "#include \"platform/rtl/Variant.h\"\n";
     if (g.usesXml) h << "#include <pugixml.hpp>\n";
     h << "\n#include <cstdint>\n#include <memory>\n#include <string>\n\nnamespace " << u.name << " {\n\n"
-      << enums.str() << "\n" << fwd.str() << "\n" << aliases.str() << "\nnamespace typeinfo {\n" << infos.str()
+      << enums.str() << "\n" << fwd.str() << "struct MemberTables_;\n\n" << aliases.str() << "\nnamespace typeinfo {\n" << infos.str()
       << "} // namespace typeinfo\n\n" << body.str() << portDecls.str() << inl.str()
       << "\n// Registers the port types with their operations and parameters, then the types.\n"
       << "void RegisterInterfaces();\nvoid RegisterTypes();\n"
@@ -897,29 +906,53 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
     c << "// Contract unit " << u.name << ", produced by soapgen from" << files << ". Do not edit.\n#include \""
       << u.name << ".h\"\n\nnamespace " << u.name << " {\n\nnamespace {\n";
     std::set<std::string> roots;
-    for (const auto& ns : g.usedNs) roots.insert(s.namespaces.at(ns).root);
+    for (const auto& ns : nsOrder) roots.insert(s.namespaces.at(ns).root);
     for (const auto& r : roots)
         c << "const ::soap::TNamespaceRoot root_" << r << "{" << Lit(s.roots.at(r).setting) << ", "
           << Lit(s.roots.at(r).def) << "};\n";
-    c << cpp.str() << "} // namespace\n\n" << tinfo.str() << "\n" << dtors.str() << "\n";
-    auto nsLocals = [&](std::ostringstream& o) {
-        for (const auto& ns : g.usedNs) {
+    c << cpp.str() << "} // namespace\n\nstruct MemberTables_ {\n" << tables.str() << "};\n" << tableDefs.str() << "\n" << tinfo.str() << "\n";
+    std::string intfRows = regIntf.str(), typeRows = regTypes.str();
+    if (!nsOrder.empty()) {
+        c << "namespace {\nconst ::soap::TNamespaceDecl namespaces[] = {\n";
+        for (const auto& ns : nsOrder) {
             const Namespace& n = s.namespaces.at(ns);
-            o << "    [[maybe_unused]] const std::string ns_" << ns << " = ::soap::ResolveRoot(root_" << n.root << ")"
-              << (n.path.empty() ? "" : " + " + Lit(n.path)) << ";\n";
+            c << "    {&root_" << n.root << ", " << Lit(n.path) << "},\n";
         }
-    };
-    c << "void RegisterInterfaces() {\n    [[maybe_unused]] auto& inv = ::soap::InvRegistry();\n";
-    nsLocals(c);
-    c << regIntf.str() << "}\n\nvoid RegisterTypes() {\n    [[maybe_unused]] auto& rem = ::soap::RemTypeRegistry();\n";
-    nsLocals(c);
-    c << regTypes.str() << "}\n\nnamespace {\nint initializationCounter = 0;\n}\n\n"
+        c << "};\n";
+        if (!intfRows.empty()) c << "const ::soap::TRegRow interfaceRows[] = {\n" << intfRows << "};\n";
+        if (!typeRows.empty()) c << "const ::soap::TRegRow typeRows[] = {\n" << typeRows << "};\n";
+        c << "} // namespace\n\n";
+    }
+    c << "void RegisterInterfaces() {" << (intfRows.empty() ? "" : " ::soap::RegisterRows(namespaces, interfaceRows); ")
+      << "}\n";
+    c << "void RegisterTypes() {" << (typeRows.empty() ? "" : " ::soap::RegisterRows(namespaces, typeRows); ") << "}\n";
+    c << "\nnamespace {\nint initializationCounter = 0;\n}\n\n"
       << "void Initialization() {\n    if (initializationCounter-- == 0) {\n        RegisterInterfaces();\n"
       << "        RegisterTypes();\n    }\n}\n\nvoid Finalization() { ++initializationCounter; }\n\n} // namespace "
       << u.name << "\n\nRTL_UNIT(" << u.name << ", &" << u.name << "::Initialization, &" << u.name
       << "::Finalization);\n";
 
+    // Class definitions go to <Unit>.cpp, or, with parts, spread evenly over <Unit>_1.cpp ... <Unit>_<parts>.cpp
+    // so that a large contract compiles in parallel.
+    std::vector<std::ostringstream> partText(parts > 0 ? parts : 1);
+    std::vector<size_t> partSize(partText.size(), 0);
+    for (const auto& l : u.lines) {
+        auto it = classDefs.find(l.name);
+        if (it == classDefs.end()) continue;
+        size_t smallest = std::min_element(partSize.begin(), partSize.end()) - partSize.begin();
+        partText[smallest] << it->second;
+        partSize[smallest] += it->second.size();
+    }
     WriteIfChanged(outDir + "/" + u.name + ".h", h.str());
+    if (parts == 0) {
+        c << "\nnamespace " << u.name << " {\n\n" << partText[0].str() << "\n} // namespace " << u.name << "\n";
+    } else {
+        for (int i = 0; i < parts; ++i)
+            WriteIfChanged(outDir + "/" + u.name + "_" + std::to_string(i + 1) + ".cpp",
+                           "// Contract unit " + u.name + ", produced by soapgen. Do not edit.\n#include \"" + u.name +
+                               ".h\"\n\nnamespace " + u.name + " {\n\n" + partText[i].str() + "\n} // namespace " +
+                               u.name + "\n");
+    }
     WriteIfChanged(outDir + "/" + u.name + ".cpp", c.str());
     return 0;
 }
@@ -928,21 +961,28 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
 
 int main(int argc, char** argv) {
     std::string unit, out;
+    int parts = 0;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--unit" && i + 1 < argc)
             unit = argv[++i];
+        else if (a == "--parts" && i + 1 < argc)
+            parts = std::atoi(argv[++i]);
         else if (a == "--out" && i + 1 < argc)
             out = argv[++i];
         else
             files.push_back(a);
     }
     if (unit.empty() || out.empty() || files.empty()) {
-        std::cerr << "usage: soapgen --unit <Unit> --out <dir> <schema>...\n";
+        std::cerr << "usage: soapgen --unit <Unit> --out <dir> [--parts <n>] <schema>...\n";
         return 2;
     }
     Schema s;
     for (const auto& f : files) Load(s, f);
-    return Generate(s, unit, out);
+    if (parts < 0 || parts > 64) {
+        std::cerr << "soapgen: --parts must be 0 to 64\n";
+        return 2;
+    }
+    return Generate(s, unit, out, parts);
 }
