@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -617,6 +618,100 @@ TEST_F(CargoContract, EnumerationValuesTravelAsSpelled) {
         EXPECT_STREQ(c.type.EnumValues.front(), c.first);
         EXPECT_STREQ(c.type.EnumValues.back(), c.last);
     }
+}
+
+// ---- port type in C++: every operation takes holders and returns the holder of its envelope ------------
+
+#define CARGAS_OPERATIONS(X) \
+    X(GerarEncaixeRetira) X(AtualizarPLPeObejtoPostalCorreios) X(RecebimentoBooking) \
+    X(SolicitarPreCalculoCarga) X(InformarRotaCarga) X(IntegrarValePedagioCarga) \
+    X(InformarDadosTransporteCarga) X(InformarEmbarqueContainer) X(GerarCarregamento) X(AjustarDatasPedido) \
+    X(CallbackIntegracaoBooking) X(SalvarDocumentoTransporte) X(AdicionarCargaCompleta) \
+    X(EnviarCancelamentoCarga) X(EnviarCargaDocumentos) X(ConfirmarFrete) X(InformarSeparacaoMercadoria) \
+    X(SalvarNavioViagemDirecao) X(AlterarQuantidadeContainerBooking) X(BuscarCargasPorTransportador) \
+    X(BuscarCargasPorTransportadorV2) X(ConfirmarIntegracaoCargaTransportador) X(EncerrarCarga) \
+    X(BuscaTiposDeOperacao) X(BuscarModelosVeiculares) X(BuscarTiposDeCargaEmbarcador) \
+    X(ConsultarCargaAtivaPorNumero) X(AtualizarPedido) X(AdicionarCarga) X(AdicionarAgrupamentoDeCargas) \
+    X(AgruparCargas) X(AtualizarCarga) X(AtualizarValorFrete) X(AtualizarStatusPreCarga) \
+    X(AtualizarRolagemCarga) X(BuscarCarga) X(BuscarCargasAgrupadasAguardandoIntegracao) \
+    X(ConfirmarIntegracaoCargasAgrupadas) X(BuscarSituacaoCarga) X(BuscarDocumentacao) \
+    X(BuscarDocumentacoesPendentesIntegracao) X(BuscarCargasPendentesIntegracao) \
+    X(BuscarCargasRedespachoPendenteIntegracao) X(AdicionarPedido) X(TransferirPedidoEntreCargas) \
+    X(RemoverPedido) X(ConfirmarIntegracaoCarga) X(FecharCarga) X(AverbarCarga) X(BloquearCancelamentoCarga) \
+    X(InformarSinitroAvariaCarga) X(BuscarCargasAguardandoConfirmacaoCancelamento) \
+    X(ConfirmarRecebimentoCancelamentoCarga) X(SolicitarCancelamentoDaCarga) \
+    X(SolicitarCancelamentoDosDocumentosDaCarga) X(SolicitarCancelamentoDoPedido) \
+    X(ConsultarDetalhesCancelamentoDaCarga) X(ConsultarDetalhesCancelamentoDocumentosDaCarga) \
+    X(ConsultarRateioFreteProdutos) X(BuscarCargaPorCodigosIntegracao) X(BuscarResumoCargaPorCodigosIntegracao) \
+    X(BuscarCarregamentoEmMontagemPendenteIntegracao) X(BuscarCarregamentosPendentesIntegracao) \
+    X(BuscarPreCarga) X(ConfirmarIntegracaoCarregamento) X(ConfirmarIntegracaoCarregamentoEmMontagem) \
+    X(VincularCargas) X(BloquearCargaFilaCarregamento) X(LiberarCargaFilaCarregamento) X(LiberarEmissaoSemNFe) \
+    X(SolicitarEnvioEmailDocumentosDaCarga) X(ConfirmarImpressaoCarga) \
+    X(ConfirmarIntegracaoCargaComCanhotosDigitalizados) X(AlterarNumeroCarga) X(RemoverOutrosNumerosCarga) \
+    X(ConsultarCargaPedido) X(InformarInicioViagemCarga) X(BuscarCargasCanceladasPorTransportador) \
+    X(ConfirmarIntegracaoCancelamentoTransportador) X(BuscarDiarioBordo) X(AlterarPedido) \
+    X(AtualizarModeloVeicularCarga) X(BuscarReciboValePedagio) X(BuscarListaReciboValePedagio) \
+    X(BuscarDocumentoCIOT) X(ConsultarAlteracoesPedidosFinalizadas) X(BuscarCargasComCanhotosDigitalizados) \
+    X(CriarFaixaTemperatura) X(AtualizarFaixaTemperatura) X(BuscarEDINotfisCargas) X(BuscarAgrupamentoCarga) \
+    X(ConfirmarConsultaAlteracoesPedidosFinalizadas) X(BuscarCargaPedidoDestinado) X(BuscarDetalhesValePedagio) \
+    X(ConfirmarIntegracaoCargaPedidoDestinado) X(DisponibilizarCargaPedidosDestinadoParaSeparacao) \
+    X(BuscarCargaPorTransportador) X(SalvarProduto) X(IniciarViagem) X(FinalizarViagem) \
+    X(AtualizarPrevisaoEntrega)
+
+template <class M>
+struct Signature;
+template <class R, class... A>
+struct Signature<R (WSCargas::ICargas::*)(A...)> {
+    using Result = typename R::element_type;
+    static constexpr size_t Arity = sizeof...(A);
+    // parameters that are messages of the contract are holder classes, never element classes
+    static bool HoldersOnly() {
+        bool ok = true;
+        (
+            [&] {
+                if constexpr (std::is_pointer_v<A>) {
+                    const auto& t = std::remove_pointer_t<A>::ClassInfo();
+                    if (std::strcmp(t.UnitName, kUnit) == 0) ok = ok && !t.Parent;
+                }
+            }(),
+            ...);
+        return ok;
+    }
+};
+
+TEST_F(CargoContract, OperationsReturnTheirEnvelopeHolders) {
+    std::map<std::string, size_t> results;
+    std::vector<std::string> order;
+    size_t params = 0;
+#define CARGAS_CHECK(op)                                                                                 \
+    {                                                                                                    \
+        using S = Signature<decltype(&WSCargas::ICargas::op)>;                                           \
+        const auto& r = S::Result::ClassInfo();                                                          \
+        EXPECT_EQ(r.Parent, nullptr) << #op;                                                             \
+        EXPECT_TRUE(S::HoldersOnly()) << #op;                                                            \
+        auto e = soap::RemTypeRegistry().Find(r);                                                        \
+        ASSERT_TRUE(e.has_value()) << #op;                                                               \
+        EXPECT_EQ(e->Namespace, Ns("SGT.WebService")) << #op;                                            \
+        EXPECT_EQ(e->XMLName().rfind("RetornoOf", 0), 0u) << #op;                                        \
+        ++results[e->XMLName()];                                                                         \
+        params += S::Arity;                                                                              \
+        order.push_back(#op);                                                                            \
+    }
+    CARGAS_OPERATIONS(CARGAS_CHECK)
+#undef CARGAS_CHECK
+    EXPECT_EQ(order, std::vector<std::string>(std::begin(kOperations), std::end(kOperations)));
+    EXPECT_EQ(params, 157u);
+    EXPECT_EQ(results.size(), 29u);
+    EXPECT_EQ(results["RetornoOfboolean"], 54u);
+    EXPECT_EQ(results["RetornoOfint"], 5u);
+    EXPECT_EQ(results["RetornoOfstring"], 5u);
+    EXPECT_EQ(results["RetornoOfRetornoSolicitacaoCancelamentoTRAZTvlX"], 3u);
+    size_t paged = 0;
+    for (const auto& [name, count] : results)
+        if (name.rfind("RetornoOfPaginacaoOf", 0) == 0) paged += count;
+    EXPECT_EQ(paged, 12u); // the eleven paged lists and the toll-voucher details
+    EXPECT_EQ(results["RetornoOfPaginacaoOfValePedagioVQbIXuKl51p1vPsU"], 1u);
+    EXPECT_EQ(results["RetornoOfArrayOfCargaVQbIXuKl"], 3u);
 }
 
 } // namespace
