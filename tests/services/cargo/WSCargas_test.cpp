@@ -587,6 +587,47 @@ TEST_F(CargoContract, BookingMembersAreAlwaysStoredOthersOnlyOnceAssigned) {
     EXPECT_FALSE(porto.Descricao_Specified());
 }
 
+// The booking family keeps the order of the partner's sequence, which is not the order of the names.
+TEST_F(CargoContract, BookingMembersKeepTheirSequence) {
+    const std::map<std::string, std::string> expected{
+        {"Booking2", "ProtocolReferenceIntegration ClientReference Reference ModeOfTransport TypeOfTransport Status "
+                     "Portage Container"},
+        {"BookingStatus2", "ShipmentStatus StatusMaritme StatusAir"},
+        {"BookingStatusMaritme2", "StatusCode StatusDateTime UTCTimeDifference StatusLocation StatusRemarks"},
+        {"BookingStatusAir2", "StatusCode StatusDateTime UTCTimeDifference StatusLocation"},
+        {"BookingPortage2", "Freight RoutingInformation CargoDetails"},
+        {"BookingPortageFreight2", "BookingDate BookingNumber Despachante PortOfLoading PortOfLoadingETS "
+                                   "PortOfDischargeETA RevisionOfDeparture Departure RevisionArrival FinalArrival "
+                                   "GateOutDestination ShippingLineSCACCode OceanBLNo VoyageNo VesselName "
+                                   "ShipmentMovement CargoDeadline DraftDeadline"},
+        {"BookingPortageRoutingInformation2", "RoutingCode VoyageNo VesselName PortOfoadingLocation PortOfLoading "
+                                              "PortOfDischargLocation PortOfDischarge"},
+        {"BookingPortageCargoDetails2", "TotalNumberOfPackages"},
+        {"BookingContainer2", "ContainerDetails"},
+        {"BookingContainerDetails2", "EmptyGate TerminalName ContainerAtCY ContainerNumber SealNumber "
+                                     "EmptyGateInDestination"},
+    };
+    std::map<std::string, std::string> actual;
+    for (const auto* h : Holders()) {
+        if (!IsBooking(h->Type->Name)) continue;
+        std::string names;
+        for (const auto& m : h->Type->Members) names += (names.empty() ? "" : " ") + std::string(m.Name);
+        actual[h->Type->Name] = names;
+    }
+    EXPECT_EQ(actual, expected);
+
+    // freeing a portage frees freight, routing information and cargo details in that order
+    using namespace WSCargas;
+    auto portage = New<BookingPortage2>();
+    portage->SetCargoDetails(New<BookingPortageCargoDetails2>());
+    portage->SetFreight(New<BookingPortageFreight2>());
+    portage->SetRoutingInformation(New<BookingPortageRoutingInformation2>());
+    DestroyLog log;
+    portage.reset();
+    EXPECT_EQ(log.names, (std::vector<std::string>{"BookingPortageFreight2", "BookingPortageRoutingInformation2",
+                                                   "BookingPortageCargoDetails2", "BookingPortage2"}));
+}
+
 TEST_F(CargoContract, EnumerationValuesTravelAsSpelled) {
     using namespace WSCargas;
     TipoContaBanco conta{};
