@@ -7,7 +7,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "tests/platform/report/SampleLayout.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -132,7 +132,7 @@ BENCHMARK(BM_ReportToPdf)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -30,14 +30,14 @@ void TppViewer::SetStatus(std::string s) {
 
 void TppViewer::PrintToDevices() {
     if (!report_) return;
-    pages_.clear();
+    store_.Clear();
     cache_ = QImage();
     cachePage_ = 0;
     pageNo_ = 0;
     TPaginator paginator(*report_);
     paginator.Run([&](TPage&& page) {
-        pages_.push_back(std::move(page));
-        SetStatus(rtl::Format("Gerando página %d", {static_cast<int>(pages_.size())}));
+        store_.Add(std::move(page));
+        SetStatus(rtl::Format("Gerando página %d", {store_.Count()}));
         return true;
     });
     GotoPage(1);
@@ -55,11 +55,11 @@ void TppViewer::Print() {
 
 const TPage* TppViewer::CurrentPage() const {
     if (pageNo_ < 1 || pageNo_ > PageCount()) return nullptr;
-    return &pages_[static_cast<size_t>(pageNo_ - 1)];
+    return &store_.Get(pageNo_ - 1);
 }
 
 void TppViewer::GotoPage(int n) {
-    if (pages_.empty()) return;
+    if (store_.Count() == 0) return;
     n = std::clamp(n, 1, PageCount());
     if (n == pageNo_) return;
     pageNo_ = n;

@@ -1,8 +1,9 @@
 #pragma once
 // The screen device: a scrollable view of a report's pages with zoom and page navigation.
-// The pages are kept device-independent (texts, lines, pictures); only the page on show is drawn
-// into an image, at the current zoom.
+// The pages are kept device-independent (texts, lines, pictures; the first ones in memory, the rest
+// in a temporary file); only the page on show is drawn into an image, at the current zoom.
 #include "platform/report/Page.h"
+#include "platform/report/PageStore.h"
 #include "platform/report/Report.h"
 
 #include <QAbstractScrollArea>
@@ -29,7 +30,7 @@ public:
     // Prints the report on the printer, after the print dialog when the report asks for it.
     void Print();
 
-    int PageCount() const { return static_cast<int>(pages_.size()); }
+    int PageCount() const { return store_.Count(); }
     int AbsolutePageNo() const { return pageNo_; }
     const TPage* CurrentPage() const;
     void FirstPage() { GotoPage(1); }
@@ -66,7 +67,7 @@ private:
     double ScreenDotsPerMm() const;
 
     TppReport* report_ = nullptr;
-    std::vector<TPage> pages_;
+    mutable TPageStore store_;
     int pageNo_ = 0;
     TppZoomSetting zoomSetting_ = TppZoomSetting::zsPageWidth;
     int percent_ = 100;

@@ -3,6 +3,7 @@ add_library(report STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Pipeline.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Page.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Paginator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Fonts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Renderer.cpp

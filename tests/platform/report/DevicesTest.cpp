@@ -272,3 +272,23 @@ TEST_F(Devices, PixelFormWithoutRowsPrintsOncePerBandAtItsDesignSize) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Devices, ViewerKeepsLongReportsWholeAndShowsAnyPage) {
+    Build(83 * 70 + 1); // 71 pages: most of them leave memory for the page file
+    TppViewer viewer;
+    viewer.resize(800, 600);
+    viewer.SetReport(&layout.Report);
+    viewer.PrintToDevices();
+    ASSERT_EQ(viewer.PageCount(), 71);
+    viewer.LastPage();
+    ASSERT_NE(viewer.CurrentPage(), nullptr);
+    EXPECT_NE(viewer.CurrentPage()->FindText(std::to_string(50000 + 83 * 70)), nullptr);
+    EXPECT_NE(viewer.CurrentPage()->FindText("TOTAL"), nullptr);
+    viewer.GotoPage(40);
+    EXPECT_NE(viewer.CurrentPage()->FindText(std::to_string(50000 + 83 * 39)), nullptr);
+    EXPECT_FALSE(viewer.PageImage().isNull());
+}
+
+} // namespace

@@ -1,0 +1,60 @@
+// The screen viewer taking a long report: time and the growth of the resident set while it generates,
+// which must not grow with the row count (pages beyond the first ones go to the page file), against a
+// baseline that keeps every page in memory, measured in the same run (rss_ratio, time_ratio).
+#include "platform/report/Paginator.h"
+#include "platform/report/Viewer.h"
+#include "tests/platform/report/SampleLayout.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+
+namespace {
+
+long StatusKb(const char* key) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::string(key).size()));
+    return 0;
+}
+
+void BM_ViewerGenerate(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    auto rows = rpt::sample::MakeRows();
+    for (int i = 0; i < n; ++i) rpt::sample::AddRow(*rows, i);
+    rpt::sample::Layout layout;
+    rpt::sample::Fill(layout, rows.get());
+    double growth = 0, baseGrowth = 0, secs = 0, baseSecs = 0;
+    for (auto _ : state) {
+        rpt::TppViewer viewer;
+        viewer.resize(800, 600);
+        viewer.SetReport(&layout.Report);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        long start = StatusKb("VmRSS:");
+        auto t0 = std::chrono::steady_clock::now();
+        viewer.PrintToDevices();
+        viewer.LastPage();
+        benchmark::DoNotOptimize(viewer.CurrentPage());
+        secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        growth = std::max(growth, (StatusKb("VmHWM:") - start) / 1024.0);
+        { // the baseline after the viewer, so that it reuses none of the memory the viewer freed
+            std::ofstream("/proc/self/clear_refs") << "5";
+            long start = StatusKb("VmRSS:");
+            auto t0 = std::chrono::steady_clock::now();
+            std::vector<rpt::TPage> all = rpt::PreparePages(layout.Report);
+            benchmark::DoNotOptimize(all.data());
+            baseSecs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            baseGrowth = std::max(baseGrowth, (StatusKb("VmHWM:") - start) / 1024.0);
+        }
+    }
+    state.counters["rss_growth_MB"] = growth;
+    state.counters["baseline_rss_growth_MB"] = baseGrowth;
+    state.counters["rss_ratio"] = baseGrowth > 0 ? growth / baseGrowth : 0;
+    state.counters["time_ratio"] = baseSecs > 0 ? secs / baseSecs : 0;
+    state.counters["pages"] = static_cast<double>(n / 83 + 1);
+}
+BENCHMARK(BM_ViewerGenerate)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

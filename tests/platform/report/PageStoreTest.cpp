@@ -1,0 +1,73 @@
+// Pages kept for the screen come back exactly as they were put, from memory or from the file.
+#include "platform/report/PageStore.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace rpt;
+
+namespace {
+
+std::string Describe(const TPage& p) {
+    std::ostringstream o;
+    o << p.PageNo << ' ' << p.Width << ' ' << p.Height << '\n';
+    for (auto& f : p.Fonts) o << f.Name << ' ' << f.Size << f.Bold << f.Italic << f.Underline << ' ' << f.Color << '\n';
+    for (auto& item : p.Items) {
+        if (auto* t = std::get_if<TPageText>(&item))
+            o << "T " << t->X << ' ' << t->Y << ' ' << t->W << ' ' << t->H << " [" << t->Text << "] " << t->Font << ' '
+              << int(t->Alignment) << ' ' << t->Background << t->Clip << t->WordWrap;
+        else if (auto* l = std::get_if<TPageLine>(&item))
+            o << "L " << l->X1 << ' ' << l->Y1 << ' ' << l->X2 << ' ' << l->Y2 << ' ' << l->Weight << ' ' << l->Color;
+        else if (auto* r = std::get_if<TPageRect>(&item))
+            o << "R " << r->X << ' ' << r->Y << ' ' << r->W << ' ' << r->H << ' ' << r->PenWidth << ' ' << r->PenColor
+              << ' ' << r->Brush;
+        else if (auto* im = std::get_if<TPageImage>(&item))
+            o << "I " << im->X << ' ' << im->Y << ' ' << im->W << ' ' << im->H << ' ' << im->Image.width() << 'x'
+              << im->Image.height() << ' ' << qGray(im->Image.pixel(1, 1)) << im->Stretch << im->MaintainAspectRatio
+              << im->Center;
+        o << '\n';
+    }
+    return o.str();
+}
+
+TPage Sample(int n) {
+    TPage p;
+    p.PageNo = n;
+    p.Width = 297.5;
+    p.Height = 210.25;
+    TFontSpec f;
+    f.Name = "Verdana";
+    f.Size = 6.5;
+    f.Italic = true;
+    f.Color = 0x123456;
+    int fi = p.FontIndex(f);
+    p.Items.push_back(TPageText{1.5, 2.25, 30, 4, "Razão Social nº " + std::to_string(n), fi, TAlignment::taCenter,
+                                clSilver, true, false});
+    p.Items.push_back(TPageText{1, 2, 3, 4, "", fi, TAlignment::taRightJustify, clNone, false, true});
+    p.Items.push_back(TPageLine{0, 18.26, 197.3, 18.26, 0.75, clBlack});
+    p.Items.push_back(TPageRect{5, 6, 7, 8, 0, clNone, clNavy});
+    QImage logo(40, 20, QImage::Format_RGB32); // loaded afresh for each page, as a logo is
+    logo.fill(QColor(n * 10, n * 10, n * 10));
+    p.Items.push_back(TPageImage{0.79, 0.79, 48.15, 16.4, logo, true, false, true});
+    return p;
+}
+
+TEST(PageStore, PagesComeBackAsTheyWereFromMemoryAndFromTheFile) {
+    TPageStore store(2);
+    std::vector<std::string> want;
+    for (int i = 1; i <= 6; ++i) {
+        want.push_back(Describe(Sample(i)));
+        store.Add(Sample(i));
+    }
+    ASSERT_EQ(store.Count(), 6);
+    for (int i : {5, 0, 3, 3, 1, 2, 4})
+        EXPECT_EQ(Describe(store.Get(i)), want[static_cast<size_t>(i)]) << "page " << i + 1;
+    EXPECT_THROW(store.Get(6), rtl::EInvalidArgument);
+    store.Clear();
+    EXPECT_EQ(store.Count(), 0);
+    store.Add(Sample(9));
+    EXPECT_EQ(Describe(store.Get(0)), Describe(Sample(9)));
+}
+
+} // namespace
