@@ -295,16 +295,42 @@ std::string fold(const std::vector<Item>& items) {
             }
             ops.push_back(op);
         }
-        bool concat = std::find(ops.begin(), ops.end(), "||") != ops.end();
-        if (!concat) {
+        // Terms known to be dates (SYSDATE and the date functions) make "+"/"-" date arithmetic.
+        auto isDate = [](const std::string& t) {
+            for (const char* p : {"zdb_sysdate()", "ora_to_date(", "ora_trunc(zdb_sysdate()", "ora_add_months(",
+                                  "ora_last_day(", "ora_date_add("})
+                if (t.compare(0, std::char_traits<char>::length(p), p) == 0 && t.find(" * ") == std::string::npos &&
+                    t.find(" / ") == std::string::npos)
+                    return true;
+            return false;
+        };
+        bool special = std::find(ops.begin(), ops.end(), "||") != ops.end();
+        for (const auto& t : terms) special = special || isDate(t);
+        if (!special) {
             std::string s = terms[0];
             for (size_t t = 0; t < ops.size(); ++t) s += " " + ops[t] + " " + terms[t + 1];
             append(s);
         } else {
             std::string s = terms[0];
+            bool sDate = isDate(s);
             for (size_t t = 0; t < ops.size(); ++t) {
-                if (ops[t] == "||") s = "ora_concat(" + s + ", " + terms[t + 1] + ")";
-                else s = "(" + s + " " + ops[t] + " " + terms[t + 1] + ")";
+                const std::string& r = terms[t + 1];
+                bool rDate = isDate(r);
+                if (ops[t] == "||") {
+                    s = "ora_concat(" + s + ", " + r + ")";
+                    sDate = false;
+                } else if (sDate && ops[t] == "+") {
+                    s = "ora_date_add(" + s + ", " + r + ")";
+                } else if (rDate && ops[t] == "+") {
+                    s = "ora_date_add(" + r + ", " + s + ")";
+                    sDate = true;
+                } else if (sDate && ops[t] == "-") {
+                    s = "ora_date_sub(" + s + ", " + r + ")";
+                    sDate = !rDate; // date - date is a number of days
+                } else {
+                    s = "(" + s + " " + ops[t] + " " + r + ")";
+                    sDate = false;
+                }
             }
             append(s);
         }
@@ -367,7 +393,7 @@ std::string expr(const Nodes& ns, size_t b, size_t e, Ctx& cx) {
                 items.push_back({IK::Operand, "NULL"});
                 break;
             }
-            if (n.up == "ROWNUM" || n.up == "ROWID" || n.up == "LEVEL") fail("Oracle construct not supported: " + n.up);
+            if (n.up == "ROWNUM" || n.up == "LEVEL") fail("Oracle construct not supported: " + n.up);
             if (n.up == "CONNECT" || n.up == "PRIOR") fail("Oracle construct not supported: CONNECT BY");
             if (isReserved(n)) {
                 items.push_back({IK::Other, n.up == "MINUS" ? "EXCEPT" : n.up == "UNIQUE" ? "DISTINCT" : n.text});

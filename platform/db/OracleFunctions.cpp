@@ -626,6 +626,26 @@ void fLastDay(sqlite3_context* ctx, int, sqlite3_value** argv) {
     });
 }
 
+// date + days; date - days or date - date (days)
+void fDateAdd(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    guarded(ctx, [&] {
+        auto d = dateOf(argv[0]);
+        auto n = numberOf(argv[1]);
+        if (!d || !n) return sqlite3_result_null(ctx);
+        resultDate(ctx, *d + *n);
+    });
+}
+void fDateSub(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    guarded(ctx, [&] {
+        auto d = dateOf(argv[0]);
+        if (!d || isNull(argv[1])) return sqlite3_result_null(ctx);
+        if (auto other = dateOf(argv[1])) return sqlite3_result_double(ctx, *d - *other);
+        auto n = numberOf(argv[1]);
+        if (!n) return sqlite3_result_null(ctx);
+        resultDate(ctx, *d - *n);
+    });
+}
+
 using Fn = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 } // namespace
@@ -663,6 +683,8 @@ void Register(sqlite::SqliteConnection& c) {
         {"ora_mod", 2, fMod},
         {"ora_add_months", 2, fAddMonths},
         {"ora_last_day", 1, fLastDay},
+        {"ora_date_add", 2, fDateAdd},
+        {"ora_date_sub", 2, fDateSub},
     };
     for (const auto& d : defs) {
         int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
@@ -83,7 +85,10 @@ public:
         for (int i = 0; i < n; ++i) {
             auto& c = cols_[static_cast<size_t>(i)];
             c.name = sqlite3_column_name(st_, i);
-            c.type = typeOfDecl(sqlite3_column_decltype(st_, i));
+            const char* decl = sqlite3_column_decltype(st_, i);
+            c.type = typeOfDecl(decl);
+            if (decl && (c.type == TFieldType::ftString))
+                if (const char* p = std::strchr(decl, '(')) c.size = std::atoi(p + 1); // VARCHAR2(40) -> 40
             if (c.type == TFieldType::ftUnknown && tr_ && static_cast<size_t>(i) < tr_->columnHints.size())
                 c.type = tr_->columnHints[static_cast<size_t>(i)];
             if (c.type == TFieldType::ftUnknown) fixed_[static_cast<size_t>(i)] = false;

@@ -118,6 +118,11 @@ TEST_F(Dialect, ConstructsReturnOracleResults) {
         {"select zs.pkg.get_x, ZS.PKG.GET_X() from dual", "0|0\n"},
         {"select * from (select 1 n from dual union all select 2 from dual) minus select 2 from dual", "1\n"},
         {"select user \"USER\" from dual", "SCOTT\n"},
+        // date arithmetic on SYSDATE and the date functions
+        {"select count(*) from dual where sysdate - 1 < sysdate and trunc(sysdate) + 1 > sysdate and sysdate - sysdate = 0", "1\n"},
+        {"select to_char(to_date('31/01/2024','dd/mm/yyyy') + 1, 'dd/mm/yyyy'), to_date('02/02/2024','dd/mm/yyyy') - to_date('31/01/2024','dd/mm/yyyy') from dual",
+         "01/02/2024|2\n"},
+        {"select a.rowid, a.id from zs.a a where a.id = 2", "2|2\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -137,6 +142,7 @@ TEST_F(Dialect, ResultNamesAndTypes) {
     EXPECT_EQ(q_->Fields(2).FieldName(), "Nome");
     EXPECT_EQ(q_->Fields(0).DataType(), TFieldType::ftFloat);
     EXPECT_EQ(q_->Fields(1).DataType(), TFieldType::ftString);
+    EXPECT_EQ(q_->Fields(1).Size(), 40);
     EXPECT_EQ(q_->Fields(3).DataType(), TFieldType::ftDateTime);
     EXPECT_EQ(q_->Fields(4).DataType(), TFieldType::ftDateTime);
     EXPECT_EQ(q_->Fields(5).DataType(), TFieldType::ftFloat);

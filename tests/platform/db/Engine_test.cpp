@@ -56,8 +56,13 @@ protected:
         db_->SetDatabaseName("Engine_DB");
         db_->SetDriverName(b.driver);
         db_->SetLoginPrompt(false);
+        // the data module's whole parameter list; the drivers read SERVER NAME, USER NAME and PASSWORD
         db_->Params().SetText(std::string("SERVER NAME=") + (std::string(b.driver) == "ODBC" ? "ENGINE_ODBC" : "ENGINE_SQLITE") +
-                              "\nUSER NAME=tester\nPASSWORD=pw");
+                              "\nNET PROTOCOL=TNS\nOPEN MODE=READ/WRITE\nSCHEMA CACHE SIZE=8\nLANGDRIVER=BLLT1PT0"
+                              "\nSQLQRYMODE=SERVER\nSQLPASSTHRU MODE=SHARED AUTOCOMMIT\nSCHEMA CACHE TIME=-1\nMAX ROWS=-1"
+                              "\nBATCH COUNT=200\nENABLE SCHEMA CACHE=FALSE\nSCHEMA CACHE DIR=\nENABLE BCD=FALSE"
+                              "\nENABLE INTEGERS=FALSE\nLIST SYNONYMS=NONE\nROWSET SIZE=20\nBLOBS TO CACHE=6144"
+                              "\nBLOB SIZE=8192\nUSER NAME=tester\nPASSWORD=p;w}d\nDEFAULT COMPANY=1");
         db_->Open();
         db_->Execute(subst("DROP TABLE IF EXISTS {T}", b));
         db_->Execute(subst("CREATE TABLE {T} (ID INTEGER, NAME VARCHAR(40), PRICE DOUBLE, WHEN_ TIMESTAMP, DATA BLOB)", b));
