@@ -673,6 +673,7 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
             auto r = g.Resolve(m.type, m.where);
             std::string t = g.Cpp(r, m.where);
             std::string n = CppName(m.name);
+            if (n == cls) n += "_"; // a member named like its class would be a constructor
             bool opt = (m.bits & 1) != 0;
             std::string f = "F" + m.name;
             std::string flag = opt ? " " + f + "_Specified = true;" : "";
