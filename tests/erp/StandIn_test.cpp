@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <unistd.h>
 #include <map>
 
 namespace {
@@ -398,6 +400,36 @@ TEST(StandInDemo, SameSeedSameData) {
     };
     EXPECT_FALSE(dump(*c1).empty());
     EXPECT_EQ(dump(*c1), dump(*c2));
+}
+
+} // namespace
+
+namespace {
+
+TEST(StandInFolder, DemoFolderServesTheModuleThroughItsAlias) {
+    auto dir = std::filesystem::temp_directory_path() / ("zepra_folder_" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    {
+        auto alias = erp::RegisterAlias("ZEPRA_FOLDER", dir.string());
+        auto c = erp::Create(alias);
+        erp::DemoOptions o;
+        o.orders = 20;
+        erp::GenerateDemo(*c, o);
+    }
+    for (const auto& s : erp::Schemas()) EXPECT_TRUE(std::filesystem::exists(dir / (s + ".db"))) << s;
+    {
+        auto again = erp::Create(erp::RegisterAlias("ZEPRA_FOLDER", dir.string())); // keeps what is there
+        TDatabase d;
+        d.SetDatabaseName("folder_db");
+        d.SetDriverName("ORACLE");
+        d.Params().SetText("SERVER NAME=zepra_folder\nUSER NAME=ZEPRA");
+        TQuery q;
+        q.SetDatabaseName("FOLDER_DB");
+        q.SQL().SetText("select count(*) n from zepra_pec.ordem_compra_gado");
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsInteger(), 20);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 namespace {
@@ -272,6 +273,43 @@ INSTANTIATE_TEST_SUITE_P(Drivers, Engine,
 TEST(OdbcConnectString, AttributesAreBracedWhenNeeded) {
     EXPECT_EQ(odbc::AppendAttribute("DSN=X", "UID", "scott"), "DSN=X;UID=scott");
     EXPECT_EQ(odbc::AppendAttribute("DSN=X;", "PWD", "a;b}c"), "DSN=X;PWD={a;b}}c}");
+}
+
+} // namespace
+
+namespace {
+
+TEST(EngineConfigFile, AliasesFromAnIniFile) {
+    auto path = std::filesystem::temp_directory_path() / ("zdb_config_" + std::to_string(getpid()) + ".ini");
+    {
+        std::ofstream out(path);
+        out << "; stand-in and a real server\n[Zepra_Prod]\nDRIVER=odbc\nCONNECT=DSN=ORCL;Timeout=5\n\n"
+               "[ZEPRA_LOCAL]\nDRIVER=SQLITE\nPATH=/var/lib/zepra\nSYSDATE OFFSET=-3600.5\n";
+    }
+    EngineConfig::Instance().LoadFile(path.string());
+    std::filesystem::remove(path);
+    auto prod = EngineConfig::Instance().Find("zepra_prod");
+    ASSERT_TRUE(prod.has_value());
+    EXPECT_EQ(prod->driver, "ODBC");
+    EXPECT_EQ(prod->connect, "DSN=ORCL;Timeout=5");
+    auto local = EngineConfig::Instance().Find("Zepra_Local");
+    ASSERT_TRUE(local.has_value());
+    EXPECT_EQ(local->path, "/var/lib/zepra");
+    EXPECT_DOUBLE_EQ(local->sysdateOffset, -3600.5);
+    EXPECT_FALSE(EngineConfig::Instance().Find("unknown").has_value());
+    EXPECT_THROW(EngineConfig::Instance().LoadFile("/nonexistent/zdb.ini"), rtl::Exception);
+
+    // an unknown alias fails the connection the way the Oracle client does
+    TDatabase d;
+    d.SetDatabaseName("cfg_db");
+    d.SetDriverName("ORACLE");
+    d.Params().SetText("SERVER NAME=NOWHERE\nUSER NAME=x");
+    try {
+        d.Open();
+        ADD_FAILURE();
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(e.Message.find("ORA-12154"), std::string::npos);
+    }
 }
 
 } // namespace
