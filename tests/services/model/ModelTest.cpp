@@ -293,6 +293,23 @@ TEST(Registration, PortTypeOperationsAndParameters) {
     EXPECT_FALSE(soap::InvRegistry().GetMethodInfo(ITeste::PortInfo(), "Livre").Registered);
 }
 
+TEST(Registration, PortTypesWithAnEmptyActionOrNoneInTheirOrder) {
+    UnidadeA::Initialization();
+    std::vector<std::string> ports;
+    for (const auto& e : soap::InvRegistry().Interfaces())
+        if (e.UnitName == "UnidadeA") ports.push_back(e.Name);
+    EXPECT_EQ(ports, (std::vector<std::string>{"ITeste", "IVazio", "IRpc"}));
+    auto vazio = soap::InvRegistry().Find(IVazio::PortInfo());
+    EXPECT_TRUE(vazio->HasDefaultSOAPAction);
+    EXPECT_EQ(vazio->ActionFor("Qualquer"), "");
+    EXPECT_TRUE(vazio->HasOption(soap::ioDocument));
+    auto rpc = soap::InvRegistry().Find(IRpc::PortInfo());
+    EXPECT_FALSE(rpc->HasDefaultSOAPAction);
+    EXPECT_FALSE(rpc->HasOption(soap::ioDocument));
+    EXPECT_EQ(rpc->WSDLEncoding, "ISO-8859-1");
+    EXPECT_TRUE(rpc->Methods.empty());
+}
+
 TEST(Registration, TypesNamesAndItemNames) {
     UnidadeA::Initialization();
     auto& rem = soap::RemTypeRegistry();
