@@ -452,52 +452,69 @@ bool SqliteConnection::FindTableRedirect(const std::string& schemaTable, std::st
 std::unique_ptr<Cursor> SqliteConnection::Execute(const std::string& sqlText, const std::vector<StatementParam>& params,
                                                   int64_t* rowsAffected) {
     auto tr = cache_.Get(sqlText, *this);
-    int64_t changes = 0;
-    for (size_t s = 0; s < tr->statements.size(); ++s) {
-        const std::string& text = tr->statements[s];
-        bool last = s + 1 == tr->statements.size();
-        if (text == "COMMIT" || text == "ROLLBACK") {
-            if (!sqlite3_get_autocommit(db_)) {
-                ExecNative(text);
-                inTransaction_ = false;
+    auto run = [&]() -> std::unique_ptr<Cursor> {
+        int64_t changes = 0;
+        for (size_t s = 0; s < tr->statements.size(); ++s) {
+            const std::string& text = tr->statements[s];
+            bool last = s + 1 == tr->statements.size();
+            if (text == "COMMIT" || text == "ROLLBACK") {
+                if (!sqlite3_get_autocommit(db_)) {
+                    ExecNative(text);
+                    inTransaction_ = false;
+                }
+                continue;
             }
-            continue;
-        }
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &st, nullptr) != SQLITE_OK) {
-            std::string msg = sqlite3_errmsg(db_);
-            sqlite3_finalize(st);
-            throw EDatabaseError(msg);
-        }
-        try {
-            bindAll(db_, st, *tr, params);
-        } catch (...) {
-            sqlite3_finalize(st);
-            throw;
-        }
-        bool yields = sqlite3_column_count(st) > 0;
-        if (last && tr->isQuery && yields) {
-            int rc = sqlite3_step(st);
-            if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &st, nullptr) != SQLITE_OK) {
                 std::string msg = sqlite3_errmsg(db_);
                 sqlite3_finalize(st);
                 throw EDatabaseError(msg);
             }
-            if (rowsAffected) *rowsAffected = 0;
-            return std::make_unique<SqliteCursor>(db_, st, tr, true, rc == SQLITE_ROW);
-        }
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        }
-        if (rc != SQLITE_DONE) {
-            std::string msg = sqlite3_errmsg(db_);
+            try {
+                bindAll(db_, st, *tr, params);
+            } catch (...) {
+                sqlite3_finalize(st);
+                throw;
+            }
+            bool yields = sqlite3_column_count(st) > 0;
+            if (last && tr->isQuery && yields) {
+                int rc = sqlite3_step(st);
+                if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+                    std::string msg = sqlite3_errmsg(db_);
+                    sqlite3_finalize(st);
+                    throw EDatabaseError(msg);
+                }
+                if (rowsAffected) *rowsAffected = 0;
+                return std::make_unique<SqliteCursor>(db_, st, tr, true, rc == SQLITE_ROW);
+            }
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            }
+            if (rc != SQLITE_DONE) {
+                std::string msg = sqlite3_errmsg(db_);
+                sqlite3_finalize(st);
+                throw EDatabaseError(msg);
+            }
+            if (!yields) changes += sqlite3_changes(db_);
             sqlite3_finalize(st);
-            throw EDatabaseError(msg);
         }
-        if (!yields) changes += sqlite3_changes(db_);
-        sqlite3_finalize(st);
+        if (rowsAffected) *rowsAffected = changes;
+        return nullptr;
+    };
+    // An anonymous block is one statement: all of its steps take effect, or none.
+    if (tr->statements.size() < 2) return run();
+    ExecNative("SAVEPOINT zdb_block");
+    try {
+        run();
+    } catch (...) {
+        try {
+            ExecNative("ROLLBACK TO zdb_block");
+            ExecNative("RELEASE zdb_block");
+        } catch (...) {
+        }
+        throw;
     }
-    if (rowsAffected) *rowsAffected = changes;
+    ExecNative("RELEASE zdb_block");
     return nullptr;
 }
 

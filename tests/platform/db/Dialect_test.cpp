@@ -167,6 +167,12 @@ TEST_F(Dialect, BlocksDeleteAndRedirectedTables) {
     q_->SQL().SetText("delete zs.priv where n = 1");
     q_->ExecSQL();
     EXPECT_EQ(q_->RowsAffected(), 1);
+    // a block takes effect whole or not at all
+    q_->SQL().SetText("insert into zs.priv values (5)");
+    q_->ExecSQL();
+    q_->SQL().SetText("BEGIN DELETE ZS.PRIV; INSERT INTO ZS.NOPE VALUES (1); END;");
+    EXPECT_THROW(q_->ExecSQL(), EDatabaseError);
+    EXPECT_EQ(run("select count(*) from zs.priv"), "1\n");
     // package state belongs to one connection
     TDatabase other;
     other.SetDatabaseName("dialect_other");
