@@ -321,6 +321,9 @@ TEST_F(Dialog5, RancherSearchManyRowsThenOk) {
         operador = ui::S(dlg->ComboBox2->currentText());
         EXPECT_EQ(uitest::Focused(), dlg->Word_Search);
         EXPECT_FALSE(dlg->B_Localiza->isEnabled());
+        uitest::Key(Qt::Key_F3); // searches also while the button is disabled
+        EXPECT_NE(dlg->Query.SQL().Text().find("WHERE UPPER(\"Nome\") LIKE :ValorPesquisa"), std::string::npos);
+        EXPECT_EQ(dlg->Query.RecordCount(), 4);
         uitest::Type("souza");
         EXPECT_TRUE(dlg->B_Localiza->isEnabled());
         uitest::Key(Qt::Key_Return); // filters, two rows stay, the grid takes the focus
@@ -488,9 +491,27 @@ TEST_F(Windows, PesquisaGlobalBindsThePatternAndKeepsResults) {
     EXPECT_FALSE(dlg->Query.Active());
 
     // Cancel: Null, and the last confirmed row stays.
-    v = whileShown(dlg.get(), [&] { dlg->B_Cancela->Click(); }, [&] { return dlg->Open(); });
+    v = whileShown(dlg.get(), [&] {
+        dlg->DBGrid1->setFocus();
+        uitest::Key(Qt::Key_Escape);
+    }, [&] { return dlg->Open(); });
     EXPECT_TRUE(v.IsNull());
     EXPECT_EQ(dlg->GetResults(2).AsString(), "silva");
+
+    // Without the search panel the statement needs no parameter and F3 does nothing.
+    dlg->Query.SQL().SetText("select codigo, nome from zepra.pessoa order by codigo");
+    dlg->WordSearch = false;
+    dlg->ResultField = 1;
+    bool panel = true;
+    v = whileShown(dlg.get(), [&] {
+        panel = dlg->Panel1->isVisible();
+        dlg->DBGrid1->setFocus();
+        dlg->Query.SetRecNo(2);
+        uitest::Key(Qt::Key_F3); // a search would reopen the query on its first row
+        uitest::Key(Qt::Key_Return);
+    }, [&] { return dlg->Open(); });
+    EXPECT_FALSE(panel);
+    EXPECT_EQ(v.AsInteger(), 2);
 }
 
 } // namespace
