@@ -55,6 +55,11 @@ int64_t RoundToInt64(double v, TVarType from, TVarType to) {
 
 } // namespace
 
+Variant::Variant(unsigned long v) {
+    if (v > static_cast<unsigned long>(std::numeric_limits<int64_t>::max())) throw EVariantError("Variant overflow");
+    v_ = static_cast<int64_t>(v);
+}
+
 TVarType Variant::VarType() const {
     return static_cast<TVarType>(v_.index());
 }

@@ -19,6 +19,9 @@ public:
     Variant() = default; // Null
     Variant(int v) : v_(static_cast<int32_t>(v)) {}
     Variant(int64_t v) : v_(v) {}
+    Variant(long long v) : v_(static_cast<int64_t>(v)) {}
+    Variant(unsigned v) : v_(static_cast<int64_t>(v)) {}
+    Variant(unsigned long v); // EVariantError "Variant overflow" beyond the Int64 range
     Variant(double v) : v_(v) {}
     Variant(Currency v) : v_(v) {}
     Variant(const char* v) : v_(std::string(v)) {}

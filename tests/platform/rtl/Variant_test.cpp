@@ -49,6 +49,8 @@ TEST(Variant, NumericConversions) {
 
 TEST(Variant, ImpossibleConversionsRaise) {
     EXPECT_THROW(Variant(int64_t{5000000000}).AsInteger(), EVariantError);
+    EXPECT_THROW(Variant(~0ul), EVariantError);
+    EXPECT_EQ(Variant(size_t{7}).VarType(), TVarType::Int64);
     EXPECT_THROW(Variant(1e300).AsInt64(), EVariantError);
     EXPECT_THROW(Variant(TBytes{1}).AsInteger(), EVariantError);
     EXPECT_THROW(Variant(3).AsBytes(), EVariantError);
