@@ -36,7 +36,9 @@ long CurrentKb() {
         if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
     return 0;
 }
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+void ResetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 template <class F> std::pair<double, double> Measure(F&& f) {
     ResetPeak();
@@ -60,7 +62,8 @@ void Baseline(sample::Layout& l, TMemoryRowSource& rows, const std::string& path
     TFontSpec f10;
     QFont small = MakeQFont(f6, 6 * fs), big = MakeQFont(f10, 10 * fs);
     auto text = [&](double x, double y, double wd, const std::string& s, TAlignment a) {
-        int flags = (a == TAlignment::taRightJustify ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextDontClip;
+        int flags = (a == TAlignment::taRightJustify ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop |
+                    Qt::TextDontClip;
         p.drawText(QRectF(x * k, y * k, wd * k, 3 * k), flags, QString::fromStdString(s));
     };
     int page = 0, onPage = 83;
@@ -69,7 +72,8 @@ void Baseline(sample::Layout& l, TMemoryRowSource& rows, const std::string& path
         text(80, 8, 120, "Relação Compra Gado por Período", TAlignment::taRightJustify);
         text(30, 26, 120, l.Empresa->Caption, TAlignment::taLeftJustify);
         p.setFont(small);
-        for (auto& c : sample::kColumns) text(6.35 + c.Left, 38, c.Width, c.Heading, c.Align);
+        for (auto& c : sample::kColumns)
+            text(6.35 + c.Left, 38, c.Width, c.Heading, c.Align);
         p.drawLine(QPointF(6.35 * k, 24 * k), QPointF(203 * k, 24 * k));
     };
     auto footer = [&] {
@@ -93,7 +97,8 @@ void Baseline(sample::Layout& l, TMemoryRowSource& rows, const std::string& path
         double y = 42.07 + onPage * 2.91;
         for (auto& c : sample::kColumns) {
             rtl::Variant v = rows.FieldValue(c.Field);
-            std::string s = *c.Format && !v.IsNull() ? rtl::FormatFloat(c.Format, v.AsFloat()) : rows.FieldText(c.Field);
+            std::string s =
+                *c.Format && !v.IsNull() ? rtl::FormatFloat(c.Format, v.AsFloat()) : rows.FieldText(c.Field);
             text(6.35 + c.Left, y, c.Width, s, c.Align);
         }
         ++onPage;
@@ -105,7 +110,8 @@ void Baseline(sample::Layout& l, TMemoryRowSource& rows, const std::string& path
 void BM_ReportToPdf(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     auto rows = sample::MakeRows();
-    for (int i = 0; i < n; ++i) sample::AddRow(*rows, i);
+    for (int i = 0; i < n; ++i)
+        sample::AddRow(*rows, i);
     sample::Layout layout;
     sample::Fill(layout, rows.get());
     const std::string dir = std::filesystem::temp_directory_path().string();
@@ -126,7 +132,12 @@ void BM_ReportToPdf(benchmark::State& state) {
     std::filesystem::remove(base);
     std::filesystem::remove(eng);
 }
-BENCHMARK(BM_ReportToPdf)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportToPdf)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -23,7 +23,8 @@ long StatusKb(const char* key) {
 void BM_ViewerGenerate(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     auto rows = rpt::sample::MakeRows();
-    for (int i = 0; i < n; ++i) rpt::sample::AddRow(*rows, i);
+    for (int i = 0; i < n; ++i)
+        rpt::sample::AddRow(*rows, i);
     rpt::sample::Layout layout;
     rpt::sample::Fill(layout, rows.get());
     double growth = 0, baseGrowth = 0, secs = 0, baseSecs = 0;

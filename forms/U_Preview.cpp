@@ -10,8 +10,8 @@
 namespace forms {
 
 namespace {
-const char* const kZoomItems[] = {"Largura da Página", "Página Inteira", "Tamanho Normal", "10%", "25%",
-                                  "50%", "75%", "100%", "150%"};
+const char* const kZoomItems[] = {
+    "Largura da Página", "Página Inteira", "Tamanho Normal", "10%", "25%", "50%", "75%", "100%", "150%"};
 
 ui::TPanel* LoweredPanel(QWidget* parent, const std::string& name) {
     auto* p = new ui::TPanel(parent, name);
@@ -24,11 +24,13 @@ ui::TPanel* LoweredPanel(QWidget* parent, const std::string& name) {
 // the platform's enter events leave out; the page field still has to generate the pages then.
 class ActivationFocus : public QObject {
 public:
-    ActivationFocus(QObject* parent, std::function<void()> onFocus) : QObject(parent), onFocus_(std::move(onFocus)) {}
+    ActivationFocus(QObject* parent, std::function<void()> onFocus)
+        : QObject(parent), onFocus_(std::move(onFocus)) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::FocusIn && static_cast<QFocusEvent*>(e)->reason() == Qt::ActiveWindowFocusReason)
+        if (e->type() == QEvent::FocusIn &&
+            static_cast<QFocusEvent*>(e)->reason() == Qt::ActiveWindowFocusReason)
             onFocus_();
         return false;
     }
@@ -74,7 +76,8 @@ TF_Preview::TF_Preview(QWidget* parent) : ui::TForm(parent) {
     ToolBar1 = new ui::TToolBar(this, "ToolBar1", 87, 50);
     B_Sair = new ui::TSpeedButton(ToolBar1, "B_Sair", "&Sair", "Fechar a janela");
     B_Imprime = new ui::TSpeedButton(ToolBar1, "B_Imprime", "&Imprime", "Imprimir o relatório");
-    for (auto* b : {B_Sair, B_Imprime}) b->setFocusPolicy(Qt::NoFocus);
+    for (auto* b : {B_Sair, B_Imprime})
+        b->setFocusPolicy(Qt::NoFocus);
 
     Panel2 = LoweredPanel(ToolBar1, "Panel2");
     auto* pageBox = new QVBoxLayout(Panel2);
@@ -93,7 +96,8 @@ TF_Preview::TF_Preview(QWidget* parent) : ui::TForm(parent) {
     NumEdit1->SetShowSeparator(true);
     NumEdit1->SetValue(1);
     NumEdit1->setFixedWidth(60);
-    for (QWidget* w : std::initializer_list<QWidget*>{SpeedButton3, SpeedButton4, NumEdit1, SpeedButton5, SpeedButton6})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{SpeedButton3, SpeedButton4, NumEdit1, SpeedButton5, SpeedButton6})
         pageRow->addWidget(w);
     pageBox->addLayout(pageRow);
 
@@ -105,7 +109,8 @@ TF_Preview::TF_Preview(QWidget* parent) : ui::TForm(parent) {
     AdrockComboBox1 = new QComboBox(Panel3);
     AdrockComboBox1->setObjectName("AdrockComboBox1");
     AdrockComboBox1->setEditable(false);
-    for (const char* item : kZoomItems) AdrockComboBox1->addItem(QString::fromUtf8(item));
+    for (const char* item : kZoomItems)
+        AdrockComboBox1->addItem(QString::fromUtf8(item));
     ui::SetHint(AdrockComboBox1, "Zoom");
     zoomBox->addWidget(AdrockComboBox1);
 
@@ -117,23 +122,24 @@ TF_Preview::TF_Preview(QWidget* parent) : ui::TForm(parent) {
     setTabOrder(NumEdit1, AdrockComboBox1);
 
     PopupMenu1 = new ui::TPopupMenu(this, "PopupMenu1");
-    Imprime1 = PopupMenu1->Add("Imprime1", "Imprime", ui::ShortCut('P', ui::ssCtrl), [this](QObject*) { B_Imprime->Click(); });
+    Imprime1 = PopupMenu1->Add("Imprime1", "Imprime", ui::ShortCut('P', ui::ssCtrl),
+                               [this](QObject*) { B_Imprime->Click(); });
     PopupMenu1->addSeparator();
     Irparapgina1 = PopupMenu1->Add("Irparapgina1", "Ir para página ...", ui::ShortCut('G', ui::ssCtrl),
                                    [this](QObject*) { NumEdit1->setFocus(Qt::ShortcutFocusReason); });
     Zoom1 = PopupMenu1->Add("Zoom1", "Zoom", ui::ShortCut('Z', ui::ssCtrl),
                             [this](QObject*) { AdrockComboBox1->setFocus(Qt::ShortcutFocusReason); });
     PopupMenu1->addSeparator();
-    Sair1 = PopupMenu1->Add("Sair1", "Sair", ui::ShortCut(ui::VK_ESCAPE, 0), [this](QObject*) { B_Sair->Click(); });
+    Sair1 = PopupMenu1->Add("Sair1", "Sair", ui::ShortCut(ui::VK_ESCAPE, 0),
+                            [this](QObject*) { B_Sair->Click(); });
     SetPopupMenu(PopupMenu1);
 
     // Bindings, as the window's resource binds them.
     OnShow = [this](QObject* s) { FormShow(s); };
     NumEdit1->OnEnter = [this](QObject* s) { NumEdit1Enter(s); };
     NumEdit1->OnExit = [this](QObject* s) { NumEdit1Exit(s); };
-    NumEdit1->installEventFilter(new ActivationFocus(NumEdit1, [this] {
-        ui::Application().Guard(NumEdit1, [this] { NumEdit1Enter(NumEdit1); });
-    }));
+    NumEdit1->installEventFilter(new ActivationFocus(
+        NumEdit1, [this] { ui::Application().Guard(NumEdit1, [this] { NumEdit1Enter(NumEdit1); }); }));
     NumEdit1->OnKeyDown = [this](QObject* s, ui::Word& k, ui::TShiftState sh) {
         ui::Application().Guard(s, [&] { NumEdit1KeyDown(s, k, sh); });
     };
@@ -181,7 +187,9 @@ void TF_Preview::NumEdit1KeyDown(QObject*, ui::Word& Key, ui::TShiftState Shift)
     const bool ctrlOnly = Shift == ui::ssCtrl;
     const int page = ppViewer1->AbsolutePageNo(), last = ppViewer1->PageCount();
     switch (Key) {
-    case ui::VK_RETURN: NumEdit1Exit(NumEdit1); break;
+    case ui::VK_RETURN:
+        NumEdit1Exit(NumEdit1);
+        break;
     case ui::VK_PRIOR:
         if (v->value() > v->minimum()) {
             v->setValue(v->value() - 10 * v->singleStep());
@@ -199,30 +207,59 @@ void TF_Preview::NumEdit1KeyDown(QObject*, ui::Word& Key, ui::TShiftState Shift)
         }
         break;
     case ui::VK_HOME:
-        if (ctrlOnly) ppViewer1->FirstPage();
-        else v->setValue(v->minimum());
+        if (ctrlOnly)
+            ppViewer1->FirstPage();
+        else
+            v->setValue(v->minimum());
         break;
     case ui::VK_END:
-        if (ctrlOnly) ppViewer1->LastPage();
-        else v->setValue(v->maximum());
+        if (ctrlOnly)
+            ppViewer1->LastPage();
+        else
+            v->setValue(v->maximum());
         break;
-    case ui::VK_LEFT: h->setValue(h->value() - h->singleStep()); break;
-    case ui::VK_RIGHT: h->setValue(h->value() + h->singleStep()); break;
-    case ui::VK_UP: v->setValue(v->value() - v->singleStep()); break;
-    case ui::VK_DOWN: v->setValue(v->value() + v->singleStep()); break;
-    default: return; // left to the field
+    case ui::VK_LEFT:
+        h->setValue(h->value() - h->singleStep());
+        break;
+    case ui::VK_RIGHT:
+        h->setValue(h->value() + h->singleStep());
+        break;
+    case ui::VK_UP:
+        v->setValue(v->value() - v->singleStep());
+        break;
+    case ui::VK_DOWN:
+        v->setValue(v->value() + v->singleStep());
+        break;
+    default:
+        return; // left to the field
     }
     Key = 0;
 }
 
-void TF_Preview::SpeedButton1Click(QObject*) { ppViewer1->Print(); }
-void TF_Preview::SpeedButton2Click(QObject*) { Close(); }
-void TF_Preview::SpeedButton3Click(QObject*) { ppViewer1->FirstPage(); }
-void TF_Preview::SpeedButton4Click(QObject*) { ppViewer1->PriorPage(); }
-void TF_Preview::SpeedButton5Click(QObject*) { ppViewer1->NextPage(); }
-void TF_Preview::SpeedButton6Click(QObject*) { ppViewer1->LastPage(); }
-void TF_Preview::B_SairClick(QObject*) { Close(); }
-void TF_Preview::B_ImprimeClick(QObject*) { ppViewer1->Print(); }
+void TF_Preview::SpeedButton1Click(QObject*) {
+    ppViewer1->Print();
+}
+void TF_Preview::SpeedButton2Click(QObject*) {
+    Close();
+}
+void TF_Preview::SpeedButton3Click(QObject*) {
+    ppViewer1->FirstPage();
+}
+void TF_Preview::SpeedButton4Click(QObject*) {
+    ppViewer1->PriorPage();
+}
+void TF_Preview::SpeedButton5Click(QObject*) {
+    ppViewer1->NextPage();
+}
+void TF_Preview::SpeedButton6Click(QObject*) {
+    ppViewer1->LastPage();
+}
+void TF_Preview::B_SairClick(QObject*) {
+    Close();
+}
+void TF_Preview::B_ImprimeClick(QObject*) {
+    ppViewer1->Print();
+}
 
 void TF_Preview::AdrockComboBox1Change(QObject*) {
     const std::string item = ui::S(AdrockComboBox1->currentText());
@@ -232,24 +269,34 @@ void TF_Preview::AdrockComboBox1Change(QObject*) {
         int Percent;
     };
     static const Zoom zooms[] = {
-        {"Largura da Página", rpt::TppZoomSetting::zsPageWidth, 0}, {"Página Inteira", rpt::TppZoomSetting::zsWholePage, 0},
-        {"Tamanho Normal", rpt::TppZoomSetting::zsPercentage, 100}, {"10%", rpt::TppZoomSetting::zsPercentage, 10},
-        {"25%", rpt::TppZoomSetting::zsPercentage, 25},             {"50%", rpt::TppZoomSetting::zsPercentage, 50},
-        {"75%", rpt::TppZoomSetting::zsPercentage, 75},             {"100%", rpt::TppZoomSetting::zsPercentage, 100},
+        {"Largura da Página", rpt::TppZoomSetting::zsPageWidth, 0},
+        {"Página Inteira", rpt::TppZoomSetting::zsWholePage, 0},
+        {"Tamanho Normal", rpt::TppZoomSetting::zsPercentage, 100},
+        {"10%", rpt::TppZoomSetting::zsPercentage, 10},
+        {"25%", rpt::TppZoomSetting::zsPercentage, 25},
+        {"50%", rpt::TppZoomSetting::zsPercentage, 50},
+        {"75%", rpt::TppZoomSetting::zsPercentage, 75},
+        {"100%", rpt::TppZoomSetting::zsPercentage, 100},
         {"150%", rpt::TppZoomSetting::zsPercentage, 150},
     };
     for (const Zoom& z : zooms) {
         if (item != z.Item) continue;
-        if (z.Setting == rpt::TppZoomSetting::zsPercentage) ppViewer1->SetZoomPercentage(z.Percent);
-        else ppViewer1->SetZoomSetting(z.Setting);
+        if (z.Setting == rpt::TppZoomSetting::zsPercentage)
+            ppViewer1->SetZoomPercentage(z.Percent);
+        else
+            ppViewer1->SetZoomSetting(z.Setting);
         break;
     }
     NumEdit1->setFocus(Qt::OtherFocusReason);
 }
 
-void TF_Preview::ppViewer1PageChange(QObject*) { NumEdit1->SetValue(ppViewer1->AbsolutePageNo()); }
+void TF_Preview::ppViewer1PageChange(QObject*) {
+    NumEdit1->SetValue(ppViewer1->AbsolutePageNo());
+}
 
-void TF_Preview::ppViewer1StatusChange(QObject*) { L_Status->setText(ui::Q(ppViewer1->Status())); }
+void TF_Preview::ppViewer1StatusChange(QObject*) {
+    L_Status->setText(ui::Q(ppViewer1->Status()));
+}
 
 void InstallScreenDevice() {
     rpt::SetScreenDevice([](rpt::TppReport& report) {
@@ -260,6 +307,10 @@ void InstallScreenDevice() {
 
 } // namespace forms
 
-static void InitU_Preview() { forms::InstallScreenDevice(); }
-static void FinalU_Preview() { rpt::SetScreenDevice(nullptr); }
+static void InitU_Preview() {
+    forms::InstallScreenDevice();
+}
+static void FinalU_Preview() {
+    rpt::SetScreenDevice(nullptr);
+}
 RTL_UNIT(U_Preview, InitU_Preview, FinalU_Preview);

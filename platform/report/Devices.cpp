@@ -26,10 +26,11 @@ TScreenDeviceFn& ScreenHook() {
 
 QPageLayout LayoutOf(const TppReport& report) {
     const TppPrinterSetup& ps = report.PrinterSetup;
-    QPageSize size(QSizeF(ps.PaperWidth, ps.PaperHeight), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-    return QPageLayout(size,
-                       ps.Orientation == TOrientation::poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    QPageSize size(QSizeF(ps.PaperWidth, ps.PaperHeight), QPageSize::Millimeter, QString(),
+                   QPageSize::ExactMatch);
+    return QPageLayout(
+        size, ps.Orientation == TOrientation::poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+        QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
 // Streams every page onto an open painter; newPage starts each page after the first.
@@ -47,7 +48,9 @@ int StreamPages(TppReport& report, QPainter& painter, double dotsPerMm, const st
 }
 } // namespace
 
-void SetPrintDialog(TPrintDialogFn fn) { DialogHook() = std::move(fn); }
+void SetPrintDialog(TPrintDialogFn fn) {
+    DialogHook() = std::move(fn);
+}
 
 bool ExecutePrintDialog(QPrinter& printer) {
     if (DialogHook()) return DialogHook()(printer);
@@ -56,7 +59,9 @@ bool ExecutePrintDialog(QPrinter& printer) {
     return dialog.exec() == QDialog::Accepted;
 }
 
-void SetScreenDevice(TScreenDeviceFn fn) { ScreenHook() = std::move(fn); }
+void SetScreenDevice(TScreenDeviceFn fn) {
+    ScreenHook() = std::move(fn);
+}
 
 int PrintToPdf(TppReport& report, const std::string& path) {
     const QString file = QString::fromStdString(path);
@@ -67,7 +72,8 @@ int PrintToPdf(TppReport& report, const std::string& path) {
     QPainter painter;
     if (!painter.begin(&writer)) throw rtl::EInOutError(rtl::Format("Cannot create file \"%s\"", {path}));
     try {
-        int pages = StreamPages(report, painter, writer.resolution() / 25.4, [&] { return writer.newPage(); });
+        int pages =
+            StreamPages(report, painter, writer.resolution() / 25.4, [&] { return writer.newPage(); });
         painter.end();
         return pages;
     } catch (...) {
@@ -96,7 +102,8 @@ int PrintToPrinter(TppReport& report, QPrinter& printer) {
         to = printer.toPage();
     }
     try {
-        int pages = StreamPages(report, painter, dotsPerMm, [&] { return printer.newPage(); }, from, to);
+        int pages = StreamPages(
+            report, painter, dotsPerMm, [&] { return printer.newPage(); }, from, to);
         painter.end();
         return pages;
     } catch (...) {

@@ -13,12 +13,17 @@ namespace rpt {
 
 QString MapFontFamily(const std::string& family) {
     static const std::pair<const char*, const char*> map[] = {
-        {"Arial", "Liberation Sans"},         {"Helvetica", "Liberation Sans"},
-        {"MS Sans Serif", "Liberation Sans"}, {"Microsoft Sans Serif", "Liberation Sans"},
+        {"Arial", "Liberation Sans"},
+        {"Helvetica", "Liberation Sans"},
+        {"MS Sans Serif", "Liberation Sans"},
+        {"Microsoft Sans Serif", "Liberation Sans"},
         {"Arial Narrow", "Liberation Sans Narrow"},
-        {"Times New Roman", "Liberation Serif"}, {"Times", "Liberation Serif"},
-        {"Courier New", "Liberation Mono"},   {"Courier", "Liberation Mono"},
-        {"Verdana", "DejaVu Sans"},           {"Tahoma", "DejaVu Sans"},
+        {"Times New Roman", "Liberation Serif"},
+        {"Times", "Liberation Serif"},
+        {"Courier New", "Liberation Mono"},
+        {"Courier", "Liberation Mono"},
+        {"Verdana", "DejaVu Sans"},
+        {"Tahoma", "DejaVu Sans"},
     };
     for (auto& [from, to] : map)
         if (rtl::SameText(family, from)) return QString::fromLatin1(to);
@@ -65,6 +70,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<TTextMeasurer> CreateQtMeasurer() { return std::make_unique<QtMeasurer>(); }
+std::unique_ptr<TTextMeasurer> CreateQtMeasurer() {
+    return std::make_unique<QtMeasurer>();
+}
 
 } // namespace rpt

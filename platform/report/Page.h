@@ -14,7 +14,7 @@ namespace rpt {
 struct TPageText {
     double X = 0, Y = 0, W = 0, H = 0; // the component's box
     std::string Text;
-    int Font = 0;                      // index into TPage::Fonts
+    int Font = 0; // index into TPage::Fonts
     TAlignment Alignment = TAlignment::taLeftJustify;
     TColor Background = clNone;
     bool Clip = false;

@@ -11,7 +11,9 @@ namespace rpt {
 namespace {
 enum Tag : quint8 { tText = 1, tLine, tRect, tImage };
 
-void WriteStr(QDataStream& s, const std::string& v) { s << QByteArray(v.data(), static_cast<qsizetype>(v.size())); }
+void WriteStr(QDataStream& s, const std::string& v) {
+    s << QByteArray(v.data(), static_cast<qsizetype>(v.size()));
+}
 std::string ReadStr(QDataStream& s) {
     QByteArray b;
     s >> b;
@@ -55,7 +57,8 @@ void TPageStore::Add(TPage&& page) {
     }
     if (!file_) {
         file_ = std::make_unique<QTemporaryFile>();
-        if (!file_->open()) throw rtl::EInOutError("Cannot create file \"" + file_->fileTemplate().toStdString() + "\"");
+        if (!file_->open())
+            throw rtl::EInOutError("Cannot create file \"" + file_->fileTemplate().toStdString() + "\"");
     }
     QByteArray bytes;
     {
@@ -70,15 +73,16 @@ void TPageStore::Add(TPage&& page) {
             if (auto* t = std::get_if<TPageText>(&item)) {
                 s << quint8(tText) << t->X << t->Y << t->W << t->H;
                 WriteStr(s, t->Text);
-                s << qint32(t->Font) << quint8(t->Alignment) << quint32(t->Background) << t->Clip << t->WordWrap;
+                s << qint32(t->Font) << quint8(t->Alignment) << quint32(t->Background) << t->Clip
+                  << t->WordWrap;
             } else if (auto* l = std::get_if<TPageLine>(&item)) {
                 s << quint8(tLine) << l->X1 << l->Y1 << l->X2 << l->Y2 << l->Weight << quint32(l->Color);
             } else if (auto* r = std::get_if<TPageRect>(&item)) {
                 s << quint8(tRect) << r->X << r->Y << r->W << r->H << r->PenWidth << quint32(r->PenColor)
                   << quint32(r->Brush);
             } else if (auto* im = std::get_if<TPageImage>(&item)) {
-                s << quint8(tImage) << im->X << im->Y << im->W << im->H << qint32(ImageId(im->Image)) << im->Stretch
-                  << im->MaintainAspectRatio << im->Center;
+                s << quint8(tImage) << im->X << im->Y << im->W << im->H << qint32(ImageId(im->Image))
+                  << im->Stretch << im->MaintainAspectRatio << im->Center;
             }
         }
     }
@@ -95,9 +99,11 @@ const TPage& TPageStore::Get(int index) {
     const size_t k = static_cast<size_t>(index) - memory_.size();
     const qint64 from = offsets_[k];
     const qint64 to = k + 1 < offsets_.size() ? offsets_[k + 1] : file_->size();
-    if (!file_->seek(from)) throw rtl::EInOutError("Cannot read file \"" + file_->fileName().toStdString() + "\"");
+    if (!file_->seek(from))
+        throw rtl::EInOutError("Cannot read file \"" + file_->fileName().toStdString() + "\"");
     QByteArray bytes = file_->read(to - from);
-    if (bytes.size() != to - from) throw rtl::EInOutError("Cannot read file \"" + file_->fileName().toStdString() + "\"");
+    if (bytes.size() != to - from)
+        throw rtl::EInOutError("Cannot read file \"" + file_->fileName().toStdString() + "\"");
 
     QDataStream s(bytes);
     TPage p;
@@ -152,11 +158,13 @@ const TPage& TPageStore::Get(int index) {
             TPageImage im;
             qint32 id = 0;
             s >> im.X >> im.Y >> im.W >> im.H >> id >> im.Stretch >> im.MaintainAspectRatio >> im.Center;
-            if (id >= 0 && id < static_cast<qint32>(images_.size())) im.Image = images_[static_cast<size_t>(id)];
+            if (id >= 0 && id < static_cast<qint32>(images_.size()))
+                im.Image = images_[static_cast<size_t>(id)];
             p.Items.emplace_back(std::move(im));
             break;
         }
-        default: throw rtl::EInOutError("Cannot read file \"" + file_->fileName().toStdString() + "\"");
+        default:
+            throw rtl::EInOutError("Cannot read file \"" + file_->fileName().toStdString() + "\"");
         }
     }
     loaded_ = std::move(p);

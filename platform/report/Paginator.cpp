@@ -42,8 +42,8 @@ std::vector<std::string> SplitParagraphs(const std::string& text) {
 }
 } // namespace
 
-std::vector<std::string> TPaginator::WrapText(TTextMeasurer& m, const TFontSpec& font, const std::string& text,
-                                              double width) {
+std::vector<std::string> TPaginator::WrapText(TTextMeasurer& m, const TFontSpec& font,
+                                              const std::string& text, double width) {
     std::vector<std::string> lines;
     for (const std::string& para : SplitParagraphs(text)) {
         std::string line;
@@ -52,9 +52,11 @@ std::vector<std::string> TPaginator::WrapText(TTextMeasurer& m, const TFontSpec&
         size_t i = 0;
         while (i < para.size()) {
             size_t ws = i;
-            while (i < para.size() && para[i] == ' ') ++i;
+            while (i < para.size() && para[i] == ' ')
+                ++i;
             size_t wb = i;
-            while (i < para.size() && para[i] != ' ') ++i;
+            while (i < para.size() && para[i] != ' ')
+                ++i;
             std::string blanks = para.substr(ws, wb - ws);
             std::string word = para.substr(wb, i - wb);
             if (any) {
@@ -155,7 +157,8 @@ int TPaginator::Run(const TPageSink& sink) {
         }
     };
     if (pipeline) {
-        for (pipeline->First(); !pipeline->Eof() && !stopped_; pipeline->Next()) runRecord();
+        for (pipeline->First(); !pipeline->Eof() && !stopped_; pipeline->Next())
+            runRecord();
     } else {
         runRecord(); // a report without rows prints its bands once
     }
@@ -232,7 +235,8 @@ double TPaginator::BandHeight(TppBand& band) {
             TppDBPipeline* p = dbm->DataPipeline ? dbm->DataPipeline : report_.DataPipeline;
             text = p ? p->FieldText(dbm->DataField) : std::string();
         } else {
-            for (int i = 0; i < memo->Lines.Count(); ++i) text += (i ? "\n" : "") + memo->Lines[i];
+            for (int i = 0; i < memo->Lines.Count(); ++i)
+                text += (i ? "\n" : "") + memo->Lines[i];
         }
         std::vector<std::string> lines;
         if (!text.empty()) lines = WrapText(Measurer(), memo->Font, text, memo->Width);
@@ -268,7 +272,8 @@ std::string TPaginator::TextOf(TppTextComponent& c) {
         if (t->DisplayFormat.empty()) return p->FieldText(t->DataField);
         rtl::Variant v = p->FieldValue(t->DataField);
         if (v.IsNull()) return {};
-        if (v.VarType() == rtl::TVarType::DateTime) return rtl::FormatDateTime(t->DisplayFormat, v.AsDateTime());
+        if (v.VarType() == rtl::TVarType::DateTime)
+            return rtl::FormatDateTime(t->DisplayFormat, v.AsDateTime());
         if (IsNumber(v.VarType())) return rtl::FormatFloat(t->DisplayFormat, v.AsFloat());
         return p->FieldText(t->DataField);
     }
@@ -276,8 +281,9 @@ std::string TPaginator::TextOf(TppTextComponent& c) {
         for (Calc& calc : calcs_) {
             if (calc.Component != k) continue;
             if (k->DBCalcType == TppCalcType::dcCount) {
-                return k->DisplayFormat.empty() ? rtl::IntToStr(calc.Count)
-                                                : rtl::FormatFloat(k->DisplayFormat, static_cast<double>(calc.Count));
+                return k->DisplayFormat.empty()
+                           ? rtl::IntToStr(calc.Count)
+                           : rtl::FormatFloat(k->DisplayFormat, static_cast<double>(calc.Count));
             }
             double sum = static_cast<double>(calc.Sum);
             return k->DisplayFormat.empty() ? rtl::FloatToStr(sum) : rtl::FormatFloat(k->DisplayFormat, sum);
@@ -285,13 +291,20 @@ std::string TPaginator::TextOf(TppTextComponent& c) {
         return {};
     }
     if (auto* s = dynamic_cast<TppSystemVariable*>(&c)) {
-        auto fmt = [&](const char* def) { return s->DisplayFormat.empty() ? std::string(def) : s->DisplayFormat; };
+        auto fmt = [&](const char* def) {
+            return s->DisplayFormat.empty() ? std::string(def) : s->DisplayFormat;
+        };
         switch (s->VarType) {
-        case TppVarType::vtPrintDateTime: return rtl::FormatDateTime(fmt("dd/mm/yyyy hh:nn:ss"), printDateTime_);
-        case TppVarType::vtDate: return rtl::FormatDateTime(fmt("dd/mm/yyyy"), printDateTime_);
-        case TppVarType::vtTime: return rtl::FormatDateTime(fmt("hh:nn:ss"), printDateTime_);
-        case TppVarType::vtPageNo: return rtl::IntToStr(pageNo_);
-        case TppVarType::vtPageSetDesc: return "Página " + rtl::IntToStr(pageNo_);
+        case TppVarType::vtPrintDateTime:
+            return rtl::FormatDateTime(fmt("dd/mm/yyyy hh:nn:ss"), printDateTime_);
+        case TppVarType::vtDate:
+            return rtl::FormatDateTime(fmt("dd/mm/yyyy"), printDateTime_);
+        case TppVarType::vtTime:
+            return rtl::FormatDateTime(fmt("hh:nn:ss"), printDateTime_);
+        case TppVarType::vtPageNo:
+            return rtl::IntToStr(pageNo_);
+        case TppVarType::vtPageSetDesc:
+            return "Página " + rtl::IntToStr(pageNo_);
         }
     }
     return {};
@@ -311,14 +324,15 @@ void TPaginator::Emit(TppBand& band, double top) {
             double lh = Measurer().LineHeight(memo->Font);
             int font = page_.FontIndex(memo->Font);
             if (memo->Color != clNone) {
-                double h = memo->Stretch ? std::max(memo->Height, lh * static_cast<double>(lines->size())) : memo->Height;
+                double h = memo->Stretch ? std::max(memo->Height, lh * static_cast<double>(lines->size()))
+                                         : memo->Height;
                 page_.Items.push_back(TPageRect{x, y, memo->Width, h, 0, clNone, memo->Color});
             }
             for (size_t i = 0; i < lines->size(); ++i) {
                 double ly = y + lh * static_cast<double>(i);
                 if (!memo->Stretch && ly + lh > y + memo->Height + kEps && i > 0) break;
-                page_.Items.push_back(TPageText{x, ly, memo->Width, lh, (*lines)[i], font, memo->Alignment, clNone,
-                                                memo->Clip, false});
+                page_.Items.push_back(TPageText{x, ly, memo->Width, lh, (*lines)[i], font, memo->Alignment,
+                                                clNone, memo->Clip, false});
             }
             continue;
         }
@@ -329,23 +343,33 @@ void TPaginator::Emit(TppBand& band, double top) {
         }
         if (auto* img = dynamic_cast<TppImage*>(&c)) {
             if (img->Picture.isNull()) continue;
-            page_.Items.push_back(
-                TPageImage{x, y, img->Width, img->Height, img->Picture, img->Stretch, img->MaintainAspectRatio, img->Center});
+            page_.Items.push_back(TPageImage{x, y, img->Width, img->Height, img->Picture, img->Stretch,
+                                             img->MaintainAspectRatio, img->Center});
             continue;
         }
         if (auto* ln = dynamic_cast<TppLine*>(&c)) {
             TPageLine pl{x, y, x + ln->Width, y, ln->Weight, ln->Color};
             switch (ln->Position) {
-            case TppLinePosition::lpTop: break;
-            case TppLinePosition::lpBottom: pl.Y1 = pl.Y2 = y + ln->Height; break;
-            case TppLinePosition::lpLeft: pl.X2 = x; pl.Y2 = y + ln->Height; break;
-            case TppLinePosition::lpRight: pl.X1 = pl.X2 = x + ln->Width; pl.Y2 = y + ln->Height; break;
+            case TppLinePosition::lpTop:
+                break;
+            case TppLinePosition::lpBottom:
+                pl.Y1 = pl.Y2 = y + ln->Height;
+                break;
+            case TppLinePosition::lpLeft:
+                pl.X2 = x;
+                pl.Y2 = y + ln->Height;
+                break;
+            case TppLinePosition::lpRight:
+                pl.X1 = pl.X2 = x + ln->Width;
+                pl.Y2 = y + ln->Height;
+                break;
             }
             page_.Items.push_back(pl);
             continue;
         }
         if (auto* sh = dynamic_cast<TppShape*>(&c)) {
-            page_.Items.push_back(TPageRect{x, y, sh->Width, sh->Height, sh->PenWidth, sh->PenColor, sh->Brush});
+            page_.Items.push_back(
+                TPageRect{x, y, sh->Width, sh->Height, sh->PenWidth, sh->PenColor, sh->Brush});
         }
     }
 }

@@ -24,7 +24,9 @@ void TppDBPipeline::Next() {
     if (source_) source_->Next();
 }
 
-bool TppDBPipeline::Eof() const { return !source_ || source_->Eof(); }
+bool TppDBPipeline::Eof() const {
+    return !source_ || source_->Eof();
+}
 
 rtl::Variant TppDBPipeline::FieldValue(const std::string& field) const {
     if (!source_ || source_->Eof()) return rtl::Variant();

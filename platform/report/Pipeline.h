@@ -53,7 +53,9 @@ public:
     size_t RowCount() const { return rows_.size(); }
 
     void First() override { pos_ = 0; }
-    void Next() override { if (pos_ < rows_.size()) ++pos_; }
+    void Next() override {
+        if (pos_ < rows_.size()) ++pos_;
+    }
     bool Eof() const override { return pos_ >= rows_.size(); }
     rtl::Variant FieldValue(const std::string& field) const override;
 

@@ -9,11 +9,17 @@ void TDataSetRowSource::First() {
     if (ds_.Active()) ds_.First();
 }
 
-void TDataSetRowSource::Next() { ds_.Next(); }
+void TDataSetRowSource::Next() {
+    ds_.Next();
+}
 
-bool TDataSetRowSource::Eof() const { return !ds_.Active() || ds_.Eof(); }
+bool TDataSetRowSource::Eof() const {
+    return !ds_.Active() || ds_.Eof();
+}
 
-rtl::Variant TDataSetRowSource::FieldValue(const std::string& field) const { return ds_.FieldByName(field).Value(); }
+rtl::Variant TDataSetRowSource::FieldValue(const std::string& field) const {
+    return ds_.FieldByName(field).Value();
+}
 
 std::string TDataSetRowSource::FieldText(const std::string& field) const {
     db::TField& f = ds_.FieldByName(field);

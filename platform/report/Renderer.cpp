@@ -9,13 +9,18 @@
 namespace rpt {
 
 namespace {
-QColor ToQColor(TColor c) { return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+QColor ToQColor(TColor c) {
+    return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+}
 
 Qt::Alignment ToQt(TAlignment a) {
     switch (a) {
-    case TAlignment::taRightJustify: return Qt::AlignRight;
-    case TAlignment::taCenter: return Qt::AlignHCenter;
-    default: return Qt::AlignLeft;
+    case TAlignment::taRightJustify:
+        return Qt::AlignRight;
+    case TAlignment::taCenter:
+        return Qt::AlignHCenter;
+    default:
+        return Qt::AlignLeft;
     }
 }
 } // namespace
@@ -30,8 +35,11 @@ void RenderPage(QPainter& p, const TPage& page, double k, QPointF o) {
     const double fontScale = (k * 25.4) / (deviceDpi > 0 ? deviceDpi : 96.0);
     std::vector<QFont> fonts;
     fonts.reserve(page.Fonts.size());
-    for (const TFontSpec& f : page.Fonts) fonts.push_back(MakeQFont(f, f.Size * fontScale));
-    auto R = [&](double x, double y, double w, double h) { return QRectF(o.x() + x * k, o.y() + y * k, w * k, h * k); };
+    for (const TFontSpec& f : page.Fonts)
+        fonts.push_back(MakeQFont(f, f.Size * fontScale));
+    auto R = [&](double x, double y, double w, double h) {
+        return QRectF(o.x() + x * k, o.y() + y * k, w * k, h * k);
+    };
     auto penWidth = [&](double points) { return std::max(points * 25.4 / 72.0 * k, 1.0); };
 
     for (const TPageItem& item : page.Items) {
@@ -57,7 +65,8 @@ void RenderPage(QPainter& p, const TPage& page, double k, QPointF o) {
             pen.setWidthF(penWidth(l->Weight));
             pen.setCapStyle(Qt::FlatCap);
             p.setPen(pen);
-            p.drawLine(QPointF(o.x() + l->X1 * k, o.y() + l->Y1 * k), QPointF(o.x() + l->X2 * k, o.y() + l->Y2 * k));
+            p.drawLine(QPointF(o.x() + l->X1 * k, o.y() + l->Y1 * k),
+                       QPointF(o.x() + l->X2 * k, o.y() + l->Y2 * k));
         } else if (auto* rc = std::get_if<TPageRect>(&item)) {
             QRectF r = R(rc->X, rc->Y, rc->W, rc->H);
             if (rc->Brush != clNone) p.fillRect(r, ToQColor(rc->Brush));
@@ -72,9 +81,11 @@ void RenderPage(QPainter& p, const TPage& page, double k, QPointF o) {
             QRectF box = R(im->X, im->Y, im->W, im->H);
             QSizeF natural(im->Image.width() * k * 25.4 / 96.0, im->Image.height() * k * 25.4 / 96.0);
             QSizeF size = im->Stretch ? box.size() : natural;
-            if (im->Stretch && im->MaintainAspectRatio) size = natural.scaled(box.size(), Qt::KeepAspectRatio);
+            if (im->Stretch && im->MaintainAspectRatio)
+                size = natural.scaled(box.size(), Qt::KeepAspectRatio);
             QPointF at = box.topLeft();
-            if (im->Center) at += QPointF((box.width() - size.width()) / 2, (box.height() - size.height()) / 2);
+            if (im->Center)
+                at += QPointF((box.width() - size.width()) / 2, (box.height() - size.height()) / 2);
             p.save();
             p.setClipRect(box);
             p.drawImage(QRectF(at, size), im->Image);
@@ -86,8 +97,8 @@ void RenderPage(QPainter& p, const TPage& page, double k, QPointF o) {
 
 QImage RenderPageImage(const TPage& page, double dpi) {
     const double k = dpi / 25.4;
-    QImage img(std::max(1, static_cast<int>(page.Width * k + 0.5)), std::max(1, static_cast<int>(page.Height * k + 0.5)),
-               QImage::Format_RGB32);
+    QImage img(std::max(1, static_cast<int>(page.Width * k + 0.5)),
+               std::max(1, static_cast<int>(page.Height * k + 0.5)), QImage::Format_RGB32);
     const int dpm = static_cast<int>(dpi / 0.0254 + 0.5);
     img.setDotsPerMeterX(dpm);
     img.setDotsPerMeterY(dpm);

@@ -17,12 +17,18 @@ TppReport::~TppReport() = default;
 
 static const char* KindName(TppBandKind k) {
     switch (k) {
-    case TppBandKind::Title: return "Title";
-    case TppBandKind::Header: return "Header";
-    case TppBandKind::Detail: return "Detail";
-    case TppBandKind::SubDetail: return "SubDetail";
-    case TppBandKind::Summary: return "Summary";
-    case TppBandKind::Footer: return "Footer";
+    case TppBandKind::Title:
+        return "Title";
+    case TppBandKind::Header:
+        return "Header";
+    case TppBandKind::Detail:
+        return "Detail";
+    case TppBandKind::SubDetail:
+        return "SubDetail";
+    case TppBandKind::Summary:
+        return "Summary";
+    case TppBandKind::Footer:
+        return "Footer";
     }
     return "";
 }

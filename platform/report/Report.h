@@ -6,8 +6,8 @@
 // each sub-detail band after the detail of every row (once per row of its own pipeline when it has one)
 // and its summary band after the last row. A band that is off, or whose BeforePrint says so, takes no
 // room. Forms laid out in screen pixels convert with Px().
-#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Exceptions.h"
 
 #include <QImage>
 
@@ -33,7 +33,9 @@ constexpr TColor clNavy = 0x000080;
 constexpr TColor clGray = 0x808080;
 
 // Pixels of a form designed at 96 pixels per inch, in millimetres.
-constexpr double Px(double pixels) { return pixels * 25.4 / 96.0; }
+constexpr double Px(double pixels) {
+    return pixels * 25.4 / 96.0;
+}
 
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum class TOrientation { poPortrait, poLandscape };
@@ -70,9 +72,9 @@ class TppTextComponent : public TppComponent {
 public:
     TFontSpec Font;
     TAlignment Alignment = TAlignment::taLeftJustify;
-    TColor Color = clNone;    // background
-    bool Clip = false;        // cut the text at the component's box
-    bool WordWrap = false;    // several lines inside the box (memos always wrap)
+    TColor Color = clNone; // background
+    bool Clip = false;     // cut the text at the component's box
+    bool WordWrap = false; // several lines inside the box (memos always wrap)
 };
 
 class TppLabel : public TppTextComponent {
@@ -128,8 +130,8 @@ public:
 
 class TppImage : public TppComponent {
 public:
-    QImage Picture;                 // null: nothing drawn
-    bool Stretch = false;           // fill the box (MaintainAspectRatio keeps the proportions)
+    QImage Picture;       // null: nothing drawn
+    bool Stretch = false; // fill the box (MaintainAspectRatio keeps the proportions)
     bool MaintainAspectRatio = false;
     bool Center = false;
     // Loads a picture from encoded bytes (BMP, PNG, JPEG...); false and an empty picture on bad data.
@@ -199,7 +201,7 @@ private:
 // Report
 
 struct TppPrinterSetup {
-    double PaperWidth = 210;  // millimetres, portrait
+    double PaperWidth = 210; // millimetres, portrait
     double PaperHeight = 297;
     TOrientation Orientation = TOrientation::poPortrait;
     double MarginTop = 6.35, MarginBottom = 6.35, MarginLeft = 6.35, MarginRight = 6.35;
@@ -242,7 +244,9 @@ public:
 
     // A component of any band by name (ASCII case-insensitive), nullptr when absent.
     TppComponent* FindComponent(const std::string& name) const;
-    template <class T> T* Find(const std::string& name) const { return dynamic_cast<T*>(FindComponent(name)); }
+    template <class T> T* Find(const std::string& name) const {
+        return dynamic_cast<T*>(FindComponent(name));
+    }
 
     // Runs the report on its device (Devices.cpp).
     void Print();

@@ -83,7 +83,9 @@ void TppViewer::SetZoomPercentage(int percent) {
     viewport()->update();
 }
 
-double TppViewer::ScreenDotsPerMm() const { return std::max(1, logicalDpiX()) / 25.4; }
+double TppViewer::ScreenDotsPerMm() const {
+    return std::max(1, logicalDpiX()) / 25.4;
+}
 
 double TppViewer::DotsPerMm() const {
     const double pw = report_ ? report_->PrinterSetup.PageWidth() : 210;
@@ -91,9 +93,12 @@ double TppViewer::DotsPerMm() const {
     const double w = std::max(1, viewport()->width() - 2 * DeadSpace);
     const double h = std::max(1, viewport()->height() - 2 * DeadSpace);
     switch (zoomSetting_) {
-    case TppZoomSetting::zsPageWidth: return w / pw;
-    case TppZoomSetting::zsWholePage: return std::min(w / pw, h / ph);
-    case TppZoomSetting::zsPercentage: break;
+    case TppZoomSetting::zsPageWidth:
+        return w / pw;
+    case TppZoomSetting::zsWholePage:
+        return std::min(w / pw, h / ph);
+    case TppZoomSetting::zsPercentage:
+        break;
     }
     return ScreenDotsPerMm() * percent_ / 100.0;
 }

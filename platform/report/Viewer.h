@@ -42,9 +42,9 @@ public:
 
     TppZoomSetting ZoomSetting() const { return zoomSetting_; }
     void SetZoomSetting(TppZoomSetting z);
-    int ZoomPercentage() const;       // the zoom in effect, in per cent of the page's real size
+    int ZoomPercentage() const;          // the zoom in effect, in per cent of the page's real size
     void SetZoomPercentage(int percent); // also selects zsPercentage
-    double DotsPerMm() const;         // screen pixels per millimetre at the zoom in effect
+    double DotsPerMm() const;            // screen pixels per millimetre at the zoom in effect
 
     const std::string& Status() const { return status_; }
 

@@ -22,7 +22,9 @@ void Press(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, con
     QApplication::sendEvent(w, &release);
 }
 
-QWidget* Focused() { return QApplication::focusWidget(); }
+QWidget* Focused() {
+    return QApplication::focusWidget();
+}
 
 // The Qt application object, made here as a host makes it (kept to the end of the process).
 void EnsureQtApplication() {
@@ -40,7 +42,8 @@ protected:
     void SetUp() override {
         EnsureQtApplication();
         rows = rpt::sample::MakeRows();
-        for (int i = 0; i < 180; ++i) rpt::sample::AddRow(*rows, i); // three pages
+        for (int i = 0; i < 180; ++i)
+            rpt::sample::AddRow(*rows, i); // three pages
         rpt::sample::Fill(layout, rows.get());
         layout.Report.BeforePrint = [this] { ++generated; };
         form = ui::NewForm<TF_Preview>();
@@ -82,16 +85,20 @@ TEST_F(Preview, WindowAndComponentsAsDesigned) {
     EXPECT_EQ(form->Caption(), "Visualização");
     EXPECT_EQ(form->FindComponent<QWidget>("NumEdit1"), form->NumEdit1);
     std::vector<std::string> items;
-    for (int i = 0; i < form->AdrockComboBox1->count(); ++i) items.push_back(ui::S(form->AdrockComboBox1->itemText(i)));
-    EXPECT_EQ(items, (std::vector<std::string>{"Largura da Página", "Página Inteira", "Tamanho Normal", "10%", "25%",
-                                               "50%", "75%", "100%", "150%"}));
+    for (int i = 0; i < form->AdrockComboBox1->count(); ++i)
+        items.push_back(ui::S(form->AdrockComboBox1->itemText(i)));
+    EXPECT_EQ(items, (std::vector<std::string>{"Largura da Página", "Página Inteira", "Tamanho Normal", "10%",
+                                               "25%", "50%", "75%", "100%", "150%"}));
     EXPECT_EQ(ui::Hint(form->NumEdit1), "Ir para a página ...");
     EXPECT_EQ(ui::Caption(form->B_Imprime), "&Imprime");
     EXPECT_EQ(ui::S(form->L_Status->text()), "...");
     std::vector<std::pair<std::string, std::string>> menu;
-    for (auto* it : form->PopupMenu1->Items()) menu.emplace_back(ui::Caption(it), ui::ShortCutToText(it->ShortCut()));
-    EXPECT_EQ(menu, (std::vector<std::pair<std::string, std::string>>{
-                        {"Imprime", "Ctrl+P"}, {"Ir para página ...", "Ctrl+G"}, {"Zoom", "Ctrl+Z"}, {"Sair", "Esc"}}));
+    for (auto* it : form->PopupMenu1->Items())
+        menu.emplace_back(ui::Caption(it), ui::ShortCutToText(it->ShortCut()));
+    EXPECT_EQ(
+        menu,
+        (std::vector<std::pair<std::string, std::string>>{
+            {"Imprime", "Ctrl+P"}, {"Ir para página ...", "Ctrl+G"}, {"Zoom", "Ctrl+Z"}, {"Sair", "Esc"}}));
 }
 
 TEST_F(Preview, PagesAreGeneratedOnceWhenThePageFieldFirstTakesTheFocus) {
@@ -140,7 +147,8 @@ TEST_F(Preview, TypedPageNumberIsShownAndOutOfRangeNumbersAreClamped) {
     for (auto& c : cases) {
         form->NumEdit1->selectAll();
         if (!*c.typed) Press(form->NumEdit1, Qt::Key_Backspace, Qt::NoModifier, "\b");
-        for (const char* ch = c.typed; *ch; ++ch) Press(form->NumEdit1, Qt::Key_0 + (*ch - '0'), Qt::NoModifier, QString(QChar(*ch)));
+        for (const char* ch = c.typed; *ch; ++ch)
+            Press(form->NumEdit1, Qt::Key_0 + (*ch - '0'), Qt::NoModifier, QString(QChar(*ch)));
         ASSERT_EQ(Field(), c.typed);
         Press(form->NumEdit1, Qt::Key_Return, Qt::NoModifier, "\r");
         EXPECT_EQ(Page(), c.page) << c.typed;

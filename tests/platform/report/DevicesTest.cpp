@@ -27,7 +27,8 @@ std::string Shell(const std::string& cmd) {
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return out;
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
+    while (size_t n = fread(buf.data(), 1, buf.size(), p))
+        out.append(buf.data(), n);
     pclose(p);
     return out;
 }
@@ -59,7 +60,8 @@ protected:
     }
     void Build(int rows) {
         source = sample::MakeRows();
-        for (int i = 0; i < rows; ++i) sample::AddRow(*source, i);
+        for (int i = 0; i < rows; ++i)
+            sample::AddRow(*source, i);
         sample::Fill(layout, source.get());
         layout.Usuario->Caption = "ZEPRA";
         QImage logo(96, 32, QImage::Format_RGB32);
@@ -130,15 +132,18 @@ TEST_F(Devices, UnwritablePdfRaisesAndAFailingReportLeavesNoFile) {
     public:
         using TMemoryRowSource::TMemoryRowSource;
         rtl::Variant FieldValue(const std::string& f) const override {
-            if (++reads > 12 * 90) throw rtl::EDatabaseError("ORA-03113: end-of-file on communication channel");
+            if (++reads > 12 * 90)
+                throw rtl::EDatabaseError("ORA-03113: end-of-file on communication channel");
             return TMemoryRowSource::FieldValue(f);
         }
         mutable int reads = 0;
     };
     std::vector<std::string> cols;
-    for (auto& c : sample::kColumns) cols.push_back(c.Field);
+    for (auto& c : sample::kColumns)
+        cols.push_back(c.Field);
     Failing failing(cols);
-    for (int i = 0; i < 200; ++i) sample::AddRow(failing, i);
+    for (int i = 0; i < 200; ++i)
+        sample::AddRow(failing, i);
     layout.Pipeline.SetSource(&failing);
     fs::path file = dir / "partial.pdf";
     EXPECT_THROW(PrintToPdf(layout.Report, file.string()), rtl::EDatabaseError);
@@ -170,14 +175,16 @@ TEST_F(Devices, ScreenPrinterAndPdfShowTheSamePages) {
     EXPECT_EQ(viewer.PageCount(), 3);
     EXPECT_EQ(PdfPages(pdf), 3);
     EXPECT_EQ(PdfPages(printed), 3);
-    for (int p = 1; p <= 3; ++p) EXPECT_EQ(PdfText(pdf, p), PdfText(printed, p)) << "page " << p;
+    for (int p = 1; p <= 3; ++p)
+        EXPECT_EQ(PdfText(pdf, p), PdfText(printed, p)) << "page " << p;
 
     viewer.SetZoomPercentage(100);
     QImage img = viewer.PageImage();
     EXPECT_NEAR(img.width(), 210 / 25.4 * viewer.logicalDpiX(), 2);
     int dark = 0;
     for (int y = 0; y < img.height(); y += 2)
-        for (int x = 0; x < img.width(); x += 2) dark += qGray(img.pixel(x, y)) < 128;
+        for (int x = 0; x < img.width(); x += 2)
+            dark += qGray(img.pixel(x, y)) < 128;
     EXPECT_GT(dark, 500);
 
     // the viewer's print honours a cancelled dialog

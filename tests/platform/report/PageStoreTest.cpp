@@ -12,20 +12,22 @@ namespace {
 std::string Describe(const TPage& p) {
     std::ostringstream o;
     o << p.PageNo << ' ' << p.Width << ' ' << p.Height << '\n';
-    for (auto& f : p.Fonts) o << f.Name << ' ' << f.Size << f.Bold << f.Italic << f.Underline << ' ' << f.Color << '\n';
+    for (auto& f : p.Fonts)
+        o << f.Name << ' ' << f.Size << f.Bold << f.Italic << f.Underline << ' ' << f.Color << '\n';
     for (auto& item : p.Items) {
         if (auto* t = std::get_if<TPageText>(&item))
-            o << "T " << t->X << ' ' << t->Y << ' ' << t->W << ' ' << t->H << " [" << t->Text << "] " << t->Font << ' '
-              << int(t->Alignment) << ' ' << t->Background << t->Clip << t->WordWrap;
+            o << "T " << t->X << ' ' << t->Y << ' ' << t->W << ' ' << t->H << " [" << t->Text << "] "
+              << t->Font << ' ' << int(t->Alignment) << ' ' << t->Background << t->Clip << t->WordWrap;
         else if (auto* l = std::get_if<TPageLine>(&item))
-            o << "L " << l->X1 << ' ' << l->Y1 << ' ' << l->X2 << ' ' << l->Y2 << ' ' << l->Weight << ' ' << l->Color;
+            o << "L " << l->X1 << ' ' << l->Y1 << ' ' << l->X2 << ' ' << l->Y2 << ' ' << l->Weight << ' '
+              << l->Color;
         else if (auto* r = std::get_if<TPageRect>(&item))
-            o << "R " << r->X << ' ' << r->Y << ' ' << r->W << ' ' << r->H << ' ' << r->PenWidth << ' ' << r->PenColor
-              << ' ' << r->Brush;
+            o << "R " << r->X << ' ' << r->Y << ' ' << r->W << ' ' << r->H << ' ' << r->PenWidth << ' '
+              << r->PenColor << ' ' << r->Brush;
         else if (auto* im = std::get_if<TPageImage>(&item))
-            o << "I " << im->X << ' ' << im->Y << ' ' << im->W << ' ' << im->H << ' ' << im->Image.width() << 'x'
-              << im->Image.height() << ' ' << qGray(im->Image.pixel(1, 1)) << im->Stretch << im->MaintainAspectRatio
-              << im->Center;
+            o << "I " << im->X << ' ' << im->Y << ' ' << im->W << ' ' << im->H << ' ' << im->Image.width()
+              << 'x' << im->Image.height() << ' ' << qGray(im->Image.pixel(1, 1)) << im->Stretch
+              << im->MaintainAspectRatio << im->Center;
         o << '\n';
     }
     return o.str();
@@ -42,8 +44,8 @@ TPage Sample(int n) {
     f.Italic = true;
     f.Color = 0x123456;
     int fi = p.FontIndex(f);
-    p.Items.push_back(TPageText{1.5, 2.25, 30, 4, "Razão Social nº " + std::to_string(n), fi, TAlignment::taCenter,
-                                clSilver, true, false});
+    p.Items.push_back(TPageText{1.5, 2.25, 30, 4, "Razão Social nº " + std::to_string(n), fi,
+                                TAlignment::taCenter, clSilver, true, false});
     p.Items.push_back(TPageText{1, 2, 3, 4, "", fi, TAlignment::taRightJustify, clNone, false, true});
     p.Items.push_back(TPageLine{0, 18.26, 197.3, 18.26, 0.75, clBlack});
     p.Items.push_back(TPageRect{5, 6, 7, 8, 0, clNone, clNavy});

@@ -14,7 +14,9 @@ namespace {
 // One millimetre per byte, lines 4 mm high: wrapping becomes arithmetic.
 class FixedMeasurer : public TTextMeasurer {
 public:
-    double TextWidth(const TFontSpec&, const std::string& t) override { return static_cast<double>(t.size()); }
+    double TextWidth(const TFontSpec&, const std::string& t) override {
+        return static_cast<double>(t.size());
+    }
     double LineHeight(const TFontSpec&) override { return 4; }
 };
 
@@ -31,7 +33,8 @@ std::vector<TPage> RunAll(TppReport& r) {
 
 int Count(const TPage& p, const std::string& text) {
     int n = 0;
-    for (auto* t : p.Texts()) n += t->Text == text;
+    for (auto* t : p.Texts())
+        n += t->Text == text;
     return n;
 }
 
@@ -55,7 +58,8 @@ class CattleLayout : public ::testing::Test {
 protected:
     void Build(int rows) {
         source = sample::MakeRows();
-        for (int i = 0; i < rows; ++i) sample::AddRow(*source, i);
+        for (int i = 0; i < rows; ++i)
+            sample::AddRow(*source, i);
         sample::Fill(layout, source.get());
     }
     std::unique_ptr<TMemoryRowSource> source;
@@ -86,7 +90,8 @@ TEST_F(CattleLayout, RowsPerPageHeaderFooterAndSummaryPlacement) {
         ASSERT_EQ(notes.size(), expected[i]);
         // rows continue across pages in order, the first right under the header
         EXPECT_NEAR(notes.front()->Y, 6.35 + 35.72, 1e-9);
-        for (auto* t : notes) EXPECT_EQ(t->Text, std::to_string(50000 + row++));
+        for (auto* t : notes)
+            EXPECT_EQ(t->Text, std::to_string(50000 + row++));
         // the footer sits at the bottom margin on every page, also on the short last one
         EXPECT_NEAR(p.FindText("Pag.:")->Y, 297 - 6.35 - 5.03 + 1, 1e-9);
     }
@@ -159,8 +164,8 @@ TEST(DisplayFormats, DataTextsFormatNumbersAndDatesAndShowNullAsNothing) {
         {rtl::Variant(static_cast<int64_t>(42)), "", "42"},
         {rtl::Variant("texto"), "#,0.00", "texto"},
         {rtl::Variant::FromDateTime(rtl::EncodeDate(2024, 3, 5)), "", "05/03/2024"},
-        {rtl::Variant::FromDateTime(rtl::EncodeDate(2024, 3, 5) + rtl::EncodeTime(9, 7, 0, 0)), "dd/mm/yyyy h:nn",
-         "05/03/2024 9:07"},
+        {rtl::Variant::FromDateTime(rtl::EncodeDate(2024, 3, 5) + rtl::EncodeTime(9, 7, 0, 0)),
+         "dd/mm/yyyy h:nn", "05/03/2024 9:07"},
     };
     for (auto& c : cases) {
         TMemoryRowSource rows({"V"});
@@ -202,7 +207,8 @@ TEST(SystemVariables, PrintMomentIsReadOnceThroughTheClockSeam) {
         return rtl::EncodeDate(2025, 12, 31) + rtl::EncodeTime(23, 5, 0, 0);
     });
     TMemoryRowSource rows({"A"});
-    for (int i = 0; i < 10; ++i) rows.AddRow({rtl::Variant(i)});
+    for (int i = 0; i < 10; ++i)
+        rows.AddRow({rtl::Variant(i)});
     TppDBPipeline pipe(&rows);
     TppReport r;
     r.DataPipeline = &pipe;
@@ -257,7 +263,8 @@ TEST(Bands, SkippedBandsTakeNoRoom) {
 
 TEST(Bands, BandTallerThanThePageIsPlacedAndTheReportEnds) {
     TMemoryRowSource rows({"A"});
-    for (int i = 0; i < 3; ++i) rows.AddRow({rtl::Variant(i)});
+    for (int i = 0; i < 3; ++i)
+        rows.AddRow({rtl::Variant(i)});
     TppDBPipeline pipe(&rows);
     TppReport r;
     r.DataPipeline = &pipe;
@@ -265,7 +272,8 @@ TEST(Bands, BandTallerThanThePageIsPlacedAndTheReportEnds) {
     r.Detail().Add<TppDBText>("a").DataField = "A";
     auto pages = RunAll(r);
     ASSERT_EQ(pages.size(), 3u);
-    for (int i = 0; i < 3; ++i) EXPECT_NE(pages[i].FindText(std::to_string(i)), nullptr);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(pages[i].FindText(std::to_string(i)), nullptr);
 }
 
 TEST(Bands, SubDetailRunsOverItsOwnRowsForEveryMasterRow) {
@@ -291,7 +299,8 @@ TEST(Bands, SubDetailRunsOverItsOwnRowsForEveryMasterRow) {
     r.Summary().Height = 5;
     auto pages = RunAll(r);
     std::vector<std::string> got;
-    for (auto* t : pages[0].Texts()) got.push_back(t->Text);
+    for (auto* t : pages[0].Texts())
+        got.push_back(t->Text);
     EXPECT_EQ(got, (std::vector<std::string>{"m1", "i1", "i2", "m2", "i1", "i2", "4"}));
 }
 
@@ -312,7 +321,8 @@ TEST(Memos, StretchingMemoGrowsItsBandAndWrapsAtBlanks) {
     m.Stretch = true;
     auto pages = RunAll(r);
     std::vector<std::pair<std::string, double>> got;
-    for (auto* t : pages[0].Texts()) got.emplace_back(t->Text, t->Y);
+    for (auto* t : pages[0].Texts())
+        got.emplace_back(t->Text, t->Y);
     std::vector<std::pair<std::string, double>> want = {
         {"aaaa", 1}, {"bbbb", 5}, {"cccc", 9}, {"dddd", 13}, {"short", 17 + 1}};
     ASSERT_EQ(got.size(), want.size());
@@ -337,7 +347,8 @@ TEST(Memos, WrapText) {
         {"", 5, {""}},
         {"ação é", 4, {"aç", "ão", "é"}}, // 6 bytes: cut between characters, never inside one
     };
-    for (auto& c : cases) EXPECT_EQ(TPaginator::WrapText(m, f, c.text, c.width), c.lines) << c.text;
+    for (auto& c : cases)
+        EXPECT_EQ(TPaginator::WrapText(m, f, c.text, c.width), c.lines) << c.text;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The pipeline over the database engine's datasets.
+#include "platform/report/QueryPipeline.h"
 #include "platform/db/DB.h"
 #include "platform/report/Paginator.h"
-#include "platform/report/QueryPipeline.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +16,17 @@ public:
 
 protected:
     void DoOpen(std::vector<ColumnDef>& columns, std::vector<std::vector<rtl::Variant>>& rows) override {
-        columns = {{"VALOR", db::TFieldType::ftFloat, 0}, {"DATA_ABATE", db::TFieldType::ftDateTime, 0},
+        columns = {{"VALOR", db::TFieldType::ftFloat, 0},
+                   {"DATA_ABATE", db::TFieldType::ftDateTime, 0},
                    {"NOME", db::TFieldType::ftString, 40}};
         rows = Data;
     }
 };
 
 class NoMeasure : public TTextMeasurer {
-    double TextWidth(const TFontSpec&, const std::string& t) override { return static_cast<double>(t.size()); }
+    double TextWidth(const TFontSpec&, const std::string& t) override {
+        return static_cast<double>(t.size());
+    }
     double LineHeight(const TFontSpec&) override { return 4; }
 };
 
@@ -31,7 +34,8 @@ std::vector<std::string> Texts(TppReport& r) {
     NoMeasure m;
     std::vector<std::string> out;
     TPaginator(r, &m).Run([&](TPage&& p) {
-        for (auto* t : p.Texts()) out.push_back(t->Text);
+        for (auto* t : p.Texts())
+            out.push_back(t->Text);
         return true;
     });
     return out;
@@ -40,13 +44,15 @@ std::vector<std::string> Texts(TppReport& r) {
 TEST(QueryPipeline, ReportsReadTheDatasetFromItsFirstRowEachTime) {
     FixedDataSet ds;
     ds.SetName("Query1");
-    ds.Data = {{rtl::Variant(1234.5), rtl::Variant::FromDateTime(rtl::EncodeDate(2024, 5, 2)), rtl::Variant("ANA")},
-               {rtl::Variant(), rtl::Variant::FromDateTime(rtl::EncodeDate(2024, 5, 3) + 0.5), rtl::Variant("RUI")}};
+    ds.Data = {
+        {rtl::Variant(1234.5), rtl::Variant::FromDateTime(rtl::EncodeDate(2024, 5, 2)), rtl::Variant("ANA")},
+        {rtl::Variant(), rtl::Variant::FromDateTime(rtl::EncodeDate(2024, 5, 3) + 0.5), rtl::Variant("RUI")}};
     TppBDEPipeline pipe;
     TppReport r;
     r.DataPipeline = &pipe;
     r.Detail().Height = 5;
-    for (const char* f : {"VALOR", "data_abate", "Nome"}) r.Detail().Add<TppDBText>(f).DataField = f;
+    for (const char* f : {"VALOR", "data_abate", "Nome"})
+        r.Detail().Add<TppDBText>(f).DataField = f;
     auto& sum = r.Summary().Add<TppDBCalc>("s");
     sum.DataField = "VALOR";
     sum.DisplayFormat = "#,0.00;-#,0.00";
@@ -57,7 +63,8 @@ TEST(QueryPipeline, ReportsReadTheDatasetFromItsFirstRowEachTime) {
 
     ds.Open();
     ds.Last();
-    const std::vector<std::string> want = {"1234,5", "02/05/2024", "ANA", "", "03/05/2024 12:00:00", "RUI", "1.234,50"};
+    const std::vector<std::string> want = {"1234,5", "02/05/2024", "ANA", "", "03/05/2024 12:00:00",
+                                           "RUI",    "1.234,50"};
     EXPECT_EQ(Texts(r), want);
     EXPECT_EQ(Texts(r), want);
     EXPECT_TRUE(ds.Eof());

@@ -35,7 +35,8 @@ inline const Column kColumns[] = {
 
 inline std::unique_ptr<TMemoryRowSource> MakeRows() {
     std::vector<std::string> cols;
-    for (auto& c : kColumns) cols.push_back(c.Field);
+    for (auto& c : kColumns)
+        cols.push_back(c.Field);
     return std::make_unique<TMemoryRowSource>(cols);
 }
 
@@ -44,9 +45,10 @@ inline void AddRow(TMemoryRowSource& rows, int i) {
     rtl::TDateTime day = rtl::EncodeDate(2024, 1, 1) + i % 300;
     rows.AddRow({rtl::Variant(static_cast<int64_t>(1000 + i)), rtl::Variant(static_cast<int64_t>(50000 + i)),
                  rtl::Variant::FromDateTime(day), rtl::Variant::FromDateTime(day + 2),
-                 rtl::Variant(static_cast<int64_t>(700 + i % 40)), rtl::Variant("PECUARISTA " + std::to_string(i % 40)),
-                 rtl::Variant("12.345.678/0001-90"), rtl::Variant("FAZENDA " + std::to_string(i % 17)),
-                 rtl::Variant("CAMPO GRANDE"), rtl::Variant("MS"),
+                 rtl::Variant(static_cast<int64_t>(700 + i % 40)),
+                 rtl::Variant("PECUARISTA " + std::to_string(i % 40)), rtl::Variant("12.345.678/0001-90"),
+                 rtl::Variant("FAZENDA " + std::to_string(i % 17)), rtl::Variant("CAMPO GRANDE"),
+                 rtl::Variant("MS"),
                  i % 10 == 9 ? rtl::Variant() : rtl::Variant(static_cast<int64_t>(i % 50 + 1)),
                  rtl::Variant(i * 10.25)});
 }
@@ -65,8 +67,8 @@ inline void Fill(Layout& l, TRowSource* rows) {
     l.Pipeline.UserName = "BDEPipeline1";
     r.DataPipeline = &l.Pipeline;
     const double W = r.PrinterSetup.PrintableWidth();
-    auto label = [](TppBand& b, const char* name, const std::string& text, double left, double top, double width,
-                     double size, TAlignment a = TAlignment::taLeftJustify) -> TppLabel& {
+    auto label = [](TppBand& b, const char* name, const std::string& text, double left, double top,
+                    double width, double size, TAlignment a = TAlignment::taLeftJustify) -> TppLabel& {
         auto& x = b.Add<TppLabel>(name);
         x.Caption = text;
         x.Left = left, x.Top = top, x.Width = width, x.Height = size * 0.45;
@@ -84,7 +86,8 @@ inline void Fill(Layout& l, TRowSource* rows) {
     l.Logo = &h.Add<TppImage>("ppImage1");
     l.Logo->Left = 0.79, l.Logo->Top = 0.79, l.Logo->Width = 48.15, l.Logo->Height = 16.40;
     l.Logo->Stretch = true;
-    label(h, "ppLabel1", "Relação Compra Gado por Período", 80, 2, W - 80, 16, TAlignment::taRightJustify).Font.Bold = true;
+    label(h, "ppLabel1", "Relação Compra Gado por Período", 80, 2, W - 80, 16, TAlignment::taRightJustify)
+        .Font.Bold = true;
     line(h, 18.26);
     label(h, "", "Empresa:", 0, 19.58, 23.3, 7, TAlignment::taRightJustify).Font.Italic = true;
     label(h, "", "Período:", 0, 23.28, 23.3, 7, TAlignment::taRightJustify).Font.Italic = true;
@@ -97,7 +100,8 @@ inline void Fill(Layout& l, TRowSource* rows) {
     code.Color = clSilver;
     line(h, 30.96);
     line(h, 35.45);
-    for (auto& c : kColumns) label(h, "", c.Heading, c.Left, 32, c.Width, 6, c.Align).Font.Bold = true;
+    for (auto& c : kColumns)
+        label(h, "", c.Heading, c.Left, 32, c.Width, 6, c.Align).Font.Bold = true;
 
     TppBand& d = r.Detail();
     d.Height = 2.91;
