@@ -9,6 +9,10 @@
 // A TDatabase either opens a connection of its own (Open, or the first query that needs it;
 // AfterConnect runs then) or attaches to an open connection by its handle (SetHandle; no
 // AfterConnect). Closing an attached database detaches it; the connection stays open.
+//
+// A host opens its connection with OpenConnection (after erp::Install() when the database is the
+// stand-in, so that its packages exist on the connection) and hands the handle on; the module's
+// database attaches with SetHandle(handle).
 #include "platform/db/DB.h"
 #include "platform/db/Driver.h"
 #include "platform/rtl/Classes.h"

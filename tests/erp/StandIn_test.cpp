@@ -370,6 +370,11 @@ TEST_F(StandIn, ErrorMessagesAndAccountingInconsistencies) {
     EXPECT_EQ(q_->FieldByName("DESCRICAO").AsString(), "Conta contábil não informada");
     EXPECT_EQ(q_->FieldByName("DATA").DataType(), TFieldType::ftDateTime);
     EXPECT_EQ(q_->FieldByName("CODIGO_EMPRESA").AsInteger(), 1);
+    auto other = erp::Connect(alias_);
+    auto cur = other->Execute("select count(*) from zepra_fis.inconsistencia_contabilizacao", {});
+    std::vector<rtl::Variant> row;
+    ASSERT_TRUE(cur->Fetch(row));
+    EXPECT_EQ(row[0].AsInteger(), 0) << "another connection reads none of these rows";
     q_->SQL().SetText(std::string("BEGIN") + "  ZEPRA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;" +
                       "  DELETE ZEPRA_FIS.INCONSISTENCIA_CONTABILIZACAO;" + "END;");
     q_->ExecSQL();
