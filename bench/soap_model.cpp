@@ -50,7 +50,8 @@ void BM_MessageVsPlainStruct(benchmark::State& state) {
                 p->Estado = 1, p->Estado_Specified = true;
                 p->Peso = std::make_unique<soap::TXSDecimal>(), p->Peso_Specified = true;
                 int stored = p->Codigo_Specified + p->Descricao_Specified + p->Quantidade_Specified +
-                             p->Volume_Specified + p->Ativo_Specified + p->Estado_Specified + p->Peso_Specified;
+                             p->Volume_Specified + p->Ativo_Specified + p->Estado_Specified +
+                             p->Peso_Specified;
                 benchmark::DoNotOptimize(stored);
                 benchmark::DoNotOptimize(p.get());
             }
@@ -66,7 +67,8 @@ void BM_MessageVsPlainStruct(benchmark::State& state) {
                 p->SetEstado(BenchSoap::Situacao::Fechada);
                 p->SetPeso(std::make_unique<soap::TXSDecimal>());
                 int stored = 0;
-                for (const auto& m : BenchSoap::Pedido2::ClassInfo().Members) stored += m.Stored(*p);
+                for (const auto& m : BenchSoap::Pedido2::ClassInfo().Members)
+                    stored += m.Stored(*p);
                 benchmark::DoNotOptimize(stored);
                 benchmark::DoNotOptimize(p.get());
             }

@@ -12,8 +12,7 @@
 
 namespace soap {
 
-template <class T>
-class TArray {
+template <class T> class TArray {
 public:
     TArray() = default;
     TArray(std::initializer_list<T> items) : p_(std::make_shared<std::vector<T>>(items)) {}
@@ -41,7 +40,7 @@ public:
     }
     // Arrays of messages: the array takes the object (the holder that gets the array owns it).
     template <class U>
-        requires std::is_pointer_v<T> && std::is_convertible_v<U*, T>
+    requires std::is_pointer_v<T> && std::is_convertible_v<U*, T>
     void Append(std::unique_ptr<U> object) {
         SetLength(Length());
         p_->push_back(object.release());

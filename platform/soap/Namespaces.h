@@ -14,6 +14,8 @@ struct TNamespaceRoot {
 };
 
 std::string SettingValue(const std::string& name, const std::string& fallback);
-inline std::string ResolveRoot(const TNamespaceRoot& root) { return SettingValue(root.Setting, root.Default); }
+inline std::string ResolveRoot(const TNamespaceRoot& root) {
+    return SettingValue(root.Setting, root.Default);
+}
 
 } // namespace soap

@@ -7,9 +7,9 @@ namespace soap {
 
 namespace {
 bool SameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 } // namespace
 
@@ -19,7 +19,8 @@ std::vector<std::pair<std::string, std::string>> ParseOptionText(const std::stri
     std::vector<std::pair<std::string, std::string>> out;
     size_t i = 0, n = text.size();
     auto skip = [&] {
-        while (i < n && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        while (i < n && std::isspace(static_cast<unsigned char>(text[i])))
+            ++i;
     };
     skip();
     if (i >= n || text[i] != '[') return {};
@@ -28,7 +29,8 @@ std::vector<std::pair<std::string, std::string>> ParseOptionText(const std::stri
         skip();
         if (i < n && text[i] == ']') return out;
         size_t start = i;
-        while (i < n && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_')) ++i;
+        while (i < n && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_'))
+            ++i;
         if (i == start) return {};
         std::string key = text.substr(start, i - start);
         skip();
@@ -56,7 +58,9 @@ std::string OptionValue(const std::string& text, const std::string& key) {
     return "";
 }
 
-std::string ReturnNameText(const std::string& name) { return "[ReturnName=\"" + name + "\"]"; }
+std::string ReturnNameText(const std::string& name) {
+    return "[ReturnName=\"" + name + "\"]";
+}
 
 std::string NamespaceText(const std::string& uri, const std::string& arrayItemName) {
     if (uri.empty()) return arrayItemName.empty() ? "" : ArrayItemNameText(arrayItemName);
@@ -65,7 +69,9 @@ std::string NamespaceText(const std::string& uri, const std::string& arrayItemNa
     return out + "]";
 }
 
-std::string ArrayItemNameText(const std::string& item) { return "[ArrayItemName=\"" + item + "\"]"; }
+std::string ArrayItemNameText(const std::string& item) {
+    return "[ArrayItemName=\"" + item + "\"]";
+}
 
 // ---- invocation registry -------------------------------------------------------------------------
 
@@ -88,7 +94,8 @@ const TInterfaceEntry* TInvokableClassRegistry::Entry(const TPortTypeInfo& port)
 }
 
 void TInvokableClassRegistry::RegisterInterface(const TPortTypeInfo& port, const std::string& ns,
-                                                const std::string& wsdlEncoding, const std::string& documentation,
+                                                const std::string& wsdlEncoding,
+                                                const std::string& documentation,
                                                 const std::string& externalName) {
     std::lock_guard guard(lock_);
     if (Entry(port)) return;
@@ -105,7 +112,8 @@ void TInvokableClassRegistry::RegisterInterface(const TPortTypeInfo& port, const
     entries_.push_back(std::move(e));
 }
 
-void TInvokableClassRegistry::RegisterDefaultSOAPAction(const TPortTypeInfo& port, const std::string& action) {
+void TInvokableClassRegistry::RegisterDefaultSOAPAction(const TPortTypeInfo& port,
+                                                        const std::string& action) {
     std::lock_guard guard(lock_);
     if (auto* e = Entry(port)) {
         e->SOAPAction = action;
@@ -130,8 +138,8 @@ TMethodEntry& MethodOf(TInterfaceEntry& e, const std::string& method) {
 } // namespace
 
 void TInvokableClassRegistry::RegisterMethodInfo(const TPortTypeInfo& port, const std::string& method,
-                                                 const std::string& externalName, const std::string& returnNameText,
-                                                 uint32_t bits) {
+                                                 const std::string& externalName,
+                                                 const std::string& returnNameText, uint32_t bits) {
     std::lock_guard guard(lock_);
     auto* e = Entry(port);
     if (!e) return;
@@ -192,7 +200,8 @@ std::optional<TInterfaceEntry> TInvokableClassRegistry::FindByName(const std::st
     return std::nullopt;
 }
 
-TMethodEntry TInvokableClassRegistry::GetMethodInfo(const TPortTypeInfo& port, const std::string& method) const {
+TMethodEntry TInvokableClassRegistry::GetMethodInfo(const TPortTypeInfo& port,
+                                                    const std::string& method) const {
     std::lock_guard guard(lock_);
     if (const auto* e = Entry(port))
         for (const auto& m : e->Methods)
@@ -240,14 +249,14 @@ void TRemotableTypeRegistry::Add(const TTypeInfo& type, const std::string& ns, c
     entries_.push_back(std::move(e));
 }
 
-void TRemotableTypeRegistry::RegisterXSClass(const TTypeInfo& cls, const std::string& ns, const std::string& name,
-                                             const std::string& externalName, bool isScalar,
-                                             TObjMultiOptions multiRef) {
+void TRemotableTypeRegistry::RegisterXSClass(const TTypeInfo& cls, const std::string& ns,
+                                             const std::string& name, const std::string& externalName,
+                                             bool isScalar, TObjMultiOptions multiRef) {
     Add(cls, ns, name, externalName, isScalar, multiRef);
 }
 
-void TRemotableTypeRegistry::RegisterXSInfo(const TTypeInfo& type, const std::string& ns, const std::string& name,
-                                            const std::string& externalName) {
+void TRemotableTypeRegistry::RegisterXSInfo(const TTypeInfo& type, const std::string& ns,
+                                            const std::string& name, const std::string& externalName) {
     Add(type, ns, name, externalName, false, ocDefault);
 }
 
@@ -273,7 +282,8 @@ std::optional<TRemotableEntry> TRemotableTypeRegistry::Find(const TTypeInfo& typ
     return std::nullopt;
 }
 
-const TTypeInfo* TRemotableTypeRegistry::FindByXMLName(const std::string& ns, const std::string& xmlName) const {
+const TTypeInfo* TRemotableTypeRegistry::FindByXMLName(const std::string& ns,
+                                                       const std::string& xmlName) const {
     std::lock_guard guard(lock_);
     auto it = firstByXML_.find(std::make_pair(ns, xmlName));
     return it == firstByXML_.end() ? nullptr : entries_[it->second].Type;
@@ -287,12 +297,14 @@ std::string TRemotableTypeRegistry::PropText(const TTypeInfo& cls, const std::st
     return "";
 }
 
-std::string TRemotableTypeRegistry::GetExternalPropText(const TTypeInfo& cls, const std::string& member) const {
+std::string TRemotableTypeRegistry::GetExternalPropText(const TTypeInfo& cls,
+                                                        const std::string& member) const {
     std::lock_guard guard(lock_);
     return PropText(cls, member);
 }
 
-std::string TRemotableTypeRegistry::GetExternalPropName(const TTypeInfo& cls, const std::string& member) const {
+std::string TRemotableTypeRegistry::GetExternalPropName(const TTypeInfo& cls,
+                                                        const std::string& member) const {
     std::lock_guard guard(lock_);
     std::string text = PropText(cls, member);
     return text.empty() || text.front() == '[' ? member : text;

@@ -14,8 +14,8 @@
 
 #include <map>
 #include <mutex>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,7 +42,7 @@ struct TParamEntry {
     std::string ExternalName;  // as registered (may be empty)
     std::string NamespaceText; // [Namespace="...", ArrayItemName="..."] or ""
     uint32_t Bits = 0;
-    bool Registered = false;   // false: the defaults of an unregistered parameter
+    bool Registered = false; // false: the defaults of an unregistered parameter
 
     std::string WireName() const { return ExternalName.empty() ? Name : ExternalName; }
     std::string Namespace() const { return OptionValue(NamespaceText, "Namespace"); }
@@ -84,18 +84,20 @@ public:
                            const std::string& documentation = "", const std::string& externalName = "");
     void RegisterDefaultSOAPAction(const TPortTypeInfo& port, const std::string& action);
     void RegisterInvokeOptions(const TPortTypeInfo& port, TIntfInvokeOption option);
-    void RegisterMethodInfo(const TPortTypeInfo& port, const std::string& method, const std::string& externalName,
-                            const std::string& returnNameText, uint32_t bits);
+    void RegisterMethodInfo(const TPortTypeInfo& port, const std::string& method,
+                            const std::string& externalName, const std::string& returnNameText,
+                            uint32_t bits);
     void RegisterParamInfo(const TPortTypeInfo& port, const std::string& method, const std::string& param,
                            const std::string& externalParam, const std::string& namespaceText, uint32_t bits);
 
     std::optional<TInterfaceEntry> Find(const TPortTypeInfo& port) const;
-    std::optional<TInterfaceEntry> FindByIID(const TGUID& iid) const;           // the first entry
-    std::optional<TInterfaceEntry> FindByName(const std::string& name) const;   // the last entry
+    std::optional<TInterfaceEntry> FindByIID(const TGUID& iid) const;         // the first entry
+    std::optional<TInterfaceEntry> FindByName(const std::string& name) const; // the last entry
     std::optional<TInterfaceEntry> FindByName(const std::string& name, const std::string& unit) const;
     // The operation as registered, or its defaults (own name, empty texts, no bits).
     TMethodEntry GetMethodInfo(const TPortTypeInfo& port, const std::string& method) const;
-    TParamEntry GetParamInfo(const TPortTypeInfo& port, const std::string& method, const std::string& param) const;
+    TParamEntry GetParamInfo(const TPortTypeInfo& port, const std::string& method,
+                             const std::string& param) const;
     std::vector<TInterfaceEntry> Interfaces() const; // in registration order
 
 private:
@@ -128,7 +130,8 @@ public:
     void RegisterXSInfo(const TTypeInfo& type, const std::string& ns, const std::string& name = "",
                         const std::string& externalName = "");
     // Appends (member, text) to the class's first entry; a member that already has a text keeps it.
-    void RegisterExternalPropName(const TTypeInfo& cls, const std::string& member, const std::string& externalText);
+    void RegisterExternalPropName(const TTypeInfo& cls, const std::string& member,
+                                  const std::string& externalText);
 
     // The first entry registered for the type.
     std::optional<TRemotableEntry> Find(const TTypeInfo& type) const;
@@ -144,8 +147,8 @@ public:
     std::vector<TRemotableEntry> Entries() const; // in registration order
 
 private:
-    void Add(const TTypeInfo& type, const std::string& ns, const std::string& name, const std::string& externalName,
-             bool isScalar, TObjMultiOptions multiRef);
+    void Add(const TTypeInfo& type, const std::string& ns, const std::string& name,
+             const std::string& externalName, bool isScalar, TObjMultiOptions multiRef);
     const TRemotableEntry* Entry(const TTypeInfo& type) const;
     std::string PropText(const TTypeInfo& cls, const std::string& member) const;
     mutable std::mutex lock_;

@@ -8,10 +8,13 @@ TDestroyObserver& Observer() {
     return observer;
 }
 
-const TTypeInfo remotableInfo{"TRemotable", "", TTypeKind::Class, nullptr, {}, {}, TMemberKind::String, nullptr, nullptr};
+const TTypeInfo remotableInfo{"TRemotable",        "",      TTypeKind::Class, nullptr, {}, {},
+                              TMemberKind::String, nullptr, nullptr};
 } // namespace
 
-const TTypeInfo& TRemotable::ClassInfo() { return remotableInfo; }
+const TTypeInfo& TRemotable::ClassInfo() {
+    return remotableInfo;
+}
 
 TRemotable::TRemotable() : type_(&remotableInfo) {}
 
@@ -19,9 +22,13 @@ TRemotable::~TRemotable() {
     if (Observer()) Observer()(*this);
 }
 
-bool TStoredTest::operator()(const TRemotable& object) const { return !Flag || object.*Flag; }
+bool TStoredTest::operator()(const TRemotable& object) const {
+    return !Flag || object.*Flag;
+}
 
-void SetDestroyObserver(TDestroyObserver observer) { Observer() = std::move(observer); }
+void SetDestroyObserver(TDestroyObserver observer) {
+    Observer() = std::move(observer);
+}
 
 bool TTypeInfo::InheritsFrom(const TTypeInfo& other) const {
     for (const TTypeInfo* t = this; t; t = t->Parent)

@@ -6,18 +6,30 @@ namespace soap {
 
 const char* BuiltinXMLName(TMemberKind kind) {
     switch (kind) {
-    case TMemberKind::String: return "string";
-    case TMemberKind::Integer: return "int";
-    case TMemberKind::Int64: return "long";
-    case TMemberKind::Short: return "short";
-    case TMemberKind::UnsignedByte: return "unsignedByte";
-    case TMemberKind::Double: return "double";
-    case TMemberKind::Boolean: return "boolean";
-    case TMemberKind::DateTime: return "dateTime";
-    case TMemberKind::Decimal: return "decimal";
-    case TMemberKind::AnyType: return "anyType";
-    case TMemberKind::Bytes: return "base64Binary";
-    default: return "";
+    case TMemberKind::String:
+        return "string";
+    case TMemberKind::Integer:
+        return "int";
+    case TMemberKind::Int64:
+        return "long";
+    case TMemberKind::Short:
+        return "short";
+    case TMemberKind::UnsignedByte:
+        return "unsignedByte";
+    case TMemberKind::Double:
+        return "double";
+    case TMemberKind::Boolean:
+        return "boolean";
+    case TMemberKind::DateTime:
+        return "dateTime";
+    case TMemberKind::Decimal:
+        return "decimal";
+    case TMemberKind::AnyType:
+        return "anyType";
+    case TMemberKind::Bytes:
+        return "base64Binary";
+    default:
+        return "";
     }
 }
 
@@ -48,15 +60,16 @@ bool TryParseGUID(const std::string& text, TGUID& out) {
     g.D1 = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
     g.D2 = static_cast<uint16_t>((b[4] << 8) | b[5]);
     g.D3 = static_cast<uint16_t>((b[6] << 8) | b[7]);
-    for (int i = 0; i < 8; ++i) g.D4[i] = b[8 + i];
+    for (int i = 0; i < 8; ++i)
+        g.D4[i] = b[8 + i];
     out = g;
     return true;
 }
 
 std::string GUIDToString(const TGUID& g) {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.D1, g.D2, g.D3, g.D4[0],
-                  g.D4[1], g.D4[2], g.D4[3], g.D4[4], g.D4[5], g.D4[6], g.D4[7]);
+    std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", g.D1, g.D2, g.D3,
+                  g.D4[0], g.D4[1], g.D4[2], g.D4[3], g.D4[4], g.D4[5], g.D4[6], g.D4[7]);
     return buf;
 }
 

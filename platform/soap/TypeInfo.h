@@ -64,11 +64,11 @@ struct TStoredTest {
 };
 
 struct TMemberInfo {
-    const char* Name;          // member and XML element name
+    const char* Name; // member and XML element name
     TMemberKind Kind;
-    uint32_t Bits;             // option bits; bit 1 = optional (has a _Specified flag)
-    const TTypeInfo* Type;     // enumeration, array, class or scalar type; nullptr for built-in kinds
-    TStoredTest Stored;        // nullptr for a mandatory member
+    uint32_t Bits;         // option bits; bit 1 = optional (has a _Specified flag)
+    const TTypeInfo* Type; // enumeration, array, class or scalar type; nullptr for built-in kinds
+    TStoredTest Stored;    // nullptr for a mandatory member
 
     bool Optional() const { return (Bits & xoOptional) != 0; }
 };
@@ -77,11 +77,11 @@ struct TTypeInfo {
     const char* Name;     // class or type name within its unit
     const char* UnitName; // the contract unit that declares it
     TTypeKind Kind;
-    const TTypeInfo* Parent = nullptr;              // classes: the parent class (nullptr: TRemotable)
-    std::span<const TMemberInfo> Members = {};      // classes: own members, in wire order
-    std::span<const char* const> EnumValues = {};   // enumerations: value names by ordinal
-    TMemberKind ItemKind = TMemberKind::String;     // arrays: the item kind; scalars: the held kind
-    const TTypeInfo* ItemType = nullptr;            // arrays: item type when not built-in
+    const TTypeInfo* Parent = nullptr;                 // classes: the parent class (nullptr: TRemotable)
+    std::span<const TMemberInfo> Members = {};         // classes: own members, in wire order
+    std::span<const char* const> EnumValues = {};      // enumerations: value names by ordinal
+    TMemberKind ItemKind = TMemberKind::String;        // arrays: the item kind; scalars: the held kind
+    const TTypeInfo* ItemType = nullptr;               // arrays: item type when not built-in
     std::unique_ptr<TRemotable> (*Create)() = nullptr; // classes: a new, empty object
 
     bool InheritsFrom(const TTypeInfo& other) const;

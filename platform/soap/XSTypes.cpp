@@ -53,14 +53,30 @@ bool Digits(const std::string& s, size_t pos, size_t n, int& out) {
 }
 } // namespace
 
-TRemotableXS::TRemotableXS() { SetClassType(remotableXSInfo); }
-const TTypeInfo& TRemotableXS::ClassInfo() { return remotableXSInfo; }
-TXSCustomDateTime::TXSCustomDateTime() { SetClassType(customDateTimeInfo); }
-const TTypeInfo& TXSCustomDateTime::ClassInfo() { return customDateTimeInfo; }
-TXSDateTime::TXSDateTime() { SetClassType(dateTimeInfo); }
-const TTypeInfo& TXSDateTime::ClassInfo() { return dateTimeInfo; }
-TXSDecimal::TXSDecimal() { SetClassType(decimalInfo); }
-const TTypeInfo& TXSDecimal::ClassInfo() { return decimalInfo; }
+TRemotableXS::TRemotableXS() {
+    SetClassType(remotableXSInfo);
+}
+const TTypeInfo& TRemotableXS::ClassInfo() {
+    return remotableXSInfo;
+}
+TXSCustomDateTime::TXSCustomDateTime() {
+    SetClassType(customDateTimeInfo);
+}
+const TTypeInfo& TXSCustomDateTime::ClassInfo() {
+    return customDateTimeInfo;
+}
+TXSDateTime::TXSDateTime() {
+    SetClassType(dateTimeInfo);
+}
+const TTypeInfo& TXSDateTime::ClassInfo() {
+    return dateTimeInfo;
+}
+TXSDecimal::TXSDecimal() {
+    SetClassType(decimalInfo);
+}
+const TTypeInfo& TXSDecimal::ClassInfo() {
+    return decimalInfo;
+}
 
 rtl::TDateTime TXSCustomDateTime::AsUTCDateTime() const {
     if (!offset_) return value_;
@@ -87,7 +103,8 @@ std::string TXSCustomDateTime::NativeToXS() const {
         if (off == 0) {
             out += 'Z';
         } else {
-            std::snprintf(buf, sizeof buf, "%c%02d:%02d", off < 0 ? '-' : '+', std::abs(off) / 60, std::abs(off) % 60);
+            std::snprintf(buf, sizeof buf, "%c%02d:%02d", off < 0 ? '-' : '+', std::abs(off) / 60,
+                          std::abs(off) % 60);
             out += buf;
         }
     }
@@ -96,13 +113,14 @@ std::string TXSCustomDateTime::NativeToXS() const {
 
 void TXSCustomDateTime::XSToNative(const std::string& text) {
     int y, mo, d, h = 0, mi = 0, s = 0, msec = 0;
-    if (!Digits(text, 0, 4, y) || text.size() < 10 || text[4] != '-' || !Digits(text, 5, 2, mo) || text[7] != '-' ||
-        !Digits(text, 8, 2, d))
+    if (!Digits(text, 0, 4, y) || text.size() < 10 || text[4] != '-' || !Digits(text, 5, 2, mo) ||
+        text[7] != '-' || !Digits(text, 8, 2, d))
         BadDateTime(text);
     size_t p = 10;
     if (p < text.size() && text[p] == 'T') {
-        if (!Digits(text, p + 1, 2, h) || p + 3 >= text.size() || text[p + 3] != ':' || !Digits(text, p + 4, 2, mi) ||
-            p + 6 >= text.size() || text[p + 6] != ':' || !Digits(text, p + 7, 2, s))
+        if (!Digits(text, p + 1, 2, h) || p + 3 >= text.size() || text[p + 3] != ':' ||
+            !Digits(text, p + 4, 2, mi) || p + 6 >= text.size() || text[p + 6] != ':' ||
+            !Digits(text, p + 7, 2, s))
             BadDateTime(text);
         p += 9;
         if (p < text.size() && text[p] == '.') {
@@ -142,17 +160,20 @@ void TXSDecimal::SetDecimalString(const std::string& text) {
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     std::string intPart, fracPart;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') intPart += text[i++];
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        intPart += text[i++];
     if (i < text.size() && text[i] == '.') {
         ++i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') fracPart += text[i++];
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            fracPart += text[i++];
     }
     if (i != text.size() || (intPart.empty() && fracPart.empty()))
         throw rtl::EConvertError("'" + text + "' is not a valid decimal value");
     // Canonical form: no leading zeros, no trailing fraction zeros, no "-0".
     size_t nz = intPart.find_first_not_of('0');
     intPart = nz == std::string::npos ? "0" : intPart.substr(nz);
-    while (!fracPart.empty() && fracPart.back() == '0') fracPart.pop_back();
+    while (!fracPart.empty() && fracPart.back() == '0')
+        fracPart.pop_back();
     std::string out = intPart;
     if (!fracPart.empty()) out += "." + fracPart;
     if (negative && out != "0") out = "-" + out;
@@ -166,7 +187,8 @@ double TXSDecimal::AsDouble() const {
 }
 
 void TXSDecimal::SetAsDouble(double v) {
-    if (!std::isfinite(v)) throw rtl::EConvertError("'" + std::to_string(v) + "' is not a valid decimal value");
+    if (!std::isfinite(v))
+        throw rtl::EConvertError("'" + std::to_string(v) + "' is not a valid decimal value");
     char buf[512];
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
     SetDecimalString(std::string(buf, r.ptr));

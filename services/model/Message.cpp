@@ -7,7 +7,8 @@ namespace soap {
 void RegisterRows(std::span<const TNamespaceDecl> namespaces, std::span<const TRegRow> rows) {
     std::vector<std::string> uris;
     uris.reserve(namespaces.size());
-    for (const auto& n : namespaces) uris.push_back(ResolveRoot(*n.Root) + n.Path);
+    for (const auto& n : namespaces)
+        uris.push_back(ResolveRoot(*n.Root) + n.Path);
     static const std::string none;
     auto& inv = InvRegistry();
     auto& rem = RemTypeRegistry();

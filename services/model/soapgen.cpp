@@ -9,10 +9,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <iterator>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -33,8 +33,25 @@ struct Where {
 
 // ---- schema ---------------------------------------------------------------------------------------
 
-enum class Kind { String, Integer, Int64, Short, UnsignedByte, Double, Boolean, Enumeration, DateTime, Decimal,
-                  Object, ObjectArray, ValueArray, AnyType, Bytes, XmlDocument, Scalar };
+enum class Kind {
+    String,
+    Integer,
+    Int64,
+    Short,
+    UnsignedByte,
+    Double,
+    Boolean,
+    Enumeration,
+    DateTime,
+    Decimal,
+    Object,
+    ObjectArray,
+    ValueArray,
+    AnyType,
+    Bytes,
+    XmlDocument,
+    Scalar
+};
 
 struct Builtin {
     Kind kind;
@@ -83,10 +100,10 @@ struct Member {
 struct Decl {
     DeclKind kind;
     std::string xml, ns, id;
-    std::vector<std::string> values;  // enum
-    std::string item;                 // array item / scalar kind
-    std::string base;                 // type
-    std::vector<Member> members;      // type
+    std::vector<std::string> values; // enum
+    std::string item;                // array item / scalar kind
+    std::string base;                // type
+    std::vector<Member> members;     // type
     Where where;
 };
 
@@ -164,18 +181,24 @@ std::vector<std::string> Tokens(const std::string& line, const Where& w) {
             out.push_back("\x01" + t); // marks a quoted token
         } else {
             size_t s = i;
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '#') ++i;
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '#')
+                ++i;
             out.push_back(line.substr(s, i - s));
         }
     }
     return out;
 }
 
-bool Quoted(const std::string& t) { return !t.empty() && t[0] == '\x01'; }
-std::string Text(const std::string& t) { return Quoted(t) ? t.substr(1) : t; }
+bool Quoted(const std::string& t) {
+    return !t.empty() && t[0] == '\x01';
+}
+std::string Text(const std::string& t) {
+    return Quoted(t) ? t.substr(1) : t;
+}
 
 unsigned Bits(const std::string& t, const Where& w) {
-    if (t.empty() || t.find_first_not_of("0123456789") != std::string::npos) Fail(w, "option bits expected: " + t);
+    if (t.empty() || t.find_first_not_of("0123456789") != std::string::npos)
+        Fail(w, "option bits expected: " + t);
     unsigned long v = std::stoul(t);
     if (v > 511) Fail(w, "option bits out of range: " + t);
     return static_cast<unsigned>(v);
@@ -229,7 +252,8 @@ void Load(Schema& s, const std::string& path) {
         if (indented) {
             switch (block) {
             case Block::Enum:
-                for (const auto& t : tk) decl->values.push_back(Text(t));
+                for (const auto& t : tk)
+                    decl->values.push_back(Text(t));
                 break;
             case Block::Type: {
                 if (tk.size() < 3) Fail(w, "member expected: <name> <kind> <bits> [item=<name>]");
@@ -296,7 +320,8 @@ void Load(Schema& s, const std::string& path) {
                 }
                 break;
             case Block::Unit: {
-                static const std::set<std::string> kinds = {"port", "class", "element", "enum", "array", "scalar"};
+                static const std::set<std::string> kinds = {"port", "class", "element",
+                                                            "enum", "array", "scalar"};
                 if (!kinds.count(tk[0])) Fail(w, "port, class, element, enum, array or scalar expected");
                 size_t want = tk[0] == "port" ? 2 : 3;
                 if (tk.size() != want) Fail(w, "wrong number of fields for " + tk[0]);
@@ -324,8 +349,10 @@ void Load(Schema& s, const std::string& path) {
         } else if (kw == "enum" || kw == "array" || kw == "scalar" || kw == "type") {
             if (tk.size() < 3) Fail(w, kw + " <XmlName> @<ns> ... expected");
             Decl d;
-            d.kind = kw == "enum" ? DeclKind::Enum : kw == "array" ? DeclKind::Array
-                   : kw == "scalar" ? DeclKind::Scalar : DeclKind::Type;
+            d.kind = kw == "enum"     ? DeclKind::Enum
+                     : kw == "array"  ? DeclKind::Array
+                     : kw == "scalar" ? DeclKind::Scalar
+                                      : DeclKind::Type;
             d.xml = tk[1];
             d.ns = NsRef(tk[2], w);
             d.where = w;
@@ -350,7 +377,9 @@ void Load(Schema& s, const std::string& path) {
             s.declByXml.emplace(d.xml, s.decls.size());
             s.decls.push_back(d);
             decl = &s.decls.back();
-            block = d.kind == DeclKind::Enum ? Block::Enum : d.kind == DeclKind::Type ? Block::Type : Block::Leaf;
+            block = d.kind == DeclKind::Enum   ? Block::Enum
+                    : d.kind == DeclKind::Type ? Block::Type
+                                               : Block::Leaf;
         } else if (kw == "port") {
             if (tk.size() < 3) Fail(w, "port <Name> @<ns> ... expected");
             Port p;
@@ -391,9 +420,9 @@ void Load(Schema& s, const std::string& path) {
 struct Gen {
     const Schema& s;
     const Unit& u;
-    std::map<std::string, std::string> bound;       // decl id -> unit class/type name (holder)
-    std::map<std::string, std::string> holderDecl;  // holder class -> decl id
-    std::map<std::string, std::string> elementOf;   // element class -> holder class
+    std::map<std::string, std::string> bound;      // decl id -> unit class/type name (holder)
+    std::map<std::string, std::string> holderDecl; // holder class -> decl id
+    std::map<std::string, std::string> elementOf;  // element class -> holder class
     std::set<std::string> names;
     bool usesVariant = false, usesXml = false;
     std::ostringstream h, c;
@@ -415,13 +444,17 @@ struct Gen {
         const Decl* decl = nullptr;
     };
     Resolved Resolve(const std::string& ref, const Where& w) const {
-        if (auto it = Builtins().find(ref); it != Builtins().end()) return {it->second.kind, &it->second, nullptr};
+        if (auto it = Builtins().find(ref); it != Builtins().end())
+            return {it->second.kind, &it->second, nullptr};
         const Decl* d = Find(ref, w);
         if (!d) Fail(w, "unknown type " + ref);
         switch (d->kind) {
-        case DeclKind::Enum: return {Kind::Enumeration, nullptr, d};
-        case DeclKind::Type: return {Kind::Object, nullptr, d};
-        case DeclKind::Scalar: return {Kind::Scalar, nullptr, d};
+        case DeclKind::Enum:
+            return {Kind::Enumeration, nullptr, d};
+        case DeclKind::Type:
+            return {Kind::Object, nullptr, d};
+        case DeclKind::Scalar:
+            return {Kind::Scalar, nullptr, d};
         case DeclKind::Array: {
             Resolved item = Resolve(d->item, d->where);
             return {item.kind == Kind::Object ? Kind::ObjectArray : Kind::ValueArray, nullptr, d};
@@ -433,7 +466,8 @@ struct Gen {
     std::string Bound(const Decl& d, const Where& w) const {
         auto it = bound.find(d.id);
         if (it == bound.end())
-            Fail(w, d.id + " is used by unit " + u.name + " but has no class, enum, array or scalar line in it");
+            Fail(w,
+                 d.id + " is used by unit " + u.name + " but has no class, enum, array or scalar line in it");
         return it->second;
     }
     std::string Q(const std::string& name) const { return "::" + u.name + "::" + name; }
@@ -458,9 +492,10 @@ struct Gen {
                k == Kind::ObjectArray || k == Kind::ValueArray || k == Kind::Scalar;
     }
     static const char* KindName(Kind k) {
-        static const char* names[] = {"String", "Integer", "Int64", "Short", "UnsignedByte", "Double",
-                                      "Boolean", "Enumeration", "DateTime", "Decimal", "Object", "ObjectArray",
-                                      "ValueArray", "AnyType", "Bytes", "XmlDocument", "Scalar"};
+        static const char* names[] = {"String",      "Integer",     "Int64",       "Short",    "UnsignedByte",
+                                      "Double",      "Boolean",     "Enumeration", "DateTime", "Decimal",
+                                      "Object",      "ObjectArray", "ValueArray",  "AnyType",  "Bytes",
+                                      "XmlDocument", "Scalar"};
         return names[static_cast<int>(k)];
     }
 };
@@ -471,18 +506,20 @@ const std::set<std::string>& Reserved() {
         "catch", "char", "char8_t", "char16_t", "char32_t", "class", "compl", "concept", "const", "consteval",
         "constexpr", "constinit", "const_cast", "continue", "co_await", "co_return", "co_yield", "decltype",
         "default", "delete", "do", "double", "dynamic_cast", "else", "enum", "explicit", "export", "extern",
-        "false", "float", "for", "friend", "goto", "if", "inline", "int", "long", "mutable", "namespace", "new",
-        "noexcept", "not", "not_eq", "nullptr", "operator", "or", "or_eq", "private", "protected", "public",
-        "register", "reinterpret_cast", "requires", "return", "short", "signed", "sizeof", "static",
-        "static_assert", "static_cast", "struct", "switch", "template", "this", "thread_local", "throw", "true",
-        "try", "typedef", "typeid", "typename", "union", "unsigned", "using", "virtual", "void", "volatile",
-        "wchar_t", "while", "xor", "xor_eq", "NULL", "EOF", "TRUE", "FALSE", "DOMAIN", "OVERFLOW", "UNDERFLOW",
-        "errno", "assert", "stdin", "stdout", "stderr", "unix", "linux", "major", "minor",
+        "false", "float", "for", "friend", "goto", "if", "inline", "int", "long", "mutable", "namespace",
+        "new", "noexcept", "not", "not_eq", "nullptr", "operator", "or", "or_eq", "private", "protected",
+        "public", "register", "reinterpret_cast", "requires", "return", "short", "signed", "sizeof", "static",
+        "static_assert", "static_cast", "struct", "switch", "template", "this", "thread_local", "throw",
+        "true", "try", "typedef", "typeid", "typename", "union", "unsigned", "using", "virtual", "void",
+        "volatile", "wchar_t", "while", "xor", "xor_eq", "NULL", "EOF", "TRUE", "FALSE", "DOMAIN", "OVERFLOW",
+        "UNDERFLOW", "errno", "assert", "stdin", "stdout", "stderr", "unix", "linux", "major", "minor",
         // names of the message base
         "ClassInfo", "ClassType", "ClassName", "InheritsFrom", "SetClassType", "PortInfo"};
     return r;
 }
-std::string CppName(const std::string& n) { return Reserved().count(n) ? n + "_" : n; }
+std::string CppName(const std::string& n) {
+    return Reserved().count(n) ? n + "_" : n;
+}
 
 // The C++ enumerator of a wire value: the value itself when it is an identifier, else the value with
 // its accented Latin letters written plainly and every other character as '_' ("Poupança" ->
@@ -530,10 +567,12 @@ std::string GuidLiteral(const std::string& g, const Where& w) {
     std::string hex;
     for (char ch : t)
         if (ch != '-') hex += ch;
-    if (t.size() != 36 || hex.size() != 32 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    if (t.size() != 36 || hex.size() != 32 ||
+        hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
         Fail(w, "malformed GUID " + g);
     std::string o = "{0x" + hex.substr(0, 8) + ", 0x" + hex.substr(8, 4) + ", 0x" + hex.substr(12, 4) + ", {";
-    for (int i = 0; i < 8; ++i) o += std::string(i ? ", " : "") + "0x" + hex.substr(16 + 2 * i, 2);
+    for (int i = 0; i < 8; ++i)
+        o += std::string(i ? ", " : "") + "0x" + hex.substr(16 + 2 * i, 2);
     return o + "}}";
 }
 
@@ -552,7 +591,8 @@ void WriteIfChanged(const std::string& path, const std::string& text) {
 
 int Generate(const Schema& s, const std::string& unitName, const std::string& outDir, int parts) {
     auto uit = s.units.find(unitName);
-    if (uit == s.units.end()) Fail({s.files.empty() ? "" : s.files[0], 0}, "no unit " + unitName + " in the schemas");
+    if (uit == s.units.end())
+        Fail({s.files.empty() ? "" : s.files[0], 0}, "no unit " + unitName + " in the schemas");
     Gen g{s, uit->second, {}, {}, {}, {}, false, false, {}, {}};
     const Unit& u = uit->second;
     std::vector<const Port*> ports;
@@ -567,21 +607,27 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
             continue;
         }
         if (l.kind == "element") {
-            if (!g.holderDecl.count(l.ref)) Fail(l.where, "element " + l.name + ": " + l.ref + " is not a holder class listed before it");
+            if (!g.holderDecl.count(l.ref))
+                Fail(l.where, "element " + l.name + ": " + l.ref + " is not a holder class listed before it");
             g.elementOf[l.name] = l.ref;
             continue;
         }
         const Decl* d = g.Find(l.ref, l.where);
         if (!d) Fail(l.where, "unknown declaration " + l.ref);
-        DeclKind want = l.kind == "class" ? DeclKind::Type : l.kind == "enum" ? DeclKind::Enum
-                      : l.kind == "array" ? DeclKind::Array : DeclKind::Scalar;
-        if (d->kind != want) Fail(l.where, l.ref + " is not declared as " + (l.kind == "class" ? "type" : l.kind));
+        DeclKind want = l.kind == "class"   ? DeclKind::Type
+                        : l.kind == "enum"  ? DeclKind::Enum
+                        : l.kind == "array" ? DeclKind::Array
+                                            : DeclKind::Scalar;
+        if (d->kind != want)
+            Fail(l.where, l.ref + " is not declared as " + (l.kind == "class" ? "type" : l.kind));
         if (g.bound.count(d->id)) Fail(l.where, d->id + " bound twice in unit " + u.name);
         g.bound[d->id] = l.name;
         if (l.kind == "class") g.holderDecl[l.name] = d->id;
     }
 
-    auto declOf = [&](const std::string& holder) -> const Decl& { return s.decls[s.declById.at(g.holderDecl.at(holder))]; };
+    auto declOf = [&](const std::string& holder) -> const Decl& {
+        return s.decls[s.declById.at(g.holderDecl.at(holder))];
+    };
 
     // Check members and bases; order holders so that a base comes before what extends it.
     std::vector<std::string> holders, emitted;
@@ -600,7 +646,8 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
         done.insert(cls);
         emitted.push_back(cls);
     };
-    for (const auto& cls : holders) visit(cls, 0);
+    for (const auto& cls : holders)
+        visit(cls, 0);
 
     // ---------- header
     auto& h = g.h;
@@ -609,7 +656,7 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
     std::ostringstream own;  // accessor definitions of owning members (in the unit's .cpp)
     std::ostringstream cpp;  // enumeration names and member tables (file-local)
     std::map<std::string, std::string> classDefs; // constructors, destructors, owning accessors
-    std::ostringstream tables, tableDefs; // member tables (MemberTables_ may read the private flags)
+    std::ostringstream tables, tableDefs;         // member tables (MemberTables_ may read the private flags)
 
     // enumerations
     std::ostringstream enums;
@@ -624,12 +671,14 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
             if (!seen.insert(d.values[i]).second) Fail(d.where, "value " + d.values[i] + " twice in " + d.id);
             std::string n = EnumeratorName(d.values[i]);
             if (cppSeen.count(n)) n += "_" + std::to_string(i);
-            if (!cppSeen.insert(n).second) Fail(d.where, "value " + d.values[i] + " of " + d.id + " has no C++ name");
+            if (!cppSeen.insert(n).second)
+                Fail(d.where, "value " + d.values[i] + " of " + d.id + " has no C++ name");
             enums << (i ? ", " : " ") << n;
         }
         enums << " };\nconst ::soap::TTypeInfo& TypeInfoOf(" << l.name << ");\n";
         cpp << "const char* const values_" << l.name << "[] = {";
-        for (size_t i = 0; i < d.values.size(); ++i) cpp << (i ? ", " : "") << Lit(d.values[i]);
+        for (size_t i = 0; i < d.values.size(); ++i)
+            cpp << (i ? ", " : "") << Lit(d.values[i]);
         cpp << "};\n";
     }
 
@@ -645,11 +694,13 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
                 item.kind == Kind::ValueArray || item.kind == Kind::XmlDocument)
                 Fail(d.where, "arrays of " + d.item + " are not supported");
             std::string t = g.Cpp(item, d.where);
-            aliases << "using " << l.name << " = ::soap::TArray<" << t << (item.kind == Kind::Object ? "*" : "") << ">;\n";
+            aliases << "using " << l.name << " = ::soap::TArray<" << t
+                    << (item.kind == Kind::Object ? "*" : "") << ">;\n";
         } else if (l.kind == "scalar") {
             const Decl& d = *g.Find(l.ref, l.where);
             auto item = g.Resolve(d.item, d.where);
-            if (!item.builtin || g.Owned(item.kind)) Fail(d.where, "scalar " + d.id + " must hold a built-in value kind");
+            if (!item.builtin || g.Owned(item.kind))
+                Fail(d.where, "scalar " + d.id + " must hold a built-in value kind");
             aliases << "using " << l.name << " = " << g.Cpp(item, d.where) << ";\n";
         }
     }
@@ -657,8 +708,10 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
     // type infos declared up front
     std::ostringstream infos;
     for (const auto& l : u.lines)
-        if (l.kind != "port") infos << "extern const ::soap::TTypeInfo " << l.name << ";\n";
-        else infos << "extern const ::soap::TPortTypeInfo " << l.name << ";\n";
+        if (l.kind != "port")
+            infos << "extern const ::soap::TTypeInfo " << l.name << ";\n";
+        else
+            infos << "extern const ::soap::TPortTypeInfo " << l.name << ";\n";
 
     // holder classes
     for (const auto& cls : emitted) {
@@ -681,11 +734,13 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
             if (g.Owned(r.kind)) {
                 owns = true;
                 pub << "    " << t << "* " << n << "() const;\n";
-                pub << "    std::unique_ptr<" << t << "> Set" << m.name << "(std::unique_ptr<" << t << "> value);\n";
+                pub << "    std::unique_ptr<" << t << "> Set" << m.name << "(std::unique_ptr<" << t
+                    << "> value);\n";
                 priv << "    " << t << "* " << f << " = nullptr;\n";
                 own << t << "* " << cq << n << "() const { return " << f << "; }\n";
                 own << "std::unique_ptr<" << t << "> " << cq << "Set" << m.name << "(std::unique_ptr<" << t
-                    << "> value) { auto old = ::soap::ReplaceObject(" << f << ", std::move(value));" << flag << " return old; }\n";
+                    << "> value) { auto old = ::soap::ReplaceObject(" << f << ", std::move(value));" << flag
+                    << " return old; }\n";
                 dtorObjects << "    ::soap::DestroyObject(" << f << ");\n";
             } else if (r.kind == Kind::ObjectArray) {
                 owns = true;
@@ -693,8 +748,9 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
                 pub << "    " << t << " Set" << m.name << "(" << t << " value);\n";
                 priv << "    " << t << " " << f << ";\n";
                 own << "const " << t << "& " << cq << n << "() const { return " << f << "; }\n";
-                own << t << " " << cq << "Set" << m.name << "(" << t << " value) { auto old = ::soap::ReplaceArray("
-                    << f << ", std::move(value));" << flag << " return old; }\n";
+                own << t << " " << cq << "Set" << m.name << "(" << t
+                    << " value) { auto old = ::soap::ReplaceArray(" << f << ", std::move(value));" << flag
+                    << " return old; }\n";
                 dtorArrays << "    ::soap::DestroyItems(" << f << ");\n";
             } else if (g.ByRef(r.kind)) {
                 pub << "    const " << t << "& " << n << "() const;\n";
@@ -708,8 +764,8 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
                 pub << "    void Set" << m.name << "(" << t << " value);\n";
                 priv << "    " << t << " " << f << "{};\n";
                 inl << "inline " << t << " " << cq << n << "() const { return " << f << "; }\n";
-                inl << "inline void " << cq << "Set" << m.name << "(" << t << " value) { " << f << " = value;" << flag
-                    << " }\n";
+                inl << "inline void " << cq << "Set" << m.name << "(" << t << " value) { " << f << " = value;"
+                    << flag << " }\n";
             }
             if (opt) {
                 pub << "    bool " << m.name << "_Specified() const { return " << f << "_Specified; }\n";
@@ -718,20 +774,22 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
             std::string ref = "nullptr";
             if (r.decl) ref = "&typeinfo::" + g.Bound(*r.decl, m.where);
             if (r.kind == Kind::ObjectArray || r.kind == Kind::ValueArray) {
-                if (m.item.empty() && g.ItemXml(*r.decl).empty()) Fail(m.where, "array item without an XML name");
+                if (m.item.empty() && g.ItemXml(*r.decl).empty())
+                    Fail(m.where, "array item without an XML name");
             } else if (!m.item.empty()) {
                 Fail(m.where, "item= on a member that is not an array");
             }
-            table << "    {" << Lit(m.name) << ", ::soap::TMemberKind::" << g.KindName(r.kind) << ", " << m.bits << ", "
-                  << ref << ", ";
+            table << "    {" << Lit(m.name) << ", ::soap::TMemberKind::" << g.KindName(r.kind) << ", "
+                  << m.bits << ", " << ref << ", ";
             if (opt)
-                table << "{static_cast<bool ::soap::TRemotable::*>(&" << g.Q(cls) << "::" << f << "_Specified)}";
+                table << "{static_cast<bool ::soap::TRemotable::*>(&" << g.Q(cls) << "::" << f
+                      << "_Specified)}";
             else
                 table << "{}";
             table << "},\n";
         }
-        body << "class " << cls << " : public " << parent << " {\n    friend struct MemberTables_;\n\npublic:\n    "
-             << cls << "();\n";
+        body << "class " << cls << " : public " << parent
+             << " {\n    friend struct MemberTables_;\n\npublic:\n    " << cls << "();\n";
         if (owns) body << "    ~" << cls << "() override;\n";
         body << "    static const ::soap::TTypeInfo& ClassInfo();\n" << pub.str();
         std::string privText = priv.str();
@@ -739,9 +797,11 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
         body << "};\n\n";
 
         if (!d.members.empty()) {
-            tables << "    static const ::soap::TMemberInfo members_" << cls << "[" << d.members.size() << "];\n";
+            tables << "    static const ::soap::TMemberInfo members_" << cls << "[" << d.members.size()
+                   << "];\n";
             tableDefs << "const ::soap::TMemberInfo MemberTables_::members_" << cls << "[" << d.members.size()
-                      << "] = {\n" << table.str() << "};\n";
+                      << "] = {\n"
+                      << table.str() << "};\n";
         }
         if (owns) own << cls << "::~" << cls << "() {\n" << dtorArrays.str() << dtorObjects.str() << "}\n";
         classDefs[cls] += own.str();
@@ -775,7 +835,8 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
                   << "    static const ::soap::TPortTypeInfo& PortInfo();\n";
         std::set<std::string> opNames;
         for (const auto& op : p->ops) {
-            if (!opNames.insert(op.name).second) Fail(op.where, "operation " + op.name + " twice in " + p->name);
+            if (!opNames.insert(op.name).second)
+                Fail(op.where, "operation " + op.name + " twice in " + p->name);
             portDecls << "    virtual " << resultType(op) << " " << CppName(op.name) << "(";
             for (size_t i = 0; i < op.params.size(); ++i)
                 portDecls << (i ? ", " : "") << paramType(op.params[i]) << " " << CppName(op.params[i].name);
@@ -796,26 +857,27 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
         return nsIndex[ns];
     };
     std::ostringstream regIntf, regTypes;
-    auto row = [&](std::ostringstream& o, const char* kind, const std::string& port, const std::string& type, int ns,
-                   const std::string& a, const std::string& b, const std::string& cc, unsigned bits) {
-        o << "    {::soap::TRegKind::" << kind << ", " << (port.empty() ? "nullptr" : "&typeinfo::" + port) << ", "
-          << (type.empty() ? "nullptr" : "&typeinfo::" + type) << ", " << ns << ", " << a << ", " << b << ", " << cc
-          << ", " << bits << "},\n";
+    auto row = [&](std::ostringstream& o, const char* kind, const std::string& port, const std::string& type,
+                   int ns, const std::string& a, const std::string& b, const std::string& cc, unsigned bits) {
+        o << "    {::soap::TRegKind::" << kind << ", " << (port.empty() ? "nullptr" : "&typeinfo::" + port)
+          << ", " << (type.empty() ? "nullptr" : "&typeinfo::" + type) << ", " << ns << ", " << a << ", " << b
+          << ", " << cc << ", " << bits << "},\n";
     };
     for (const Port* p : ports)
-        row(regIntf, "Interface", p->name, "", nsIdx(p->ns), Lit(p->encoding), p->hasAction ? Lit(p->action) : "nullptr",
-            "nullptr", p->document ? 1 : 0);
+        row(regIntf, "Interface", p->name, "", nsIdx(p->ns), Lit(p->encoding),
+            p->hasAction ? Lit(p->action) : "nullptr", "nullptr", p->document ? 1 : 0);
     auto paramReg = [&](const Port& p, const Op& op, const Param& prm) {
         auto r = g.Resolve(prm.type, prm.where);
         std::string item = prm.item;
-        if (item.empty() && (r.kind == Kind::ObjectArray || r.kind == Kind::ValueArray)) item = g.ItemXml(*r.decl);
+        if (item.empty() && (r.kind == Kind::ObjectArray || r.kind == Kind::ValueArray))
+            item = g.ItemXml(*r.decl);
         row(regIntf, "Param", p.name, "", nsIdx(prm.ns), Lit(op.name), Lit(prm.name), Lit(item), prm.bits);
     };
     for (const Port* p : ports)
         for (const auto& op : p->ops) {
             if (op.registered)
-                row(regIntf, "Method", p->name, "", -1, Lit(op.name), op.ret.empty() ? "nullptr" : Lit(op.ret), "nullptr",
-                    op.bits);
+                row(regIntf, "Method", p->name, "", -1, Lit(op.name),
+                    op.ret.empty() ? "nullptr" : Lit(op.ret), "nullptr", op.bits);
             for (const auto& prm : op.params) {
                 paramType(prm); // checks the type is bound
                 if (prm.registered) paramReg(*p, op, prm);
@@ -829,7 +891,8 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
         if (l.kind == "port") continue;
         if (l.kind == "element") {
             const Decl& d = declOf(l.ref);
-            row(regTypes, "Class", "", l.name, nsIdx(d.ns), Lit(l.name), Lit(l.name == d.xml ? "" : d.xml), "nullptr", 0);
+            row(regTypes, "Class", "", l.name, nsIdx(d.ns), Lit(l.name), Lit(l.name == d.xml ? "" : d.xml),
+                "nullptr", 0);
             continue;
         }
         const Decl& d = *g.Find(l.ref, l.where);
@@ -852,12 +915,14 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
     for (const auto& l : u.lines) {
         if (l.kind == "port") {
             const Port& p = s.ports.at(l.name);
-            tinfo << "const ::soap::TPortTypeInfo typeinfo::" << l.name << "{" << Lit(l.name) << ", " << Lit(u.name) << ", "
-                  << (p.guid.empty() ? "{}" : GuidLiteral(p.guid, p.where)) << "};\n";
-            tinfo << "const ::soap::TPortTypeInfo& " << l.name << "::PortInfo() { return typeinfo::" << l.name << "; }\n";
+            tinfo << "const ::soap::TPortTypeInfo typeinfo::" << l.name << "{" << Lit(l.name) << ", "
+                  << Lit(u.name) << ", " << (p.guid.empty() ? "{}" : GuidLiteral(p.guid, p.where)) << "};\n";
+            tinfo << "const ::soap::TPortTypeInfo& " << l.name << "::PortInfo() { return typeinfo::" << l.name
+                  << "; }\n";
             continue;
         }
-        std::string head = "const ::soap::TTypeInfo typeinfo::" + l.name + "{" + Lit(l.name) + ", " + Lit(u.name) + ", ";
+        std::string head =
+            "const ::soap::TTypeInfo typeinfo::" + l.name + "{" + Lit(l.name) + ", " + Lit(u.name) + ", ";
         if (l.kind == "class" || l.kind == "element") {
             std::string parent = "nullptr", members = "{}";
             if (l.kind == "element") {
@@ -868,50 +933,63 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
                 if (!d.members.empty()) members = "MemberTables_::members_" + l.name;
             }
             tinfo << head << "::soap::TTypeKind::Class, " << parent << ", " << members
-                  << ", {}, ::soap::TMemberKind::String, nullptr, []() { return std::unique_ptr<::soap::TRemotable>(new "
+                  << ", {}, ::soap::TMemberKind::String, nullptr, []() { return "
+                     "std::unique_ptr<::soap::TRemotable>(new "
                   << g.Q(l.name) << "); }};\n";
             classDefs[l.name] += l.name + "::" + l.name + "() { SetClassType(typeinfo::" + l.name + "); }\n" +
-                                 "const ::soap::TTypeInfo& " + l.name + "::ClassInfo() { return typeinfo::" + l.name +
-                                 "; }\n";
+                                 "const ::soap::TTypeInfo& " + l.name +
+                                 "::ClassInfo() { return typeinfo::" + l.name + "; }\n";
         } else if (l.kind == "enum") {
             tinfo << head << "::soap::TTypeKind::Enumeration, nullptr, {}, values_" << l.name
                   << ", ::soap::TMemberKind::String, nullptr, nullptr};\n";
-            tinfo << "const ::soap::TTypeInfo& TypeInfoOf(" << l.name << ") { return typeinfo::" << l.name << "; }\n";
+            tinfo << "const ::soap::TTypeInfo& TypeInfoOf(" << l.name << ") { return typeinfo::" << l.name
+                  << "; }\n";
         } else {
             const Decl& d = *g.Find(l.ref, l.where);
             auto item = g.Resolve(d.item, d.where);
             std::string itemRef = item.decl ? "&typeinfo::" + g.Bound(*item.decl, d.where) : "nullptr";
             tinfo << head << (l.kind == "array" ? "::soap::TTypeKind::Array" : "::soap::TTypeKind::Scalar")
-                  << ", nullptr, {}, {}, ::soap::TMemberKind::" << g.KindName(item.kind) << ", " << itemRef << ", nullptr};\n";
+                  << ", nullptr, {}, {}, ::soap::TMemberKind::" << g.KindName(item.kind) << ", " << itemRef
+                  << ", nullptr};\n";
         }
     }
 
     // ---------- write
     std::string files;
-    for (const auto& f : s.files) files += " " + f.substr(f.find_last_of('/') + 1);
-    h << "#pragma once\n// Contract unit " << u.name << ", produced by soapgen from" << files << ". Do not edit.\n"
+    for (const auto& f : s.files)
+        files += " " + f.substr(f.find_last_of('/') + 1);
+    h << "#pragma once\n// Contract unit " << u.name << ", produced by soapgen from" << files
+      << ". Do not edit.\n"
       << "#include \"platform/rtl/Units.h\"\n#include \"platform/soap/XSTypes.h\"\n"
       << "#include \"services/model/Message.h\"\n";
     if (g.usesVariant) h << "#include \"platform/rtl/Variant.h\"\n";
     if (g.usesXml) h << "#include <pugixml.hpp>\n";
     h << "\n#include <cstdint>\n#include <memory>\n#include <string>\n\nnamespace " << u.name << " {\n\n"
-      << enums.str() << "\n" << fwd.str() << "struct MemberTables_;\n\n" << aliases.str() << "\nnamespace typeinfo {\n" << infos.str()
-      << "} // namespace typeinfo\n\n" << body.str() << portDecls.str() << inl.str()
+      << enums.str() << "\n"
+      << fwd.str() << "struct MemberTables_;\n\n"
+      << aliases.str() << "\nnamespace typeinfo {\n"
+      << infos.str() << "} // namespace typeinfo\n\n"
+      << body.str() << portDecls.str() << inl.str()
       << "\n// Registers the port types with their operations and parameters, then the types.\n"
       << "void RegisterInterfaces();\nvoid RegisterTypes();\n"
-      << "// The unit's initialization: runs both once, behind the unit's counter. Finalization only counts.\n"
-      << "void Initialization();\nvoid Finalization();\n\n} // namespace " << u.name << "\n\nRTL_DECLARE_UNIT("
-      << u.name << ");\n";
+      << "// The unit's initialization: runs both once, behind the unit's counter. Finalization only "
+         "counts.\n"
+      << "void Initialization();\nvoid Finalization();\n\n} // namespace " << u.name
+      << "\n\nRTL_DECLARE_UNIT(" << u.name << ");\n";
 
     auto& c = g.c;
-    c << "// Contract unit " << u.name << ", produced by soapgen from" << files << ". Do not edit.\n#include \""
-      << u.name << ".h\"\n\nnamespace " << u.name << " {\n\nnamespace {\n";
+    c << "// Contract unit " << u.name << ", produced by soapgen from" << files
+      << ". Do not edit.\n#include \"" << u.name << ".h\"\n\nnamespace " << u.name << " {\n\nnamespace {\n";
     std::set<std::string> roots;
-    for (const auto& ns : nsOrder) roots.insert(s.namespaces.at(ns).root);
+    for (const auto& ns : nsOrder)
+        roots.insert(s.namespaces.at(ns).root);
     for (const auto& r : roots)
         c << "const ::soap::TNamespaceRoot root_" << r << "{" << Lit(s.roots.at(r).setting) << ", "
           << Lit(s.roots.at(r).def) << "};\n";
-    c << cpp.str() << "} // namespace\n\nstruct MemberTables_ {\n" << tables.str() << "};\n" << tableDefs.str() << "\n" << tinfo.str() << "\n";
+    c << cpp.str() << "} // namespace\n\nstruct MemberTables_ {\n"
+      << tables.str() << "};\n"
+      << tableDefs.str() << "\n"
+      << tinfo.str() << "\n";
     std::string intfRows = regIntf.str(), typeRows = regTypes.str();
     if (!nsOrder.empty()) {
         c << "namespace {\nconst ::soap::TNamespaceDecl namespaces[] = {\n";
@@ -924,17 +1002,19 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
         if (!typeRows.empty()) c << "const ::soap::TRegRow typeRows[] = {\n" << typeRows << "};\n";
         c << "} // namespace\n\n";
     }
-    c << "void RegisterInterfaces() {" << (intfRows.empty() ? "" : " ::soap::RegisterRows(namespaces, interfaceRows); ")
+    c << "void RegisterInterfaces() {"
+      << (intfRows.empty() ? "" : " ::soap::RegisterRows(namespaces, interfaceRows); ") << "}\n";
+    c << "void RegisterTypes() {" << (typeRows.empty() ? "" : " ::soap::RegisterRows(namespaces, typeRows); ")
       << "}\n";
-    c << "void RegisterTypes() {" << (typeRows.empty() ? "" : " ::soap::RegisterRows(namespaces, typeRows); ") << "}\n";
     c << "\nnamespace {\nint initializationCounter = 0;\n}\n\n"
       << "void Initialization() {\n    if (initializationCounter-- == 0) {\n        RegisterInterfaces();\n"
-      << "        RegisterTypes();\n    }\n}\n\nvoid Finalization() { ++initializationCounter; }\n\n} // namespace "
+      << "        RegisterTypes();\n    }\n}\n\nvoid Finalization() { ++initializationCounter; }\n\n} // "
+         "namespace "
       << u.name << "\n\nRTL_UNIT(" << u.name << ", &" << u.name << "::Initialization, &" << u.name
       << "::Finalization);\n";
 
-    // Class definitions go to <Unit>.cpp, or, with parts, spread evenly over <Unit>_1.cpp ... <Unit>_<parts>.cpp
-    // so that a large contract compiles in parallel.
+    // Class definitions go to <Unit>.cpp, or, with parts, spread evenly over <Unit>_1.cpp ...
+    // <Unit>_<parts>.cpp so that a large contract compiles in parallel.
     std::vector<std::ostringstream> partText(parts > 0 ? parts : 1);
     std::vector<size_t> partSize(partText.size(), 0);
     for (const auto& l : u.lines) {
@@ -946,13 +1026,14 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
     }
     WriteIfChanged(outDir + "/" + u.name + ".h", h.str());
     if (parts == 0) {
-        c << "\nnamespace " << u.name << " {\n\n" << partText[0].str() << "\n} // namespace " << u.name << "\n";
+        c << "\nnamespace " << u.name << " {\n\n"
+          << partText[0].str() << "\n} // namespace " << u.name << "\n";
     } else {
         for (int i = 0; i < parts; ++i)
             WriteIfChanged(outDir + "/" + u.name + "_" + std::to_string(i + 1) + ".cpp",
-                           "// Contract unit " + u.name + ", produced by soapgen. Do not edit.\n#include \"" + u.name +
-                               ".h\"\n\nnamespace " + u.name + " {\n\n" + partText[i].str() + "\n} // namespace " +
-                               u.name + "\n");
+                           "// Contract unit " + u.name + ", produced by soapgen. Do not edit.\n#include \"" +
+                               u.name + ".h\"\n\nnamespace " + u.name + " {\n\n" + partText[i].str() +
+                               "\n} // namespace " + u.name + "\n");
     }
     WriteIfChanged(outDir + "/" + u.name + ".cpp", c.str());
     return 0;
@@ -980,7 +1061,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     Schema s;
-    for (const auto& f : files) Load(s, f);
+    for (const auto& f : files)
+        Load(s, f);
     if (parts < 0 || parts > 64) {
         std::cerr << "soapgen: --parts must be 0 to 64\n";
         return 2;

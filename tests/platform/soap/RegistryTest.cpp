@@ -26,8 +26,8 @@ const TTypeInfo derived = ClassInfo("Derivado2", &base);
 const TTypeInfo element = ClassInfo("Derivado", &derived);
 const TTypeInfo otherUnitHolder = ClassInfo("Derivado3", nullptr, "UnidadeB");
 const TTypeInfo unregisteredClass = ClassInfo("Solto2");
-const TTypeInfo enumInfo{"Situacao2", "UnidadeA", TTypeKind::Enumeration, nullptr, {}, {}, TMemberKind::String,
-                         nullptr, nullptr};
+const TTypeInfo enumInfo{
+    "Situacao2", "UnidadeA", TTypeKind::Enumeration, nullptr, {}, {}, TMemberKind::String, nullptr, nullptr};
 
 } // namespace
 
@@ -43,12 +43,13 @@ TEST(OptionText, ParsesBracketedKeyValueLists) {
         {"  [ ArrayItemName = \"string\" ] ", "ArrayItemName", "string"},
         {"[Namespace=\"\"]", "Namespace", ""},
         {"", "Namespace", ""},
-        {"Namespace=\"x\"", "Namespace", ""},       // no brackets
-        {"[Namespace=\"x\"", "Namespace", ""},      // unterminated
-        {"[Namespace=x]", "Namespace", ""},         // unquoted value
+        {"Namespace=\"x\"", "Namespace", ""},         // no brackets
+        {"[Namespace=\"x\"", "Namespace", ""},        // unterminated
+        {"[Namespace=x]", "Namespace", ""},           // unquoted value
         {"[Namespace=\"x\" Item=\"y\"]", "Item", ""}, // missing separator
     };
-    for (const auto& c : cases) EXPECT_EQ(OptionValue(c.text, c.key), c.value) << c.text << " / " << c.key;
+    for (const auto& c : cases)
+        EXPECT_EQ(OptionValue(c.text, c.key), c.value) << c.text << " / " << c.key;
 }
 
 TEST(OptionText, BuildsTheTextsTheContractsRegister) {
@@ -159,7 +160,7 @@ TEST(InvokableRegistry, TwoUnitsRegisteringOneContract) {
     reg.RegisterInterface(portB, "urn:a", "utf-8");
     reg.RegisterInterface(portA, "urn:outro", "utf-8"); // the same type again: ignored
     EXPECT_EQ(reg.Interfaces().size(), 2u);
-    EXPECT_EQ(reg.FindByIID(kIID)->UnitName, "UnidadeA");       // first
+    EXPECT_EQ(reg.FindByIID(kIID)->UnitName, "UnidadeA");        // first
     EXPECT_EQ(reg.FindByName("IServico")->UnitName, "UnidadeB"); // last
     EXPECT_EQ(reg.FindByName("iservico", "UnidadeA")->Port, &portA);
     EXPECT_EQ(reg.FindByName("IServico", "UnidadeB")->Port, &portB);
@@ -242,7 +243,8 @@ TEST(RemotableTypeRegistry, ConcurrentRegistrationsAreAllKept) {
                 reg.RegisterExternalPropName(ti, "Itens", ArrayItemNameText(ti.Name));
             }
         });
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     EXPECT_EQ(reg.Entries().size(), static_cast<size_t>(kThreads * kPerThread));
     for (const auto& ti : types) {
         ASSERT_EQ(reg.FindByXMLName("urn:c", ti.Name), &ti);
@@ -257,7 +259,7 @@ TEST(GUID, ParsesAndFormats) {
     EXPECT_EQ(g.D4[7], 0x11);
     EXPECT_EQ(GUIDToString(g), "{5C1E2A10-0F3B-4C7D-9A61-2B8E4D0C7F11}");
     EXPECT_TRUE(TryParseGUID("5c1e2a10-0f3b-4c7d-9a61-2b8e4d0c7f11", g));
-    for (const char* bad : {"", "{5C1E2A10-0F3B-4C7D-9A61-2B8E4D0C7F1}", "{5C1E2A10-0F3B-4C7D-9A61-2B8E4D0C7F1G}",
-                            "5C1E2A100F3B4C7D9A612B8E4D0C7F11"})
+    for (const char* bad : {"", "{5C1E2A10-0F3B-4C7D-9A61-2B8E4D0C7F1}",
+                            "{5C1E2A10-0F3B-4C7D-9A61-2B8E4D0C7F1G}", "5C1E2A100F3B4C7D9A612B8E4D0C7F11"})
         EXPECT_FALSE(TryParseGUID(bad, g)) << bad;
 }

@@ -1,5 +1,5 @@
-#include "platform/soap/Namespaces.h"
 #include "platform/soap/XSTypes.h"
+#include "platform/soap/Namespaces.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,9 @@ using namespace soap;
 namespace {
 // 2024-02-29 13:45:30.250 as a serial (days since 1899-12-30).
 constexpr double kLeapDay = 45351.0;
-double At(double day, int h, int m, int s, int ms) { return day + (((h * 60 + m) * 60 + s) * 1000 + ms) / 86400000.0; }
+double At(double day, int h, int m, int s, int ms) {
+    return day + (((h * 60 + m) * 60 + s) * 1000 + ms) / 86400000.0;
+}
 } // namespace
 
 TEST(XSDateTime, WritesAndReadsTheXMLForm) {
@@ -50,9 +52,10 @@ TEST(XSDateTime, AcceptsDateOnlyAndLongFractions) {
 }
 
 TEST(XSDateTime, RejectsMalformedTexts) {
-    for (const char* bad : {"", "2024-2-29", "2023-02-29T00:00:00", "2024-02-29T25:00:00", "2024-02-29T12:60:00",
-                            "2024-02-29T12:00", "2024-02-29T12:00:00+3", "2024-02-29T12:00:00.", "2024-02-29X",
-                            "2024-02-29T12:00:00ZZ", "abcd-ef-ghT00:00:00"}) {
+    for (const char* bad :
+         {"", "2024-2-29", "2023-02-29T00:00:00", "2024-02-29T25:00:00", "2024-02-29T12:60:00",
+          "2024-02-29T12:00", "2024-02-29T12:00:00+3", "2024-02-29T12:00:00.", "2024-02-29X",
+          "2024-02-29T12:00:00ZZ", "abcd-ef-ghT00:00:00"}) {
         TXSDateTime d;
         EXPECT_THROW(d.XSToNative(bad), rtl::EConvertError) << bad;
     }
@@ -71,8 +74,12 @@ TEST(XSDecimal, KeepsEveryDigitInCanonicalForm) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"0", "0"},           {"-0.00", "0"},        {"+12.50", "12.5"},
-        {"007.0100", "7.01"}, {".5", "0.5"},         {"5.", "5"},
+        {"0", "0"},
+        {"-0.00", "0"},
+        {"+12.50", "12.5"},
+        {"007.0100", "7.01"},
+        {".5", "0.5"},
+        {"5.", "5"},
         {"-1234567890123456789.123456789012345678", "-1234567890123456789.123456789012345678"},
     };
     for (const auto& c : cases) {
@@ -116,7 +123,8 @@ TEST(Namespaces, EnvironmentThenSettingsFileThenDefault) {
     std::string path = ::testing::TempDir() + "soap_settings.ini";
     {
         std::ofstream f(path);
-        f << "# comment\n; other\nZP_SOAP_TEST_ROOT_XY = http://wrong.invalid/\n ZP_SOAP_TEST_ROOT_X = http://file.invalid/ \n";
+        f << "# comment\n; other\nZP_SOAP_TEST_ROOT_XY = http://wrong.invalid/\n ZP_SOAP_TEST_ROOT_X = "
+             "http://file.invalid/ \n";
     }
     setenv("ZP_SETTINGS", path.c_str(), 1);
     EXPECT_EQ(ResolveRoot(root), "http://file.invalid/");

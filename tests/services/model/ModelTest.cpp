@@ -26,8 +26,7 @@ public:
         });
     }
     ~DestroyLog() { soap::SetDestroyObserver({}); }
-    template <class T>
-    std::unique_ptr<T> Make(const std::string& tag) {
+    template <class T> std::unique_ptr<T> Make(const std::string& tag) {
         auto p = std::make_unique<T>();
         tags_[p.get()] = tag;
         return p;
@@ -82,8 +81,8 @@ TEST(Message, EveryWriteRaisesTheFlagEvenWithTheZeroValue) {
     c.SetProtocolos({});
     (void)c.SetPrincipal(nullptr);
     (void)c.SetItens({});
-    EXPECT_EQ(StoredMembers(c), (std::vector<std::string>{"Itens", "Principal", "Protocolos", "Estado", "Quantidade",
-                                                          "Documento", "Volume", "Ativo"}));
+    EXPECT_EQ(StoredMembers(c), (std::vector<std::string>{"Itens", "Principal", "Protocolos", "Estado",
+                                                          "Quantidade", "Documento", "Volume", "Ativo"}));
     Item2 i;
     i.SetCodigo("");
     EXPECT_TRUE(i.Codigo_Specified());
@@ -141,9 +140,9 @@ TEST(Message, DestructionClearsArraysFirstThenObjectsInMemberOrder) {
     c->SetProtocolos({1, 2, 3});
 
     c.reset();
-    EXPECT_EQ(log.Entries(),
-              (std::vector<std::string>{"Item2:i1", "Item:i3", "Item2:r1", "TXSDateTime:data", "TXSDecimal:peso",
-                                        "Item2:principal", "TXSDecimal:valor", "Carga2:carga"}));
+    EXPECT_EQ(log.Entries(), (std::vector<std::string>{"Item2:i1", "Item:i3", "Item2:r1", "TXSDateTime:data",
+                                                       "TXSDecimal:peso", "Item2:principal",
+                                                       "TXSDecimal:valor", "Carga2:carga"}));
     // The caller's references share the storage: every slot was emptied before its element went.
     ASSERT_EQ(itens.Length(), 3u);
     EXPECT_EQ(itens[0], nullptr);
@@ -219,7 +218,8 @@ TEST(Message, MemberTableDescribesKindsBitsAndReferencedTypes) {
         {"Documento", soap::TMemberKind::XmlDocument, 128, nullptr},
     };
     for (const auto& r : rows) {
-        auto it = std::find_if(members.begin(), members.end(), [&](const auto& m) { return std::string(m.Name) == r.name; });
+        auto it = std::find_if(members.begin(), members.end(),
+                               [&](const auto& m) { return std::string(m.Name) == r.name; });
         ASSERT_NE(it, members.end()) << r.name;
         EXPECT_EQ(it->Kind, r.kind) << r.name;
         EXPECT_EQ(it->Bits, r.bits) << r.name;
@@ -278,10 +278,12 @@ TEST(Registration, PortTypeOperationsAndParameters) {
     EXPECT_EQ(enviar.ReturnName(), "EnviarResult");
     EXPECT_EQ(enviar.Bits, 5u);
     std::vector<std::string> names;
-    for (const auto& p : enviar.Params) names.push_back(p.Name);
+    for (const auto& p : enviar.Params)
+        names.push_back(p.Name);
     EXPECT_EQ(names, (std::vector<std::string>{"carga", "itens", "situacao", "EnviarResult"}));
     EXPECT_EQ(enviar.Params[0].NamespaceText, "[Namespace=\"" + dc + "Teste.Modelo\"]");
-    EXPECT_EQ(enviar.Params[1].NamespaceText, "[Namespace=\"" + dc + "Teste.Modelo\", ArrayItemName=\"Item\"]");
+    EXPECT_EQ(enviar.Params[1].NamespaceText,
+              "[Namespace=\"" + dc + "Teste.Modelo\", ArrayItemName=\"Item\"]");
     EXPECT_EQ(enviar.Params[2].Bits, 0u);
     EXPECT_EQ(enviar.Params[3].Namespace(), dc + "Teste.Retorno");
     EXPECT_EQ(enviar.Params[3].Bits, 4u);
@@ -316,20 +318,25 @@ TEST(Registration, TypesNamesAndItemNames) {
     const std::string m = "http://test.invalid/dc/2004/07/Teste.Modelo";
     const std::string r = "http://test.invalid/dc/2004/07/Teste.Retorno";
     std::vector<std::string> order;
-    for (const auto& e : EntriesOf("UnidadeA")) order.push_back(e.Name + "/" + e.ExternalName);
-    EXPECT_EQ(order, (std::vector<std::string>{"Situacao/", "ArrayOfItem/", "ArrayOfint/", "ArrayOfSituacao/",
-                                               "Item2/Item", "Item/", "No2/No", "No/", "Carga2/Carga", "Carga/",
-                                               "Base2/Base", "Meio2/Meio", "Folha2/Folha", "Folha/"}));
+    for (const auto& e : EntriesOf("UnidadeA"))
+        order.push_back(e.Name + "/" + e.ExternalName);
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"Situacao/", "ArrayOfItem/", "ArrayOfint/", "ArrayOfSituacao/",
+                                        "Item2/Item", "Item/", "No2/No", "No/", "Carga2/Carga", "Carga/",
+                                        "Base2/Base", "Meio2/Meio", "Folha2/Folha", "Folha/"}));
     // A received element of a holder's XML name becomes a holder-class object.
     EXPECT_EQ(rem.FindByXMLName(m, "Item"), &Item2::ClassInfo());
     EXPECT_EQ(rem.FindByXMLName(r, "Folha"), &Folha2::ClassInfo());
     EXPECT_EQ(rem.FindByXMLName(m, "ArrayOfint"), &typeinfo::ArrayOfint);
-    EXPECT_EQ(rem.FindByXMLName("http://test.invalid/dc/2004/07/Teste.Enumeradores", "Situacao"), &typeinfo::Situacao);
+    EXPECT_EQ(rem.FindByXMLName("http://test.invalid/dc/2004/07/Teste.Enumeradores", "Situacao"),
+              &typeinfo::Situacao);
 
     auto carga = rem.Find(Carga2::ClassInfo());
     std::vector<std::string> items;
-    for (const auto& [member, text] : carga->PropNames) items.push_back(member + "=" + soap::OptionValue(text, "ArrayItemName"));
-    EXPECT_EQ(items, (std::vector<std::string>{"Itens=Item", "Protocolos=int", "Reservas=Item", "Estados=Situacao"}));
+    for (const auto& [member, text] : carga->PropNames)
+        items.push_back(member + "=" + soap::OptionValue(text, "ArrayItemName"));
+    EXPECT_EQ(items, (std::vector<std::string>{"Itens=Item", "Protocolos=int", "Reservas=Item",
+                                               "Estados=Situacao"}));
     // Item names of the whole chain, looked up from the element class.
     EXPECT_EQ(rem.GetArrayItemName(Folha::ClassInfo(), "Itens"), "Linha");
     EXPECT_EQ(rem.GetArrayItemName(Folha::ClassInfo(), "Mensagens"), "Item");
@@ -365,7 +372,8 @@ TEST(Registration, NamespaceRootsAreSettings) {
     auto e = soap::InvRegistry().Find(UnidadeC::ITeste::PortInfo());
     EXPECT_EQ(e->Namespace, "urn:servico/");
     EXPECT_EQ(e->ActionFor("Consultar"), "urn:servico/ITeste/Consultar");
-    EXPECT_EQ(soap::RemTypeRegistry().Find(UnidadeC::Carga2::ClassInfo())->Namespace, "urn:outra-raiz/Teste.Modelo");
+    EXPECT_EQ(soap::RemTypeRegistry().Find(UnidadeC::Carga2::ClassInfo())->Namespace,
+              "urn:outra-raiz/Teste.Modelo");
 }
 
 TEST(Registration, WorkedExampleOfTheSchemaForm) {

@@ -17,7 +17,8 @@ Result RunSoapgen(const std::string& schema, const std::string& unit = "U") {
     const std::string dir = ::testing::TempDir();
     const std::string in = dir + "soapgen_case.soap", log = dir + "soapgen_case.log";
     std::ofstream(in) << schema;
-    std::string cmd = std::string(SOAPGEN_PATH) + " --unit " + unit + " --out " + dir + " " + in + " >" + log + " 2>&1";
+    std::string cmd =
+        std::string(SOAPGEN_PATH) + " --unit " + unit + " --out " + dir + " " + in + " >" + log + " 2>&1";
     int rc = std::system(cmd.c_str());
     std::ifstream f(log);
     std::stringstream ss;
@@ -30,7 +31,8 @@ const char* kHead = "root r S \"urn:x/\"\nns N r A\n";
 } // namespace
 
 TEST(Soapgen, AcceptsAWellFormedSchema) {
-    Result r = RunSoapgen(std::string(kHead) + "type T @N\n  A string 5\nunit U\n  class T2 N.T\n  element T T2\n");
+    Result r =
+        RunSoapgen(std::string(kHead) + "type T @N\n  A string 5\nunit U\n  class T2 N.T\n  element T T2\n");
     EXPECT_EQ(r.status, 0) << r.output;
 }
 
@@ -44,14 +46,17 @@ TEST(Soapgen, ReportsSchemaFaultsWithTheirLine) {
          ":7: error: 'T' is declared in several namespaces"},
         {"type T @N\n  A string 5\n  A int 1\nunit U\n  class T2 N.T\n", ":5: error: member A twice in N.T"},
         {"type T @N\n  A string x\n", ":4: error: option bits expected: x"},
-        {"type T @N\nunit U\n  element T T2\n  class T2 N.T\n", ":5: error: element T: T2 is not a holder class"},
+        {"type T @N\nunit U\n  element T T2\n  class T2 N.T\n",
+         ":5: error: element T: T2 is not a holder class"},
         {"type T @N\n  A N.I 5\ntype I @N\nunit U\n  class T2 N.T\n",
          ":4: error: N.I is used by unit U but has no class, enum, array or scalar line in it"},
         {"type T @Z\n", ":3: error: unknown namespace Z"},
         {"enum E @N\nunit U\n  enum E N.E\n", ":3: error: enumeration N.E has no values"},
-        {"port P @N\n  op F : 5\n    result boolean : 4\n", ":5: error: a registered result needs return=<name>"},
+        {"port P @N\n  op F : 5\n    result boolean : 4\n",
+         ":5: error: a registered result needs return=<name>"},
         {"type T @N\nunit U\n  class T2 N.T\n  class T3 N.T\n", ":6: error: N.T bound twice in unit U"},
-        {"type T @N\n  A string 5 item=X\nunit U\n  class T2 N.T\n", ":4: error: item= on a member that is not an array"},
+        {"type T @N\n  A string 5 item=X\nunit U\n  class T2 N.T\n",
+         ":4: error: item= on a member that is not an array"},
     };
     for (const auto& c : cases) {
         Result r = RunSoapgen(std::string(kHead) + c.body);
