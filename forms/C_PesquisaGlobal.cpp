@@ -41,8 +41,10 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : pesquisa::TPesquisaForm(
 
     PopupMenu1 = new ui::TPopupMenu(DBGrid1, "PopupMenu1");
     OK1 = PopupMenu1->Add("OK1", "OK", ui::VK_RETURN, [this](QObject*) { B_OK->Click(); });
-    Pesquisar1 = PopupMenu1->Add("Pesquisar1", "&Pesquisar", ui::VK_F3, [this](QObject*) { B_Pesquisa->Click(); });
-    Cancela1 = PopupMenu1->Add("Cancela1", "Cancela", ui::VK_ESCAPE, [this](QObject*) { B_Cancela->Click(); });
+    Pesquisar1 =
+        PopupMenu1->Add("Pesquisar1", "&Pesquisar", ui::VK_F3, [this](QObject*) { B_Pesquisa->Click(); });
+    Cancela1 =
+        PopupMenu1->Add("Cancela1", "Cancela", ui::VK_ESCAPE, [this](QObject*) { B_Cancela->Click(); });
     ui::SetPopupMenu(DBGrid1, PopupMenu1);
 
     PopupMenu2 = new ui::TPopupMenu(Panel1, "PopupMenu2");
@@ -94,7 +96,8 @@ rtl::Variant TF_PesquisaGlobal::Open() {
         if (ShowModal() == ui::mrOk) {
             result = ValorColuna(ResultField);
             Results.assign(static_cast<size_t>(Query.FieldCount()), rtl::Variant());
-            for (int i = 0; i < Query.FieldCount(); ++i) Results[static_cast<size_t>(i)] = ValorColuna(i + 1);
+            for (int i = 0; i < Query.FieldCount(); ++i)
+                Results[static_cast<size_t>(i)] = ValorColuna(i + 1);
         }
     } catch (...) {
         Query.Close();
@@ -110,7 +113,9 @@ rtl::Variant TF_PesquisaGlobal::GetResults(int index) const {
     return Results[static_cast<size_t>(index - 1)];
 }
 
-void TF_PesquisaGlobal::DBGrid1TitleClick(ui::TColumn& Column) { OrdenaGridPorColuna(DBGrid1, Column); }
+void TF_PesquisaGlobal::DBGrid1TitleClick(ui::TColumn& Column) {
+    OrdenaGridPorColuna(DBGrid1, Column);
+}
 
 void OrdenaGridPorColuna(ui::TDBGrid* Grid, ui::TColumn& Column) {
     auto* query = Grid ? dynamic_cast<db::TQuery*>(Grid->DataSet()) : nullptr;

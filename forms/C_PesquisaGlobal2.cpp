@@ -11,8 +11,8 @@ namespace forms {
 TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
 
 TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent)
-    : pesquisa::TPesquisaFiltroForm(
-          parent, {"Contendo", "Iniciado", "Finalizado", "=", "<", "<=", ">", ">=", "<>"}) {
+    : pesquisa::TPesquisaFiltroForm(parent,
+                                    {"Contendo", "Iniciado", "Finalizado", "=", "<", "<=", ">", ">=", "<>"}) {
     SetClassName("TF_PesquisaGlobal2");
     SetName("F_PesquisaGlobal2");
 
@@ -29,8 +29,10 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent)
 
     PopupMenu1 = new ui::TPopupMenu(this, "PopupMenu1");
     OK1 = PopupMenu1->Add("OK1", "OK", ui::VK_RETURN, [this](QObject*) { B_OK->Click(); });
-    Pesquisar1 = PopupMenu1->Add("Pesquisar1", "&Pesquisar", ui::VK_F3, [this](QObject*) { B_Pesquisa->Click(); });
-    Cancela1 = PopupMenu1->Add("Cancela1", "Cancela", ui::VK_ESCAPE, [this](QObject*) { B_Cancela->Click(); });
+    Pesquisar1 =
+        PopupMenu1->Add("Pesquisar1", "&Pesquisar", ui::VK_F3, [this](QObject*) { B_Pesquisa->Click(); });
+    Cancela1 =
+        PopupMenu1->Add("Cancela1", "Cancela", ui::VK_ESCAPE, [this](QObject*) { B_Cancela->Click(); });
     SetPopupMenu(PopupMenu1);
 
     PopupMenu2 = new ui::TPopupMenu(Panel1, "PopupMenu2");
@@ -38,15 +40,17 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent)
         B_Pesquisa->Click();
         DBGrid1->setFocus();
     });
-    Pesquisar3 = PopupMenu2->Add("Pesquisar3", "&Pesquisar", ui::VK_F3, [this](QObject*) { B_Pesquisa->Click(); });
-    Cancela2 = PopupMenu2->Add("Cancela2", "Cancela", ui::VK_ESCAPE, [this](QObject*) { B_Cancela->Click(); });
+    Pesquisar3 =
+        PopupMenu2->Add("Pesquisar3", "&Pesquisar", ui::VK_F3, [this](QObject*) { B_Pesquisa->Click(); });
+    Cancela2 =
+        PopupMenu2->Add("Cancela2", "Cancela", ui::VK_ESCAPE, [this](QObject*) { B_Cancela->Click(); });
     ui::SetPopupMenu(Panel1, PopupMenu2);
 
     OnShow = [this](QObject* s) { FormShow(s); };
 }
 
-rtl::Variant TF_PesquisaGlobal2::Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
-                                      pgStyle Style) {
+rtl::Variant TF_PesquisaGlobal2::Open(const std::string& SQL, int ResultField, int DefaultField,
+                                      int DefaultOperator, pgStyle Style) {
     return Executa(SQL, ResultField, DefaultField, DefaultOperator, Style == pgWordSearch, {}, false);
 }
 
@@ -57,13 +61,17 @@ void TF_PesquisaGlobal2::MostraPesquisa(bool comPesquisa) {
     Pesquisar3->setEnabled(comPesquisa);
 }
 
-void TF_PesquisaGlobal2::B_PesquisaClick(QObject*) { Filtra(); }
+void TF_PesquisaGlobal2::B_PesquisaClick(QObject*) {
+    Filtra();
+}
 
 void TF_PesquisaGlobal2::FormShow(QObject*) {
     if (Word_Search->isVisibleTo(this) && Word_Search->isEnabled()) Word_Search->setFocus();
 }
 
-void TF_PesquisaGlobal2::Word_SearchChange(QObject*) { B_Pesquisa->setEnabled(!Word_Search->Text().empty()); }
+void TF_PesquisaGlobal2::Word_SearchChange(QObject*) {
+    B_Pesquisa->setEnabled(!Word_Search->Text().empty());
+}
 
 } // namespace forms
 

@@ -11,8 +11,8 @@ namespace forms {
 TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
 
 TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent)
-    : pesquisa::TPesquisaFiltroForm(
-          parent, {"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"}) {
+    : pesquisa::TPesquisaFiltroForm(parent,
+                                    {"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"}) {
     SetClassName("TF_PesquisaGlobal5");
     SetName("F_PesquisaGlobal5");
 
@@ -32,8 +32,10 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent)
 
     PopupMenu1 = new ui::TPopupMenu(this, "PopupMenu1");
     OK1 = PopupMenu1->Add("OK1", "OK", ui::VK_RETURN, [this](QObject*) { B_OK->Click(); });
-    Pesquisar1 = PopupMenu1->Add("Pesquisar1", "&Localizar", ui::VK_F3, [this](QObject*) { B_Localiza->Click(); });
-    Cancela1 = PopupMenu1->Add("Cancela1", "Cancela", ui::VK_ESCAPE, [this](QObject*) { B_Cancela->Click(); });
+    Pesquisar1 =
+        PopupMenu1->Add("Pesquisar1", "&Localizar", ui::VK_F3, [this](QObject*) { B_Localiza->Click(); });
+    Cancela1 =
+        PopupMenu1->Add("Cancela1", "Cancela", ui::VK_ESCAPE, [this](QObject*) { B_Cancela->Click(); });
     SetPopupMenu(PopupMenu1);
 
     PopupMenu2 = new ui::TPopupMenu(Word_Search, "PopupMenu2");
@@ -41,16 +43,18 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent)
         B_Localiza->Click();
         DBGrid1->setFocus();
     });
-    Localizar2 = PopupMenu2->Add("Localizar2", "&Localizar", ui::VK_F3, [this](QObject*) { B_Localiza->Click(); });
-    Cancela2 = PopupMenu2->Add("Cancela2", "Cancela", ui::VK_ESCAPE, [this](QObject*) { B_Cancela->Click(); });
+    Localizar2 =
+        PopupMenu2->Add("Localizar2", "&Localizar", ui::VK_F3, [this](QObject*) { B_Localiza->Click(); });
+    Cancela2 =
+        PopupMenu2->Add("Cancela2", "Cancela", ui::VK_ESCAPE, [this](QObject*) { B_Cancela->Click(); });
     ui::SetPopupMenu(Word_Search, PopupMenu2);
 
     Query.AfterOpen = [this](db::TDataSet& d) { QueryAfterOpen(d); };
     OnShow = [this](QObject* s) { FormShow(s); };
 }
 
-rtl::Variant TF_PesquisaGlobal5::Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
-                                      pgStyle Style, const std::string& OrderField) {
+rtl::Variant TF_PesquisaGlobal5::Open(const std::string& SQL, int ResultField, int DefaultField,
+                                      int DefaultOperator, pgStyle Style, const std::string& OrderField) {
     return Executa(SQL, ResultField, DefaultField, DefaultOperator, Style == pgWordSearch, OrderField, true);
 }
 
@@ -69,8 +73,10 @@ void TF_PesquisaGlobal5::QueryAfterOpen(db::TDataSet& d) {
 void TF_PesquisaGlobal5::B_LocalizaClick(QObject*) {
     Filtra();
     const int rows = Query.RecordCount();
-    if (rows >= 2) Query.First();
-    else if (rows == 1) B_OK->Click();
+    if (rows >= 2)
+        Query.First();
+    else if (rows == 1)
+        B_OK->Click();
 }
 
 void TF_PesquisaGlobal5::FormShow(QObject*) {
@@ -82,11 +88,17 @@ void TF_PesquisaGlobal5::FormShow(QObject*) {
     }
 }
 
-void TF_PesquisaGlobal5::Word_SearchChange(QObject*) { B_Localiza->setEnabled(!Word_Search->Text().empty()); }
+void TF_PesquisaGlobal5::Word_SearchChange(QObject*) {
+    B_Localiza->setEnabled(!Word_Search->Text().empty());
+}
 
-void TF_PesquisaGlobal5::B_SairClick(QObject*) { Close(); }
+void TF_PesquisaGlobal5::B_SairClick(QObject*) {
+    Close();
+}
 
-void TF_PesquisaGlobal5::B_SairClick2(QObject*) { Close(); }
+void TF_PesquisaGlobal5::B_SairClick2(QObject*) {
+    Close();
+}
 
 } // namespace forms
 

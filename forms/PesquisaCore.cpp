@@ -26,7 +26,9 @@ std::string QuotedIdentifier(const std::string& name) {
     return out + "\"";
 }
 
-bool IsRowId(const std::string& name) { return rtl::UpperCase(name) == "ROWID"; }
+bool IsRowId(const std::string& name) {
+    return rtl::UpperCase(name) == "ROWID";
+}
 
 namespace {
 
@@ -122,7 +124,8 @@ rtl::TStringList AplicaFiltro(const rtl::TStringList& linhas, const std::string&
     if (w >= 0) {
         // The old marker and filter: up to the sort marker, or to the end when there is none after.
         const int fim = o > w ? o : out.Count();
-        for (int i = fim - 1; i >= w; --i) out.Delete(i);
+        for (int i = fim - 1; i >= w; --i)
+            out.Delete(i);
         at = w;
     } else {
         at = o >= 0 ? o : out.Count();
@@ -137,7 +140,8 @@ rtl::TStringList OrdenaPorTitulo(const rtl::TStringList& linhas, const std::stri
     out.Assign(linhas);
     const int o = ultimaLinhaCom(out, kMarcadorOrderBy);
     if (o >= 0)
-        while (out.Count() > o) out.Delete(out.Count() - 1);
+        while (out.Count() > o)
+            out.Delete(out.Count() - 1);
     out.Add(kMarcadorOrderBy);
     out.Add("ORDER BY " + QuotedIdentifier(fieldName));
     return out;
@@ -146,8 +150,10 @@ rtl::TStringList OrdenaPorTitulo(const rtl::TStringList& linhas, const std::stri
 std::string OrdenaTextoPorColuna(const std::string& texto, const std::string& fieldName) {
     // The text without its final line break.
     std::string t = texto;
-    if (t.size() >= 2 && t.compare(t.size() - 2, 2, "\r\n") == 0) t.resize(t.size() - 2);
-    else if (!t.empty() && (t.back() == '\n' || t.back() == '\r')) t.pop_back();
+    if (t.size() >= 2 && t.compare(t.size() - 2, 2, "\r\n") == 0)
+        t.resize(t.size() - 2);
+    else if (!t.empty() && (t.back() == '\n' || t.back() == '\r'))
+        t.pop_back();
 
     const std::string baixo = rtl::LowerCase(t);
     const size_t w = baixo.find("where");
@@ -156,7 +162,8 @@ std::string OrdenaTextoPorColuna(const std::string& texto, const std::string& fi
     std::string base = inicio == std::string::npos ? t : t.substr(0, inicio);
     // Blanks before the old clause go, so that the text does not grow with every click (line breaks
     // stay: one may end a comment).
-    while (!base.empty() && (base.back() == ' ' || base.back() == '\t')) base.pop_back();
+    while (!base.empty() && (base.back() == ' ' || base.back() == '\t'))
+        base.pop_back();
 
     std::string filtro;
     if (w != std::string::npos && (o == std::string::npos || o > w))
@@ -221,11 +228,17 @@ TPesquisaForm::~TPesquisaForm() {
     DBGrid1->SetDataSource(nullptr);
 }
 
-void TPesquisaForm::B_OKClick(QObject*) { SetModalResult(ui::mrOk); }
+void TPesquisaForm::B_OKClick(QObject*) {
+    SetModalResult(ui::mrOk);
+}
 
-void TPesquisaForm::B_CancelaClick(QObject*) { SetModalResult(ui::mrCancel); }
+void TPesquisaForm::B_CancelaClick(QObject*) {
+    SetModalResult(ui::mrCancel);
+}
 
-void TPesquisaForm::DBGrid3D1DblClick(QObject*) { B_OK->Click(); }
+void TPesquisaForm::DBGrid3D1DblClick(QObject*) {
+    B_OK->Click();
+}
 
 rtl::Variant TPesquisaForm::ValorColuna(int n) const {
     const db::TField& f = Query.Fields(n - 1);
@@ -244,7 +257,8 @@ TPesquisaFiltroForm::TPesquisaFiltroForm(QWidget* parent, const std::vector<std:
     ComboBox2 = new QComboBox(Panel1);
     ui::SetName(ComboBox2, "ComboBox2");
     ComboBox2->setEditable(false);
-    for (const auto& o : operadores) ComboBox2->addItem(ui::Q(o));
+    for (const auto& o : operadores)
+        ComboBox2->addItem(ui::Q(o));
     Word_Search = new ui::TEdit(Panel1, "Word_Search");
     RadioMaiuscula = new QRadioButton(ui::Q("&Maiúsculas"), Panel1);
     ui::SetName(RadioMaiuscula, "RadioMaiuscula");
@@ -268,8 +282,8 @@ TModoCaixa TPesquisaFiltroForm::ModoCaixa() const {
 }
 
 rtl::Variant TPesquisaFiltroForm::Executa(const std::string& sql, int resultField, int defaultField,
-                                          int defaultOperator, bool comPesquisa, const std::string& orderField,
-                                          bool semRowId) {
+                                          int defaultOperator, bool comPesquisa,
+                                          const std::string& orderField, bool semRowId) {
     Query.Close();
     Query.SQL().Assign(EnvolveComando(sql, orderField));
     Query.Open();
@@ -282,9 +296,10 @@ rtl::Variant TPesquisaFiltroForm::Executa(const std::string& sql, int resultFiel
             colunas_.push_back({f.FieldName(), CampoTexto(f.DataType())});
             ComboBox1->addItem(ui::Q(f.FieldName()));
         }
-        ComboBox1->setCurrentIndex(defaultField >= 1 && defaultField <= ComboBox1->count() ? defaultField - 1 : -1);
-        ComboBox2->setCurrentIndex(defaultOperator >= 1 && defaultOperator <= ComboBox2->count() ? defaultOperator - 1
-                                                                                                 : -1);
+        ComboBox1->setCurrentIndex(defaultField >= 1 && defaultField <= ComboBox1->count() ? defaultField - 1
+                                                                                           : -1);
+        ComboBox2->setCurrentIndex(
+            defaultOperator >= 1 && defaultOperator <= ComboBox2->count() ? defaultOperator - 1 : -1);
         if (semRowId)
             for (int i = ComboBox1->count() - 1; i >= 0; --i)
                 if (IsRowId(ui::S(ComboBox1->itemText(i)))) {

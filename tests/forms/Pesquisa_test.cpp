@@ -49,7 +49,8 @@ TEST(PesquisaTexto, FilterReplacesTheOldFilterAndKeepsTheSort) {
     EXPECT_EQ(s.Items(), (std::vector<std::string>{"SELECT * FROM (", "select * from t", ")", kMarcadorWhere,
                                                    kMarcadorOrderBy, "ORDER BY \"CO\"\"D\""}));
     // The last marker lines count: markers inside the caller's statement stay untouched.
-    rtl::TStringList inner = EnvolveComando(std::string("select 1 from t\r\n") + kMarcadorWhere + "\r\nwhere 1 = 1");
+    rtl::TStringList inner =
+        EnvolveComando(std::string("select 1 from t\r\n") + kMarcadorWhere + "\r\nwhere 1 = 1");
     rtl::TStringList f = AplicaFiltro(inner, "WHERE \"X\" = :ValorPesquisa");
     EXPECT_EQ(f[2], kMarcadorWhere);
     EXPECT_EQ(f[3], "where 1 = 1");
@@ -63,10 +64,14 @@ TEST(PesquisaTexto, PredicadoPerOperator) {
         const char* valor;
     };
     const Case cases[] = {
-        {"Contendo", "LIKE :ValorPesquisa", "%ab c%"}, {"Iniciado", "LIKE :ValorPesquisa", "ab c%"},
-        {"Finalizado", "LIKE :ValorPesquisa", "%ab c"}, {"=", "= :ValorPesquisa", "ab c"},
-        {"<", "< :ValorPesquisa", "ab c"},              {"<=", "<= :ValorPesquisa", "ab c"},
-        {">", "> :ValorPesquisa", "ab c"},              {">=", ">= :ValorPesquisa", "ab c"},
+        {"Contendo", "LIKE :ValorPesquisa", "%ab c%"},
+        {"Iniciado", "LIKE :ValorPesquisa", "ab c%"},
+        {"Finalizado", "LIKE :ValorPesquisa", "%ab c"},
+        {"=", "= :ValorPesquisa", "ab c"},
+        {"<", "< :ValorPesquisa", "ab c"},
+        {"<=", "<= :ValorPesquisa", "ab c"},
+        {">", "> :ValorPesquisa", "ab c"},
+        {">=", ">= :ValorPesquisa", "ab c"},
         {"<>", "<> :ValorPesquisa", "ab c"},
     };
     for (const auto& c : cases) {
@@ -99,7 +104,8 @@ TEST(PesquisaTexto, CaseModesApplyToTextColumnsOnly) {
         EXPECT_TRUE(l.Vincula);
     }
     // An empty text compared with a comparison operator filters nothing; LIKE keeps its wildcards.
-    for (const char* op : {"=", "<", "<=", ">", ">=", "<>"}) EXPECT_FALSE(MontaFiltro({"NOME", true, {}, op, "  "}).Vincula);
+    for (const char* op : {"=", "<", "<=", ">", ">=", "<>"})
+        EXPECT_FALSE(MontaFiltro({"NOME", true, {}, op, "  "}).Vincula);
     EXPECT_EQ(MontaFiltro({"NOME", true, TModoCaixa::Identico, "Contendo", ""}).Valor, "%%");
     EXPECT_FALSE(MontaFiltro({"", true, {}, "=", "x"}).Vincula);
 }
@@ -116,7 +122,8 @@ TEST(PesquisaTexto, OrdenaTextoPorColunaCyclesAscDescAsc) {
     EXPECT_EQ(OrdenaTextoPorColuna(desc + "\r\n", "B"),
               "select a, b\r\nfrom t\r\n where a > :p order by \"B\" ASC /* ORDER ASC */");
     EXPECT_EQ(OrdenaTextoPorColuna("select a from t ORDER BY \"A\"\r\n", "A"), "select a from t");
-    EXPECT_EQ(OrdenaTextoPorColuna("select a from t\r\n", "A"), "select a from t order by \"A\" ASC /* ORDER ASC */");
+    EXPECT_EQ(OrdenaTextoPorColuna("select a from t\r\n", "A"),
+              "select a from t order by \"A\" ASC /* ORDER ASC */");
     // "where(" keeps its parenthesis.
     EXPECT_EQ(OrdenaTextoPorColuna("select a from t where(a>1)\r\n", "A"),
               "select a from t where (a>1) order by \"A\" ASC /* ORDER ASC */");
@@ -139,8 +146,8 @@ private:
         erp::Install();
         auto alias = erp::RegisterAlias("PESQUISA_T", "memory:pesquisa_t");
         keeper_ = erp::Create(alias);
-        keeper_->ExecNative(
-            "CREATE TABLE ZEPRA.PESSOA(CODIGO NUMBER, NOME VARCHAR2(60), NASCIMENTO DATE, \"PESO \"\"KG\"\"\" NUMBER)");
+        keeper_->ExecNative("CREATE TABLE ZEPRA.PESSOA(CODIGO NUMBER, NOME VARCHAR2(60), NASCIMENTO DATE, "
+                            "\"PESO \"\"KG\"\"\" NUMBER)");
         keeper_->ExecNative(
             "INSERT INTO ZEPRA.PESSOA VALUES (1,'SILVA','2024-01-05 00:00:00',10),(2,'Silva',NULL,20),"
             "(3,'silva',NULL,30),(4,'JOÃO',NULL,NULL),(5,'João',NULL,NULL),(6,'O''Brien',NULL,NULL),"
@@ -164,12 +171,14 @@ private:
 std::vector<std::string> column(db::TDataSet& q, const std::string& field) {
     const int at = q.RecNo();
     std::vector<std::string> out;
-    for (q.First(); !q.Eof(); q.Next()) out.push_back(q.FieldByName(field).AsString());
+    for (q.First(); !q.Eof(); q.Next())
+        out.push_back(q.FieldByName(field).AsString());
     if (at > 0) q.SetRecNo(at);
     return out;
 }
 
-const char* kPessoas = "select codigo, nome, nascimento, \"PESO \"\"KG\"\"\" from zepra.pessoa order by codigo";
+const char* kPessoas =
+    "select codigo, nome, nascimento, \"PESO \"\"KG\"\"\" from zepra.pessoa order by codigo";
 
 // Every operator, case mode and awkward value, built into the wrapped statement and run.
 TEST(PesquisaSql, FiltersRunOnTheStandIn) {
@@ -209,7 +218,8 @@ TEST(PesquisaSql, FiltersRunOnTheStandIn) {
         {"CODIGO", false, M::Minusculas, "<", "3", {"1", "2"}},
         {"PESO \"KG\"", false, M::Identico, ">", "15", {"2", "3"}},
     };
-    const std::regex safeLine(R"(WHERE (UPPER\(|LOWER\()?"([^"]|"")+"\)? (LIKE|=|<|<=|>|>=|<>) :ValorPesquisa)");
+    const std::regex safeLine(
+        R"(WHERE (UPPER\(|LOWER\()?"([^"]|"")+"\)? (LIKE|=|<|<=|>|>=|<>) :ValorPesquisa)");
     for (const auto& c : cases) {
         const std::string what = std::string(c.coluna) + " " + c.op + " [" + c.valor + "]";
         const TLinhaFiltro f = MontaFiltro({c.coluna, c.texto, c.modo, c.op, c.valor});
@@ -223,7 +233,8 @@ TEST(PesquisaSql, FiltersRunOnTheStandIn) {
         EXPECT_EQ(q.ParamCount(), f.Vincula ? 1 : 0) << what;
         ASSERT_NO_THROW(q.Open()) << what << "\n" << q.SQL().Text();
         std::vector<std::string> got = column(q, "CODIGO");
-        std::sort(got.begin(), got.end(), [](const std::string& a, const std::string& b) { return std::stoi(a) < std::stoi(b); });
+        std::sort(got.begin(), got.end(),
+                  [](const std::string& a, const std::string& b) { return std::stoi(a) < std::stoi(b); });
         EXPECT_EQ(got, c.codigos) << what;
     }
 }
@@ -262,7 +273,8 @@ TEST_F(Windows, OrdenaGridPorColunaCyclesAndRestoresOnFailure) {
 
     // A text whose "order by" sits in a literal cannot be re-sorted: the old text opens again.
     q.Close();
-    q.SQL().SetText("select codigo, nome from zepra.pessoa where nome <> 'x order by y' and codigo <= :limite");
+    q.SQL().SetText(
+        "select codigo, nome from zepra.pessoa where nome <> 'x order by y' and codigo <= :limite");
     q.ParamByName("limite").SetAsInteger(2);
     q.Open();
     const std::string before = q.SQL().Text();
@@ -286,18 +298,18 @@ TEST_F(Windows, OrdenaGridPorColunaCyclesAndRestoresOnFailure) {
 // Runs the steps inside the modal showing that call starts.
 template <class F> auto whileShown(QWidget* ctx, std::function<void()> steps, F&& call) {
     QTimer::singleShot(0, ctx, [ctx, steps = std::move(steps)] {
-        for (int i = 0; i < 100 && QApplication::activeWindow() != ctx; ++i) QTest::qWait(5);
+        for (int i = 0; i < 100 && QApplication::activeWindow() != ctx; ++i)
+            QTest::qWait(5);
         QCoreApplication::processEvents();
         steps();
     });
     return call();
 }
 
-const char* kRanchers =
-    "select distinct e.id_entidade \"Código\", e.nome \"Nome\"\r\n"
-    "from zepra_ven.v_entidade e, zepra_pec.pecuarista p\r\n"
-    "where e.id_entidade = p.id_entidade\r\n"
-    "order by e.nome";
+const char* kRanchers = "select distinct e.id_entidade \"Código\", e.nome \"Nome\"\r\n"
+                        "from zepra_ven.v_entidade e, zepra_pec.pecuarista p\r\n"
+                        "where e.id_entidade = p.id_entidade\r\n"
+                        "order by e.nome";
 
 class Dialog5 : public Windows {
 protected:
@@ -322,7 +334,8 @@ TEST_F(Dialog5, RancherSearchManyRowsThenOk) {
         EXPECT_EQ(uitest::Focused(), dlg->Word_Search);
         EXPECT_FALSE(dlg->B_Localiza->isEnabled());
         uitest::Key(Qt::Key_F3); // searches also while the button is disabled
-        EXPECT_NE(dlg->Query.SQL().Text().find("WHERE UPPER(\"Nome\") LIKE :ValorPesquisa"), std::string::npos);
+        EXPECT_NE(dlg->Query.SQL().Text().find("WHERE UPPER(\"Nome\") LIKE :ValorPesquisa"),
+                  std::string::npos);
         EXPECT_EQ(dlg->Query.RecordCount(), 4);
         uitest::Type("souza");
         EXPECT_TRUE(dlg->B_Localiza->isEnabled());
@@ -372,56 +385,76 @@ TEST_F(Dialog5, RowIdColumnsHiddenAndNeverTheFilterColumn) {
     const char* sql = "select codigo * 100 \"RowId\", codigo, nome from zepra.pessoa";
     std::vector<std::string> offered, visible;
     std::string chosen;
-    auto v = whileShown(dlg.get(), [&] {
-        for (int i = 0; i < dlg->ComboBox1->count(); ++i) offered.push_back(ui::S(dlg->ComboBox1->itemText(i)));
-        chosen = ui::S(dlg->ComboBox1->currentText());
-        for (int i = 0; i < dlg->DBGrid1->ColumnCount(); ++i)
-            if (dlg->DBGrid1->Columns(i).Visible && !dlg->DBGrid1->isColumnHidden(i))
-                visible.push_back(dlg->DBGrid1->Columns(i).FieldName);
-        dlg->B_Cancela->Click();
-    }, [&] { return dlg->Open(sql, 2, 1, 4, TF_PesquisaGlobal5::pgWordSearch, ""); });
+    auto v = whileShown(
+        dlg.get(),
+        [&] {
+            for (int i = 0; i < dlg->ComboBox1->count(); ++i)
+                offered.push_back(ui::S(dlg->ComboBox1->itemText(i)));
+            chosen = ui::S(dlg->ComboBox1->currentText());
+            for (int i = 0; i < dlg->DBGrid1->ColumnCount(); ++i)
+                if (dlg->DBGrid1->Columns(i).Visible && !dlg->DBGrid1->isColumnHidden(i))
+                    visible.push_back(dlg->DBGrid1->Columns(i).FieldName);
+            dlg->B_Cancela->Click();
+        },
+        [&] { return dlg->Open(sql, 2, 1, 4, TF_PesquisaGlobal5::pgWordSearch, ""); });
     EXPECT_TRUE(v.IsNull());
     EXPECT_EQ(offered, (std::vector<std::string>{"CODIGO", "NOME"}));
     EXPECT_EQ(chosen, "CODIGO"); // the default was ROWID: the first column offered instead
     EXPECT_EQ(visible, (std::vector<std::string>{"CODIGO", "NOME"}));
 
     // The default column survives the removal of ROWID before it; out of range falls back too.
-    whileShown(dlg.get(), [&] { chosen = ui::S(dlg->ComboBox1->currentText()); dlg->B_Cancela->Click(); },
-               [&] { return dlg->Open(sql, 2, 3, 4, TF_PesquisaGlobal5::pgWordSearch, ""); });
+    whileShown(
+        dlg.get(),
+        [&] {
+            chosen = ui::S(dlg->ComboBox1->currentText());
+            dlg->B_Cancela->Click();
+        },
+        [&] { return dlg->Open(sql, 2, 3, 4, TF_PesquisaGlobal5::pgWordSearch, ""); });
     EXPECT_EQ(chosen, "NOME");
-    whileShown(dlg.get(), [&] { chosen = ui::S(dlg->ComboBox1->currentText()); dlg->B_Cancela->Click(); },
-               [&] { return dlg->Open(sql, 2, 9, 4, TF_PesquisaGlobal5::pgWordSearch, ""); });
+    whileShown(
+        dlg.get(),
+        [&] {
+            chosen = ui::S(dlg->ComboBox1->currentText());
+            dlg->B_Cancela->Click();
+        },
+        [&] { return dlg->Open(sql, 2, 9, 4, TF_PesquisaGlobal5::pgWordSearch, ""); });
     EXPECT_EQ(chosen, "CODIGO");
 }
 
 TEST_F(Dialog5, SortFieldTitleClickAndSingleStyle) {
     std::vector<std::string> first, sorted, filteredSorted;
-    auto v = whileShown(dlg.get(), [&] {
-        first = column(dlg->Query, "NOME");
-        EXPECT_FALSE(dlg->Panel1->isVisible());
-        EXPECT_FALSE(dlg->Pesquisar1->isEnabled());
-        EXPECT_EQ(uitest::Focused(), dlg->DBGrid1);
-        dlg->DBGrid1TitleClick(dlg->DBGrid1->Columns(0));
-        sorted = column(dlg->Query, "CODIGO");
-        dlg->Query.Last();
-        dlg->B_OK->Click();
-    }, [&] { return dlg->Open(kPessoas, 2, 1, 1, TF_PesquisaGlobal5::pgSingle, " NOME "); });
+    auto v = whileShown(
+        dlg.get(),
+        [&] {
+            first = column(dlg->Query, "NOME");
+            EXPECT_FALSE(dlg->Panel1->isVisible());
+            EXPECT_FALSE(dlg->Pesquisar1->isEnabled());
+            EXPECT_EQ(uitest::Focused(), dlg->DBGrid1);
+            dlg->DBGrid1TitleClick(dlg->DBGrid1->Columns(0));
+            sorted = column(dlg->Query, "CODIGO");
+            dlg->Query.Last();
+            dlg->B_OK->Click();
+        },
+        [&] { return dlg->Open(kPessoas, 2, 1, 1, TF_PesquisaGlobal5::pgSingle, " NOME "); });
     EXPECT_EQ(first.front(), "50% off");
     EXPECT_EQ(sorted, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "10"}));
     EXPECT_EQ(v.AsString(), "Dez");
 
     // A filter after a title sort keeps the sort; a sort after a filter keeps the filter.
-    whileShown(dlg.get(), [&] {
-        dlg->DBGrid1TitleClick(dlg->DBGrid1->Columns(1));
-        dlg->RadioIdentico->setChecked(true);
-        dlg->ComboBox2->setCurrentIndex(0); // Iniciado
-        dlg->Word_Search->SetText("S");
-        dlg->B_LocalizaClick(nullptr);
-        filteredSorted = column(dlg->Query, "NOME");
-        dlg->DBGrid1TitleClick(dlg->DBGrid1->Columns(0));
-        filteredSorted.push_back(std::to_string(dlg->Query.RecordCount()));
-        dlg->B_Cancela->Click();
-    }, [&] { return dlg->Open(kPessoas, 2, 2, 1, TF_PesquisaGlobal5::pgWordSearch, ""); });
+    whileShown(
+        dlg.get(),
+        [&] {
+            dlg->DBGrid1TitleClick(dlg->DBGrid1->Columns(1));
+            dlg->RadioIdentico->setChecked(true);
+            dlg->ComboBox2->setCurrentIndex(0); // Iniciado
+            dlg->Word_Search->SetText("S");
+            dlg->B_LocalizaClick(nullptr);
+            filteredSorted = column(dlg->Query, "NOME");
+            dlg->DBGrid1TitleClick(dlg->DBGrid1->Columns(0));
+            filteredSorted.push_back(std::to_string(dlg->Query.RecordCount()));
+            dlg->B_Cancela->Click();
+        },
+        [&] { return dlg->Open(kPessoas, 2, 2, 1, TF_PesquisaGlobal5::pgWordSearch, ""); });
     EXPECT_EQ(filteredSorted, (std::vector<std::string>{"SILVA", "Silva", "Souza", "3"}));
 }
 
@@ -436,51 +469,61 @@ TEST_F(Windows, PesquisaGlobal2FiltersWithItsOwnOperatorOrder) {
     auto dlg = ui::NewForm<TF_PesquisaGlobal2>();
     std::string operador;
     std::vector<std::string> found;
-    auto v = whileShown(dlg.get(), [&] {
-        operador = ui::S(dlg->ComboBox2->currentText());
-        EXPECT_EQ(uitest::Focused(), dlg->Word_Search);
-        uitest::Type("a");
-        uitest::Key(Qt::Key_Return); // "Finalizado": rows ending in A, in any case
-        found = column(dlg->Query, "NOME");
-        EXPECT_EQ(uitest::Focused(), dlg->DBGrid1);
-        uitest::Key(Qt::Key_Return); // OK on the first row
-    }, [&] { return dlg->Open(kPessoas, 1, 2, 3, TF_PesquisaGlobal2::pgWordSearch); });
+    auto v = whileShown(
+        dlg.get(),
+        [&] {
+            operador = ui::S(dlg->ComboBox2->currentText());
+            EXPECT_EQ(uitest::Focused(), dlg->Word_Search);
+            uitest::Type("a");
+            uitest::Key(Qt::Key_Return); // "Finalizado": rows ending in A, in any case
+            found = column(dlg->Query, "NOME");
+            EXPECT_EQ(uitest::Focused(), dlg->DBGrid1);
+            uitest::Key(Qt::Key_Return); // OK on the first row
+        },
+        [&] { return dlg->Open(kPessoas, 1, 2, 3, TF_PesquisaGlobal2::pgWordSearch); });
     EXPECT_EQ(operador, "Finalizado");
     EXPECT_EQ(found, (std::vector<std::string>{"SILVA", "Silva", "silva", "Souza"}));
     EXPECT_EQ(v.AsInteger(), 1);
 
     // One row does not confirm here; Esc cancels.
-    v = whileShown(dlg.get(), [&] {
-        dlg->Word_Search->SetText("o'brien");
-        dlg->B_Pesquisa->Click();
-        EXPECT_EQ(dlg->Query.RecordCount(), 1);
-        EXPECT_TRUE(dlg->isVisible());
-        uitest::Key(Qt::Key_Escape);
-    }, [&] { return dlg->Open(kPessoas, 1, 2, 1, TF_PesquisaGlobal2::pgWordSearch); });
+    v = whileShown(
+        dlg.get(),
+        [&] {
+            dlg->Word_Search->SetText("o'brien");
+            dlg->B_Pesquisa->Click();
+            EXPECT_EQ(dlg->Query.RecordCount(), 1);
+            EXPECT_TRUE(dlg->isVisible());
+            uitest::Key(Qt::Key_Escape);
+        },
+        [&] { return dlg->Open(kPessoas, 1, 2, 1, TF_PesquisaGlobal2::pgWordSearch); });
     EXPECT_TRUE(v.IsNull());
 }
 
 TEST_F(Windows, PesquisaGlobalBindsThePatternAndKeepsResults) {
     auto dlg = ui::NewForm<TF_PesquisaGlobal>();
-    dlg->Query.SQL().SetText("select codigo, nome from zepra.pessoa where upper(nome) like :WordSearch order by codigo");
+    dlg->Query.SQL().SetText(
+        "select codigo, nome from zepra.pessoa where upper(nome) like :WordSearch order by codigo");
     dlg->ResultField = 2;
     dlg->WordSearch = true;
     std::vector<std::string> all, started, ended;
-    auto v = whileShown(dlg.get(), [&] {
-        all = column(dlg->Query, "CODIGO"); // empty text with "Conteúdo": every row
-        EXPECT_EQ(uitest::Focused(), dlg->Word_Search);
-        dlg->RadioButton2->setChecked(true);
-        uitest::Type(" s ");
-        uitest::Key(Qt::Key_Return); // searches, then the grid
-        started = column(dlg->Query, "CODIGO");
-        EXPECT_EQ(uitest::Focused(), dlg->DBGrid1);
-        dlg->RadioButton3->setChecked(true);
-        dlg->Word_Search->SetText("va");
-        uitest::Key(Qt::Key_F3);
-        ended = column(dlg->Query, "CODIGO");
-        dlg->Query.Last();
-        uitest::Key(Qt::Key_Return);
-    }, [&] { return dlg->Open(); });
+    auto v = whileShown(
+        dlg.get(),
+        [&] {
+            all = column(dlg->Query, "CODIGO"); // empty text with "Conteúdo": every row
+            EXPECT_EQ(uitest::Focused(), dlg->Word_Search);
+            dlg->RadioButton2->setChecked(true);
+            uitest::Type(" s ");
+            uitest::Key(Qt::Key_Return); // searches, then the grid
+            started = column(dlg->Query, "CODIGO");
+            EXPECT_EQ(uitest::Focused(), dlg->DBGrid1);
+            dlg->RadioButton3->setChecked(true);
+            dlg->Word_Search->SetText("va");
+            uitest::Key(Qt::Key_F3);
+            ended = column(dlg->Query, "CODIGO");
+            dlg->Query.Last();
+            uitest::Key(Qt::Key_Return);
+        },
+        [&] { return dlg->Open(); });
     EXPECT_EQ(all.size(), 9u);
     EXPECT_EQ(started, (std::vector<std::string>{"1", "2", "3", "8"}));
     EXPECT_EQ(ended, (std::vector<std::string>{"1", "2", "3"}));
@@ -491,10 +534,13 @@ TEST_F(Windows, PesquisaGlobalBindsThePatternAndKeepsResults) {
     EXPECT_FALSE(dlg->Query.Active());
 
     // Cancel: Null, and the last confirmed row stays.
-    v = whileShown(dlg.get(), [&] {
-        dlg->DBGrid1->setFocus();
-        uitest::Key(Qt::Key_Escape);
-    }, [&] { return dlg->Open(); });
+    v = whileShown(
+        dlg.get(),
+        [&] {
+            dlg->DBGrid1->setFocus();
+            uitest::Key(Qt::Key_Escape);
+        },
+        [&] { return dlg->Open(); });
     EXPECT_TRUE(v.IsNull());
     EXPECT_EQ(dlg->GetResults(2).AsString(), "silva");
 
@@ -503,13 +549,16 @@ TEST_F(Windows, PesquisaGlobalBindsThePatternAndKeepsResults) {
     dlg->WordSearch = false;
     dlg->ResultField = 1;
     bool panel = true;
-    v = whileShown(dlg.get(), [&] {
-        panel = dlg->Panel1->isVisible();
-        dlg->DBGrid1->setFocus();
-        dlg->Query.SetRecNo(2);
-        uitest::Key(Qt::Key_F3); // a search would reopen the query on its first row
-        uitest::Key(Qt::Key_Return);
-    }, [&] { return dlg->Open(); });
+    v = whileShown(
+        dlg.get(),
+        [&] {
+            panel = dlg->Panel1->isVisible();
+            dlg->DBGrid1->setFocus();
+            dlg->Query.SetRecNo(2);
+            uitest::Key(Qt::Key_F3); // a search would reopen the query on its first row
+            uitest::Key(Qt::Key_Return);
+        },
+        [&] { return dlg->Open(); });
     EXPECT_FALSE(panel);
     EXPECT_EQ(v.AsInteger(), 2);
 }
