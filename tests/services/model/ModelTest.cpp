@@ -242,7 +242,7 @@ TEST(Registration, UnitRegistersItsContractOnceAndNeverWithdrawsIt) {
     auto& rem = soap::RemTypeRegistry();
     UnidadeA::Initialization();
     size_t types = rem.Entries().size(), ports = inv.Interfaces().size();
-    EXPECT_EQ(EntriesOf("UnidadeA").size(), 14u); // 1 enumeration + 3 arrays + 6 holders + 4 elements
+    EXPECT_EQ(EntriesOf("UnidadeA").size(), 15u); // 1 enumeration, 1 scalar, 3 arrays, 6 holders, 4 elements
     UnidadeA::Initialization();
     UnidadeA::Finalization();
     UnidadeA::Finalization();
@@ -309,7 +309,11 @@ TEST(Registration, PortTypesWithAnEmptyActionOrNoneInTheirOrder) {
     EXPECT_FALSE(rpc->HasDefaultSOAPAction);
     EXPECT_FALSE(rpc->HasOption(soap::ioDocument));
     EXPECT_EQ(rpc->WSDLEncoding, "ISO-8859-1");
-    EXPECT_TRUE(rpc->Methods.empty());
+    ASSERT_EQ(rpc->Methods.size(), 1u); // a parameter registration adds its operation
+    EXPECT_FALSE(rpc->Methods[0].Registered);
+    EXPECT_EQ(rpc->Methods[0].Params[0].Name, "arquivo");
+    EXPECT_EQ(typeinfo::StreamBody.Kind, soap::TTypeKind::Scalar);
+    EXPECT_EQ(typeinfo::StreamBody.ItemKind, soap::TMemberKind::Bytes);
 }
 
 TEST(Registration, TypesNamesAndItemNames) {
@@ -320,10 +324,10 @@ TEST(Registration, TypesNamesAndItemNames) {
     std::vector<std::string> order;
     for (const auto& e : EntriesOf("UnidadeA"))
         order.push_back(e.Name + "/" + e.ExternalName);
-    EXPECT_EQ(order,
-              (std::vector<std::string>{"Situacao/", "ArrayOfItem/", "ArrayOfint/", "ArrayOfSituacao/",
-                                        "Item2/Item", "Item/", "No2/No", "No/", "Carga2/Carga", "Carga/",
-                                        "Base2/Base", "Meio2/Meio", "Folha2/Folha", "Folha/"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"Situacao/", "StreamBody/", "ArrayOfItem/", "ArrayOfint/",
+                                               "ArrayOfSituacao/", "Item2/Item", "Item/", "No2/No", "No/",
+                                               "Carga2/Carga", "Carga/", "Base2/Base", "Meio2/Meio",
+                                               "Folha2/Folha", "Folha/"}));
     // A received element of a holder's XML name becomes a holder-class object.
     EXPECT_EQ(rem.FindByXMLName(m, "Item"), &Item2::ClassInfo());
     EXPECT_EQ(rem.FindByXMLName(r, "Folha"), &Folha2::ClassInfo());
