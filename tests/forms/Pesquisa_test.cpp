@@ -243,7 +243,7 @@ TEST(PesquisaSql, FiltersRunOnTheStandIn) {
 // OrdenaGridPorColuna
 // ---------------------------------------------------------------------------------------------
 
-class Windows : public ::testing::Test {
+class PesquisaJanelas : public ::testing::Test {
 protected:
     void SetUp() override {
         uitest::EnsureApp();
@@ -251,7 +251,7 @@ protected:
     }
 };
 
-TEST_F(Windows, OrdenaGridPorColunaCyclesAndRestoresOnFailure) {
+TEST_F(PesquisaJanelas, OrdenaGridPorColunaCyclesAndRestoresOnFailure) {
     db::TQuery q;
     q.SetDatabaseName("Data_Base");
     q.SQL().SetText("select codigo, nome from zepra.pessoa\r\nwhere codigo <= :limite");
@@ -311,10 +311,10 @@ const char* kRanchers = "select distinct e.id_entidade \"Código\", e.nome \"Nom
                         "where e.id_entidade = p.id_entidade\r\n"
                         "order by e.nome";
 
-class Dialog5 : public Windows {
+class PesquisaDialogo5 : public PesquisaJanelas {
 protected:
     void SetUp() override {
-        Windows::SetUp();
+        PesquisaJanelas::SetUp();
         dlg = ui::NewForm<TF_PesquisaGlobal5>();
     }
     rtl::Variant openRanchers(std::function<void()> steps) {
@@ -325,7 +325,7 @@ protected:
     ui::TFormPtr<TF_PesquisaGlobal5> dlg;
 };
 
-TEST_F(Dialog5, RancherSearchManyRowsThenOk) {
+TEST_F(PesquisaDialogo5, RancherSearchManyRowsThenOk) {
     int rowsShown = 0, rowsFiltered = 0;
     std::string operador;
     rtl::Variant v = openRanchers([&] {
@@ -352,7 +352,7 @@ TEST_F(Dialog5, RancherSearchManyRowsThenOk) {
     EXPECT_FALSE(dlg->Query.Active());
 }
 
-TEST_F(Dialog5, RancherSearchOneRowConfirmsAtOnce) {
+TEST_F(PesquisaDialogo5, RancherSearchOneRowConfirmsAtOnce) {
     rtl::Variant v = openRanchers([&] {
         uitest::Type("bruno");
         uitest::Key(Qt::Key_F3);
@@ -363,7 +363,7 @@ TEST_F(Dialog5, RancherSearchOneRowConfirmsAtOnce) {
     EXPECT_EQ(dlg->Query.SQL().Text().find("BRUNO"), std::string::npos);
 }
 
-TEST_F(Dialog5, CancelReturnsNullAndNoRowStays) {
+TEST_F(PesquisaDialogo5, CancelReturnsNullAndNoRowStays) {
     rtl::Variant v = openRanchers([&] {
         uitest::Type("zzz");
         uitest::Key(Qt::Key_Return);
@@ -380,7 +380,7 @@ TEST_F(Dialog5, CancelReturnsNullAndNoRowStays) {
     EXPECT_TRUE(v.IsNull());
 }
 
-TEST_F(Dialog5, RowIdColumnsHiddenAndNeverTheFilterColumn) {
+TEST_F(PesquisaDialogo5, RowIdColumnsHiddenAndNeverTheFilterColumn) {
     // A row address column as a table gives it (any case).
     const char* sql = "select codigo * 100 \"RowId\", codigo, nome from zepra.pessoa";
     std::vector<std::string> offered, visible;
@@ -421,7 +421,7 @@ TEST_F(Dialog5, RowIdColumnsHiddenAndNeverTheFilterColumn) {
     EXPECT_EQ(chosen, "CODIGO");
 }
 
-TEST_F(Dialog5, SortFieldTitleClickAndSingleStyle) {
+TEST_F(PesquisaDialogo5, SortFieldTitleClickAndSingleStyle) {
     std::vector<std::string> first, sorted, filteredSorted;
     auto v = whileShown(
         dlg.get(),
@@ -458,14 +458,14 @@ TEST_F(Dialog5, SortFieldTitleClickAndSingleStyle) {
     EXPECT_EQ(filteredSorted, (std::vector<std::string>{"SILVA", "Silva", "Souza", "3"}));
 }
 
-TEST_F(Windows, RefusedStatementRaisesToTheCallerWithoutShowing) {
+TEST_F(PesquisaJanelas, RefusedStatementRaisesToTheCallerWithoutShowing) {
     auto dlg = ui::NewForm<TF_PesquisaGlobal2>();
     EXPECT_THROW(dlg->Open("select * from zepra.nao_existe", 1, 1, 1, TF_PesquisaGlobal2::pgWordSearch),
                  rtl::EDatabaseError);
     EXPECT_FALSE(dlg->isVisible());
 }
 
-TEST_F(Windows, PesquisaGlobal2FiltersWithItsOwnOperatorOrder) {
+TEST_F(PesquisaJanelas, PesquisaGlobal2FiltersWithItsOwnOperatorOrder) {
     auto dlg = ui::NewForm<TF_PesquisaGlobal2>();
     std::string operador;
     std::vector<std::string> found;
@@ -499,7 +499,7 @@ TEST_F(Windows, PesquisaGlobal2FiltersWithItsOwnOperatorOrder) {
     EXPECT_TRUE(v.IsNull());
 }
 
-TEST_F(Windows, PesquisaGlobalBindsThePatternAndKeepsResults) {
+TEST_F(PesquisaJanelas, PesquisaGlobalBindsThePatternAndKeepsResults) {
     auto dlg = ui::NewForm<TF_PesquisaGlobal>();
     dlg->Query.SQL().SetText(
         "select codigo, nome from zepra.pessoa where upper(nome) like :WordSearch order by codigo");
