@@ -11,8 +11,9 @@
 //   CONNECT=DSN=ORCL             ; ODBC: connection string; UID/PWD come from USER NAME/PASSWORD
 //
 // An alias may also come from the environment: ZDB_ALIAS_<NAME>=sqlite:<folder> or
-// ZDB_ALIAS_<NAME>=odbc:<connection string> (the name upper-cased, blanks as underscores); the
-// environment wins over the file. Tests and tools register aliases directly with SetAlias.
+// ZDB_ALIAS_<NAME>=odbc:<connection string> (the name upper-cased, blanks as underscores), with
+// ZDB_SYSDATE_OFFSET_<NAME>=<seconds> beside it; the environment wins over the file. Tests and
+// tools register aliases directly with SetAlias.
 // No credential belongs here: logins and passwords come with the database's parameters.
 #include <map>
 #include <optional>
