@@ -35,11 +35,18 @@ void TppViewer::PrintToDevices() {
     cachePage_ = 0;
     pageNo_ = 0;
     TPaginator paginator(*report_);
-    paginator.Run([&](TPage&& page) {
-        store_.Add(std::move(page));
-        SetStatus(rtl::Format("Gerando página %d", {store_.Count()}));
-        return true;
-    });
+    try {
+        paginator.Run([&](TPage&& page) {
+            store_.Add(std::move(page));
+            SetStatus(rtl::Format("Gerando página %d", {store_.Count()}));
+            return true;
+        });
+    } catch (...) {
+        // A report that failed half way shows none of its pages.
+        store_.Clear();
+        viewport()->update();
+        throw;
+    }
     GotoPage(1);
 }
 
@@ -108,10 +115,13 @@ int TppViewer::ZoomPercentage() const {
 }
 
 void TppViewer::UpdateScrollBars() {
-    const TPage* page = CurrentPage();
+    // Every page of a report has the report's paper size.
+    const bool page = report_ && pageNo_ > 0;
     const double k = DotsPerMm();
-    const int cw = page ? static_cast<int>(std::lround(page->Width * k)) + 2 * DeadSpace : 0;
-    const int ch = page ? static_cast<int>(std::lround(page->Height * k)) + 2 * DeadSpace : 0;
+    const int cw =
+        page ? static_cast<int>(std::lround(report_->PrinterSetup.PageWidth() * k)) + 2 * DeadSpace : 0;
+    const int ch =
+        page ? static_cast<int>(std::lround(report_->PrinterSetup.PageHeight() * k)) + 2 * DeadSpace : 0;
     QSize vs = viewport()->size();
     horizontalScrollBar()->setRange(0, std::max(0, cw - vs.width()));
     horizontalScrollBar()->setPageStep(std::max(1, vs.width()));
@@ -139,7 +149,14 @@ void TppViewer::resizeEvent(QResizeEvent* e) {
 void TppViewer::paintEvent(QPaintEvent*) {
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), BackgroundColor);
-    QImage img = PageImage();
+    QImage img;
+    try {
+        img = PageImage();
+    } catch (const std::exception& e) {
+        // Nothing may leave a paint event: the page stays blank and the status line tells why.
+        SetStatus(e.what());
+        return;
+    }
     if (img.isNull()) return;
     int x = DeadSpace - horizontalScrollBar()->value();
     const int contentW = img.width() + 2 * DeadSpace;

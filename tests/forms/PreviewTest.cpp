@@ -267,10 +267,18 @@ TEST_F(Preview, GenerationFailureReachesTheApplicationHandler) {
     class Failing : public rpt::TMemoryRowSource {
     public:
         using TMemoryRowSource::TMemoryRowSource;
-        rtl::Variant FieldValue(const std::string&) const override { throw rtl::EDatabaseError("ORA-00942"); }
+        rtl::Variant FieldValue(const std::string& f) const override {
+            if (++reads > 12 * 100) throw rtl::EDatabaseError("ORA-00942");
+            return TMemoryRowSource::FieldValue(f);
+        }
+        mutable int reads = 0;
     };
-    Failing failing({"A"});
-    failing.AddRow({rtl::Variant(1)});
+    std::vector<std::string> cols;
+    for (auto& c : rpt::sample::kColumns)
+        cols.push_back(c.Field);
+    Failing failing(cols);
+    for (int i = 0; i < 180; ++i)
+        rpt::sample::AddRow(failing, i); // fails on the second page
     layout.Pipeline.SetSource(&failing);
     std::string shown;
     ui::Application().SetOnException([&](QObject*, const std::exception& e) { shown = e.what(); });
@@ -278,8 +286,16 @@ TEST_F(Preview, GenerationFailureReachesTheApplicationHandler) {
     ui::Application().SetOnException(nullptr);
     EXPECT_EQ(shown, "ORA-00942");
     EXPECT_FALSE(form->Executed);
-    form->SpeedButton5->Click(); // nothing to show, nothing breaks
+    EXPECT_EQ(form->ppViewer1->PageCount(), 0); // no half report
+    form->SpeedButton5->Click();
     EXPECT_EQ(Page(), 0);
+    // the next entry into the page field tries again
+    layout.Pipeline.SetSource(rows.get());
+    form->AdrockComboBox1->setFocus(Qt::TabFocusReason);
+    form->NumEdit1->setFocus(Qt::TabFocusReason);
+    ui::Application().ProcessMessages();
+    EXPECT_TRUE(form->Executed);
+    EXPECT_EQ(form->ppViewer1->PageCount(), 3);
 }
 
 } // namespace
