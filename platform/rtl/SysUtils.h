@@ -29,9 +29,14 @@ struct TFormatSettings {
 TFormatSettings& FormatSettings();
 
 // Numbers
+// FormatFloat: sections "positive;negative;zero" (an empty or missing section falls back to the first,
+// with a leading "-" for negatives); placeholders 0 # . , E+ E- e+ e-; quoted and other characters literal.
+// The value is taken with 15 significant digits and rounded half away from zero to the placeholders
+// (so 1.005 with "0.00" shows "1,01"); a value that rounds to zero takes the zero section and no sign.
+// An empty format gives FloatToStr.
 std::string FormatFloat(const std::string& format, double value);
 std::string FormatFloat(const std::string& format, double value, const TFormatSettings& fs);
-std::string FormatCurr(const std::string& format, Currency value);
+std::string FormatCurr(const std::string& format, Currency value); // as FormatFloat, on the exact decimals
 enum class TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber };
 // The value rounded half away from zero to `precision` significant digits (1..18), then:
 // ffGeneral shortest text, scientific when the exponent exceeds the precision or below 0.00001, `digits`
@@ -42,32 +47,38 @@ std::string FloatToStrF(double v, TFloatFormat format, int precision, int digits
 std::string FloatToStrF(double v, TFloatFormat format, int precision, int digits, const TFormatSettings& fs);
 std::string IntToStr(int64_t v);
 std::string FloatToStr(double v); // shortest round-trip, 15 significant digits, module separator
-std::string CurrToStrF(Currency v, int decimals);
-// "'%s' is not a valid integer value"
+std::string CurrToStrF(Currency v, int decimals); // fixed, 0..4 decimals, no thousands separator
+// "'%s' is not a valid integer value". Leading blanks, a sign, decimal digits or hexadecimal ($FF, 0xFF);
+// no trailing characters; outside the type's range is an error.
 int32_t StrToInt(const std::string& s);
 int64_t StrToInt64(const std::string& s);
 int32_t StrToIntDef(const std::string& s, int32_t def);
 bool TryStrToInt(const std::string& s, int32_t& out);
 bool TryStrToInt64(const std::string& s, int64_t& out);
-// "'%s' is not a valid floating point value"; accepts the module's decimal separator.
+// "'%s' is not a valid floating point value". Blanks around, a sign, digits with the module's decimal
+// separator, an optional exponent; no thousands separators.
 double StrToFloat(const std::string& s);
 double StrToFloat(const std::string& s, const TFormatSettings& fs);
 bool TryStrToFloat(const std::string& s, double& out);
 double StrToFloatDef(const std::string& s, double def);
 
-// Dates: FormatDateTime with d dd ddd dddd m mm mmm mmmm yy yyyy h hh n nn s ss z zzz am/pm "/" ":" and
-// quoted literals. m after h means minutes, as on the platform.
+// Dates: FormatDateTime with c d dd ddd dddd ddddd dddddd m mm mmm mmmm yy yyyy h hh n nn s ss z zzz t tt
+// am/pm a/p ampm, "/" and ":" (the settings' separators) and quoted literals. m after h means minutes.
+// Day and month names are Portuguese.
 std::string FormatDateTime(const std::string& format, TDateTime d);
 std::string FormatDateTime(const std::string& format, TDateTime d, const TFormatSettings& fs);
 std::string DateToStr(TDateTime d);     // ShortDateFormat
 std::string DateTimeToStr(TDateTime d); // ShortDateFormat + " " + LongTimeFormat (time omitted at 00:00)
-// "'%s' is not a valid date" / "'%s' is not a valid date and time"
+// "'%s' is not a valid date" / "'%s' is not a valid date and time". Day, month and year in the order of
+// ShortDateFormat, separated by DateSeparator; without a year the current one; a year of one or two digits
+// lies within fifty years of the current one (read through the clock seam). Time "h:n[:s[.z]]" [am|pm].
 TDateTime StrToDate(const std::string& s);
 bool TryStrToDate(const std::string& s, TDateTime& out);
 TDateTime StrToDateTime(const std::string& s);
 bool TryStrToDateTime(const std::string& s, TDateTime& out);
 
-// Format with %s, %d, %x, %f, %.Nf, %N.Nd, %-Ns and %%. Arguments as text/integers/floats.
+// Format: "%" [index ":"] ["-"] [width|*] ["." precision|*] type, types d u x (integers), s (text),
+// f n m e g (floats, the module's separators; n and m with thousands) and %%. Arguments must match the type.
 struct FormatArg {
     enum Kind { Str, Int, Float } kind;
     std::string s;
