@@ -177,6 +177,8 @@ TEST(Message, RecursiveTypeIsDestroyedDepthFirst) {
         tail = tail->Proximo();
     }
     tail->SetProximo(nullptr); // specified, but refers to nothing: nothing to destroy
+    tail->SetAnexo(StreamBody{0x25, 0x50});
+    EXPECT_EQ(tail->Anexo().size(), 2u);
     head.reset();
     EXPECT_EQ(log.Entries(), (std::vector<std::string>{"No2:4", "No2:3", "No2:2", "No2:1"}));
 }
