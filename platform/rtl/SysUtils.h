@@ -46,7 +46,7 @@ enum class TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber };
 std::string FloatToStrF(double v, TFloatFormat format, int precision, int digits);
 std::string FloatToStrF(double v, TFloatFormat format, int precision, int digits, const TFormatSettings& fs);
 std::string IntToStr(int64_t v);
-std::string FloatToStr(double v); // shortest round-trip, 15 significant digits, module separator
+std::string FloatToStr(double v); // ffGeneral with 15 significant digits: "1234,5", "1E20", "1,5E-6"
 std::string CurrToStrF(Currency v, int decimals); // fixed, 0..4 decimals, no thousands separator
 // "'%s' is not a valid integer value". Leading blanks, a sign, decimal digits or hexadecimal ($FF, 0xFF);
 // no trailing characters; outside the type's range is an error.
