@@ -299,3 +299,23 @@ TEST_F(Preview, GenerationFailureReachesTheApplicationHandler) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Preview, ScreenDeviceOfTheEngineOpensAPreviewWindow) {
+    unit_U_Preview.Initialization();
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        ui::Application().ProcessMessages();
+        auto* w = dynamic_cast<TF_Preview*>(QApplication::activeModalWidget());
+        shown = w && w->ppViewer1->PageCount() == 3;
+        if (w) w->B_Sair->Click();
+    });
+    layout.Report.DeviceType = "Screen";
+    layout.Report.Print();
+    EXPECT_TRUE(shown);
+    unit_U_Preview.Finalization();
+    EXPECT_THROW(layout.Report.Print(), rtl::EInvalidOperation);
+}
+
+} // namespace
