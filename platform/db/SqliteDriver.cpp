@@ -52,10 +52,10 @@ rtl::Variant dateValue(sqlite3_value* v) {
     case SQLITE_INTEGER:
     case SQLITE_FLOAT: return rtl::Variant::FromDateTime(sqlite3_value_double(v));
     default: {
-        std::string s(reinterpret_cast<const char*>(sqlite3_value_text(v)), static_cast<size_t>(sqlite3_value_bytes(v)));
+        std::string_view s(reinterpret_cast<const char*>(sqlite3_value_text(v)), static_cast<size_t>(sqlite3_value_bytes(v)));
         rtl::TDateTime d;
         if (TextToDateTime(s, d)) return rtl::Variant::FromDateTime(d);
-        return rtl::Variant(s);
+        return rtl::Variant(std::string(s));
     }
     }
 }
@@ -305,7 +305,7 @@ std::string DateTimeToText(rtl::TDateTime d) {
     return buf;
 }
 
-bool TextToDateTime(const std::string& s, rtl::TDateTime& out) {
+bool TextToDateTime(std::string_view s, rtl::TDateTime& out) {
     int y = 0, m = 0, d = 0, hh = 0, mi = 0, ss = 0;
     auto num = [&](size_t pos, size_t len, int& v) {
         if (pos + len > s.size()) return false;

@@ -19,6 +19,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
@@ -105,6 +106,6 @@ std::shared_ptr<Driver> MakeDriver();
 
 // Date text as stored: "YYYY-MM-DD HH:MM:SS"; parsing also takes "YYYY-MM-DD".
 std::string DateTimeToText(rtl::TDateTime d);
-bool TextToDateTime(const std::string& s, rtl::TDateTime& out);
+bool TextToDateTime(std::string_view s, rtl::TDateTime& out);
 
 } // namespace db::sqlite
