@@ -266,6 +266,30 @@ TEST_P(Engine, HostConnectionByHandle) {
     EXPECT_EQ(ConnectionFromHandle(h), nullptr);
 }
 
+TEST_P(Engine, TransactionsRollBackAndCommit) {
+    auto count = [&] {
+        q_->Close();
+        q_->SQL().SetText(sql("select count(*) from {T}"));
+        q_->Open();
+        return q_->Fields(0).AsInteger();
+    };
+    db_->StartTransaction();
+    EXPECT_TRUE(db_->InTransaction());
+    EXPECT_THROW(db_->StartTransaction(), EDatabaseError);
+    db_->Execute(sql("delete from {T}"));
+    EXPECT_EQ(count(), 0);
+    db_->Rollback();
+    EXPECT_FALSE(db_->InTransaction());
+    EXPECT_EQ(count(), 3);
+    db_->StartTransaction();
+    db_->Execute(sql("delete from {T} where ID = 1"));
+    db_->Commit();
+    EXPECT_EQ(count(), 2);
+    db_->Execute(sql("delete from {T} where ID = 2")); // back in autocommit
+    db_->Rollback();
+    EXPECT_EQ(count(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, Engine,
                          ::testing::Values(Backend{"Sqlite", "SQLITE", "E.ITEMS"}, Backend{"Odbc", "ODBC", "ITEMS"}),
                          [](const auto& info) { return std::string(info.param.name); });
