@@ -5,18 +5,22 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <vector>
 
 namespace {
 
-std::vector<double> Numbers(size_t n) {
+// Amounts with cents (what the module formats) or arbitrary doubles of the same range.
+std::vector<double> Numbers(size_t n, bool cents) {
     std::mt19937_64 rng(42);
-    std::uniform_real_distribution<double> money(-1e7, 1e7);
+    std::uniform_real_distribution<double> range(-1e7, 1e7);
     std::vector<double> v(n);
-    for (double& x : v)
-        x = money(rng);
+    for (double& x : v) {
+        x = range(rng);
+        if (cents) x = std::round(x * 100) / 100;
+    }
     return v;
 }
 
@@ -27,7 +31,7 @@ template <typename F> double Seconds(F&& f) {
 }
 
 void BM_FormatFloatVsSnprintf(benchmark::State& state) {
-    const std::vector<double> values = Numbers(static_cast<size_t>(state.range(0)));
+    const std::vector<double> values = Numbers(static_cast<size_t>(state.range(0)), state.range(2) != 0);
     const std::string pattern = state.range(1) ? "#,##0.00" : "0.00";
     double engine = 0, baseline = 0;
     for (auto _ : state) {
@@ -56,9 +60,10 @@ void BM_FormatFloatVsSnprintf(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FormatFloatVsSnprintf)
-    ->ArgNames({"n", "thousands"})
-    ->Args({10000, 0})
-    ->Args({10000, 1})
+    ->ArgNames({"n", "thousands", "cents"})
+    ->Args({10000, 0, 1})
+    ->Args({10000, 1, 1})
+    ->Args({10000, 1, 0})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -85,9 +85,26 @@ void RoundSignificant(TDecimal& d, int digits) {
     }
 }
 
+// Digits and exponent of a scientific text "d.ddde[+-]x".
+void ParseScientific(const char* first, const char* last, TDecimal& d) {
+    const char* e = std::find(first, last, 'e');
+    d.Digits.clear();
+    for (const char* p = first; p < e; ++p) {
+        if (*p != '.') {
+            d.Digits += *p;
+        }
+    }
+    int exp = 0;
+    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), last, exp);
+    d.Exponent = exp + 1;
+    StripTrailingZeros(d);
+}
+
 // The value rounded half away from zero to `precision` significant digits (1..18), the way the platform
-// prepares a float for formatting. Forty digits hold every tie exactly, so rounding the digits again
-// gives the same result as rounding the exact binary value.
+// prepares a float for formatting. Up to 15 digits, a shortest text that reads back as the value and has no
+// more digits than asked is the rounded value already (a double carries more than 15 digits). Otherwise forty
+// digits are taken: they hold every tie exactly, so rounding them gives the same result as rounding the exact
+// binary value.
 TDecimal DecimalOf(double v, int precision = 15) {
     TDecimal d;
     d.Negative = std::signbit(v);
@@ -95,19 +112,16 @@ TDecimal DecimalOf(double v, int precision = 15) {
     if (a == 0 || !std::isfinite(a)) {
         return d;
     }
+    precision = std::clamp(precision, 1, 18);
     char buf[80];
-    const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 39);
-    const char* e = std::find(buf, res.ptr, 'e');
-    for (const char* p = buf; p < e; ++p) {
-        if (*p != '.') {
-            d.Digits += *p;
-        }
+    auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+    ParseScientific(buf, res.ptr, d);
+    if (precision <= 15 && static_cast<int>(d.Digits.size()) <= precision) {
+        return d;
     }
-    int exp = 0;
-    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), res.ptr, exp);
-    d.Exponent = exp + 1;
-    StripTrailingZeros(d);
-    RoundSignificant(d, std::clamp(precision, 1, 18));
+    res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 39);
+    ParseScientific(buf, res.ptr, d);
+    RoundSignificant(d, precision);
     return d;
 }
 
@@ -1043,8 +1057,8 @@ std::string Format(const std::string& fmt, std::initializer_list<FormatArg> args
         case 's':
             if (a.kind != FormatArg::Str) throw bad();
             item = prec >= 0 && static_cast<size_t>(prec) < a.s.size()
-                        ? a.s.substr(0, static_cast<size_t>(prec))
-                        : a.s;
+                       ? a.s.substr(0, static_cast<size_t>(prec))
+                       : a.s;
             break;
         case 'f':
         case 'n':
