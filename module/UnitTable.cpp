@@ -1,5 +1,9 @@
 #include "module/UnitTable.h"
 
+#include "boleto/cbBancos.h"
+
+RTL_DECLARE_UNIT(WSCargas);
+RTL_DECLARE_UNIT(UDeDadosParaJSON);
 RTL_DECLARE_UNIT(U_MascaraFPU);
 RTL_DECLARE_UNIT(dxCore);
 RTL_DECLARE_UNIT(U_GeraEtiquetaProducao);
@@ -15,7 +19,13 @@ RTL_DECLARE_UNIT(U_Erro);
 namespace module {
 
 std::vector<const rtl::TUnitInfo*> ModuleUnits() {
-    std::vector<const rtl::TUnitInfo*> units{
+    // The service contracts register first, then the bank classes and the column mappings; the
+    // frame's own units follow.
+    std::vector<const rtl::TUnitInfo*> units{&unit_WSCargas};
+    const auto& banks = boleto::UnidadesBancos();
+    units.insert(units.end(), banks.begin(), banks.end());
+    units.insert(units.end(), {
+        &unit_UDeDadosParaJSON,
         &unit_U_MascaraFPU,
         &unit_dxCore,
         &unit_U_GeraEtiquetaProducao,
@@ -27,7 +37,7 @@ std::vector<const rtl::TUnitInfo*> ModuleUnits() {
         &unit_C_PesquisaGlobal5,
         &unit_C_PesquisaGlobal5Report,
         &unit_U_Erro,
-    };
+    });
     return units;
 }
 
