@@ -1,0 +1,412 @@
+#include "forms/C_Print_Form5.h"
+
+#include "forms/U_Preview.h"
+#include "forms/U_RelatorioExportar.h"
+#include "platform/db/DB.h"
+#include "platform/db/DBTables.h"
+#include "platform/office/Office.h"
+#include "platform/report/Report.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/sheet/SafeFile.h"
+#include "platform/sheet/Sheet.h"
+#include "platform/ui/Grid.h"
+
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace forms {
+
+TF_Print_Form5* F_Print_Form5 = nullptr;
+
+namespace {
+
+const char* const kCrLf = "\r\n";
+
+// Characters of a UTF-8 text (the width measure of sheet columns).
+int textLength(const std::string& s) {
+    int n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+bool allDigits(const std::string& s) {
+    if (s.empty()) return false;
+    for (unsigned char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+bool isNumericType(db::TFieldType t) {
+    using db::TFieldType;
+    switch (t) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftBCD:
+    case TFieldType::ftLargeint:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isDateType(db::TFieldType t) {
+    return t == db::TFieldType::ftDate || t == db::TFieldType::ftDateTime || t == db::TFieldType::ftTime;
+}
+
+// The report's output settings, put back when an export that changed them ends.
+struct DeviceScope {
+    explicit DeviceScope(rpt::TppReport& r)
+        : report(r), deviceType(r.DeviceType), fileName(r.OutputFileName), printDialog(r.ShowPrintDialog) {}
+    ~DeviceScope() {
+        report.DeviceType = deviceType;
+        report.OutputFileName = fileName;
+        report.ShowPrintDialog = printDialog;
+    }
+    rpt::TppReport& report;
+    std::string deviceType, fileName;
+    bool printDialog;
+};
+
+void addTranslations(ui::TsiLang& t) {
+    t.AddCaption("TF_Print_Form5", {"Relatorio", "Reporte", "Report"});
+    t.AddCaption("B_Visualiza", {"&Visualiza", "&Ver", "&View"});
+    t.AddCaption("B_Imprime", {"&Imprime", "&Imprime", "&Print"});
+    t.AddCaption("B_Envia", {"&Envia", "&Envia", "&Send"});
+    t.AddCaption("B_Sair", {"&Sair", "&Salir", "E&xit"});
+    t.AddHint("B_Visualiza", {"Exibir o relatório em vídeo", "Vea el informe en video", "View the report on video"});
+    t.AddHint("B_Imprime", {"Imprimir o relatório", "Imprimir el informe", "Print the report"});
+    t.AddHint("B_Envia", {"Enviar E-mail", "Enviar correo", "Send E-mail"});
+    t.AddHint("B_Sair", {"Fechar a janela", "Cierre la ventana", "Close the window"});
+    static const struct {
+        const char* key;
+        ui::TLangTexts texts;
+    } dialog[] = {
+        {"Warning", {"Warning", "Advertencia", "Warning"}},
+        {"Error", {"Error", "Error", "Error"}},
+        {"Information", {"Information", "Información", "Information"}},
+        {"Confirm", {"Confirm", "Confirmar", "Confirm"}},
+        {"Yes", {"&Yes", "&Sí", "&Yes"}},
+        {"No", {"&No", "&No", "&No"}},
+        {"OK", {"OK", "OK", "OK"}},
+        {"Cancel", {"Cancel", "Cancelar", "Cancel"}},
+        {"Abort", {"&Abort", "&Abortar", "&Abort"}},
+        {"Retry", {"&Retry", "&Reintente", "&Retry"}},
+        {"Ignore", {"&Ignore", "&Pasar por alto", "&Ignore"}},
+        {"All", {"&All", "&Todo", "&All"}},
+        {"No To All", {"N&o to All", "N&o a todo", "N&o to All"}},
+        {"Yes To All", {"Yes to &All", "Sí &a todo", "Yes to &All"}},
+        {"Help", {"&Help", "&Ayudar", "&Help"}},
+    };
+    for (const auto& d : dialog) t.AddDialogCaption(d.key, d.texts);
+}
+
+} // namespace
+
+bool ConfirmaSobrescrever(const std::string& caminho) {
+    if (!sheet::PathExists(caminho)) return true;
+    return ui::MessageDlg(std::string("O Arquivo informado já existe. ") + kCrLf +
+                              "Deseja sobrescrever o arquivo existente?",
+                          ui::TMsgDlgType::mtWarning, ui::mbYesNo) == ui::mrYes;
+}
+
+void EscrevePlanilha(db::TDataSet& Q_Registro, const std::string& fileName) {
+    sheet::TWorkbook book(fileName);
+    sheet::TWorksheet& ws = book.AddWorksheet("Relatório");
+    const int n = Q_Registro.FieldCount();
+    std::vector<db::TField*> fields;
+    fields.reserve(static_cast<size_t>(n));
+    for (int c = 0; c < n; ++c) {
+        fields.push_back(&Q_Registro.Fields(c));
+        ws.WriteText(0, c, fields.back()->DisplayLabel());
+    }
+    Q_Registro.First();
+    for (int r = 1; !Q_Registro.Eof(); ++r, Q_Registro.Next()) {
+        for (int c = 0; c < n; ++c) {
+            const db::TField& f = *fields[static_cast<size_t>(c)];
+            if (f.IsNull()) continue; // an empty cell, not a zero or a day zero
+            switch (f.DataType()) {
+            case db::TFieldType::ftFloat:
+                ws.WriteNumber(r, c, f.AsFloat());
+                break;
+            case db::TFieldType::ftInteger:
+                ws.WriteNumber(r, c, f.AsInteger());
+                break;
+            case db::TFieldType::ftDate:
+            case db::TFieldType::ftDateTime:
+                ws.WriteDateTime(r, c, f.AsDateTime());
+                break;
+            default:
+                ws.WriteText(r, c, f.AsString());
+                break;
+            }
+        }
+    }
+    book.Close();
+}
+
+// --- Window --------------------------------------------------------------------------------------------
+
+TF_Print_Form5::TF_Print_Form5(QWidget* parent) : ui::TForm(parent) {
+    SetName("F_Print_Form5");
+    SetClassName("TF_Print_Form5");
+    SetCaption("Relatorio");
+    setFixedSize(481, 199); // single border, system menu only
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    KeyPreview = true;
+
+    Panel_ToolBar = new ui::TPanel(this, "Panel_ToolBar");
+    QPalette white = Panel_ToolBar->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    Panel_ToolBar->setPalette(white);
+    Panel_ToolBar->setFixedHeight(37);
+    Panel_ToolBar->setFrameShape(QFrame::NoFrame);
+    Panel_TopToolBar = new ui::TPanel(Panel_ToolBar, "Panel_TopToolBar");
+    Panel_TopToolBar->setPalette(white);
+    Panel_TopToolBar->setFixedHeight(5);
+    ToolBar1 = new ui::TToolBar(Panel_ToolBar, "ToolBar1", 65, 26);
+    ToolBar1->setPalette(white);
+    ToolBar1->setFixedHeight(26);
+    Bevel_Panel = new ui::TBevel(Panel_ToolBar, "Bevel_Panel");
+    Bevel_Panel->setFixedHeight(3);
+    auto* bar = new QVBoxLayout(Panel_ToolBar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(0);
+    bar->addWidget(Panel_TopToolBar);
+    bar->addWidget(ToolBar1);
+    bar->addWidget(Bevel_Panel);
+    auto* form = new QVBoxLayout(this);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(0);
+    form->addWidget(Panel_ToolBar);
+    form->addStretch(1);
+
+    B_Visualiza = addButton("B_Visualiza", "&Visualiza", "Exibir o relatório em vídeo");
+    B_Imprime = addButton("B_Imprime", "&Imprime", "Imprimir o relatório");
+    B_Exportar = addButton("B_Exportar", "E&xportar", "Exportar");
+    B_Envia = addButton("B_Envia", "&Envia", "Enviar E-mail");
+    B_Sair = addButton("B_Sair", "&Sair", "Fechar a janela");
+    B_Exportar->setVisible(false);
+    B_Envia->setVisible(false);
+    B_Visualiza->OnClick = [this](QObject* s) { B_VisualizaClick(s); };
+    B_Imprime->OnClick = [this](QObject* s) { B_ImprimeClick(s); };
+    B_Sair->OnClick = [this](QObject* s) { B_SairClick(s); };
+
+    OnCreate = [this](QObject* s) { FormCreate(s); };
+    OnKeyPress = [this](QObject* s, char& k) { FormKeyPress(s, k); };
+    OnShow = [this](QObject* s) { FormShow(s); };
+}
+
+TF_Print_Form5::~TF_Print_Form5() = default;
+
+ui::TSpeedButton* TF_Print_Form5::addButton(const std::string& name, const std::string& caption,
+                                            const std::string& hint) {
+    auto* b = new ui::TSpeedButton(ToolBar1, name, caption, hint);
+    b->setFixedSize(65, 26);
+    QFont f = b->font();
+    f.setBold(true);
+    b->setFont(f);
+    QPalette p = b->palette();
+    p.setColor(QPalette::ButtonText, QColor(0, 0, 128));
+    b->setPalette(p);
+    ToolBar1->Append(b);
+    return b;
+}
+
+QPrintDialog* TF_Print_Form5::PrintDialog1() {
+    if (!printDialog_) {
+        printDialog_ = std::make_unique<QPrintDialog>(this);
+        printDialog_->setObjectName(QStringLiteral("PrintDialog1"));
+        printDialog_->setOption(QAbstractPrintDialog::PrintPageRange, true);
+    }
+    return printDialog_.get();
+}
+
+void TF_Print_Form5::FormCreate(QObject*) {
+    ui::Application().ProcessMessages();
+    EventoVisualizaFilho = B_Visualiza->OnClick;
+    EventoImprimeFilho = B_Imprime->OnClick;
+    B_Visualiza->OnClick = [this](QObject* s) { ChamaEventoVisualizaFilho(s); };
+    B_Imprime->OnClick = [this](QObject* s) { ChamaEventoImprimeFilho(s); };
+    BotaoClicado = false;
+    // Keyed by the window's class, so a descendant's own caption is not replaced by the base's.
+    siLang_ = std::make_unique<ui::TsiLang>(this);
+    addTranslations(*siLang_);
+    siLang_->SetDispatcher(ui::TsiLangDispatcher::Main());
+}
+
+void TF_Print_Form5::guard(QObject* Sender, const ui::TNotifyEvent& handler) {
+    SetActiveControl(nullptr);
+    if (BotaoClicado) rtl::Abort();
+    BotaoClicado = true;
+    struct Clear {
+        bool& flag;
+        ~Clear() { flag = false; }
+    } clear{BotaoClicado};
+    if (handler) handler(Sender);
+}
+
+void TF_Print_Form5::ChamaEventoVisualizaFilho(QObject* Sender) { guard(Sender, EventoVisualizaFilho); }
+void TF_Print_Form5::ChamaEventoImprimeFilho(QObject* Sender) { guard(Sender, EventoImprimeFilho); }
+
+void TF_Print_Form5::FormKeyPress(QObject*, char& Key) {
+    if (Key != ui::KEY_ENTER) return;
+    QWidget* active = ActiveControl();
+    if (qobject_cast<QPlainTextEdit*>(active) || qobject_cast<QTextEdit*>(active)) return;
+    if (auto* grid = dynamic_cast<ui::TDBGrid*>(active)) {
+        grid->NextColumn(); // the key goes on to the grid
+        return;
+    }
+    Key = 0;
+    SelectNext(true);
+}
+
+void TF_Print_Form5::FormShow(QObject*) {}
+void TF_Print_Form5::B_VisualizaClick(QObject*) {}
+void TF_Print_Form5::B_ImprimeClick(QObject*) {}
+void TF_Print_Form5::B_SairClick(QObject*) { Close(); }
+void TF_Print_Form5::ToolButton6Click(QObject*) { Close(); }
+void TF_Print_Form5::B_ConfiguraClick(QObject*) { PrintDialog1()->exec(); }
+
+void TF_Print_Form5::Preview(QObject*, rpt::TppReport* Report) {
+    TF_Preview* F_Preview = ui::CreateForm<TF_Preview>();
+    try {
+        F_Preview->Execute(Report);
+    } catch (...) {
+        F_Preview->Release();
+        throw;
+    }
+    F_Preview->Release();
+}
+
+void TF_Print_Form5::exportar_relatorio(db::TQuery* Q_Registro, rpt::TppReport* Relatorio, int NumeroTotalColunas) {
+    TF_RelatorioExportar* F_RelatorioExportar = ui::CreateForm<TF_RelatorioExportar>();
+    F_RelatorioExportar->Q_Registro = Q_Registro;
+    F_RelatorioExportar->ppRelatorio = Relatorio;
+    F_RelatorioExportar->NumeroTotalColunas = NumeroTotalColunas;
+    try {
+        F_RelatorioExportar->ShowModal();
+    } catch (...) {
+        F_RelatorioExportar->Release();
+        throw;
+    }
+    F_RelatorioExportar->Release();
+}
+
+// --- Exports -----------------------------------------------------------------------------------------
+
+void TF_Print_Form5::exportar_excel2(db::TDataSet* Q_Registro, const std::string& arquivo) {
+    try {
+        if (!Q_Registro) throw rtl::EInvalidArgument("Nenhuma consulta para exportar.");
+        if (!ConfirmaSobrescrever(arquivo)) return;
+        {
+            sheet::TTempTarget target(arquivo);
+            EscrevePlanilha(*Q_Registro, target.TempPath());
+            target.Commit();
+        }
+        if (ui::MessageBox(std::string("Exportação concluída! ") + kCrLf + "Deseja visualizar a planilha?",
+                           ".:: Processo Concluído ::.", ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES)
+            AbrirPlanilha(arquivo);
+    } catch (const rtl::EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        ui::MessageDlg(std::string("Erro ao Gerar Arquivo! ") + e.what(), ui::TMsgDlgType::mtInformation, ui::mbOK);
+    }
+}
+
+void TF_Print_Form5::exportar_pdf(rpt::TppReport* Relatorio, const std::string& arquivo) {
+    if (!Relatorio) throw rtl::EInvalidArgument("Nenhum relatório para exportar.");
+    if (!ConfirmaSobrescrever(arquivo)) return;
+    sheet::TTempTarget target(arquivo);
+    {
+        DeviceScope device(*Relatorio);
+        Relatorio->DeviceType = "PDFFile";
+        Relatorio->OutputFileName = target.TempPath();
+        Relatorio->ShowPrintDialog = false;
+        Relatorio->Print();
+    }
+    target.Commit();
+    ui::MessageDlg("Relatório exportado com sucesso", ui::TMsgDlgType::mtInformation, ui::mbOK);
+}
+
+void TF_Print_Form5::exportar_excel(db::TDataSet* Q_Registro, const std::string& arquivo, int NumeroTotalColunas) {
+    if (!Q_Registro) throw rtl::EInvalidArgument("Nenhuma consulta para exportar.");
+    if (!ConfirmaSobrescrever(arquivo)) return;
+    const int n = NumeroTotalColunas == 0 ? Q_Registro->FieldCount() : NumeroTotalColunas;
+    // A count beyond the query's columns fails here, before anything is written.
+    if (n > 0) Q_Registro->Fields(n - 1);
+    sheet::TTempTarget target(arquivo);
+    {
+        ui::TCursorScope wait(ui::TCursor::crSQLWait);
+        sheet::TWorkbook book(target.TempPath());
+        sheet::TWorksheet& ws = book.AddWorksheet("Plan1");
+        std::vector<double> width(static_cast<size_t>(std::max(n, 0)), 8.43);
+        for (int i = 0; i < n; ++i) {
+            const std::string label = Q_Registro->Fields(i).DisplayLabel();
+            const int len = textLength(label);
+            if (width[static_cast<size_t>(i)] < len) width[static_cast<size_t>(i)] = len + 3;
+            ws.WriteText(0, i, label);
+        }
+        Q_Registro->First();
+        for (int r = 1; !Q_Registro->Eof(); ++r, Q_Registro->Next()) {
+            for (int i = 0; i < n; ++i) {
+                const db::TField& f = Q_Registro->Fields(i);
+                if (f.IsNull()) continue;
+                const std::string text = f.AsString();
+                const int len = textLength(text);
+                if (width[static_cast<size_t>(i)] < len) width[static_cast<size_t>(i)] = len + 10;
+                double number = 0;
+                rtl::TDateTime date = 0;
+                if (isNumericType(f.DataType()))
+                    ws.WriteNumber(r, i, f.AsFloat());
+                else if (isDateType(f.DataType()))
+                    ws.WriteDateTime(r, i, f.AsDateTime());
+                else if (allDigits(text))
+                    ws.WriteText(r, i, text); // codes (CPF, note, postal code) keep their zeros
+                else if (rtl::TryStrToFloat(text, number))
+                    ws.WriteNumber(r, i, number);
+                else if (rtl::TryStrToDate(text, date))
+                    ws.WriteDateTime(r, i, date);
+                else
+                    ws.WriteText(r, i, text);
+            }
+        }
+        for (int i = 0; i < n; ++i) ws.SetColumnWidth(i, width[static_cast<size_t>(i)]);
+        book.Close();
+    }
+    target.Commit();
+    ui::MessageDlg("Relatório exportado com sucesso", ui::TMsgDlgType::mtInformation, ui::mbOK);
+}
+
+bool TF_Print_Form5::AbrirPlanilhaExcel(const std::string& path) {
+    try {
+        return office::OpenInSpreadsheet(path);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TF_Print_Form5::AbrirPlanilhaOpenOffice(const std::string& path) {
+    try {
+        return office::OpenInOfficeSuite(path);
+    } catch (...) {
+        return false;
+    }
+}
+
+void TF_Print_Form5::AbrirPlanilha(const std::string& path) {
+    if (AbrirPlanilhaExcel(path)) return;
+    if (AbrirPlanilhaOpenOffice(path)) return;
+    ui::MessageBox(std::string("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.") + kCrLf +
+                       "Verifique se algum destes softwares estão instalado!",
+                   ".:: Advertência ::.", ui::MB_ICONWARNING);
+}
+
+} // namespace forms

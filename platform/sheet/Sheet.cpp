@@ -1,0 +1,130 @@
+#include "platform/sheet/Sheet.h"
+
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+namespace sheet {
+
+namespace {
+
+// The most a cell holds; longer texts are cut at a character boundary.
+constexpr size_t kMaxCellBytes = 32767;
+
+std::string folderOf(const std::string& fileName) {
+    const auto slash = fileName.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : fileName.substr(0, slash);
+}
+
+} // namespace
+
+std::string CauseText(int err, const std::string& fileName) {
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        return "A pasta \"" + folderOf(fileName) + "\" não existe.";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return "Sem permissão para gravar na pasta \"" + folderOf(fileName) + "\".";
+    case ENOSPC:
+    case EDQUOT:
+        return "Não há espaço suficiente no disco para gravar o arquivo \"" + fileName + "\".";
+    default:
+        return std::string(std::strerror(err)) + ": \"" + fileName + "\"";
+    }
+}
+
+// --- TWorksheet -------------------------------------------------------------------------------------
+
+void TWorksheet::check(int err, int row, int col) const {
+    if (err == LXW_NO_ERROR) return;
+    // A row already flushed in constant-memory mode is skipped by the library; nothing to report.
+    if (err == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE && row >= 0 && row < LXW_ROW_MAX && col >= 0 &&
+        col < LXW_COL_MAX)
+        return;
+    throw EWriteError("Planilha \"" + name_ + "\", célula (" + std::to_string(row) + ", " + std::to_string(col) +
+                      "): " + lxw_strerror(static_cast<lxw_error>(err)));
+}
+
+void TWorksheet::WriteText(int row, int col, const std::string& text) {
+    if (text.size() <= kMaxCellBytes) {
+        check(worksheet_write_string(ws_, row, static_cast<lxw_col_t>(col), text.c_str(), nullptr), row, col);
+        return;
+    }
+    size_t cut = kMaxCellBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    const std::string head = text.substr(0, cut);
+    check(worksheet_write_string(ws_, row, static_cast<lxw_col_t>(col), head.c_str(), nullptr), row, col);
+}
+
+void TWorksheet::WriteNumber(int row, int col, double value) {
+    check(worksheet_write_number(ws_, row, static_cast<lxw_col_t>(col), value, nullptr), row, col);
+}
+
+void TWorksheet::WriteDateTime(int row, int col, rtl::TDateTime value) {
+    double day = 0;
+    const bool withTime = std::modf(value, &day) != 0.0;
+    check(worksheet_write_number(ws_, row, static_cast<lxw_col_t>(col), value, book_.dateFormat(withTime)), row,
+          col);
+}
+
+void TWorksheet::SetColumnWidth(int col, double width) {
+    check(worksheet_set_column(ws_, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), width, nullptr), 0,
+          col);
+}
+
+// --- TWorkbook --------------------------------------------------------------------------------------
+
+TWorkbook::TWorkbook(std::string fileName, TWorkbookOptions options)
+    : fileName_(std::move(fileName)), tempDir_(std::move(options.TempDir)) {
+    lxw_workbook_options o{};
+    o.constant_memory = options.ConstantMemory ? LXW_TRUE : LXW_FALSE;
+    o.tmpdir = tempDir_.empty() ? nullptr : tempDir_.data();
+    o.use_zip64 = LXW_TRUE;
+    wb_ = workbook_new_opt(fileName_.c_str(), &o);
+    if (!wb_) throw EWriteError("Não foi possível criar a planilha \"" + fileName_ + "\".");
+}
+
+TWorkbook::~TWorkbook() {
+    // Unclosed: freed without writing anything.
+    if (wb_) lxw_workbook_free(wb_);
+}
+
+lxw_format* TWorkbook::dateFormat(bool withTime) {
+    lxw_format*& f = withTime ? dateTime_ : date_;
+    if (!f) {
+        f = workbook_add_format(wb_);
+        format_set_num_format(f, withTime ? kDateTimeFormat : kDateFormat);
+    }
+    return f;
+}
+
+TWorksheet& TWorkbook::AddWorksheet(const std::string& name) {
+    if (!wb_) throw EWriteError("A planilha \"" + fileName_ + "\" já foi gravada.");
+    lxw_worksheet* ws = workbook_add_worksheet(wb_, name.empty() ? nullptr : name.c_str());
+    if (!ws) throw EWriteError("Nome de planilha inválido: \"" + name + "\"");
+    sheets_.push_back(std::unique_ptr<TWorksheet>(new TWorksheet(*this, ws, name)));
+    return *sheets_.back();
+}
+
+void TWorkbook::Close() {
+    if (!wb_) return;
+    lxw_workbook* wb = wb_;
+    wb_ = nullptr;
+    errno = 0;
+    const lxw_error err = workbook_close(wb); // frees the workbook in every case
+    const int sysErr = errno;
+    if (err == LXW_NO_ERROR) return;
+    if (sysErr != 0 && (err == LXW_ERROR_CREATING_XLSX_FILE || err == LXW_ERROR_CREATING_TMPFILE ||
+                        err == LXW_ERROR_ZIP_FILE_OPERATION || err == LXW_ERROR_ZIP_FILE_ADD ||
+                        err == LXW_ERROR_ZIP_CLOSE || err == LXW_ERROR_ZIP_PARAMETER_ERROR ||
+                        err == LXW_ERROR_ZIP_BAD_ZIP_FILE || err == LXW_ERROR_ZIP_INTERNAL_ERROR))
+        throw EWriteError(CauseText(sysErr, fileName_));
+    throw EWriteError(std::string(lxw_strerror(err)) + ": \"" + fileName_ + "\"");
+}
+
+} // namespace sheet

@@ -1,0 +1,89 @@
+#pragma once
+// The spreadsheet layer: xlsx workbooks written cell by cell over libxlsxwriter. In constant-memory
+// mode each row is flushed as soon as a later row is started, so memory stays flat in the row count;
+// cells must then be written row by row (a cell of an earlier row is ignored).
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct lxw_workbook;
+struct lxw_worksheet;
+struct lxw_format;
+
+namespace sheet {
+
+// A workbook could not be written; the message tells why (folder missing, no permission, disk full).
+class EWriteError : public rtl::Exception {
+public:
+    using rtl::Exception::Exception;
+    const char* ClassName() const noexcept override { return "EWriteError"; }
+};
+
+// Cell formats of dates: date only, or date and time.
+inline constexpr const char* kDateFormat = "dd/mm/yyyy";
+inline constexpr const char* kDateTimeFormat = "dd/mm/yyyy hh:mm:ss";
+
+class TWorkbook;
+
+class TWorksheet {
+public:
+    const std::string& Name() const { return name_; }
+    // Row and column from 0.
+    void WriteText(int row, int col, const std::string& text);
+    void WriteNumber(int row, int col, double value);
+    // A date-time cell: the day number with a date format ("dd/mm/yyyy" when the value has no time
+    // of day, "dd/mm/yyyy hh:mm:ss" otherwise).
+    void WriteDateTime(int row, int col, rtl::TDateTime value);
+    // Width in characters of the default font.
+    void SetColumnWidth(int col, double width);
+
+private:
+    friend class TWorkbook;
+    TWorksheet(TWorkbook& book, lxw_worksheet* ws, std::string name) : book_(book), ws_(ws), name_(std::move(name)) {}
+    void check(int err, int row, int col) const;
+    TWorkbook& book_;
+    lxw_worksheet* ws_;
+    std::string name_;
+};
+
+struct TWorkbookOptions {
+    bool ConstantMemory = true;
+    // Folder of libxlsxwriter's temporary files; empty: the system's.
+    std::string TempDir;
+};
+
+// A workbook to be written to a file. Nothing reaches the file before Close; a workbook destroyed
+// unclosed writes nothing and leaves no file behind.
+class TWorkbook {
+public:
+    explicit TWorkbook(std::string fileName, TWorkbookOptions options = {});
+    ~TWorkbook();
+    TWorkbook(const TWorkbook&) = delete;
+    TWorkbook& operator=(const TWorkbook&) = delete;
+
+    const std::string& FileName() const { return fileName_; }
+    TWorksheet& AddWorksheet(const std::string& name);
+    int WorksheetCount() const { return static_cast<int>(sheets_.size()); }
+    TWorksheet& Worksheets(int i) const { return *sheets_.at(static_cast<size_t>(i)); }
+    // Writes the file. EWriteError with the cause when it cannot be written.
+    void Close();
+
+private:
+    friend class TWorksheet;
+    lxw_format* dateFormat(bool withTime);
+    std::string fileName_;
+    std::string tempDir_;
+    lxw_workbook* wb_ = nullptr;
+    lxw_format* date_ = nullptr;
+    lxw_format* dateTime_ = nullptr;
+    std::vector<std::unique_ptr<TWorksheet>> sheets_;
+};
+
+// The text of an errno value as the export reports it ("A pasta ... não existe", ...).
+std::string CauseText(int err, const std::string& fileName);
+
+} // namespace sheet
