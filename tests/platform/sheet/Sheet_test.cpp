@@ -1,0 +1,157 @@
+#include "platform/sheet/SafeFile.h"
+#include "platform/sheet/Sheet.h"
+#include "platform/rtl/DateTime.h"
+#include "tests/platform/sheet/XlsxReader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SheetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("sheet_test_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, ec);
+        fs::remove_all(dir, ec);
+    }
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    static std::string read(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> out;
+        for (auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+        return out;
+    }
+    fs::path dir;
+};
+
+TEST_F(SheetTest, CellsReadBackWithTheirKindsAndDateFormats) {
+    for (bool constantMemory : {true, false}) {
+        SCOPED_TRACE(constantMemory);
+        const std::string file = path(constantMemory ? "cm.xlsx" : "mem.xlsx");
+        sheet::TWorkbook book(file, {.ConstantMemory = constantMemory, .TempDir = {}});
+        sheet::TWorksheet& ws = book.AddWorksheet("Relatório");
+        ws.WriteText(0, 0, "Código");
+        ws.WriteText(0, 1, "Data");
+        ws.WriteText(1, 0, "007");
+        ws.WriteNumber(1, 1, 12.5);
+        ws.WriteDateTime(2, 0, rtl::EncodeDate(2024, 3, 1));
+        ws.WriteDateTime(2, 1, rtl::EncodeDate(2024, 3, 1) + rtl::EncodeTime(13, 30, 0, 0));
+        ws.SetColumnWidth(1, 21);
+        EXPECT_FALSE(sheet::PathExists(file)) << "nothing reaches the file before Close";
+        book.Close();
+
+        xlsxtest::Workbook wb(file);
+        ASSERT_TRUE(wb.Valid);
+        EXPECT_EQ(wb.SheetNames, std::vector<std::string>{"Relatório"});
+        std::map<int, double> widths;
+        auto cells = wb.Cells(1, &widths);
+        EXPECT_EQ(cells["A1"].Kind, "s");
+        EXPECT_EQ(cells["A1"].Text, "Código");
+        EXPECT_EQ(cells["A2"].Kind, "s");
+        EXPECT_EQ(cells["A2"].Text, "007");
+        EXPECT_EQ(cells["B2"].Kind, "n");
+        EXPECT_DOUBLE_EQ(cells["B2"].Number(), 12.5);
+        EXPECT_EQ(cells["A3"].NumFormat, "dd/mm/yyyy");
+        EXPECT_DOUBLE_EQ(cells["A3"].Number(), 45352); // 01/03/2024 as a day number
+        EXPECT_EQ(cells["B3"].NumFormat, "dd/mm/yyyy hh:mm:ss");
+        EXPECT_NEAR(cells["B3"].Number(), 45352.5625, 1e-9);
+        EXPECT_NEAR(widths[2], 21, 0.75);
+    }
+}
+
+TEST_F(SheetTest, ConstantMemoryWritesColumnWidthsSetAfterTheRows) {
+    const std::string file = path("w.xlsx");
+    sheet::TWorkbook book(file);
+    sheet::TWorksheet& ws = book.AddWorksheet("Plan1");
+    for (int r = 0; r < 100; ++r) ws.WriteNumber(r, 0, r);
+    ws.SetColumnWidth(0, 30);
+    book.Close();
+    std::map<int, double> widths;
+    auto cells = xlsxtest::Workbook(file).Cells(1, &widths);
+    EXPECT_EQ(cells.size(), 100u);
+    EXPECT_NEAR(widths[1], 30, 0.75);
+}
+
+TEST_F(SheetTest, AWorkbookLeftUnclosedWritesNothing) {
+    {
+        sheet::TWorkbook book(path("x.xlsx"));
+        book.AddWorksheet("Plan1").WriteText(0, 0, "a");
+    }
+    EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(SheetTest, CloseReportsAMissingFolderByItsCause) {
+    sheet::TWorkbook book(path("nowhere/x.xlsx"));
+    book.AddWorksheet("Plan1").WriteText(0, 0, "a");
+    try {
+        book.Close();
+        FAIL() << "no error";
+    } catch (const sheet::EWriteError& e) {
+        EXPECT_NE(std::string(e.what()).find("não existe"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(SheetTest, TempTargetReplacesTheFileOnlyWhenCommitted) {
+    const std::string target = path("rel.xlsx");
+    std::ofstream(target) << "old";
+    {
+        sheet::TTempTarget t(target);
+        EXPECT_EQ(fs::path(t.TempPath()).parent_path(), dir);
+        std::ofstream(t.TempPath()) << "half";
+        // destroyed without Commit: a failed write
+    }
+    EXPECT_EQ(read(target), "old");
+    EXPECT_EQ(entries(), std::vector<std::string>{"rel.xlsx"}) << "the temporary file is removed";
+
+    {
+        sheet::TTempTarget t(target);
+        EXPECT_THROW(t.Commit(), sheet::EWriteError) << "an empty temporary file is nothing written";
+        std::ofstream(t.TempPath()) << "new";
+        t.Commit();
+    }
+    EXPECT_EQ(read(target), "new");
+    EXPECT_EQ(entries(), std::vector<std::string>{"rel.xlsx"});
+    const auto perms = fs::status(target).permissions();
+    EXPECT_NE(perms & fs::perms::owner_read, fs::perms::none);
+}
+
+TEST_F(SheetTest, TempTargetNamesTheCauseOfAFolderThatCannotTakeTheFile) {
+    auto causeOf = [](const std::string& target) {
+        try {
+            sheet::TTempTarget t(target);
+        } catch (const sheet::EWriteError& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    EXPECT_NE(causeOf(path("missing/rel.pdf")).find("não existe"), std::string::npos);
+    EXPECT_NE(causeOf(dir.string()).find(dir.string()), std::string::npos) << "a folder is no file";
+    if (::geteuid() != 0) {
+        fs::create_directories(dir / "ro");
+        fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_NE(causeOf(path("ro/rel.pdf")).find("Sem permissão"), std::string::npos);
+    }
+}
+
+TEST(SheetCause, TextsByErrno) {
+    EXPECT_EQ(sheet::CauseText(ENOENT, "/a/b/x.xlsx"), "A pasta \"/a/b\" não existe.");
+    EXPECT_EQ(sheet::CauseText(EACCES, "/a/x.xlsx"), "Sem permissão para gravar na pasta \"/a\".");
+    EXPECT_EQ(sheet::CauseText(ENOSPC, "x.xlsx"), "Não há espaço suficiente no disco para gravar o arquivo \"x.xlsx\".");
+}
+
+} // namespace
