@@ -127,10 +127,11 @@ bool TForm::event(QEvent* e) {
 }
 
 QWidget* TForm::ActiveControl() const {
+    // The control that has the focus, or would have it once the window is active again.
     QWidget* fw = QApplication::focusWidget();
     if (fw && fw->window() == this && fw != this) return fw;
     QWidget* own = focusWidget();
-    return own && own != this && own->hasFocus() ? own : nullptr;
+    return own && own != this ? own : nullptr;
 }
 
 void TForm::SetActiveControl(QWidget* w) {
@@ -138,7 +139,16 @@ void TForm::SetActiveControl(QWidget* w) {
         w->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (QWidget* fw = ActiveControl()) fw->clearFocus();
+    QWidget* fw = ActiveControl();
+    if (!fw) return;
+    const bool focused = fw->hasFocus();
+    fw->clearFocus();
+    if (!focused) {
+        // An inactive window gets no focus events from Qt: the control still leaves, as on the
+        // platform, so its exit handler commits its value.
+        QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(fw, &out);
+    }
 }
 
 void TForm::SelectNext(bool forward) { focusNextPrevChild(forward); }

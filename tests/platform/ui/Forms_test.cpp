@@ -110,6 +110,18 @@ TEST_F(FormsTest, ClearingTheActiveControlRunsTheFocusedFieldsExit) {
     EXPECT_EQ(exits, 1);
 }
 
+TEST(FormFocus, ClearingTheActiveControlOfAnInactiveWindowRunsTheExitToo) {
+    uitest::EnsureApp();
+    KeyForm f; // never shown: Qt sends it no focus events
+    int exits = 0;
+    Events(f.e2).OnExit = [&](QObject*) { ++exits; };
+    f.e2->setFocus();
+    EXPECT_EQ(f.ActiveControl(), f.e2);
+    f.SetActiveControl(nullptr);
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(f.ActiveControl(), nullptr);
+}
+
 TEST_F(FormsTest, ExceptionsInKeyHandlersStayInsideTheWindow) {
     TScriptedResponder r;
     form->KeyPreview = true;
