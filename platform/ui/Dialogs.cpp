@@ -87,6 +87,11 @@ int TMessageService::Show(TShownMessage msg) {
             msg.Results.push_back(i.Result);
             msg.ButtonCaptions.push_back(ButtonCaption(i.Button));
         }
+    // The system box shows Retry before Cancel.
+    if (msg.System && msg.Buttons == (mbRetry | mbCancel)) {
+        std::swap(msg.Results[0], msg.Results[1]);
+        std::swap(msg.ButtonCaptions[0], msg.ButtonCaptions[1]);
+    }
     if (!msg.System) msg.DefaultResult = defaultResultOf(msg.Buttons);
     if (responder_) return responder_(msg);
     Application().EnsureHandle();

@@ -64,6 +64,8 @@ TEST(MessageService, SystemBoxKeepsItsTitleAndMapsFlags) {
     EXPECT_EQ(MessageBox("x", "t", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2), IDNO);
     EXPECT_EQ(r.Last().Type, TMsgDlgType::mtWarning);
     EXPECT_EQ(MessageBox("x", "t", MB_OK | MB_ICONINFORMATION), IDOK);
+    EXPECT_EQ(MessageBox("x", "t", MB_RETRYCANCEL), IDRETRY);
+    EXPECT_EQ(r.Last().Results, (std::vector<int>{IDRETRY, IDCANCEL}));
 }
 
 TEST(MessageService, ResponderIsRestoredWhenTheScriptEnds) {
