@@ -286,7 +286,7 @@ void TF_Print_Form5::Preview(QObject*, rpt::TppReport* Report) {
     F_Preview->Release();
 }
 
-void TF_Print_Form5::exportar_relatorio(db::TQuery* Q_Registro, rpt::TppReport* Relatorio, int NumeroTotalColunas) {
+void TF_Print_Form5::exportar_relatorio(db::TDataSet* Q_Registro, rpt::TppReport* Relatorio, int NumeroTotalColunas) {
     TF_RelatorioExportar* F_RelatorioExportar = ui::CreateForm<TF_RelatorioExportar>();
     F_RelatorioExportar->Q_Registro = Q_Registro;
     F_RelatorioExportar->ppRelatorio = Relatorio;

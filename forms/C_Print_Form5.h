@@ -73,7 +73,7 @@ public:
     // Shows the report in a preview window; the window is released also when the preview fails.
     void Preview(QObject* Sender, rpt::TppReport* Report);
     // Shows the export dialog for the query and the report, modally.
-    void exportar_relatorio(db::TQuery* Q_Registro, rpt::TppReport* ppRelatorio, int NumeroTotalColunas);
+    void exportar_relatorio(db::TDataSet* Q_Registro, rpt::TppReport* ppRelatorio, int NumeroTotalColunas);
 
     // The query's rows as an xlsx workbook (sheet "Relatório"), then the offer to open it. Failures
     // are shown in an information box with their cause.

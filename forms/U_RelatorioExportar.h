@@ -10,7 +10,7 @@
 #include <QComboBox>
 
 namespace db {
-class TQuery;
+class TDataSet;
 }
 namespace rpt {
 class TppReport;
@@ -40,7 +40,7 @@ public:
     std::function<bool(std::string& FileName, const std::string& DefaultExt)> SaveDialog1;
 
     // Set by the caller before showing.
-    db::TQuery* Q_Registro = nullptr;
+    db::TDataSet* Q_Registro = nullptr;
     rpt::TppReport* ppRelatorio = nullptr;
     int NumeroTotalColunas = 0;
 

@@ -1,0 +1,444 @@
+#include "forms/C_Print_Form5.h"
+#include "forms/U_RelatorioExportar.h"
+#include "platform/db/DB.h"
+#include "platform/office/Office.h"
+#include "platform/report/Report.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Translation.h"
+#include "tests/platform/sheet/XlsxReader.h"
+#include "tests/platform/ui/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+using namespace forms;
+namespace fs = std::filesystem;
+
+namespace {
+
+ui::TsiLangDispatcher& Dispatcher() {
+    static ui::TsiLangDispatcher d;
+    return d;
+}
+
+// An open dataset with the column types a report query can have.
+class Rows : public db::TDataSet {
+public:
+    std::vector<ColumnDef> Columns;
+    std::vector<std::vector<rtl::Variant>> Data;
+
+protected:
+    void DoOpen(std::vector<ColumnDef>& columns, std::vector<std::vector<rtl::Variant>>& rows) override {
+        columns = Columns;
+        rows = Data;
+    }
+};
+
+std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class PrintTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        uitest::EnsureApp();
+        Dispatcher().SetActiveLanguage(1);
+        dir = fs::temp_directory_path() / ("print_test_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        office::SetLauncher([this](const std::string& p, const std::vector<std::string>& a) {
+            launches.push_back(p + " " + (a.empty() ? std::string() : a.front()));
+            return launchResult;
+        });
+    }
+    void TearDown() override {
+        office::SetLauncher({});
+        Dispatcher().SetActiveLanguage(1);
+        fs::remove_all(dir);
+    }
+    std::string path(const std::string& n) const { return (dir / n).string(); }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> out;
+        for (auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // Purchases: code, value, slaughter date-time, day, seller's tax number, head count (small int).
+    static void Purchases(Rows& q, int count, const std::function<void(Rows&)>& tweak = {}) {
+        using db::TFieldType;
+        q.Columns = {{"CODIGO", TFieldType::ftInteger, 0},  {"VALOR", TFieldType::ftFloat, 0},
+                     {"DATA", TFieldType::ftDateTime, 0},   {"DIA", TFieldType::ftDate, 0},
+                     {"CPF", TFieldType::ftString, 14},     {"CABECAS", TFieldType::ftSmallint, 0}};
+        for (int i = 0; i < count; ++i)
+            q.Data.push_back({rtl::Variant(int32_t(i + 1)), rtl::Variant(1234.5 + i),
+                              rtl::Variant::FromDateTime(rtl::EncodeDate(2024, 3, 1) + rtl::EncodeTime(8, 30, 0, 0)),
+                              rtl::Variant::FromDateTime(rtl::EncodeDate(2024, 3, 2)),
+                              rtl::Variant(std::string("01234567890")), rtl::Variant(int32_t(12))});
+        if (tweak) tweak(q);
+        q.Open();
+        const char* labels[] = {"Código", "Valor NF", "Abate", "Dia", "CPF", "Cabeças"};
+        for (int i = 0; i < 6; ++i) q.Fields(i).SetDisplayLabel(labels[i]);
+    }
+    fs::path dir;
+    std::vector<std::string> launches;
+    bool launchResult = true;
+};
+
+// A report window as the ERP's report windows derive it: own handlers bound to the two buttons and
+// a field whose exit handler commits a typed value.
+class TF_RTeste : public TF_Print_Form5 {
+public:
+    TF_RTeste() {
+        SetClassName("TF_RTeste");
+        SetCaption("ABT999 - Teste");
+        edt = new ui::TEdit(this, "edtPecuarista");
+        edt->setGeometry(8, 60, 100, 22);
+        edt2 = new ui::TEdit(this, "edtOutro");
+        edt2->setGeometry(8, 90, 100, 22);
+        memo = new ui::TMemo(this, "memo");
+        memo->setGeometry(120, 60, 200, 80);
+        ui::Events(edt).OnExit = [this](QObject*) { log.push_back("exit"); };
+        B_Visualiza->OnClick = [this](QObject* s) { Handler("visualiza", s); };
+        B_Imprime->OnClick = [this](QObject* s) { Handler("imprime", s); };
+    }
+    void Handler(const std::string& what, QObject* sender) {
+        log.push_back(what + (BotaoClicado ? " (guarded)" : ""));
+        if (reenter) static_cast<ui::TSpeedButton*>(sender)->click(); // a second click through the event path
+        if (fail) throw rtl::Exception("falhou");
+    }
+    ui::TEdit* edt;
+    ui::TEdit* edt2;
+    ui::TMemo* memo;
+    std::vector<std::string> log;
+    bool reenter = false, fail = false;
+};
+
+TEST_F(PrintTest, GuardRunsTheExitHandlerFirstDropsReentryAndClearsOnFailure) {
+    auto f = ui::NewForm<TF_RTeste>();
+    uitest::ShowActive(f.get());
+    ui::TScriptedResponder boxes;
+    for (ui::TSpeedButton* b : {f->B_Visualiza, f->B_Imprime}) {
+        const std::string what = b == f->B_Visualiza ? "visualiza" : "imprime";
+        SCOPED_TRACE(what);
+        f->log.clear();
+        f->edt->setFocus();
+        QCoreApplication::processEvents();
+        f->reenter = true;
+        b->Click();
+        EXPECT_EQ(f->log, (std::vector<std::string>{"exit", what + " (guarded)"})) << "one run, the exit first";
+        EXPECT_FALSE(f->BotaoClicado);
+
+        f->log.clear();
+        f->reenter = false;
+        f->fail = true;
+        EXPECT_THROW(b->Click(), rtl::Exception);
+        EXPECT_FALSE(f->BotaoClicado) << "cleared also when the handler fails";
+        f->fail = false;
+        b->Click();
+        EXPECT_EQ(f->log.size(), 2u) << "the button works again";
+    }
+    EXPECT_EQ(boxes.Count(), 0) << "a dropped click shows nothing";
+}
+
+TEST_F(PrintTest, EnterMovesToTheNextFieldButNotInAMemo) {
+    auto f = ui::NewForm<TF_RTeste>();
+    uitest::ShowActive(f.get());
+    f->edt->setFocus();
+    QCoreApplication::processEvents();
+    uitest::Key(Qt::Key_Return);
+    EXPECT_EQ(uitest::Focused(), f->edt2);
+    f->memo->setFocus();
+    QCoreApplication::processEvents();
+    uitest::Key(Qt::Key_Return);
+    EXPECT_EQ(uitest::Focused(), f->memo);
+    EXPECT_EQ(f->memo->Text(), "\n");
+}
+
+TEST_F(PrintTest, TranslationFollowsTheActiveLanguage) {
+    ui::TScriptedResponder boxes;
+    auto base = ui::NewForm<TF_Print_Form5>();
+    auto own = ui::NewForm<TF_RTeste>();
+    const struct {
+        int lang;
+        const char *window, *visualiza, *hint, *sair, *yes, *cancel, *warning;
+    } cases[] = {
+        {1, "Relatorio", "&Visualiza", "Exibir o relatório em vídeo", "&Sair", "&Yes", "Cancel", "Warning"},
+        {2, "Reporte", "&Ver", "Vea el informe en video", "&Salir", "&Sí", "Cancelar", "Advertencia"},
+        {3, "Report", "&View", "View the report on video", "E&xit", "&Yes", "Cancel", "Warning"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        Dispatcher().SetActiveLanguage(c.lang);
+        EXPECT_EQ(base->Caption(), c.window);
+        EXPECT_EQ(ui::Caption(base->B_Visualiza), c.visualiza);
+        EXPECT_EQ(ui::Hint(base->B_Visualiza), c.hint);
+        EXPECT_EQ(ui::Caption(base->B_Sair), c.sair);
+        EXPECT_EQ(ui::Caption(base->B_Exportar), "E&xportar") << "no row: stays Portuguese";
+        EXPECT_EQ(ui::Hint(base->B_Exportar), "Exportar");
+        EXPECT_EQ(own->Caption(), "ABT999 - Teste") << "a descendant keeps its own caption";
+        EXPECT_EQ(ui::Caption(own->B_Visualiza), c.visualiza);
+        ui::MessageDlg("?", ui::TMsgDlgType::mtWarning, ui::mbYes | ui::mbCancel);
+        EXPECT_EQ(boxes.Last().Title, c.warning);
+        EXPECT_EQ(boxes.Last().ButtonCaptions, (std::vector<std::string>{c.yes, c.cancel}));
+    }
+}
+
+TEST_F(PrintTest, SpreadsheetExportReadsBackTypedCellsAndOffersToOpenIt) {
+    Rows q;
+    Purchases(q, 2, [](Rows& r) { r.Data[1][1] = rtl::Variant(); }); // a Null amount
+    auto f = ui::NewForm<TF_Print_Form5>();
+    ui::TScriptedResponder boxes({ui::IDYES});
+    const std::string file = path("compras.xlsx");
+    f->exportar_excel2(&q, file);
+
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.Last().System);
+    EXPECT_EQ(boxes.Last().Title, ".:: Processo Concluído ::.");
+    EXPECT_EQ(boxes.Last().Text, "Exportação concluída! \r\nDeseja visualizar a planilha?");
+    EXPECT_EQ(launches, std::vector<std::string>{"xdg-open " + file});
+
+    xlsxtest::Workbook wb(file);
+    ASSERT_TRUE(wb.Valid);
+    EXPECT_EQ(wb.SheetNames, std::vector<std::string>{"Relatório"});
+    auto c = wb.Cells();
+    const char* header[] = {"Código", "Valor NF", "Abate", "Dia", "CPF", "Cabeças"};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(c[std::string(1, char('A' + i)) + "1"].Text, header[i]);
+    EXPECT_EQ(c["A2"].Kind, "n");
+    EXPECT_EQ(c["A2"].Text, "1");
+    EXPECT_DOUBLE_EQ(c["B2"].Number(), 1234.5);
+    EXPECT_EQ(c["C2"].NumFormat, "dd/mm/yyyy hh:mm:ss");
+    EXPECT_NEAR(c["C2"].Number(), 45352 + 8.5 / 24, 1e-9);
+    EXPECT_EQ(c["D2"].NumFormat, "dd/mm/yyyy");
+    EXPECT_DOUBLE_EQ(c["D2"].Number(), 45353);
+    EXPECT_EQ(c["E2"].Kind, "s");
+    EXPECT_EQ(c["E2"].Text, "01234567890");
+    EXPECT_EQ(c["F2"].Kind, "s") << "small integers go as their text";
+    EXPECT_EQ(c["F2"].Text, "12");
+    EXPECT_EQ(c.count("B3"), 0u) << "Null is an empty cell";
+    EXPECT_EQ(c["A3"].Text, "2");
+    EXPECT_EQ(entries(), std::vector<std::string>{"compras.xlsx"}) << "no temporary file left";
+}
+
+TEST_F(PrintTest, SpreadsheetExportOfNoRowsAndOverwriting) {
+    Rows q;
+    Purchases(q, 0);
+    auto f = ui::NewForm<TF_Print_Form5>();
+    ui::TScriptedResponder boxes({ui::IDNO});
+    const std::string file = path("vazio.xlsx");
+    f->exportar_excel2(&q, file);
+    auto c = xlsxtest::Workbook(file).Cells();
+    EXPECT_EQ(c.size(), 6u) << "the header row only";
+    EXPECT_TRUE(launches.empty());
+
+    Rows q2;
+    Purchases(q2, 3);
+    boxes.Clear();
+    boxes.Push(ui::mrNo); // keep the existing file
+    f->exportar_excel2(&q2, file);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Last().Type, ui::TMsgDlgType::mtWarning);
+    EXPECT_EQ(boxes.Last().Text, "O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?");
+    EXPECT_EQ(xlsxtest::Workbook(file).Cells().size(), 6u);
+
+    boxes.Clear();
+    boxes.Push(ui::mrYes);
+    boxes.Push(ui::IDNO);
+    f->exportar_excel2(&q2, file);
+    EXPECT_EQ(boxes.Count(), 2);
+    EXPECT_EQ(xlsxtest::Workbook(file).Cells().size(), 24u) << "the second export's rows only";
+}
+
+TEST_F(PrintTest, SpreadsheetExportFailureShowsItsCauseAndKeepsTheOldFile) {
+    Rows q;
+    Purchases(q, 1);
+    auto f = ui::NewForm<TF_Print_Form5>();
+    ui::TScriptedResponder boxes;
+    f->exportar_excel2(&q, path("falta/compras.xlsx"));
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Last().Type, ui::TMsgDlgType::mtInformation);
+    EXPECT_EQ(boxes.Last().Text.rfind("Erro ao Gerar Arquivo! ", 0), 0u);
+    EXPECT_NE(boxes.Last().Text.find("não existe"), std::string::npos) << boxes.Last().Text;
+    EXPECT_EQ(boxes.Last().Text.find("OpenOffice"), std::string::npos);
+    EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(PrintTest, OpeningFallsBackToTheOfficeSuiteThenWarns) {
+    auto f = ui::NewForm<TF_Print_Form5>();
+    ui::TScriptedResponder boxes;
+    launchResult = false;
+    f->AbrirPlanilha("/tmp/x.xlsx");
+    EXPECT_EQ(launches, (std::vector<std::string>{"xdg-open /tmp/x.xlsx", "soffice file:///tmp/x.xlsx"}));
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Last().Title, ".:: Advertência ::.");
+    EXPECT_EQ(boxes.Last().Type, ui::TMsgDlgType::mtWarning);
+    EXPECT_EQ(boxes.Last().Text, "Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\n"
+                                 "Verifique se algum destes softwares estão instalado!");
+    launches.clear();
+    boxes.Clear();
+    launchResult = true;
+    f->AbrirPlanilha("/tmp/x.xlsx");
+    EXPECT_EQ(launches.size(), 1u);
+    EXPECT_EQ(boxes.Count(), 0);
+}
+
+std::unique_ptr<rpt::TppReport> SmallReport() {
+    auto r = std::make_unique<rpt::TppReport>();
+    r->Detail().Height = 10;
+    r->Detail().Add<rpt::TppLabel>("lbl").Caption = "Compra de gado exportada";
+    r->DeviceType = "Printer";
+    r->ShowPrintDialog = true;
+    return r;
+}
+
+std::string pdfText(const std::string& file) {
+    const std::string out = file + ".txt";
+    const std::string cmd = "pdftotext '" + file + "' '" + out + "'";
+    if (std::system(cmd.c_str()) != 0) return {};
+    return read(out);
+}
+
+TEST_F(PrintTest, PdfExportWritesTheFileAndLeavesTheReportsDeviceAsItWas) {
+    auto f = ui::NewForm<TF_Print_Form5>();
+    auto r = SmallReport();
+    ui::TScriptedResponder boxes;
+    const std::string file = path("rel.pdf");
+    f->exportar_pdf(r.get(), file);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Last().Text, "Relatório exportado com sucesso");
+    EXPECT_EQ(boxes.Last().Type, ui::TMsgDlgType::mtInformation);
+    EXPECT_NE(pdfText(file).find("Compra de gado exportada"), std::string::npos);
+    EXPECT_EQ(r->DeviceType, "Printer") << "a later print still reaches the printer";
+    EXPECT_TRUE(r->ShowPrintDialog) << "and shows its dialog";
+
+    // An existing file and the answer No: nothing written, nothing more shown.
+    std::ofstream(file, std::ios::trunc) << "old";
+    boxes.Clear();
+    boxes.Push(ui::mrNo);
+    f->exportar_pdf(r.get(), file);
+    EXPECT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(read(file), "old");
+
+    // A failure reaches the caller; no success is claimed and no file appears.
+    boxes.Clear();
+    EXPECT_THROW(f->exportar_pdf(r.get(), path("falta/rel.pdf")), rtl::Exception);
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"rel.pdf", "rel.pdf.txt"}));
+}
+
+TEST_F(PrintTest, AutomationWriterKeepsCodesAsTextAndChecksTheColumnCount) {
+    using db::TFieldType;
+    Rows q;
+    q.Columns = {{"CPF", TFieldType::ftString, 14},   {"PESO", TFieldType::ftString, 10},
+                 {"DATA", TFieldType::ftString, 10},  {"NOME", TFieldType::ftString, 40},
+                 {"VALOR", TFieldType::ftFloat, 0},   {"EXTRA", TFieldType::ftString, 5}};
+    q.Data = {{rtl::Variant(std::string("01234567890")), rtl::Variant(std::string("12,5")),
+               rtl::Variant(std::string("01/02/2024")), rtl::Variant(std::string("Fazenda Boa Vista")),
+               rtl::Variant(3.25), rtl::Variant()}};
+    q.Open();
+    q.Fields(3).SetDisplayLabel("Nome do pecuarista");
+    auto f = ui::NewForm<TF_Print_Form5>();
+    ui::TScriptedResponder boxes;
+
+    EXPECT_THROW(f->exportar_excel(&q, path("a.xlsx"), 7), rtl::Exception);
+    EXPECT_TRUE(entries().empty()) << "the count is checked before writing";
+    EXPECT_EQ(boxes.Count(), 0);
+
+    const std::string file = path("b.xlsx");
+    f->exportar_excel(&q, file, 5);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Last().Text, "Relatório exportado com sucesso");
+    std::map<int, double> widths;
+    auto c = xlsxtest::Workbook(file).Cells(1, &widths);
+    EXPECT_EQ(c["A1"].Text, "CPF");
+    EXPECT_EQ(c["A2"].Kind, "s");
+    EXPECT_EQ(c["A2"].Text, "01234567890");
+    EXPECT_EQ(c["B2"].Kind, "n");
+    EXPECT_DOUBLE_EQ(c["B2"].Number(), 12.5);
+    EXPECT_EQ(c["C2"].NumFormat, "dd/mm/yyyy");
+    EXPECT_DOUBLE_EQ(c["C2"].Number(), 45323);
+    EXPECT_EQ(c["D2"].Text, "Fazenda Boa Vista");
+    EXPECT_DOUBLE_EQ(c["E2"].Number(), 3.25);
+    EXPECT_EQ(c.count("F1"), 0u) << "five columns asked";
+    EXPECT_NEAR(widths[1], 11 + 10, 0.75) << "value longer than the default width";
+    EXPECT_NEAR(widths[4], 18 + 3, 0.75) << "label 18 + 3, then value 17 < 21: the label's width stays";
+}
+
+TEST(ArquivoComExtensao, TheExtensionFollowsTheFormat) {
+    const struct {
+        const char *path, *ext, *out;
+    } cases[] = {
+        {"/d/rel", "pdf", "/d/rel.pdf"},          {"/d/rel.pdf", "pdf", "/d/rel.pdf"},
+        {"/d/REL.PDF", "pdf", "/d/REL.PDF"},      {"/d/rel.xlsx", "pdf", "/d/rel.pdf"},
+        {"/d/rel.xlsx", "xlsx", "/d/rel.xlsx"},   {"/d/rel.pdf", "xlsx", "/d/rel.xlsx"},
+        {"/d/rel.xls", "xlsx", "/d/rel.xlsx"},    {"/d/rel.2024", "pdf", "/d/rel.2024.pdf"},
+        {"/d.v2/rel", "xlsx", "/d.v2/rel.xlsx"},  {"/d/.oculto", "pdf", "/d/.oculto.pdf"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ArquivoComExtensao(c.path, c.ext), c.out) << c.path << " " << c.ext;
+}
+
+TEST_F(PrintTest, ExportDialogFlows) {
+    Rows q;
+    Purchases(q, 2);
+    auto r = SmallReport();
+    auto d = ui::NewForm<TF_RelatorioExportar>();
+    d->Q_Registro = &q;
+    d->ppRelatorio = r.get();
+    ASSERT_NE(d->Exportador(), nullptr);
+    EXPECT_EQ(F_Print_Form5, d->Exportador());
+    uitest::ShowActive(d.get());
+    EXPECT_EQ(d->cxComboFormaExportar->currentText().toStdString(), "Excel");
+    EXPECT_FALSE(d->cxComboFormaExportar->isEditable()) << "only its items";
+    EXPECT_EQ(ui::Caption(d->B_Localiza), "&Salvar");
+    EXPECT_FALSE(d->b_detalhe->isVisible());
+    ui::TScriptedResponder boxes;
+
+    // No path.
+    d->B_Localiza->Click();
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Last().Text, "Não foi informado o caminho para salvar o arquivo. Por favor, verifique!");
+    EXPECT_EQ(boxes.Last().Type, ui::TMsgDlgType::mtInformation);
+    EXPECT_EQ(uitest::Focused(), d->caminho);
+    EXPECT_TRUE(entries().empty());
+
+    // The save dialog: a name without extension gets the format's.
+    std::string suggested, defaultExt;
+    d->SaveDialog1 = [&](std::string& name, const std::string& ext) {
+        suggested = name;
+        defaultExt = ext;
+        name = path("compras");
+        return true;
+    };
+    d->b_arquivoClick(nullptr);
+    EXPECT_EQ(defaultExt, "xlsx");
+    EXPECT_EQ(d->caminho->Text(), path("compras.xlsx"));
+    d->SaveDialog1 = [](std::string&, const std::string&) { return false; };
+    d->b_arquivoClick(nullptr);
+    EXPECT_EQ(d->caminho->Text(), path("compras.xlsx")) << "cancel keeps the path";
+
+    boxes.Clear();
+    boxes.Push(ui::IDNO);
+    d->B_Localiza->Click();
+    EXPECT_EQ(boxes.Last().Title, ".:: Processo Concluído ::.");
+
+    // PDF with the picked .xlsx name, then with a typed .pdf name: one extension each time.
+    d->cxComboFormaExportar->setCurrentIndex(1);
+    boxes.Clear();
+    d->B_Localiza->Click();
+    EXPECT_EQ(boxes.Last().Text, "Relatório exportado com sucesso");
+    d->caminho->SetText(path("outro.pdf"));
+    d->B_Localiza->Click();
+    EXPECT_EQ(entries(), (std::vector<std::string>{"compras.pdf", "compras.xlsx", "outro.pdf"}));
+    EXPECT_NE(pdfText(path("outro.pdf")).find("Compra de gado exportada"), std::string::npos);
+    EXPECT_TRUE(d->isVisible()) << "the dialog stays open after an export";
+
+    d.reset();
+    EXPECT_EQ(F_Print_Form5, nullptr) << "the exporting window lives as long as the dialog";
+}
+
+} // namespace
