@@ -30,12 +30,12 @@ QString MapFontFamily(const std::string& family) {
     return family.empty() ? QStringLiteral("Liberation Sans") : QString::fromStdString(family);
 }
 
-QFont MakeQFont(const TFontSpec& spec, double pointSize) {
-    QFont f(MapFontFamily(spec.Name));
+QFont MakeQFont(const TReportFont& font, double pointSize) {
+    QFont f(MapFontFamily(font.Name));
     f.setPointSizeF(pointSize > 0 ? pointSize : 1);
-    f.setBold(spec.Bold);
-    f.setItalic(spec.Italic);
-    f.setUnderline(spec.Underline);
+    f.setBold(font.Bold);
+    f.setItalic(font.Italic);
+    f.setUnderline(font.Underline);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setStyleStrategy(QFont::PreferOutline);
     return f;
@@ -50,15 +50,15 @@ public:
         ref_.setDotsPerMeterX(kDpm);
         ref_.setDotsPerMeterY(kDpm);
     }
-    double TextWidth(const TFontSpec& font, const std::string& text) override {
+    double TextWidth(const TReportFont& font, const std::string& text) override {
         return Metrics(font).horizontalAdvance(QString::fromStdString(text)) * kMmPerPx;
     }
-    double LineHeight(const TFontSpec& font) override { return Metrics(font).height() * kMmPerPx; }
+    double LineHeight(const TReportFont& font) override { return Metrics(font).height() * kMmPerPx; }
 
 private:
     static constexpr int kDpm = 47244; // 1200 dpi
     static constexpr double kMmPerPx = 1000.0 / kDpm;
-    QFontMetricsF& Metrics(const TFontSpec& f) {
+    QFontMetricsF& Metrics(const TReportFont& f) {
         auto key = std::make_tuple(f.Name, f.Size, f.Bold, f.Italic, f.Underline);
         auto it = cache_.find(key);
         if (it == cache_.end()) it = cache_.emplace(key, QFontMetricsF(MakeQFont(f, f.Size), &ref_)).first;

@@ -10,7 +10,7 @@
 namespace rpt {
 
 QString MapFontFamily(const std::string& family);
-// A QFont for the spec at pointSize points (hinting off, so widths scale with the size).
-QFont MakeQFont(const TFontSpec& spec, double pointSize);
+// A QFont for the report font at pointSize points (hinting off, so widths scale with the size).
+QFont MakeQFont(const TReportFont& font, double pointSize);
 
 } // namespace rpt

@@ -2,7 +2,7 @@
 
 namespace rpt {
 
-int TPage::FontIndex(const TFontSpec& f) {
+int TPage::FontIndex(const TReportFont& f) {
     for (size_t i = 0; i < Fonts.size(); ++i)
         if (Fonts[i] == f) return static_cast<int>(i);
     Fonts.push_back(f);

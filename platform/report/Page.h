@@ -47,10 +47,10 @@ using TPageItem = std::variant<TPageText, TPageLine, TPageRect, TPageImage>;
 struct TPage {
     int PageNo = 0;
     double Width = 210, Height = 297;
-    std::vector<TFontSpec> Fonts;
+    std::vector<TReportFont> Fonts;
     std::vector<TPageItem> Items;
 
-    int FontIndex(const TFontSpec& f);
+    int FontIndex(const TReportFont& f);
     // Test and viewer helpers.
     std::vector<const TPageText*> Texts() const;
     const TPageText* FindText(const std::string& text) const;

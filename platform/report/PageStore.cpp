@@ -64,7 +64,7 @@ void TPageStore::Add(TPage&& page) {
     {
         QDataStream s(&bytes, QIODevice::WriteOnly);
         s << qint32(page.PageNo) << page.Width << page.Height << quint32(page.Fonts.size());
-        for (const TFontSpec& f : page.Fonts) {
+        for (const TReportFont& f : page.Fonts) {
             WriteStr(s, f.Name);
             s << f.Size << f.Bold << f.Italic << f.Underline << quint32(f.Color);
         }
@@ -112,7 +112,7 @@ const TPage& TPageStore::Get(int index) {
     s >> pageNo >> p.Width >> p.Height >> fonts;
     p.PageNo = pageNo;
     for (quint32 i = 0; i < fonts; ++i) {
-        TFontSpec f;
+        TReportFont f;
         f.Name = ReadStr(s);
         quint32 color = 0;
         s >> f.Size >> f.Bold >> f.Italic >> f.Underline >> color;

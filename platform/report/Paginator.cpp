@@ -42,7 +42,7 @@ std::vector<std::string> SplitParagraphs(const std::string& text) {
 }
 } // namespace
 
-std::vector<std::string> TPaginator::WrapText(TTextMeasurer& m, const TFontSpec& font,
+std::vector<std::string> TPaginator::WrapText(TTextMeasurer& m, const TReportFont& font,
                                               const std::string& text, double width) {
     std::vector<std::string> lines;
     for (const std::string& para : SplitParagraphs(text)) {
@@ -74,19 +74,19 @@ std::vector<std::string> TPaginator::WrapText(TTextMeasurer& m, const TFontSpec&
                 continue;
             }
             // a word wider than the box is cut between characters
-            std::string piece;
+            std::string chunk;
             for (size_t k = 0; k < word.size();) {
                 size_t n = std::min(Utf8Len(static_cast<unsigned char>(word[k])), word.size() - k);
-                std::string next = piece + word.substr(k, n);
-                if (!piece.empty() && !fits(next)) {
-                    lines.push_back(piece);
-                    piece = word.substr(k, n);
+                std::string next = chunk + word.substr(k, n);
+                if (!chunk.empty() && !fits(next)) {
+                    lines.push_back(chunk);
+                    chunk = word.substr(k, n);
                 } else {
-                    piece = next;
+                    chunk = next;
                 }
                 k += n;
             }
-            line = piece;
+            line = chunk;
             any = true;
         }
         lines.push_back(line);

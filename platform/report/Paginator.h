@@ -12,8 +12,8 @@ namespace rpt {
 class TTextMeasurer {
 public:
     virtual ~TTextMeasurer() = default;
-    virtual double TextWidth(const TFontSpec& font, const std::string& text) = 0;
-    virtual double LineHeight(const TFontSpec& font) = 0;
+    virtual double TextWidth(const TReportFont& font, const std::string& text) = 0;
+    virtual double LineHeight(const TReportFont& font) = 0;
 };
 
 // The sink may return false to stop printing after that page.
@@ -29,8 +29,8 @@ public:
     rtl::TDateTime PrintDateTime() const { return printDateTime_; }
 
     // Wraps text into lines no wider than width (mm): at blanks where it can, else inside words.
-    static std::vector<std::string> WrapText(TTextMeasurer& m, const TFontSpec& font, const std::string& text,
-                                             double width);
+    static std::vector<std::string> WrapText(TTextMeasurer& m, const TReportFont& font,
+                                             const std::string& text, double width);
 
 private:
     struct Calc {

@@ -35,7 +35,7 @@ void RenderPage(QPainter& p, const TPage& page, double k, QPointF o) {
     const double fontScale = (k * 25.4) / (deviceDpi > 0 ? deviceDpi : 96.0);
     std::vector<QFont> fonts;
     fonts.reserve(page.Fonts.size());
-    for (const TFontSpec& f : page.Fonts)
+    for (const TReportFont& f : page.Fonts)
         fonts.push_back(MakeQFont(f, f.Size * fontScale));
     auto R = [&](double x, double y, double w, double h) {
         return QRectF(o.x() + x * k, o.y() + y * k, w * k, h * k);
@@ -47,7 +47,7 @@ void RenderPage(QPainter& p, const TPage& page, double k, QPointF o) {
             QRectF r = R(t->X, t->Y, t->W, t->H);
             if (t->Background != clNone) p.fillRect(r, ToQColor(t->Background));
             if (t->Text.empty()) continue;
-            const TFontSpec& fs = page.Fonts[static_cast<size_t>(t->Font)];
+            const TReportFont& fs = page.Fonts[static_cast<size_t>(t->Font)];
             p.setFont(fonts[static_cast<size_t>(t->Font)]);
             p.setPen(ToQColor(fs.Color));
             int flags = static_cast<int>(ToQt(t->Alignment) | Qt::AlignTop);

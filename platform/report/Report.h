@@ -40,15 +40,16 @@ constexpr double Px(double pixels) {
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum class TOrientation { poPortrait, poLandscape };
 
-struct TFontSpec {
+struct TReportFont {
     std::string Name = "Arial";
     double Size = 10; // points
     bool Bold = false;
     bool Italic = false;
     bool Underline = false;
     TColor Color = clBlack;
-    bool operator==(const TFontSpec&) const = default;
+    bool operator==(const TReportFont&) const = default;
 };
+using TFontSpec = TReportFont; // the type's first name, kept for the callers written against it
 
 // ---------------------------------------------------------------------------------------------------
 // Components
@@ -70,7 +71,7 @@ private:
 
 class TppTextComponent : public TppComponent {
 public:
-    TFontSpec Font;
+    TReportFont Font;
     TAlignment Alignment = TAlignment::taLeftJustify;
     TColor Color = clNone; // background
     bool Clip = false;     // cut the text at the component's box

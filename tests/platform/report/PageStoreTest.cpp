@@ -38,7 +38,7 @@ TPage Sample(int n) {
     p.PageNo = n;
     p.Width = 297.5;
     p.Height = 210.25;
-    TFontSpec f;
+    TReportFont f;
     f.Name = "Verdana";
     f.Size = 6.5;
     f.Italic = true;

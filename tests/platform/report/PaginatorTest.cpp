@@ -14,10 +14,10 @@ namespace {
 // One millimetre per byte, lines 4 mm high: wrapping becomes arithmetic.
 class FixedMeasurer : public TTextMeasurer {
 public:
-    double TextWidth(const TFontSpec&, const std::string& t) override {
+    double TextWidth(const TReportFont&, const std::string& t) override {
         return static_cast<double>(t.size());
     }
-    double LineHeight(const TFontSpec&) override { return 4; }
+    double LineHeight(const TReportFont&) override { return 4; }
 };
 
 std::vector<TPage> RunAll(TppReport& r) {
@@ -334,7 +334,7 @@ TEST(Memos, StretchingMemoGrowsItsBandAndWrapsAtBlanks) {
 
 TEST(Memos, WrapText) {
     FixedMeasurer m;
-    TFontSpec f;
+    TReportFont f;
     struct Case {
         const char* text;
         double width;

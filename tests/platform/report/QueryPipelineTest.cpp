@@ -24,10 +24,10 @@ protected:
 };
 
 class NoMeasure : public TTextMeasurer {
-    double TextWidth(const TFontSpec&, const std::string& t) override {
+    double TextWidth(const TReportFont&, const std::string& t) override {
         return static_cast<double>(t.size());
     }
-    double LineHeight(const TFontSpec&) override { return 4; }
+    double LineHeight(const TReportFont&) override { return 4; }
 };
 
 std::vector<std::string> Texts(TppReport& r) {
