@@ -57,9 +57,9 @@ void Baseline(sample::Layout& l, TMemoryRowSource& rows, const std::string& path
     QPainter p(&w);
     const double k = w.resolution() / 25.4;
     const double fs = k * 25.4 / p.device()->logicalDpiY();
-    TFontSpec f6;
+    TReportFont f6;
     f6.Size = 6;
-    TFontSpec f10;
+    TReportFont f10;
     QFont small = MakeQFont(f6, 6 * fs), big = MakeQFont(f10, 10 * fs);
     auto text = [&](double x, double y, double wd, const std::string& s, TAlignment a) {
         int flags = (a == TAlignment::taRightJustify ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop |
