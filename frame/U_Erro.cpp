@@ -20,7 +20,9 @@ namespace {
 
 const char* const kMarcaContabil = "CTB_ONLINE";
 
-QColor navy() { return QColor(0, 0, 128); }
+QColor navy() {
+    return QColor(0, 0, 128);
+}
 
 // The window's background: white with a navy frame and a light band behind the symbol.
 QPixmap fundo(int w, int h) {
@@ -38,7 +40,8 @@ void executaBloco(const std::vector<std::string>& linhas) {
     db::TQuery q;
     q.SetDatabaseName("Data_Base");
     std::string sql;
-    for (const auto& l : linhas) sql += l;
+    for (const auto& l : linhas)
+        sql += l;
     q.SQL().Add(sql);
     q.ExecSQL();
 }
@@ -86,9 +89,11 @@ TF_Erro::TF_Erro(QWidget* parent) : ui::TForm(parent) {
     Memo1->setPalette(mp);
 
     PopupMenu1 = new ui::TPopupMenu(this, "PopupMenu1");
-    Copiarinformaestcnicas1 = PopupMenu1->Add("Copiarinformaestcnicas1", "Copiar informações técnicas", ui::scNone,
-                                              [this](QObject* s) { Copiarinformaestcnicas1Click(s); });
-    Fechar1 = PopupMenu1->Add("Fechar1", "Fechar", ui::VK_RETURN, [this](QObject* s) { SpeedButton1Click(s); });
+    Copiarinformaestcnicas1 =
+        PopupMenu1->Add("Copiarinformaestcnicas1", "Copiar informações técnicas", ui::scNone,
+                        [this](QObject* s) { Copiarinformaestcnicas1Click(s); });
+    Fechar1 =
+        PopupMenu1->Add("Fechar1", "Fechar", ui::VK_RETURN, [this](QObject* s) { SpeedButton1Click(s); });
     ui::SetPopupMenu(Memo1, PopupMenu1);
 
     SpeedButton1 = new ui::TSpeedButton(this, "SpeedButton1", "&OK");
@@ -118,11 +123,14 @@ std::string TF_Erro::MensagemParaBanco(const std::string& mensagem) {
     if (mensagem.size() <= kTamanhoMaximoMensagem) return mensagem;
     size_t n = kTamanhoMaximoMensagem;
     // Back off continuation bytes so that no character is cut in two.
-    while (n > 0 && (static_cast<unsigned char>(mensagem[n]) & 0xC0) == 0x80) --n;
+    while (n > 0 && (static_cast<unsigned char>(mensagem[n]) & 0xC0) == 0x80)
+        --n;
     return mensagem.substr(0, n);
 }
 
-void TF_Erro::SpeedButton1Click(QObject*) { SetModalResult(ui::mrOk); }
+void TF_Erro::SpeedButton1Click(QObject*) {
+    SetModalResult(ui::mrOk);
+}
 
 void TF_Erro::Copiarinformaestcnicas1Click(QObject*) {
     // The memo's lines end with CR LF on the clipboard, as the other entries do.

@@ -22,8 +22,8 @@ rpt::TFontSpec fonte(double size, bool bold = false, bool italic = false) {
     return f;
 }
 
-rpt::TppLabel& rotulo(rpt::TppBand& b, const std::string& name, const std::string& caption, double left, double top,
-                      const rpt::TFontSpec& f) {
+rpt::TppLabel& rotulo(rpt::TppBand& b, const std::string& name, const std::string& caption, double left,
+                      double top, const rpt::TFontSpec& f) {
     auto& l = b.Add<rpt::TppLabel>(name);
     l.Caption = caption;
     l.Left = left;
@@ -56,8 +56,9 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     B_Imprime->OnClick = [this](QObject* s) { B_ImprimeClick(s); };
 
     Q_Inconsistencia.SetDatabaseName("Data_Base");
-    for (const char* l : {"select i.*,", "       substr(i.descricao_erro, 1, 250) descricao",
-                          "  from zepra_fis.inconsistencia_contabilizacao i", "order by i.data,", "         i.especie"})
+    for (const char* l :
+         {"select i.*,", "       substr(i.descricao_erro, 1, 250) descricao",
+          "  from zepra_fis.inconsistencia_contabilizacao i", "order by i.data,", "         i.especie"})
         Q_Inconsistencia.SQL().Add(l);
     DS_Inconsistencia.SetDataSet(&Q_Inconsistencia);
 
@@ -98,7 +99,8 @@ void TF_ProcessarContabilizacaoInconsistencia::AtualizaRodape() {
     const int n = Q_Inconsistencia.Active() ? Q_Inconsistencia.RecordCount() : 0;
     cxGrid1DBTableView1Footer->setText(ui::Q(TextoRodape(n)));
     const int widths[] = {76, 74, 69, 126, 146};
-    for (int i = 0; i < 5 && i < cxGrid1->ColumnCount(); ++i) cxGrid1->setColumnWidth(i, widths[i]);
+    for (int i = 0; i < 5 && i < cxGrid1->ColumnCount(); ++i)
+        cxGrid1->setColumnWidth(i, widths[i]);
 }
 
 void TF_ProcessarContabilizacaoInconsistencia::MontaRelatorio() {
@@ -117,7 +119,8 @@ void TF_ProcessarContabilizacaoInconsistencia::MontaRelatorio() {
 
     auto& h = Relatorio.Header();
     h.Height = 27;
-    auto& titulo = rotulo(h, "ppLabel1", "Relação Inconsistências Contabilização", largura, 0.5, fonte(14, true));
+    auto& titulo =
+        rotulo(h, "ppLabel1", "Relação Inconsistências Contabilização", largura, 0.5, fonte(14, true));
     titulo.Alignment = rpt::TAlignment::taRightJustify;
     titulo.Height = 6;
     linha(h, "ppLine1", 7.5, largura);
@@ -126,10 +129,12 @@ void TF_ProcessarContabilizacaoInconsistencia::MontaRelatorio() {
     rotulo(h, "ppLabel3", "Período:", 0.79, 14, fonte(9, false, true));
     pplbPeriodo = &rotulo(h, "pplbPeriodo", "-", 16, 14, fonte(9, false, true));
     linha(h, "ppLine2", 20, largura);
-    const std::pair<const char*, double> colunas[] = {{"Empresa", 0.79},   {"Data", 13.23},      {"Chave", 40.22},
-                                                      {"Espécie", 49.48},  {"Documento", 86.52}, {"Descrição", 107.95}};
+    const std::pair<const char*, double> colunas[] = {{"Empresa", 0.79},    {"Data", 13.23},
+                                                      {"Chave", 40.22},     {"Espécie", 49.48},
+                                                      {"Documento", 86.52}, {"Descrição", 107.95}};
     int n = 4;
-    for (auto [texto, left] : colunas) rotulo(h, "ppLabel" + std::to_string(n++), texto, left, 21, fonte(8));
+    for (auto [texto, left] : colunas)
+        rotulo(h, "ppLabel" + std::to_string(n++), texto, left, 21, fonte(8));
     linha(h, "ppLine3", 25.5, largura);
 
     auto& d = Relatorio.Detail();
@@ -193,7 +198,9 @@ void TF_ProcessarContabilizacaoInconsistencia::FormCreate(QObject* Sender) {
     sPeriodoContabil += rtl::DateToStr(DataServidor());
 }
 
-void TF_ProcessarContabilizacaoInconsistencia::FormShow(QObject* Sender) { forms::TF_Single_Form5::FormShow(Sender); }
+void TF_ProcessarContabilizacaoInconsistencia::FormShow(QObject* Sender) {
+    forms::TF_Single_Form5::FormShow(Sender);
+}
 
 void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick(QObject*) {
     Relatorio.DeviceType = "Printer";

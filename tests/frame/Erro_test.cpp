@@ -53,10 +53,12 @@ private:
         erp::Install();
         auto alias = erp::RegisterAlias("ERRO_T", "memory:erro_t");
         keeper_ = erp::Create(alias);
-        keeper_->ExecNative("INSERT INTO ZEPRA.MENSAGEM_ERRO VALUES ('ORA-00001', 'Registro já cadastrado. Verifique "
-                            "os dados informados.'), ('ORA-20999', 'Linha A\nLinha B'), ('UNIQUE constraint failed', "
-                            "'Registro já cadastrado. Verifique os dados informados.')");
-        keeper_->ExecNative("INSERT INTO ZEPRA_FIS.EMPRESA(CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (1, 'Frigorifico Alfa')");
+        keeper_->ExecNative(
+            "INSERT INTO ZEPRA.MENSAGEM_ERRO VALUES ('ORA-00001', 'Registro já cadastrado. Verifique "
+            "os dados informados.'), ('ORA-20999', 'Linha A\nLinha B'), ('UNIQUE constraint failed', "
+            "'Registro já cadastrado. Verifique os dados informados.')");
+        keeper_->ExecNative(
+            "INSERT INTO ZEPRA_FIS.EMPRESA(CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (1, 'Frigorifico Alfa')");
         database.SetName("Database1");
         database.SetDatabaseName("Data_Base");
         database.SetDriverName("ORACLE");
@@ -179,7 +181,8 @@ TEST_F(ErroTest, EnterInTheWindowClosesItWithOk) {
 TEST_F(ErroTest, LongMessageIsCutForTheDatabaseOnACharacterBoundary) {
     // 3999 ASCII bytes and then two-byte letters: byte 4000 is the middle of the first one.
     std::string m = std::string(3999, 'x');
-    for (int i = 0; i < 600; ++i) m += "ã";
+    for (int i = 0; i < 600; ++i)
+        m += "ã";
     std::string memo;
     ModalWatcher w([&](ui::TForm&) { memo = F_Erro->Memo1->Text(); });
     F_Erro->Translate(nullptr, rtl::Exception(m));
@@ -191,7 +194,8 @@ TEST_F(ErroTest, LongMessageIsCutForTheDatabaseOnACharacterBoundary) {
 
 TEST_F(ErroTest, WithoutTheDatabaseTheRawMessageIsShown) {
     // The ordinary and the accounting path alike.
-    for (std::string mensagem : {"ORA-03113: end-of-file on communication channel", "ORA-20001: CTB_ONLINE x"}) {
+    for (std::string mensagem :
+         {"ORA-03113: end-of-file on communication channel", "ORA-20001: CTB_ONLINE x"}) {
         db_->database.Close();
         db_->database.SetDatabaseName("Data_Base_Fora");
         std::string memo;
@@ -254,7 +258,8 @@ TEST_F(ErroTest, AccountingErrorRecordsListsAndClears) {
         gravadas = db_->Count("zepra_fis.inconsistencia_contabilizacao");
     });
     F_Erro->Translate(nullptr, rtl::EDatabaseError("ORA-20001: erro na CTB_ONLINE: lote 5"));
-    EXPECT_EQ(w.Shown, std::vector<std::string>{"TF_ProcessarContabilizacaoInconsistencia"}) << "no error window";
+    EXPECT_EQ(w.Shown, std::vector<std::string>{"TF_ProcessarContabilizacaoInconsistencia"})
+        << "no error window";
     EXPECT_EQ(gravadas, 2) << "recorded before listing";
     EXPECT_EQ(listadasNaTela, 2);
     EXPECT_EQ(rodape, "Total:2");
@@ -284,6 +289,27 @@ TEST_F(ErroTest, AccountingErrorWhoseRecordingFailsShowsTheErrorWindow) {
     db_->database.Open();
     EXPECT_EQ(w.Shown, std::vector<std::string>{"TF_Erro"});
     EXPECT_EQ(memo, "ORA-20001: CTB_ONLINE");
+}
+
+TEST_F(ErroTest, AccountingListThatCannotBeReadStillClears) {
+    // A table the package can fill but the window's statement cannot read (no DESCRICAO_ERRO).
+    db_->Exec("drop table temp.inconsistencia_contabilizacao");
+    db_->Exec(
+        "create temp table inconsistencia_contabilizacao(codigo_empresa number, data date, chave number,"
+        " especie varchar2(60), documento varchar2(60), obs varchar2(4000))");
+    Pendente(1, "x");
+    std::string memo;
+    ModalWatcher w([&](ui::TForm&) { memo = F_Erro->Memo1->Text(); });
+    F_Erro->Translate(nullptr, rtl::EDatabaseError("ORA-20001: CTB_ONLINE lote"));
+    const int restantes = db_->Count("zepra_fis.inconsistencia_contabilizacao");
+    const int pendentes = db_->Count("zepra_fis.inconsistencia_pendente");
+    db_->database.Close();
+    db_->database.Open();
+    EXPECT_EQ(w.Shown, std::vector<std::string>{"TF_Erro"});
+    EXPECT_EQ(memo, "ORA-20001: CTB_ONLINE lote");
+    EXPECT_EQ(F_ProcessarContabilizacaoInconsistencia, nullptr);
+    EXPECT_EQ(restantes, 0) << "cleared although the list failed";
+    EXPECT_EQ(pendentes, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -329,8 +355,9 @@ TEST_F(InconsistenciaTest, WindowShowsRowsCountAndHeaderTexts) {
 }
 
 TEST_F(InconsistenciaTest, ReportPagesReadBack) {
-    const std::string longa = "Conta contabil de contrapartida nao encontrada no plano de contas da empresa para o "
-                              "lancamento automatico do documento fiscal de entrada, verifique o cadastro";
+    const std::string longa =
+        "Conta contabil de contrapartida nao encontrada no plano de contas da empresa para o "
+        "lancamento automatico do documento fiscal de entrada, verifique o cadastro";
     Registra(90, longa);
     auto f = ui::NewForm<TF_ProcessarContabilizacaoInconsistencia>();
     const std::vector<rpt::TPage> pages = rpt::PreparePages(f->Relatorio);
