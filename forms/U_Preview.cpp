@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace forms {
 
 namespace {
@@ -177,7 +179,8 @@ void TF_Preview::NumEdit1Enter(QObject*) {
 
 void TF_Preview::NumEdit1Exit(QObject*) {
     // Out-of-range numbers go to the nearest page; the field then shows the page on view.
-    ppViewer1->GotoPage(static_cast<int>(NumEdit1->Value()));
+    const double typed = NumEdit1->Value();
+    ppViewer1->GotoPage(typed < 1 ? 1 : typed > 1e9 ? 1000000000 : static_cast<int>(typed));
     if (ppViewer1->PageCount() > 0) NumEdit1->SetValue(ppViewer1->AbsolutePageNo());
 }
 

@@ -143,7 +143,7 @@ TEST_F(Preview, TypedPageNumberIsShownAndOutOfRangeNumbersAreClamped) {
     struct Case {
         const char* typed;
         int page;
-    } cases[] = {{"3", 3}, {"2", 2}, {"99", 3}, {"0", 1}, {"", 1}};
+    } cases[] = {{"3", 3}, {"2", 2}, {"99", 3}, {"0", 1}, {"", 1}, {"99999999999999", 3}};
     for (auto& c : cases) {
         form->NumEdit1->selectAll();
         if (!*c.typed) Press(form->NumEdit1, Qt::Key_Backspace, Qt::NoModifier, "\b");
