@@ -100,6 +100,8 @@ TF_Erro::TF_Erro(QWidget* parent) : ui::TForm(parent) {
     SpeedButton1->setGeometry(270, 169, 100, 25);
     SpeedButton1->setAutoRaise(true);
     SpeedButton1->setCursor(Qt::PointingHandCursor);
+    // A speed button takes no focus: the keys (Enter closes) stay with the memo and its menu.
+    SpeedButton1->setFocusPolicy(Qt::NoFocus);
     QFont bf = SpeedButton1->font();
     bf.setBold(true);
     SpeedButton1->setFont(bf);
