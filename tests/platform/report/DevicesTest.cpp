@@ -221,15 +221,24 @@ TEST_F(Devices, LandscapeSwapsThePageAndRightAlignedTextsEndAtTheirBox) {
     l.Width = r.PrinterSetup.PrintableWidth();
     l.Height = 5;
     l.Alignment = TAlignment::taRightJustify;
+    // a text without a width of its own ends at its left position when right-aligned
+    auto& own = r.Header().Add<TppLabel>("own");
+    own.Caption = "esquerda";
+    own.Left = 100;
+    own.Top = 5;
+    own.Alignment = TAlignment::taRightJustify;
     fs::path file = dir / "land.pdf";
     PrintToPdf(r, file.string());
     EXPECT_NE(Shell("pdfinfo '" + file.string() + "'").find("842 x 595 pts"), std::string::npos);
-    // pdftotext -bbox gives the word's box in points: it ends at the right margin
+    // pdftotext -bbox gives each word's box in points
     std::string bbox = Shell("pdftotext -bbox '" + file.string() + "' -");
-    auto at = bbox.find("xMax=\"");
-    ASSERT_NE(at, std::string::npos) << bbox;
-    double xMax = std::stod(bbox.substr(at + 6));
-    EXPECT_NEAR(xMax, (297 - 6.35) / 25.4 * 72, 1.5);
+    auto xMaxOf = [&](const std::string& word) {
+        auto w = bbox.find(">" + word + "<");
+        auto at = bbox.rfind("xMax=\"", w);
+        return w == std::string::npos || at == std::string::npos ? -1.0 : std::stod(bbox.substr(at + 6));
+    };
+    EXPECT_NEAR(xMaxOf("direita"), (297 - 6.35) / 25.4 * 72, 1.5) << bbox;
+    EXPECT_NEAR(xMaxOf("esquerda"), (6.35 + 100) / 25.4 * 72, 1.5) << bbox;
 }
 
 } // namespace
