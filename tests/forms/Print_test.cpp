@@ -1,4 +1,5 @@
 #include "forms/C_Print_Form5.h"
+#include "forms/U_Preview.h"
 #include "forms/U_RelatorioExportar.h"
 #include "platform/db/DB.h"
 #include "platform/office/Office.h"
@@ -10,6 +11,8 @@
 #include "tests/platform/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -367,6 +370,56 @@ TEST_F(PrintTest, AutomationWriterKeepsCodesAsTextAndChecksTheColumnCount) {
     EXPECT_EQ(c.count("F1"), 0u) << "five columns asked";
     EXPECT_NEAR(widths[1], 11 + 10, 0.75) << "value longer than the default width";
     EXPECT_NEAR(widths[4], 18 + 3, 0.75) << "label 18 + 3, then value 17 < 21: the label's width stays";
+}
+
+// Runs a check on the modal window that the next call opens, then closes it.
+template <class W> void OnModal(std::function<void(W&)> check, bool* seen, int tries = 200) {
+    QTimer::singleShot(10, [check, seen, tries] {
+        ui::Application().ProcessMessages();
+        auto* w = dynamic_cast<W*>(QApplication::activeModalWidget());
+        if (!w) {
+            if (tries > 0) OnModal<W>(check, seen, tries - 1); // not shown yet
+            return;
+        }
+        *seen = true;
+        check(*w);
+        w->Close();
+    });
+}
+
+template <class W> int Alive() {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (dynamic_cast<W*>(w)) ++n;
+    return n;
+}
+
+TEST_F(PrintTest, ExportDialogAndPreviewAreReleasedAfterTheirShowing) {
+    Rows q;
+    Purchases(q, 1);
+    auto r = SmallReport();
+    auto f = ui::NewForm<TF_Print_Form5>();
+    bool seen = false;
+    OnModal<TF_RelatorioExportar>(
+        [&](TF_RelatorioExportar& d) {
+            EXPECT_EQ(d.Q_Registro, &q);
+            EXPECT_EQ(d.ppRelatorio, r.get());
+            EXPECT_EQ(d.NumeroTotalColunas, 11);
+            EXPECT_NE(F_Print_Form5, nullptr);
+        },
+        &seen);
+    f->exportar_relatorio(&q, r.get(), 11);
+    EXPECT_TRUE(seen);
+    ui::Application().ProcessMessages();
+    EXPECT_EQ(Alive<TF_RelatorioExportar>(), 0);
+    EXPECT_EQ(F_Print_Form5, nullptr);
+
+    seen = false;
+    OnModal<TF_Preview>([](TF_Preview&) {}, &seen);
+    f->Preview(nullptr, r.get());
+    EXPECT_TRUE(seen);
+    ui::Application().ProcessMessages();
+    EXPECT_EQ(Alive<TF_Preview>(), 0);
 }
 
 TEST(ArquivoComExtensao, TheExtensionFollowsTheFormat) {
