@@ -24,7 +24,9 @@ long StatusKb(const char* key) {
         if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::string(key).size()));
     return 0;
 }
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+void ResetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 template <class F> std::pair<double, double> Measure(F&& f) {
     ResetPeak();
@@ -39,9 +41,10 @@ constexpr int kColumns = 12;
 
 // Column kinds: integer, float, date-time, text.
 const db::TFieldType kTypes[kColumns] = {
-    db::TFieldType::ftInteger, db::TFieldType::ftString,   db::TFieldType::ftFloat,  db::TFieldType::ftFloat,
-    db::TFieldType::ftDateTime, db::TFieldType::ftString,  db::TFieldType::ftInteger, db::TFieldType::ftFloat,
-    db::TFieldType::ftString,  db::TFieldType::ftDateTime, db::TFieldType::ftFloat,  db::TFieldType::ftInteger};
+    db::TFieldType::ftInteger,  db::TFieldType::ftString,   db::TFieldType::ftFloat,
+    db::TFieldType::ftFloat,    db::TFieldType::ftDateTime, db::TFieldType::ftString,
+    db::TFieldType::ftInteger,  db::TFieldType::ftFloat,    db::TFieldType::ftString,
+    db::TFieldType::ftDateTime, db::TFieldType::ftFloat,    db::TFieldType::ftInteger};
 
 struct Table {
     std::vector<std::vector<rtl::Variant>> rows;
@@ -89,7 +92,8 @@ public:
 
 protected:
     void DoOpen(std::vector<ColumnDef>& columns, std::vector<std::vector<rtl::Variant>>& rows) override {
-        for (int c = 0; c < kColumns; ++c) columns.push_back({"COL" + std::to_string(c), kTypes[c], 40});
+        for (int c = 0; c < kColumns; ++c)
+            columns.push_back({"COL" + std::to_string(c), kTypes[c], 40});
         rows = table_.rows;
     }
 
@@ -105,7 +109,8 @@ void Baseline(const Table& t, int n, const std::string& path) {
     lxw_worksheet* ws = workbook_add_worksheet(wb, "Relatório");
     lxw_format* date = workbook_add_format(wb);
     format_set_num_format(date, "dd/mm/yyyy hh:mm:ss");
-    for (int c = 0; c < kColumns; ++c) worksheet_write_string(ws, 0, c, ("Coluna " + std::to_string(c)).c_str(), nullptr);
+    for (int c = 0; c < kColumns; ++c)
+        worksheet_write_string(ws, 0, c, ("Coluna " + std::to_string(c)).c_str(), nullptr);
     size_t ni = 0, ti = 0;
     for (int r = 0; r < n; ++r)
         for (int c = 0; c < kColumns; ++c) {
@@ -130,7 +135,8 @@ void BM_ExportXlsx(benchmark::State& state) {
     const Table table = MakeTable(n);
     Query q(table);
     q.Open();
-    for (int c = 0; c < kColumns; ++c) q.Fields(c).SetDisplayLabel("Coluna " + std::to_string(c));
+    for (int c = 0; c < kColumns; ++c)
+        q.Fields(c).SetDisplayLabel("Coluna " + std::to_string(c));
     const std::string dir = std::filesystem::temp_directory_path().string();
     const std::string a = dir + "/bench_sheet_" + std::to_string(::getpid()) + "_a.xlsx";
     const std::string b = dir + "/bench_sheet_" + std::to_string(::getpid()) + "_b.xlsx";

@@ -80,7 +80,8 @@ void addTranslations(ui::TsiLang& t) {
     t.AddCaption("B_Imprime", {"&Imprime", "&Imprime", "&Print"});
     t.AddCaption("B_Envia", {"&Envia", "&Envia", "&Send"});
     t.AddCaption("B_Sair", {"&Sair", "&Salir", "E&xit"});
-    t.AddHint("B_Visualiza", {"Exibir o relatório em vídeo", "Vea el informe en video", "View the report on video"});
+    t.AddHint("B_Visualiza",
+              {"Exibir o relatório em vídeo", "Vea el informe en video", "View the report on video"});
     t.AddHint("B_Imprime", {"Imprimir o relatório", "Imprimir el informe", "Print the report"});
     t.AddHint("B_Envia", {"Enviar E-mail", "Enviar correo", "Send E-mail"});
     t.AddHint("B_Sair", {"Fechar a janela", "Cierre la ventana", "Close the window"});
@@ -104,7 +105,8 @@ void addTranslations(ui::TsiLang& t) {
         {"Yes To All", {"Yes to &All", "Sí &a todo", "Yes to &All"}},
         {"Help", {"&Help", "&Ayudar", "&Help"}},
     };
-    for (const auto& d : dialog) t.AddDialogCaption(d.key, d.texts);
+    for (const auto& d : dialog)
+        t.AddDialogCaption(d.key, d.texts);
 }
 
 } // namespace
@@ -253,8 +255,12 @@ void TF_Print_Form5::guard(QObject* Sender, const ui::TNotifyEvent& handler) {
     if (handler) handler(Sender);
 }
 
-void TF_Print_Form5::ChamaEventoVisualizaFilho(QObject* Sender) { guard(Sender, EventoVisualizaFilho); }
-void TF_Print_Form5::ChamaEventoImprimeFilho(QObject* Sender) { guard(Sender, EventoImprimeFilho); }
+void TF_Print_Form5::ChamaEventoVisualizaFilho(QObject* Sender) {
+    guard(Sender, EventoVisualizaFilho);
+}
+void TF_Print_Form5::ChamaEventoImprimeFilho(QObject* Sender) {
+    guard(Sender, EventoImprimeFilho);
+}
 
 void TF_Print_Form5::FormKeyPress(QObject*, char& Key) {
     if (Key != ui::KEY_ENTER) return;
@@ -271,9 +277,15 @@ void TF_Print_Form5::FormKeyPress(QObject*, char& Key) {
 void TF_Print_Form5::FormShow(QObject*) {}
 void TF_Print_Form5::B_VisualizaClick(QObject*) {}
 void TF_Print_Form5::B_ImprimeClick(QObject*) {}
-void TF_Print_Form5::B_SairClick(QObject*) { Close(); }
-void TF_Print_Form5::ToolButton6Click(QObject*) { Close(); }
-void TF_Print_Form5::B_ConfiguraClick(QObject*) { PrintDialog1()->exec(); }
+void TF_Print_Form5::B_SairClick(QObject*) {
+    Close();
+}
+void TF_Print_Form5::ToolButton6Click(QObject*) {
+    Close();
+}
+void TF_Print_Form5::B_ConfiguraClick(QObject*) {
+    PrintDialog1()->exec();
+}
 
 void TF_Print_Form5::Preview(QObject*, rpt::TppReport* Report) {
     TF_Preview* F_Preview = ui::CreateForm<TF_Preview>();
@@ -286,7 +298,8 @@ void TF_Print_Form5::Preview(QObject*, rpt::TppReport* Report) {
     F_Preview->Release();
 }
 
-void TF_Print_Form5::exportar_relatorio(db::TDataSet* Q_Registro, rpt::TppReport* Relatorio, int NumeroTotalColunas) {
+void TF_Print_Form5::exportar_relatorio(db::TDataSet* Q_Registro, rpt::TppReport* Relatorio,
+                                        int NumeroTotalColunas) {
     TF_RelatorioExportar* F_RelatorioExportar = ui::CreateForm<TF_RelatorioExportar>();
     F_RelatorioExportar->Q_Registro = Q_Registro;
     F_RelatorioExportar->ppRelatorio = Relatorio;
@@ -317,7 +330,8 @@ void TF_Print_Form5::exportar_excel2(db::TDataSet* Q_Registro, const std::string
     } catch (const rtl::EAbort&) {
         throw;
     } catch (const std::exception& e) {
-        ui::MessageDlg(std::string("Erro ao Gerar Arquivo! ") + e.what(), ui::TMsgDlgType::mtInformation, ui::mbOK);
+        ui::MessageDlg(std::string("Erro ao Gerar Arquivo! ") + e.what(), ui::TMsgDlgType::mtInformation,
+                       ui::mbOK);
     }
 }
 
@@ -336,7 +350,8 @@ void TF_Print_Form5::exportar_pdf(rpt::TppReport* Relatorio, const std::string& 
     ui::MessageDlg("Relatório exportado com sucesso", ui::TMsgDlgType::mtInformation, ui::mbOK);
 }
 
-void TF_Print_Form5::exportar_excel(db::TDataSet* Q_Registro, const std::string& arquivo, int NumeroTotalColunas) {
+void TF_Print_Form5::exportar_excel(db::TDataSet* Q_Registro, const std::string& arquivo,
+                                    int NumeroTotalColunas) {
     if (!Q_Registro) throw rtl::EInvalidArgument("Nenhuma consulta para exportar.");
     if (!ConfirmaSobrescrever(arquivo)) return;
     const int n = NumeroTotalColunas == 0 ? Q_Registro->FieldCount() : NumeroTotalColunas;
@@ -378,7 +393,8 @@ void TF_Print_Form5::exportar_excel(db::TDataSet* Q_Registro, const std::string&
                     ws.WriteText(r, i, text);
             }
         }
-        for (int i = 0; i < n; ++i) ws.SetColumnWidth(i, width[static_cast<size_t>(i)]);
+        for (int i = 0; i < n; ++i)
+            ws.SetColumnWidth(i, width[static_cast<size_t>(i)]);
         book.Close();
     }
     target.Commit();

@@ -70,7 +70,9 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget* parent) : TF_Consult_Form5(p
     b_arquivo->OnClick = [this](QObject* s) { b_arquivoClick(s); };
     setTabOrder(cxComboFormaExportar, caminho);
 
-    SaveDialog1 = [this](std::string& fileName, const std::string& ext) { return runFileDialog(this, fileName, ext); };
+    SaveDialog1 = [this](std::string& fileName, const std::string& ext) {
+        return runFileDialog(this, fileName, ext);
+    };
 }
 
 TF_RelatorioExportar::~TF_RelatorioExportar() {

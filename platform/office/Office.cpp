@@ -31,8 +31,10 @@ void reapPending() {
     for (auto it = p.begin(); it != p.end();) {
         int status = 0;
         const pid_t r = ::waitpid(*it, &status, WNOHANG);
-        if (r == 0) ++it;
-        else it = p.erase(it);
+        if (r == 0)
+            ++it;
+        else
+            it = p.erase(it);
     }
 }
 
@@ -48,7 +50,9 @@ bool launch(const std::string& program, const std::vector<std::string>& args) {
 
 } // namespace
 
-void SetLauncher(TLauncher l) { launcher() = std::move(l); }
+void SetLauncher(TLauncher l) {
+    launcher() = std::move(l);
+}
 
 bool Spawn(const std::string& program, const std::vector<std::string>& args, int waitMs) {
     reapPending();
@@ -56,7 +60,8 @@ bool Spawn(const std::string& program, const std::vector<std::string>& args, int
     std::vector<std::string> argv0{program};
     argv0.insert(argv0.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    for (auto& a : argv0) argv.push_back(a.data());
+    for (auto& a : argv0)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
     if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
@@ -80,7 +85,8 @@ std::string AbsolutePath(const std::string& path) {
     if (!::getcwd(cwd.data(), cwd.size())) return path;
     cwd.resize(std::char_traits<char>::length(cwd.c_str()));
     std::string rel = path;
-    while (rel.rfind("./", 0) == 0) rel.erase(0, 2);
+    while (rel.rfind("./", 0) == 0)
+        rel.erase(0, 2);
     return (cwd == "/" ? std::string() : cwd) + "/" + rel;
 }
 

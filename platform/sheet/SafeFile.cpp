@@ -33,7 +33,8 @@ TTempTarget::TTempTarget(std::string target) : target_(std::move(target)) {
     const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
     if (base.empty()) throw EWriteError(CauseText(EISDIR, target_));
     struct stat st {};
-    if (::stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw EWriteError(CauseText(EISDIR, target_));
+    if (::stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        throw EWriteError(CauseText(EISDIR, target_));
     std::string pattern = dir + "." + base + ".XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');

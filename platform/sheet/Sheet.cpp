@@ -46,8 +46,8 @@ void TWorksheet::check(int err, int row, int col) const {
     if (err == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE && row >= 0 && row < LXW_ROW_MAX && col >= 0 &&
         col < LXW_COL_MAX)
         return;
-    throw EWriteError("Planilha \"" + name_ + "\", célula (" + std::to_string(row) + ", " + std::to_string(col) +
-                      "): " + lxw_strerror(static_cast<lxw_error>(err)));
+    throw EWriteError("Planilha \"" + name_ + "\", célula (" + std::to_string(row) + ", " +
+                      std::to_string(col) + "): " + lxw_strerror(static_cast<lxw_error>(err)));
 }
 
 void TWorksheet::WriteText(int row, int col, const std::string& text) {
@@ -56,7 +56,8 @@ void TWorksheet::WriteText(int row, int col, const std::string& text) {
         return;
     }
     size_t cut = kMaxCellBytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
     const std::string head = text.substr(0, cut);
     check(worksheet_write_string(ws_, row, static_cast<lxw_col_t>(col), head.c_str(), nullptr), row, col);
 }
@@ -68,13 +69,13 @@ void TWorksheet::WriteNumber(int row, int col, double value) {
 void TWorksheet::WriteDateTime(int row, int col, rtl::TDateTime value) {
     double day = 0;
     const bool withTime = std::modf(value, &day) != 0.0;
-    check(worksheet_write_number(ws_, row, static_cast<lxw_col_t>(col), value, book_.dateFormat(withTime)), row,
-          col);
+    check(worksheet_write_number(ws_, row, static_cast<lxw_col_t>(col), value, book_.dateFormat(withTime)),
+          row, col);
 }
 
 void TWorksheet::SetColumnWidth(int col, double width) {
-    check(worksheet_set_column(ws_, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), width, nullptr), 0,
-          col);
+    check(worksheet_set_column(ws_, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), width, nullptr),
+          0, col);
 }
 
 // --- TWorkbook --------------------------------------------------------------------------------------

@@ -43,7 +43,8 @@ public:
 
 private:
     friend class TWorkbook;
-    TWorksheet(TWorkbook& book, lxw_worksheet* ws, std::string name) : book_(book), ws_(ws), name_(std::move(name)) {}
+    TWorksheet(TWorkbook& book, lxw_worksheet* ws, std::string name)
+        : book_(book), ws_(ws), name_(std::move(name)) {}
     void check(int err, int row, int col) const;
     TWorkbook& book_;
     lxw_worksheet* ws_;

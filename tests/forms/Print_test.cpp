@@ -68,25 +68,28 @@ protected:
     std::string path(const std::string& n) const { return (dir / n).string(); }
     std::vector<std::string> entries() const {
         std::vector<std::string> out;
-        for (auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+        for (auto& e : fs::directory_iterator(dir))
+            out.push_back(e.path().filename().string());
         std::sort(out.begin(), out.end());
         return out;
     }
     // Purchases: code, value, slaughter date-time, day, seller's tax number, head count (small int).
     static void Purchases(Rows& q, int count, const std::function<void(Rows&)>& tweak = {}) {
         using db::TFieldType;
-        q.Columns = {{"CODIGO", TFieldType::ftInteger, 0},  {"VALOR", TFieldType::ftFloat, 0},
-                     {"DATA", TFieldType::ftDateTime, 0},   {"DIA", TFieldType::ftDate, 0},
-                     {"CPF", TFieldType::ftString, 14},     {"CABECAS", TFieldType::ftSmallint, 0}};
+        q.Columns = {{"CODIGO", TFieldType::ftInteger, 0}, {"VALOR", TFieldType::ftFloat, 0},
+                     {"DATA", TFieldType::ftDateTime, 0},  {"DIA", TFieldType::ftDate, 0},
+                     {"CPF", TFieldType::ftString, 14},    {"CABECAS", TFieldType::ftSmallint, 0}};
         for (int i = 0; i < count; ++i)
-            q.Data.push_back({rtl::Variant(int32_t(i + 1)), rtl::Variant(1234.5 + i),
-                              rtl::Variant::FromDateTime(rtl::EncodeDate(2024, 3, 1) + rtl::EncodeTime(8, 30, 0, 0)),
-                              rtl::Variant::FromDateTime(rtl::EncodeDate(2024, 3, 2)),
-                              rtl::Variant(std::string("01234567890")), rtl::Variant(int32_t(12))});
+            q.Data.push_back(
+                {rtl::Variant(int32_t(i + 1)), rtl::Variant(1234.5 + i),
+                 rtl::Variant::FromDateTime(rtl::EncodeDate(2024, 3, 1) + rtl::EncodeTime(8, 30, 0, 0)),
+                 rtl::Variant::FromDateTime(rtl::EncodeDate(2024, 3, 2)),
+                 rtl::Variant(std::string("01234567890")), rtl::Variant(int32_t(12))});
         if (tweak) tweak(q);
         q.Open();
         const char* labels[] = {"Código", "Valor NF", "Abate", "Dia", "CPF", "Cabeças"};
-        for (int i = 0; i < 6; ++i) q.Fields(i).SetDisplayLabel(labels[i]);
+        for (int i = 0; i < 6; ++i)
+            q.Fields(i).SetDisplayLabel(labels[i]);
     }
     fs::path dir;
     std::vector<std::string> launches;
@@ -134,7 +137,8 @@ TEST_F(PrintTest, GuardRunsTheExitHandlerFirstDropsReentryAndClearsOnFailure) {
         QCoreApplication::processEvents();
         f->reenter = true;
         b->Click();
-        EXPECT_EQ(f->log, (std::vector<std::string>{"exit", what + " (guarded)"})) << "one run, the exit first";
+        EXPECT_EQ(f->log, (std::vector<std::string>{"exit", what + " (guarded)"}))
+            << "one run, the exit first";
         EXPECT_FALSE(f->BotaoClicado);
 
         f->log.clear();
@@ -211,7 +215,8 @@ TEST_F(PrintTest, SpreadsheetExportReadsBackTypedCellsAndOffersToOpenIt) {
     EXPECT_EQ(wb.SheetNames, std::vector<std::string>{"Relatório"});
     auto c = wb.Cells();
     const char* header[] = {"Código", "Valor NF", "Abate", "Dia", "CPF", "Cabeças"};
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(c[std::string(1, char('A' + i)) + "1"].Text, header[i]);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(c[std::string(1, char('A' + i)) + "1"].Text, header[i]);
     EXPECT_EQ(c["A2"].Kind, "n");
     EXPECT_EQ(c["A2"].Text, "1");
     EXPECT_DOUBLE_EQ(c["B2"].Number(), 1234.5);
@@ -246,7 +251,8 @@ TEST_F(PrintTest, SpreadsheetExportOfNoRowsAndOverwriting) {
     f->exportar_excel2(&q2, file);
     ASSERT_EQ(boxes.Count(), 1);
     EXPECT_EQ(boxes.Last().Type, ui::TMsgDlgType::mtWarning);
-    EXPECT_EQ(boxes.Last().Text, "O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?");
+    EXPECT_EQ(boxes.Last().Text,
+              "O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?");
     EXPECT_EQ(xlsxtest::Workbook(file).Cells().size(), 6u);
 
     boxes.Clear();
@@ -337,9 +343,9 @@ TEST_F(PrintTest, PdfExportWritesTheFileAndLeavesTheReportsDeviceAsItWas) {
 TEST_F(PrintTest, AutomationWriterKeepsCodesAsTextAndChecksTheColumnCount) {
     using db::TFieldType;
     Rows q;
-    q.Columns = {{"CPF", TFieldType::ftString, 14},   {"PESO", TFieldType::ftString, 10},
-                 {"DATA", TFieldType::ftString, 10},  {"NOME", TFieldType::ftString, 40},
-                 {"VALOR", TFieldType::ftFloat, 0},   {"EXTRA", TFieldType::ftString, 5}};
+    q.Columns = {{"CPF", TFieldType::ftString, 14},  {"PESO", TFieldType::ftString, 10},
+                 {"DATA", TFieldType::ftString, 10}, {"NOME", TFieldType::ftString, 40},
+                 {"VALOR", TFieldType::ftFloat, 0},  {"EXTRA", TFieldType::ftString, 5}};
     q.Data = {{rtl::Variant(std::string("01234567890")), rtl::Variant(std::string("12,5")),
                rtl::Variant(std::string("01/02/2024")), rtl::Variant(std::string("Fazenda Boa Vista")),
                rtl::Variant(3.25), rtl::Variant()}};
@@ -426,13 +432,14 @@ TEST(ArquivoComExtensao, TheExtensionFollowsTheFormat) {
     const struct {
         const char *path, *ext, *out;
     } cases[] = {
-        {"/d/rel", "pdf", "/d/rel.pdf"},          {"/d/rel.pdf", "pdf", "/d/rel.pdf"},
-        {"/d/REL.PDF", "pdf", "/d/REL.PDF"},      {"/d/rel.xlsx", "pdf", "/d/rel.pdf"},
-        {"/d/rel.xlsx", "xlsx", "/d/rel.xlsx"},   {"/d/rel.pdf", "xlsx", "/d/rel.xlsx"},
-        {"/d/rel.xls", "xlsx", "/d/rel.xlsx"},    {"/d/rel.2024", "pdf", "/d/rel.2024.pdf"},
-        {"/d.v2/rel", "xlsx", "/d.v2/rel.xlsx"},  {"/d/.oculto", "pdf", "/d/.oculto.pdf"},
+        {"/d/rel", "pdf", "/d/rel.pdf"},         {"/d/rel.pdf", "pdf", "/d/rel.pdf"},
+        {"/d/REL.PDF", "pdf", "/d/REL.PDF"},     {"/d/rel.xlsx", "pdf", "/d/rel.pdf"},
+        {"/d/rel.xlsx", "xlsx", "/d/rel.xlsx"},  {"/d/rel.pdf", "xlsx", "/d/rel.xlsx"},
+        {"/d/rel.xls", "xlsx", "/d/rel.xlsx"},   {"/d/rel.2024", "pdf", "/d/rel.2024.pdf"},
+        {"/d.v2/rel", "xlsx", "/d.v2/rel.xlsx"}, {"/d/.oculto", "pdf", "/d/.oculto.pdf"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ArquivoComExtensao(c.path, c.ext), c.out) << c.path << " " << c.ext;
+    for (const auto& c : cases)
+        EXPECT_EQ(ArquivoComExtensao(c.path, c.ext), c.out) << c.path << " " << c.ext;
 }
 
 TEST_F(PrintTest, ExportDialogFlows) {

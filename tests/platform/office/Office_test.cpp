@@ -19,7 +19,8 @@ TEST(FileUrl, ForwardSlashesAndTheRightPrefix) {
         {"C:/dados/relatorio.xlsx", "file:///C:/dados/relatorio.xlsx"},
         {"/tmp/relatorio.xlsx", "file:///tmp/relatorio.xlsx"}, // not four slashes
     };
-    for (const auto& c : cases) EXPECT_EQ(office::FileUrl(c.path), c.url) << c.path;
+    for (const auto& c : cases)
+        EXPECT_EQ(office::FileUrl(c.path), c.url) << c.path;
 }
 
 TEST(AbsolutePath, RelativePathsStartFromTheWorkingFolder) {

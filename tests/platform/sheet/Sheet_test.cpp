@@ -1,6 +1,6 @@
+#include "platform/rtl/DateTime.h"
 #include "platform/sheet/SafeFile.h"
 #include "platform/sheet/Sheet.h"
-#include "platform/rtl/DateTime.h"
 #include "tests/platform/sheet/XlsxReader.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,8 @@ protected:
     }
     std::vector<std::string> entries() const {
         std::vector<std::string> out;
-        for (auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+        for (auto& e : fs::directory_iterator(dir))
+            out.push_back(e.path().filename().string());
         return out;
     }
     fs::path dir;
@@ -78,7 +79,8 @@ TEST_F(SheetTest, ConstantMemoryWritesColumnWidthsSetAfterTheRows) {
     const std::string file = path("w.xlsx");
     sheet::TWorkbook book(file);
     sheet::TWorksheet& ws = book.AddWorksheet("Plan1");
-    for (int r = 0; r < 100; ++r) ws.WriteNumber(r, 0, r);
+    for (int r = 0; r < 100; ++r)
+        ws.WriteNumber(r, 0, r);
     ws.SetColumnWidth(0, 30);
     book.Close();
     std::map<int, double> widths;
@@ -151,7 +153,8 @@ TEST_F(SheetTest, TempTargetNamesTheCauseOfAFolderThatCannotTakeTheFile) {
 TEST(SheetCause, TextsByErrno) {
     EXPECT_EQ(sheet::CauseText(ENOENT, "/a/b/x.xlsx"), "A pasta \"/a/b\" não existe.");
     EXPECT_EQ(sheet::CauseText(EACCES, "/a/x.xlsx"), "Sem permissão para gravar na pasta \"/a\".");
-    EXPECT_EQ(sheet::CauseText(ENOSPC, "x.xlsx"), "Não há espaço suficiente no disco para gravar o arquivo \"x.xlsx\".");
+    EXPECT_EQ(sheet::CauseText(ENOSPC, "x.xlsx"),
+              "Não há espaço suficiente no disco para gravar o arquivo \"x.xlsx\".");
 }
 
 } // namespace

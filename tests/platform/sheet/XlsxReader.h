@@ -23,7 +23,8 @@ inline std::string Unzip(const std::string& file, const std::string& member) {
     if (FILE* p = ::popen(cmd.c_str(), "r")) {
         char buf[65536];
         size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
         ::pclose(p);
     }
     return out;
@@ -35,11 +36,13 @@ public:
         pugi::xml_document wb;
         const std::string xml = Unzip(file, "xl/workbook.xml");
         Valid = !xml.empty() && wb.load_string(xml.c_str());
-        for (auto s : wb.select_nodes("//*[local-name()='sheet']")) SheetNames.push_back(s.node().attribute("name").value());
+        for (auto s : wb.select_nodes("//*[local-name()='sheet']"))
+            SheetNames.push_back(s.node().attribute("name").value());
         pugi::xml_document ss;
         const std::string sst = Unzip(file, "xl/sharedStrings.xml");
         if (!sst.empty() && ss.load_string(sst.c_str()))
-            for (auto si : ss.select_nodes("//*[local-name()='si']")) shared_.push_back(allText(si.node()));
+            for (auto si : ss.select_nodes("//*[local-name()='si']"))
+                shared_.push_back(allText(si.node()));
         pugi::xml_document st;
         const std::string sty = Unzip(file, "xl/styles.xml");
         if (!sty.empty() && st.load_string(sty.c_str())) {
@@ -77,12 +80,14 @@ public:
                 cell.Text = node.child_value("v");
             }
             const int s = node.attribute("s").as_int(0);
-            if (s > 0 && s < static_cast<int>(styles_.size())) cell.NumFormat = styles_[static_cast<size_t>(s)];
+            if (s > 0 && s < static_cast<int>(styles_.size()))
+                cell.NumFormat = styles_[static_cast<size_t>(s)];
             out[node.attribute("r").value()] = cell;
         }
         if (widths)
             for (auto col : doc.select_nodes("//*[local-name()='col']"))
-                for (int i = col.node().attribute("min").as_int(); i <= col.node().attribute("max").as_int(); ++i)
+                for (int i = col.node().attribute("min").as_int(); i <= col.node().attribute("max").as_int();
+                     ++i)
                     (*widths)[i] = col.node().attribute("width").as_double();
         return out;
     }
@@ -90,7 +95,8 @@ public:
 private:
     static std::string allText(pugi::xml_node n) {
         std::string s;
-        for (auto t : n.select_nodes(".//*[local-name()='t']")) s += t.node().text().get();
+        for (auto t : n.select_nodes(".//*[local-name()='t']"))
+            s += t.node().text().get();
         return s;
     }
     std::string file_;
