@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -206,7 +207,15 @@ TF_Print_Form5::TF_Print_Form5(QWidget* parent) : ui::TForm(parent) {
     OnShow = [this](QObject* s) { FormShow(s); };
 }
 
-TF_Print_Form5::~TF_Print_Form5() = default;
+TF_Print_Form5::~TF_Print_Form5() {
+    if (F_Print_Form5 == this) F_Print_Form5 = nullptr;
+}
+
+void TF_Print_Form5::showEvent(QShowEvent* e) {
+    // Centred on the screen.
+    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    ui::TForm::showEvent(e);
+}
 
 ui::TSpeedButton* TF_Print_Form5::addButton(const std::string& name, const std::string& caption,
                                             const std::string& hint) {

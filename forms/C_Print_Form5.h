@@ -89,6 +89,9 @@ public:
     bool AbrirPlanilhaExcel(const std::string& path);
     bool AbrirPlanilhaOpenOffice(const std::string& path);
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     ui::TSpeedButton* addButton(const std::string& name, const std::string& caption, const std::string& hint);
     void guard(QObject* Sender, const ui::TNotifyEvent& handler);

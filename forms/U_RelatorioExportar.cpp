@@ -76,10 +76,17 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget* parent) : TF_Consult_Form5(p
 }
 
 TF_RelatorioExportar::~TF_RelatorioExportar() {
-    if (exportador_) {
-        if (F_Print_Form5 == exportador_) F_Print_Form5 = nullptr;
-        exportador_->Free();
+    releaseExportador();
+}
+
+TF_Print_Form5* TF_RelatorioExportar::Exportador() const {
+    return exportador_.data();
+}
+
+void TF_RelatorioExportar::releaseExportador() {
+    if (TF_Print_Form5* e = exportador_.data()) {
         exportador_ = nullptr;
+        e->Free();
     }
 }
 
@@ -95,11 +102,7 @@ void TF_RelatorioExportar::FormCreate(QObject* Sender) {
 
 void TF_RelatorioExportar::FormDestroy(QObject* Sender) {
     TF_Consult_Form5::FormDestroy(Sender);
-    if (exportador_) {
-        if (F_Print_Form5 == exportador_) F_Print_Form5 = nullptr;
-        exportador_->Free();
-        exportador_ = nullptr;
-    }
+    releaseExportador();
 }
 
 void TF_RelatorioExportar::FormShow(QObject* Sender) {

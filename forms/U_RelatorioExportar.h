@@ -8,6 +8,7 @@
 #include <string>
 
 #include <QComboBox>
+#include <QPointer>
 
 namespace db {
 class TDataSet;
@@ -45,7 +46,7 @@ public:
     int NumeroTotalColunas = 0;
 
     // The exporting window of this showing.
-    TF_Print_Form5* Exportador() const { return exportador_; }
+    TF_Print_Form5* Exportador() const;
     // The extension of the selected format ("xlsx" or "pdf").
     std::string Extensao() const;
 
@@ -57,7 +58,9 @@ public:
     void B_LocalizaClick(QObject* Sender) override;
 
 private:
-    TF_Print_Form5* exportador_ = nullptr;
+    void releaseExportador();
+    // Guarded: the application object may free the window first when the module unloads.
+    QPointer<TF_Print_Form5> exportador_;
 };
 
 } // namespace forms

@@ -428,6 +428,14 @@ TEST_F(PrintTest, ExportDialogAndPreviewAreReleasedAfterTheirShowing) {
     EXPECT_EQ(Alive<TF_Preview>(), 0);
 }
 
+TEST_F(PrintTest, UnloadingFreesTheExportingWindowBeforeItsDialogSafely) {
+    ui::CreateForm<TF_RelatorioExportar>();
+    ASSERT_NE(F_Print_Form5, nullptr);
+    ui::Application().FreeOwned(); // newest first: the exporting window, then the dialog
+    EXPECT_EQ(F_Print_Form5, nullptr);
+    EXPECT_EQ(Alive<TF_RelatorioExportar>(), 0);
+}
+
 TEST(ArquivoComExtensao, TheExtensionFollowsTheFormat) {
     const struct {
         const char *path, *ext, *out;
