@@ -435,3 +435,5 @@ void TF_Print_Form5::AbrirPlanilha(const std::string& path) {
 }
 
 } // namespace forms
+
+RTL_UNIT(C_Print_Form5, nullptr, nullptr);

@@ -5,6 +5,7 @@
 //
 // A descendant binds its own handlers to B_Visualiza / B_Imprime (OnClick) in its constructor; the
 // create handler then saves them and puts the guard in their place.
+#include "platform/rtl/Units.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Translation.h"
@@ -112,3 +113,5 @@ void EscrevePlanilha(db::TDataSet& Q_Registro, const std::string& fileName);
 bool ConfirmaSobrescrever(const std::string& caminho);
 
 } // namespace forms
+
+RTL_DECLARE_UNIT(C_Print_Form5);

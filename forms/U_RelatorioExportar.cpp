@@ -134,3 +134,5 @@ void TF_RelatorioExportar::B_LocalizaClick(QObject* Sender) {
 }
 
 } // namespace forms
+
+RTL_UNIT(U_RelatorioExportar, nullptr, nullptr);

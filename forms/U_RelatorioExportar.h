@@ -3,6 +3,7 @@
 // PDF) and the target file; Salvar exports through a hidden TF_Print_Form5 that lives as long as the
 // dialog. The file name always carries the chosen format's extension.
 #include "forms/C_Consult_Form5.h"
+#include "platform/rtl/Units.h"
 
 #include <functional>
 #include <string>
@@ -64,3 +65,5 @@ private:
 };
 
 } // namespace forms
+
+RTL_DECLARE_UNIT(U_RelatorioExportar);
