@@ -3,6 +3,7 @@
 #include "erp/DemoData.h"
 #include "erp/StandIn.h"
 #include "module/M71238_KP55190.h"
+#include "reports/RelacaoCompraGadoSQL.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -87,6 +88,23 @@ int HostConnection::PendingSessionRows() {
     q.SQL().Add("select count(*) n from zepra.zepra_session where name like '*BDE*%'");
     q.Open();
     return q.Fields(0).AsInteger();
+}
+
+HostConnection::Totals HostConnection::ReportTotals(rtl::TDateTime from, rtl::TDateTime to, int company,
+                                                   int rancher) {
+    db::TQuery q;
+    q.SetDatabaseName("ERP_HOST");
+    q.SQL().BeginUpdate();
+    q.SQL().Add("select count(*) linhas, sum(quantidade_cabecas) cabecas, sum(total_acerto_NF) valor from (");
+    q.SQL().AddStrings(reports::ReportQueryLines());
+    q.SQL().Add(")");
+    q.SQL().EndUpdate();
+    q.ParamByName("p_data_inicio").SetAsDate(from);
+    q.ParamByName("p_data_fim").SetAsDate(to);
+    q.ParamByName("p_codigo_empresa").SetAsFloat(company);
+    q.ParamByName("p_id_entidade").SetAsFloat(rancher);
+    q.Open();
+    return {q.Fields(0).AsInteger(), q.Fields(1).AsFloat(), q.Fields(2).AsFloat()};
 }
 
 ModuleImage::ModuleImage(const std::string& path) {

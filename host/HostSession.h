@@ -2,6 +2,7 @@
 // What the host does around the module: the stand-in ERP database, its own connection, the session
 // rows it leaves for the module, and loading and unloading the module image.
 #include "platform/db/DBTables.h"
+#include "platform/rtl/DateTime.h"
 
 #include <cstdint>
 #include <memory>
@@ -37,6 +38,13 @@ public:
     // "*BDE*" rows still in the session table.
     int PendingSessionRows();
     db::TDatabase& Database() { return database_; }
+
+    // The report's totals straight from the database: rows, head count and value of the period.
+    struct Totals {
+        int rows = 0;
+        double heads = 0, value = 0;
+    };
+    Totals ReportTotals(rtl::TDateTime from, rtl::TDateTime to, int company, int rancher);
 
 private:
     db::TDBHandle handle_ = 0;

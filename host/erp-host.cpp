@@ -1,16 +1,23 @@
 // erp-host: the ERP's host application as the module sees it. Opens the stand-in ERP database
 // (creating the demo database on first use), leaves the session rows, loads the module, hands it
 // the connection with DBSync, shows the report, calls LibExit and unloads the module.
+//
+// Interactive (a display and no --action): the report window is shown modally, as the ERP shows it.
+// Non-interactive (--action or --demo): the report window is shown modeless and driven through its
+// controls; see ReportDriver.h.
 #include "host/HostSession.h"
+#include "host/ReportDriver.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <QApplication>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -20,16 +27,40 @@ void Usage() {
         "  --db FOLDER        stand-in ERP database folder (default demo-db; created on first use)\n"
         "  --orders N         purchase orders of a new demo database (default 2000)\n"
         "  --language N       1 Portuguese, 2 Spanish, 3 English (default 1)\n"
-        "  --company N        company of the session (default 1)\n"
+        "  --company N        company of the session and of the report (default 1)\n"
         "  --user NAME        database login (default ZEPRA)\n"
         "  --module PATH      the module image (default: beside erp-host)\n"
-        "  --sync-only        load, synchronise and release the module without showing the report");
+        "  --sync-only        load, synchronise and release the module without showing the report\n"
+        "  --from DATE --to DATE   the period, dd/mm/yyyy (default 01/01/2024 to 31/03/2024)\n"
+        "  --rancher N        one rancher (default 0: all)\n"
+        "  --action A         visualiza, imprime or exportar: run the report without a user\n"
+        "  --format F --out FILE   exportar: xlsx or pdf, and the file; imprime: the PDF file without printer\n"
+        "  --png PREFIX       visualiza: save the preview's first page as PREFIX-1.png\n"
+        "  --demo DIR         the whole road without a user: PDF, xlsx and the preview's first page in DIR");
+}
+
+std::vector<host::ReportRun> DemoRuns(const host::ReportRun& base, const std::string& dir) {
+    std::filesystem::create_directories(dir);
+    auto abs = [&](const char* name) { return std::filesystem::absolute(std::filesystem::path(dir) / name).string(); };
+    host::ReportRun pdf = base, xlsx = base, view = base;
+    pdf.action = xlsx.action = "exportar";
+    pdf.format = "pdf";
+    pdf.output = abs("ABT027.pdf");
+    xlsx.format = "xlsx";
+    xlsx.output = abs("ABT027.xlsx");
+    view.action = "visualiza";
+    view.pngPrefix = abs("ABT027-preview");
+    return {pdf, xlsx, view};
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     host::HostOptions o;
+    host::ReportRun run;
+    run.from = "01/01/2024";
+    run.to = "31/03/2024";
+    std::string demoDir;
     bool syncOnly = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -42,13 +73,12 @@ int main(int argc, char** argv) {
         };
         auto number = [&]() {
             std::string v = value();
-            char* end = nullptr;
-            long n = std::strtol(v.c_str(), &end, 10);
-            if (v.empty() || *end) {
+            int n = 0;
+            if (!rtl::TryStrToInt(v, n)) {
                 std::fprintf(stderr, "erp-host: %s expects a number, not '%s'\n", a.c_str(), v.c_str());
                 std::exit(2);
             }
-            return static_cast<int>(n);
+            return n;
         };
         if (a == "--db") o.dbFolder = value();
         else if (a == "--orders") o.orders = number();
@@ -57,6 +87,14 @@ int main(int argc, char** argv) {
         else if (a == "--user") o.user = value();
         else if (a == "--module") o.modulePath = value();
         else if (a == "--sync-only") syncOnly = true;
+        else if (a == "--from") run.from = value();
+        else if (a == "--to") run.to = value();
+        else if (a == "--rancher") run.rancher = number();
+        else if (a == "--action") run.action = value();
+        else if (a == "--format") run.format = value();
+        else if (a == "--out") run.output = value();
+        else if (a == "--png") run.pngPrefix = value();
+        else if (a == "--demo") demoDir = value();
         else if (a == "--help" || a == "-h") {
             Usage();
             return 0;
@@ -66,27 +104,52 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    rtl::TDateTime from = 0, to = 0;
+    if (!rtl::TryStrToDate(run.from, from) || !rtl::TryStrToDate(run.to, to)) {
+        std::fprintf(stderr, "erp-host: the period must be given as dd/mm/yyyy\n");
+        return 2;
+    }
+    if (!run.output.empty()) run.output = std::filesystem::absolute(run.output).string();
+    run.company = o.company;
     if (o.modulePath.empty()) o.modulePath = host::DefaultModulePath();
+    const bool unattended = !run.action.empty() || !demoDir.empty();
+    if (unattended && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     QApplication app(argc, argv);
+    int status = 0;
     try {
         if (host::EnsureDemoDatabase(o)) std::printf("demo database created in %s\n", o.dbFolder.c_str());
         host::HostConnection connection(o);
         connection.WriteSessionRows(o);
-        {
-            host::ModuleImage module(o.modulePath);
-            module.DBSync(connection.Handle());
-            std::printf("module synchronised; session rows left: %d\n", connection.PendingSessionRows());
-            if (!syncOnly && !module.ShowReport(true)) std::printf("the module has no report export yet\n");
-            module.LibExit();
-            module.Unload();
+        host::ModuleImage module(o.modulePath);
+        module.DBSync(connection.Handle());
+        std::printf("module synchronised; session rows left: %d\n", connection.PendingSessionRows());
+        if (unattended) {
+            std::vector<host::ReportRun> runs = demoDir.empty() ? std::vector<host::ReportRun>{run} : DemoRuns(run, demoDir);
+            module.ShowReport(false);
+            for (const host::ReportRun& r : runs) {
+                host::ReportOutcome out = host::DriveReport(r);
+                for (const std::string& f : out.files) {
+                    bool written = std::filesystem::exists(f) && std::filesystem::file_size(f) > 0;
+                    std::printf("%s: %s\n", written ? "written" : "NOT written", f.c_str());
+                    if (!written) status = 1;
+                }
+            }
+            auto t = connection.ReportTotals(from, to, o.company, run.rancher);
+            std::printf("report totals (company %d, %s a %s): %d rows, %s head, value %s\n", o.company,
+                        run.from.c_str(), run.to.c_str(), t.rows, rtl::FormatFloat("#,0", t.heads).c_str(),
+                        rtl::FormatFloat("#,0.00;-#,0.00", t.value).c_str());
+        } else if (!syncOnly) {
+            module.ShowReport(true);
         }
+        module.LibExit();
+        module.Unload();
         std::printf("module released\n");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "erp-host: %s\n", e.what());
         return 1;
     }
-    return 0;
+    return status;
 }

@@ -10,6 +10,8 @@ extern "C" {
 
 void DBSync(uint32_t, uint32_t databaseHandle, uint32_t) { module::DBSync(databaseHandle); }
 
+void Ex_F_RRelacaoCompraGadoPeriodo(uint32_t, uint32_t modal) { module::ShowReport((modal & 0xFFu) != 0); }
+
 void LibExit() { module::LibExit(); }
 
 } // extern "C"

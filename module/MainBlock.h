@@ -1,5 +1,7 @@
 #pragma once
 // The module's lifetime, behind the image's exports and load hooks.
+#include "platform/rtl/DateTime.h"
+
 #include <cstdint>
 
 namespace module {
@@ -15,7 +17,12 @@ void CorpoPrincipalModulo();
 void DBSync(uint32_t databaseHandle);
 void LibExit();
 
+// Creates and shows the report window: modal (after the server-clock check, freed when it closes)
+// or modeless (kept until LibExit or unload).
+void ShowReport(bool modal);
 // Closes and frees every report form the module still holds (LibExit and unload).
 void ReleaseReportForms();
+// The modal report's clock check: more than 0.125 day apart (exactly 0.125 passes).
+bool ServerClockTooFar(rtl::TDateTime server, rtl::TDateTime local);
 
 } // namespace module

@@ -58,7 +58,7 @@ void Unload() {
     }
     ui::Application().SetOnException({});
     ReleaseReportForms();
-    ui::Application().FreeOwned();
+    ui::Application().Shutdown();
     forms::F_PesquisaGlobal = nullptr;
     forms::F_PesquisaGlobal2 = nullptr;
     forms::F_PesquisaGlobal5 = nullptr;

@@ -1,7 +1,79 @@
+// The report export: creates the report window, checks the server clock when modal, and keeps the
+// modeless windows until LibExit or unload.
 #include "module/MainBlock.h"
 
-namespace module {
+#include "frame/U_FuncoesGerais.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Dialogs.h"
+#include "reports/U_RRelacaoCompraGadoPeriodo.h"
 
-void ReleaseReportForms() {}
+#include <QPointer>
+
+#include <cmath>
+#include <vector>
+
+namespace module {
+namespace {
+
+std::vector<QPointer<reports::TF_RRelacaoCompraGadoPeriodo>> g_modeless;
+
+// The clocks may differ by 0.125 day (3 hours); exactly that passes. Compared in whole milliseconds
+// so that the limit does not depend on floating-point noise in the serials.
+bool ClockTooFar(rtl::TDateTime server, rtl::TDateTime local) {
+    const long long diff = std::llround((local - server) * 86400000.0);
+    return diff < -10800000LL || diff > 10800000LL;
+}
+
+void MostraFormRelatorio(reports::TF_RRelacaoCompraGadoPeriodo* form, bool modal) {
+    rtl::TDateTime server = frame::DataServidor();
+    rtl::TDateTime local = rtl::Now();
+    if (!modal) {
+        form->Show();
+        return;
+    }
+    if (ClockTooFar(server, local))
+        ui::MessageDlg("Data/hora do servidor é muito diferente do computador local.", ui::TMsgDlgType::mtWarning,
+                       ui::mbOK);
+    else
+        form->ShowModal();
+}
+
+} // namespace
+
+bool ServerClockTooFar(rtl::TDateTime server, rtl::TDateTime local) { return ClockTooFar(server, local); }
+
+void ShowReport(bool modal) {
+    auto* form = ui::CreateForm<reports::TF_RRelacaoCompraGadoPeriodo>();
+    reports::F_RRelacaoCompraGadoPeriodo = form;
+    if (modal) {
+        try {
+            MostraFormRelatorio(form, true);
+        } catch (...) {
+            form->Free();
+            throw;
+        }
+        form->Free();
+        return;
+    }
+    try {
+        MostraFormRelatorio(form, false);
+    } catch (...) {
+        form->Free();
+        throw;
+    }
+    g_modeless.emplace_back(form);
+}
+
+void ReleaseReportForms() {
+    auto forms = std::move(g_modeless);
+    g_modeless.clear();
+    for (auto& f : forms)
+        if (f) {
+            f->hide();
+            f->Free();
+        }
+    reports::F_RRelacaoCompraGadoPeriodo = nullptr;
+}
 
 } // namespace module

@@ -14,7 +14,9 @@ RTL_DECLARE_UNIT(C_PesquisaGlobal);
 RTL_DECLARE_UNIT(C_PesquisaGlobal2);
 RTL_DECLARE_UNIT(C_PesquisaGlobal5);
 RTL_DECLARE_UNIT(C_PesquisaGlobal5Report);
+RTL_DECLARE_UNIT(U_Preview);
 RTL_DECLARE_UNIT(U_Erro);
+RTL_DECLARE_UNIT(U_RRelacaoCompraGadoPeriodo);
 
 namespace module {
 
@@ -36,7 +38,9 @@ std::vector<const rtl::TUnitInfo*> ModuleUnits() {
         &unit_C_PesquisaGlobal2,
         &unit_C_PesquisaGlobal5,
         &unit_C_PesquisaGlobal5Report,
+        &unit_U_Preview,
         &unit_U_Erro,
+        &unit_U_RRelacaoCompraGadoPeriodo,
     });
     return units;
 }

@@ -1,0 +1,192 @@
+#include "host/ReportDriver.h"
+
+#include "platform/rtl/Exceptions.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTimer>
+#include <QToolButton>
+#include <QWidget>
+
+#include <cstdio>
+#include <functional>
+
+namespace host {
+namespace {
+
+template <class T> T* Child(QWidget* w, const char* name) {
+    T* c = w ? w->findChild<T*>(QString::fromUtf8(name)) : nullptr;
+    if (!c) throw rtl::Exception(std::string("componente não encontrado: ") + name);
+    return c;
+}
+
+void Focus(QWidget* w) {
+    QWidget* top = w->window();
+    top->activateWindow();
+    QApplication::setActiveWindow(top);
+    w->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+}
+
+void Type(QLineEdit* e, const std::string& text) {
+    Focus(e);
+    e->selectAll();
+    e->setText(QString::fromUtf8(text.c_str()));
+    QApplication::processEvents();
+}
+
+void Click(QWidget* w, const char* name) {
+    auto* b = Child<QToolButton>(w, name);
+    b->click();
+}
+
+// Answers the modal windows that open while an action runs.
+class ModalAnswerer {
+public:
+    ModalAnswerer(const ReportRun& run, ReportOutcome& out) : run_(run), out_(out) {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { step(); });
+        timer_.start();
+    }
+
+private:
+    // Each modal window is answered once, from its own event loop: the answer may open the next
+    // modal window, which the timer then finds in turn.
+    void step() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal->property("zp-answered").toBool()) return;
+        modal->setProperty("zp-answered", true);
+        QPointer<QWidget> guard(modal);
+        QTimer::singleShot(0, modal, [this, guard] {
+            if (!guard) return;
+            try {
+                answer(guard);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "erp-host: %s\n", e.what());
+                if (auto* d = qobject_cast<QDialog*>(guard.data())) d->reject();
+            }
+        });
+    }
+
+    void answer(QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            std::string text = box->text().toStdString();
+            out_.messages.push_back(text);
+            std::printf("[mensagem] %s\n", text.c_str());
+            QAbstractButton* choice = nullptr;
+            for (QAbstractButton* b : box->buttons()) {
+                auto role = box->buttonRole(b);
+                const bool yes = role == QMessageBox::YesRole || role == QMessageBox::AcceptRole;
+                const bool no = role == QMessageBox::NoRole || role == QMessageBox::RejectRole;
+                if (text.find("já existe") != std::string::npos ? yes : no) choice = b;
+            }
+            if (!choice) choice = box->defaultButton() ? static_cast<QAbstractButton*>(box->defaultButton())
+                                                       : box->buttons().value(0);
+            if (choice) choice->click();
+            else box->reject();
+            return;
+        }
+        if (auto* pd = qobject_cast<QPrintDialog*>(modal)) {
+            QPrinter* p = pd->printer();
+            if (p->outputFormat() == QPrinter::PdfFormat || p->printerName().isEmpty()) {
+                p->setOutputFormat(QPrinter::PdfFormat);
+                p->setOutputFileName(QString::fromUtf8(run_.output.c_str()));
+                out_.files.push_back(run_.output);
+            }
+            pd->accept();
+            return;
+        }
+        const std::string name = modal->objectName().toStdString();
+        if (name == "F_Preview") {
+            savePreview(modal);
+            Click(modal, "B_Sair");
+            return;
+        }
+        if (modal->findChild<QComboBox*>("cxComboFormaExportar")) {
+            auto* format = Child<QComboBox>(modal, "cxComboFormaExportar");
+            format->setCurrentIndex(run_.format == "pdf" ? 1 : 0);
+            Type(Child<QLineEdit>(modal, "caminho"), run_.output);
+            out_.files.push_back(run_.output);
+            Click(modal, "B_Localiza");
+            // The dialog stays open after saving: close it once its flow has ended.
+            if (modal->isVisible()) Click(modal, "B_Sair");
+            return;
+        }
+        // Anything else (a window raised by an error): close it so the run ends.
+        std::printf("[janela] %s fechada\n", name.c_str());
+        if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+        else modal->close();
+    }
+
+    void savePreview(QWidget* preview) {
+        if (run_.pngPrefix.empty()) return;
+        QWidget* viewer = Child<QWidget>(preview, "ppViewer1");
+        // Page generation starts when the page field first takes the focus.
+        if (auto* page = preview->findChild<QLineEdit*>("NumEdit1")) Focus(page);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 300) QApplication::processEvents();
+        std::string file = run_.pngPrefix + "-1.png";
+        preview->resize(1000, 1300);
+        QApplication::processEvents();
+        if (viewer->grab().save(QString::fromUtf8(file.c_str()), "PNG")) out_.files.push_back(file);
+    }
+
+    const ReportRun& run_;
+    ReportOutcome& out_;
+    QTimer timer_;
+};
+
+} // namespace
+
+QWidget* FindReportWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "F_RRelacaoCompraGadoPeriodo" && w->isVisible()) return w;
+    return nullptr;
+}
+
+ReportOutcome DriveReport(const ReportRun& run) {
+    ReportOutcome out;
+    QWidget* form = FindReportWindow();
+    if (!form) throw rtl::Exception("a janela do relatório não está aberta");
+    QApplication::processEvents();
+
+    if (run.company > 0) {
+        auto* combo = Child<QComboBox>(form, "DBLookupComboEmpresa");
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "%02d - ", run.company);
+        int index = -1;
+        for (int i = 0; i < combo->count(); ++i)
+            if (combo->itemText(i).startsWith(QString::fromUtf8(prefix))) index = i;
+        if (index < 0) throw rtl::Exception("empresa não disponível: " + std::to_string(run.company));
+        Focus(combo);
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+    Type(Child<QLineEdit>(form, "edtDataInicio"), run.from);
+    Type(Child<QLineEdit>(form, "edtDataFim"), run.to);
+    ModalAnswerer answerer(run, out);
+    Type(Child<QLineEdit>(form, "edtPecuarista"), std::to_string(run.rancher));
+    Focus(Child<QWidget>(form, "DBLookupComboEmpresa")); // leaving the field looks the rancher up
+
+    out.header = Child<QLabel>(form, "txtPecuarista")->text().toStdString();
+    if (run.action == "visualiza") Click(form, "B_Visualiza");
+    else if (run.action == "imprime") Click(form, "B_Imprime");
+    else if (run.action == "exportar") Click(form, "B_Exportar");
+    else throw rtl::Exception("ação desconhecida: " + run.action);
+    QApplication::processEvents();
+    return out;
+}
+
+} // namespace host

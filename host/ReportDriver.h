@@ -1,0 +1,37 @@
+#pragma once
+// Drives the module's report window the way a user would, through the widgets the module shows: the
+// company, the period and the rancher are typed into the controls found by their component names,
+// then Visualiza, Imprime or Exportar is clicked. Every modal window the module opens on the way is
+// answered: the preview's pages are saved as PNG files and the preview closed, the export dialog is
+// filled and saved, the print dialog prints to a PDF file when no printer exists, and message boxes
+// are answered (overwrite: yes; opening the spreadsheet: no; the rest: their default).
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace host {
+
+struct ReportRun {
+    int company = 0;              // 0: the window's own choice
+    std::string from, to;         // "dd/mm/yyyy"
+    int rancher = 0;              // 0: all
+    std::string action;           // "visualiza", "imprime" or "exportar"
+    std::string format;           // exportar: "xlsx" or "pdf"
+    std::string output;           // exportar: the file; imprime: the PDF file without printer
+    std::string pngPrefix;        // visualiza: "<prefix>-<page>.png"
+};
+
+struct ReportOutcome {
+    std::vector<std::string> messages; // every message box's text, in order
+    std::vector<std::string> files;    // files written
+    std::string header;                // the rancher label and the period, as the window shows them
+};
+
+// Runs one action on the open report window (the modeless one the module showed).
+ReportOutcome DriveReport(const ReportRun& run);
+
+// The module's report window, nullptr when none is shown.
+QWidget* FindReportWindow();
+
+} // namespace host
