@@ -223,6 +223,32 @@ TEST_F(PesquisaReport, MarksSelectAllNoneInvert) {
     EXPECT_EQ(items(r), (Strings{"Bruno", "Davi", "Elisa"}));
 }
 
+TEST_F(PesquisaReport, ClickOnTheCheckBoxTogglesOnlyThatRow) {
+    Strings afterClicks;
+    bool autoWidth = false;
+    auto r = open(
+        kMarcas,
+        [&] {
+            autoWidth = dlg->cxGrid1DBTableView1.ColumnAutoWidth; // SEL, CODIGO, NOME: three entries
+            QAbstractItemModel* m = dlg->cxGrid1->model();
+            auto click = [&](int row, int col) {
+                const QRect cell = dlg->cxGrid1->visualRect(m->index(row, col));
+                QTest::mouseClick(dlg->cxGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+                QCoreApplication::processEvents();
+            };
+            click(1, 0);
+            click(3, 0);
+            click(3, 0);
+            click(4, 2); // a data column is read-only: no mark
+            afterClicks = column(dlg->Query, "SEL");
+            dlg->B_OK->Click();
+        },
+        [](TParametrosPesquisa& p) { p.utilizaMultiplasSelecao = true; });
+    EXPECT_TRUE(autoWidth);
+    EXPECT_EQ(afterClicks, (Strings{"0", "1", "0", "0", "0", "0"}));
+    EXPECT_EQ(items(r), (Strings{"2"}));
+}
+
 TEST_F(PesquisaReport, MultipleSelectionWithOneRowReturnsItsResultField) {
     auto r = open(
         kMarcas,
