@@ -15,6 +15,9 @@ RTL_DECLARE_UNIT(C_PesquisaGlobal2);
 RTL_DECLARE_UNIT(C_PesquisaGlobal5);
 RTL_DECLARE_UNIT(C_PesquisaGlobal5Report);
 RTL_DECLARE_UNIT(U_Preview);
+RTL_DECLARE_UNIT(C_Print_Form5);
+RTL_DECLARE_UNIT(U_RelatorioExportar);
+RTL_DECLARE_UNIT(U_ProcessarContabilizacaoInconsistencia);
 RTL_DECLARE_UNIT(U_Erro);
 RTL_DECLARE_UNIT(U_RRelacaoCompraGadoPeriodo);
 
@@ -39,6 +42,9 @@ std::vector<const rtl::TUnitInfo*> ModuleUnits() {
         &unit_C_PesquisaGlobal5,
         &unit_C_PesquisaGlobal5Report,
         &unit_U_Preview,
+        &unit_C_Print_Form5,
+        &unit_U_RelatorioExportar,
+        &unit_U_ProcessarContabilizacaoInconsistencia,
         &unit_U_Erro,
         &unit_U_RRelacaoCompraGadoPeriodo,
     });
