@@ -6,6 +6,7 @@
 #include "platform/report/Report.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Grid.h"
 #include "platform/ui/Translation.h"
 #include "tests/platform/sheet/XlsxReader.h"
 #include "tests/platform/ui/UiTestSupport.h"
@@ -153,8 +154,14 @@ TEST_F(PrintTest, GuardRunsTheExitHandlerFirstDropsReentryAndClearsOnFailure) {
     EXPECT_EQ(boxes.Count(), 0) << "a dropped click shows nothing";
 }
 
-TEST_F(PrintTest, EnterMovesToTheNextFieldButNotInAMemo) {
+TEST_F(PrintTest, EnterMovesToTheNextFieldButNotInAMemoNorOutOfAGrid) {
     auto f = ui::NewForm<TF_RTeste>();
+    Rows q;
+    Purchases(q, 2);
+    ui::TDataSource ds("DS", &q);
+    auto* grid = new ui::TDBGrid(f.get(), "DBGrid1");
+    grid->setGeometry(8, 120, 300, 70);
+    grid->SetDataSource(&ds);
     uitest::ShowActive(f.get());
     f->edt->setFocus();
     QCoreApplication::processEvents();
@@ -165,6 +172,16 @@ TEST_F(PrintTest, EnterMovesToTheNextFieldButNotInAMemo) {
     uitest::Key(Qt::Key_Return);
     EXPECT_EQ(uitest::Focused(), f->memo);
     EXPECT_EQ(f->memo->Text(), "\n");
+
+    grid->setFocus();
+    QCoreApplication::processEvents();
+    grid->SetSelectedIndex(4);
+    uitest::Key(Qt::Key_Return);
+    EXPECT_EQ(grid->SelectedIndex(), 5);
+    uitest::Key(Qt::Key_Return);
+    EXPECT_EQ(grid->SelectedIndex(), 0) << "from the last column back to the first";
+    EXPECT_EQ(uitest::Focused(), grid);
+    grid->SetDataSource(nullptr);
 }
 
 TEST_F(PrintTest, TranslationFollowsTheActiveLanguage) {
@@ -263,7 +280,7 @@ TEST_F(PrintTest, SpreadsheetExportOfNoRowsAndOverwriting) {
     EXPECT_EQ(xlsxtest::Workbook(file).Cells().size(), 24u) << "the second export's rows only";
 }
 
-TEST_F(PrintTest, SpreadsheetExportFailureShowsItsCauseAndKeepsTheOldFile) {
+TEST_F(PrintTest, SpreadsheetExportFailureShowsItsCause) {
     Rows q;
     Purchases(q, 1);
     auto f = ui::NewForm<TF_Print_Form5>();
