@@ -1,0 +1,3 @@
+zp_test(mapeamento_dados_json_tests LABEL services
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/UMapeamentoDadosParaJSON_test.cpp
+  LIBS mapeamento_dados_json)
