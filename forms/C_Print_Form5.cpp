@@ -86,28 +86,8 @@ void addTranslations(ui::TsiLang& t) {
     t.AddHint("B_Imprime", {"Imprimir o relatório", "Imprimir el informe", "Print the report"});
     t.AddHint("B_Envia", {"Enviar E-mail", "Enviar correo", "Send E-mail"});
     t.AddHint("B_Sair", {"Fechar a janela", "Cierre la ventana", "Close the window"});
-    static const struct {
-        const char* key;
-        ui::TLangTexts texts;
-    } dialog[] = {
-        {"Warning", {"Warning", "Advertencia", "Warning"}},
-        {"Error", {"Error", "Error", "Error"}},
-        {"Information", {"Information", "Información", "Information"}},
-        {"Confirm", {"Confirm", "Confirmar", "Confirm"}},
-        {"Yes", {"&Yes", "&Sí", "&Yes"}},
-        {"No", {"&No", "&No", "&No"}},
-        {"OK", {"OK", "OK", "OK"}},
-        {"Cancel", {"Cancel", "Cancelar", "Cancel"}},
-        {"Abort", {"&Abort", "&Abortar", "&Abort"}},
-        {"Retry", {"&Retry", "&Reintente", "&Retry"}},
-        {"Ignore", {"&Ignore", "&Pasar por alto", "&Ignore"}},
-        {"All", {"&All", "&Todo", "&All"}},
-        {"No To All", {"N&o to All", "N&o a todo", "N&o to All"}},
-        {"Yes To All", {"Yes to &All", "Sí &a todo", "Yes to &All"}},
-        {"Help", {"&Help", "&Ayudar", "&Help"}},
-    };
-    for (const auto& d : dialog)
-        t.AddDialogCaption(d.key, d.texts);
+    for (const auto& [key, texts] : ui::StandardDialogCaptions())
+        t.AddDialogCaption(key, texts);
 }
 
 } // namespace

@@ -9,10 +9,8 @@
 
 namespace ui {
 
-namespace {
-
 // The standard dialog captions in Portuguese, Spanish and English, as the module's windows carry them.
-const std::map<std::string, TLangTexts>& builtInDialogCaptions() {
+const std::map<std::string, TLangTexts>& StandardDialogCaptions() {
     static const std::map<std::string, TLangTexts> t = {
         {"Warning", {"Warning", "Advertencia", "Warning"}},
         {"Error", {"Error", "Error", "Error"}},
@@ -33,6 +31,8 @@ const std::map<std::string, TLangTexts>& builtInDialogCaptions() {
     return t;
 }
 
+namespace {
+
 std::vector<TsiLangDispatcher*>& dispatchers() {
     static std::vector<TsiLangDispatcher*> d;
     return d;
@@ -41,7 +41,7 @@ std::vector<TsiLangDispatcher*>& dispatchers() {
 } // namespace
 
 TsiLangDispatcher::TsiLangDispatcher(std::string name)
-    : name_(std::move(name)), dialogCaptions_(builtInDialogCaptions()) {
+    : name_(std::move(name)), dialogCaptions_(StandardDialogCaptions()) {
     dispatchers().push_back(this);
 }
 
@@ -85,7 +85,7 @@ void TsiLangDispatcher::Unbind(TsiLang* c) { bound_.erase(std::remove(bound_.beg
 
 std::string DialogCaption(const std::string& key) {
     if (auto* d = TsiLangDispatcher::Main()) return d->DialogCaption(key);
-    const auto& t = builtInDialogCaptions();
+    const auto& t = StandardDialogCaptions();
     auto it = t.find(key);
     return it == t.end() ? key : TsiLang::Pick(it->second, 1);
 }

@@ -90,6 +90,10 @@ private:
     int language_ = 1;
 };
 
+// The standard dialog captions (key -> one text per language), as every window's translation table
+// carries them and the dispatcher starts with.
+const std::map<std::string, TLangTexts>& StandardDialogCaptions();
+
 // A standard dialog caption in the module dispatcher's active language; without a dispatcher, the
 // built-in caption of language 1. The key itself when unknown.
 std::string DialogCaption(const std::string& key);
