@@ -1,0 +1,67 @@
+#pragma once
+// BR Code payloads of PIX (EMV merchant-presented QR, ID/length/value fields closed by a CRC-16/CCITT-FALSE)
+// and the PIX key-type rules.
+#include "platform/pixpack/PixUtil.h"
+
+#include <cstdint>
+#include <string>
+
+namespace pixpack {
+
+enum TPIXTipoChave { tchNenhuma, tchEmail, tchCPF, tchCNPJ, tchCelular, tchAleatoria };
+
+// The type of a PIX key: e-mail, CPF or CNPJ (11 or 14 digits with valid check digits), mobile phone
+// ("+55" and 10 or 11 digits) or a random key (a lower- or upper-case UUID); tchNenhuma otherwise.
+TPIXTipoChave DetectarTipoChave(const std::string& chave);
+bool ValidarCPF(const std::string& digitos);
+bool ValidarCNPJ(const std::string& digitos);
+
+// CRC-16/CCITT-FALSE (poly 0x1021, init 0xFFFF, no reflection, no final xor).
+uint16_t Crc16CcittFalse(const std::string& data);
+// One EMV field: two-digit id, two-digit length (bytes) and the value. Raises EPixException when the value
+// is longer than 99 bytes.
+std::string EmvCampo(const std::string& id, const std::string& valor);
+
+// Common fields of both payload kinds. Name and city are written without accents, cut to 25 and 15.
+class TPIXQRCodeBase {
+public:
+    virtual ~TPIXQRCodeBase() = default;
+    std::string MerchantName;
+    std::string MerchantCity;
+    std::string PostalCode;
+    int MerchantCategoryCode = 0;
+    double TransactionAmount = 0; // 0 leaves the amount out
+    std::string TxId;             // empty is written "***"
+    // The full payload with its CRC field.
+    std::string AsString() const;
+
+protected:
+    virtual std::string ContaRecebedor() const = 0;
+    virtual bool Dinamico() const = 0;
+};
+
+// Static payload: the key itself, with optional additional information.
+class TPIXQRCodeEstatico : public TPIXQRCodeBase {
+public:
+    std::string ChavePix;
+    std::string infoAdicional;
+
+protected:
+    std::string ContaRecebedor() const override;
+    bool Dinamico() const override { return false; }
+};
+
+// Dynamic payload: the URL of a payload location (without scheme).
+class TPIXQRCodeDinamico : public TPIXQRCodeBase {
+public:
+    std::string URL;
+
+protected:
+    std::string ContaRecebedor() const override;
+    bool Dinamico() const override { return true; }
+};
+
+// The amount as written in payloads and logs: point as separator, two decimals ("10.50").
+std::string FormatarValorPIX(double v);
+
+} // namespace pixpack

@@ -1,0 +1,216 @@
+#include "platform/pixpack/PixUtil.h"
+
+#include "platform/rtl/SysUtils.h"
+
+#include <openssl/rand.h>
+#include <zlib.h>
+
+#include <array>
+#include <cstdio>
+#include <utility>
+
+namespace pixpack {
+
+namespace {
+// Two-byte UTF-8 sequences of the Latin-1 supplement (C3 xx) and their plain letters.
+struct Acento {
+    unsigned char b;
+    char letra;
+};
+constexpr Acento kAcentos[] = {
+    {0x80, 'A'}, {0x81, 'A'}, {0x82, 'A'}, {0x83, 'A'}, {0x84, 'A'}, {0x85, 'A'}, {0x87, 'C'}, {0x88, 'E'},
+    {0x89, 'E'}, {0x8A, 'E'}, {0x8B, 'E'}, {0x8C, 'I'}, {0x8D, 'I'}, {0x8E, 'I'}, {0x8F, 'I'}, {0x91, 'N'},
+    {0x92, 'O'}, {0x93, 'O'}, {0x94, 'O'}, {0x95, 'O'}, {0x96, 'O'}, {0x99, 'U'}, {0x9A, 'U'}, {0x9B, 'U'},
+    {0x9C, 'U'}, {0x9D, 'Y'}, {0xA0, 'a'}, {0xA1, 'a'}, {0xA2, 'a'}, {0xA3, 'a'}, {0xA4, 'a'}, {0xA5, 'a'},
+    {0xA7, 'c'}, {0xA8, 'e'}, {0xA9, 'e'}, {0xAA, 'e'}, {0xAB, 'e'}, {0xAC, 'i'}, {0xAD, 'i'}, {0xAE, 'i'},
+    {0xAF, 'i'}, {0xB1, 'n'}, {0xB2, 'o'}, {0xB3, 'o'}, {0xB4, 'o'}, {0xB5, 'o'}, {0xB6, 'o'}, {0xB9, 'u'},
+    {0xBA, 'u'}, {0xBB, 'u'}, {0xBC, 'u'}, {0xBD, 'y'}, {0xBF, 'y'}};
+} // namespace
+
+std::string RemoverAcentos(const std::string& s) {
+    std::string r;
+    r.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c == 0xC3 && i + 1 < s.size()) {
+            auto n = static_cast<unsigned char>(s[i + 1]);
+            bool achou = false;
+            for (const auto& a : kAcentos)
+                if (a.b == n) {
+                    r += a.letra;
+                    achou = true;
+                    break;
+                }
+            if (achou) {
+                ++i;
+                continue;
+            }
+        }
+        r += s[i];
+    }
+    return r;
+}
+
+std::string CortarUtf8(const std::string& s, std::size_t n) {
+    std::size_t pontos = 0, i = 0;
+    for (; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+            if (pontos == n)
+                break;
+            ++pontos;
+        }
+    }
+    return s.substr(0, i);
+}
+
+void ValidarUF(const std::string& s) {
+    static constexpr const char* kUFs[] = {"AC", "AL", "AP", "AM", "BA", "CE", "DF", "ES", "GO",
+                                           "MA", "MT", "MS", "MG", "PA", "PB", "PR", "PE", "PI",
+                                           "RJ", "RN", "RS", "RO", "RR", "SC", "SP", "SE", "TO"};
+    const std::string u = rtl::UpperCase(s);
+    for (const char* uf : kUFs)
+        if (u == uf)
+            return;
+    throw EPixException("UF inválida: " + s);
+}
+
+std::string OnlyNumber(const std::string& s) {
+    std::string r;
+    for (char c : s)
+        if (c >= '0' && c <= '9')
+            r += c;
+    return r;
+}
+
+std::string StrCrypt(const std::string& s, const std::string& key) {
+    if (key.empty())
+        return s;
+    std::string r = s;
+    for (std::size_t i = 0; i < r.size(); ++i)
+        r[i] = static_cast<char>(r[i] ^ key[i % key.size()] ^ static_cast<char>((i * 31 + 7) & 0x7F));
+    return r;
+}
+
+std::string EncodeURLElement(const std::string& s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string r;
+    for (unsigned char c : s) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+            c == '.' || c == '~')
+            r += static_cast<char>(c);
+        else {
+            r += '%';
+            r += hex[c >> 4];
+            r += hex[c & 15];
+        }
+    }
+    return r;
+}
+
+std::string DecodeURL(const std::string& s) {
+    auto val = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return -1;
+    };
+    std::string r;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && val(s[i + 1]) >= 0 && val(s[i + 2]) >= 0) {
+            r += static_cast<char>(val(s[i + 1]) * 16 + val(s[i + 2]));
+            i += 2;
+        } else if (s[i] == '+')
+            r += ' ';
+        else
+            r += s[i];
+    }
+    return r;
+}
+
+std::string CriarGUID() {
+    std::array<unsigned char, 16> b{};
+    if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1)
+        return {};
+    b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
+    b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[0], b[1],
+                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    return buf;
+}
+
+std::string DecodeBase64(const std::string& s) {
+    auto val = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z')
+            return c - 'A';
+        if (c >= 'a' && c <= 'z')
+            return c - 'a' + 26;
+        if (c >= '0' && c <= '9')
+            return c - '0' + 52;
+        if (c == '+')
+            return 62;
+        if (c == '/')
+            return 63;
+        return -1;
+    };
+    std::string r;
+    unsigned acc = 0;
+    int bits = 0;
+    for (char c : s) {
+        int v = val(c);
+        if (v < 0)
+            continue;
+        acc = (acc << 6) | static_cast<unsigned>(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            r += static_cast<char>((acc >> bits) & 0xFF);
+        }
+    }
+    return r;
+}
+
+namespace {
+bool Inflar(const std::string& s, int windowBits, std::string& out) {
+    z_stream z{};
+    if (inflateInit2(&z, windowBits) != Z_OK)
+        return false;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(s.data()));
+    z.avail_in = static_cast<uInt>(s.size());
+    std::string r;
+    char buf[16384];
+    int rc;
+    do {
+        z.next_out = reinterpret_cast<Bytef*>(buf);
+        z.avail_out = sizeof buf;
+        rc = inflate(&z, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END) {
+            inflateEnd(&z);
+            return false;
+        }
+        r.append(buf, sizeof buf - z.avail_out);
+    } while (rc != Z_STREAM_END && (z.avail_in > 0 || z.avail_out == 0));
+    inflateEnd(&z);
+    out = std::move(r);
+    return rc == Z_STREAM_END;
+}
+} // namespace
+
+std::string DecompressBody(const std::string& s) {
+    std::string out;
+    if (s.size() >= 2) {
+        auto b0 = static_cast<unsigned char>(s[0]), b1 = static_cast<unsigned char>(s[1]);
+        if (b0 == 0x1F && b1 == 0x8B && Inflar(s, 16 + MAX_WBITS, out))
+            return out;
+        if ((b0 & 0x0F) == 8 && ((b0 << 8) | b1) % 31 == 0 && Inflar(s, MAX_WBITS, out))
+            return out;
+        if (Inflar(s, -MAX_WBITS, out))
+            return out;
+    }
+    return s;
+}
+
+} // namespace pixpack

@@ -1,0 +1,41 @@
+#pragma once
+// Small helpers of the PIX pack: accents, state codes, scrambling of credentials in memory, URL
+// encoding, GUIDs, Base64 and decompression of HTTP bodies.
+#include "platform/rtl/Exceptions.h"
+
+#include <string>
+
+namespace pixpack {
+
+using rtl::Exception;
+RTL_EXCEPTION(EPixException, Exception);
+RTL_EXCEPTION(EPixHttpException, EPixException);
+RTL_EXCEPTION(EPSPException, EPixException);
+
+// Latin-1 accented letters of a UTF-8 text replaced by their plain letters; other text unchanged.
+std::string RemoverAcentos(const std::string& s);
+// Cuts a UTF-8 text to at most n code points.
+std::string CortarUtf8(const std::string& s, std::size_t n);
+// Raises EPixException "UF inválida: %s" unless s is one of the 27 Brazilian state codes.
+void ValidarUF(const std::string& s);
+// Only the characters 0..9 of s.
+std::string OnlyNumber(const std::string& s);
+
+// Reversible scrambling of a text with a key (the same call undoes it). Not encryption: it keeps a
+// credential from lying in memory in its plain form.
+std::string StrCrypt(const std::string& s, const std::string& key);
+
+std::string EncodeURLElement(const std::string& s); // RFC 3986 unreserved kept, the rest %XX
+std::string DecodeURL(const std::string& s);        // %XX and '+' decoded
+
+// A new random GUID: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (upper-case hex); empty when the random
+// source fails.
+std::string CriarGUID();
+
+std::string DecodeBase64(const std::string& s); // characters outside the alphabet are skipped
+
+// Body decoded by its leading bytes: gzip, zlib (deflate) or a raw deflate stream; anything else is
+// returned unchanged.
+std::string DecompressBody(const std::string& s);
+
+} // namespace pixpack

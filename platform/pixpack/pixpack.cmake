@@ -1,0 +1,6 @@
+# PIX pack: BR Code payloads, key rules, PIX records, HTTP over libcurl, OpenSSL key and CSR handling.
+find_package(ZLIB REQUIRED)
+add_library(pixpack STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/PixUtil.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PixBRCode.cpp)
+target_link_libraries(pixpack PUBLIC rtl PRIVATE OpenSSL::Crypto ZLIB::ZLIB)

@@ -1,0 +1,104 @@
+#include "platform/pixpack/PixBRCode.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+using namespace pixpack;
+
+TEST(PixCrc, CheckValueOfTheAlgorithm) {
+    EXPECT_EQ(Crc16CcittFalse("123456789"), 0x29B1);
+    EXPECT_EQ(Crc16CcittFalse(""), 0xFFFF);
+}
+
+TEST(PixBRCode, StaticPayloadMatchesThePublishedExample) {
+    TPIXQRCodeEstatico q;
+    q.ChavePix = "123e4567-e12b-12d1-a456-426655440000";
+    q.MerchantName = "Fulano de Tal";
+    q.MerchantCity = "BRASILIA";
+    EXPECT_EQ(q.AsString(), "00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-4266554400005204000053039865802BR"
+                            "5913Fulano de Tal6008BRASILIA62070503***63041D3D");
+}
+
+TEST(PixBRCode, DynamicPayloadCarriesUrlAmountTxidAndPlainCutNames) {
+    TPIXQRCodeDinamico q;
+    q.URL = "pix.example.com/qr/v2/abc";
+    q.MerchantName = "Frigorífico São João da Boa Vista Ltda";
+    q.MerchantCity = "São José do Rio Preto";
+    q.PostalCode = "15.010-100";
+    q.TransactionAmount = 10.5;
+    q.TxId = "TX1";
+    const std::string s = q.AsString();
+    EXPECT_EQ(s.substr(0, 12), "000201010212");
+    EXPECT_NE(s.find("26470014br.gov.bcb.pix2525pix.example.com/qr/v2/abc"), std::string::npos);
+    EXPECT_NE(s.find("540510.50"), std::string::npos);
+    EXPECT_NE(s.find("5925Frigorifico Sao Joao da B"), std::string::npos);
+    EXPECT_NE(s.find("6015Sao Jose do Rio"), std::string::npos);
+    EXPECT_NE(s.find("610815010100"), std::string::npos);
+    EXPECT_NE(s.find("62070503TX1"), std::string::npos);
+    // the CRC closes the payload and covers everything before it, its own id and length included
+    char crc[5];
+    std::snprintf(crc, sizeof crc, "%04X", Crc16CcittFalse(s.substr(0, s.size() - 4)));
+    EXPECT_EQ(s.substr(s.size() - 8), std::string("6304") + crc);
+}
+
+TEST(PixBRCode, OverlongFieldRaises) {
+    TPIXQRCodeDinamico q;
+    q.URL = std::string(120, 'a');
+    q.MerchantName = "A";
+    q.MerchantCity = "B";
+    EXPECT_THROW(q.AsString(), EPixException);
+}
+
+TEST(PixChave, TypesDetected) {
+    struct Caso {
+        const char* chave;
+        TPIXTipoChave tipo;
+    } casos[] = {
+        {"fulano@example.com.br", tchEmail}, {"fulano@@example.com", tchNenhuma}, {"fulano@example", tchNenhuma},
+        {"52998224725", tchCPF},             {"52998224724", tchNenhuma},         {"11111111111", tchNenhuma},
+        {"11222333000181", tchCNPJ},         {"11222333000182", tchNenhuma},      {"+5511987654321", tchCelular},
+        {"+551198765432", tchCelular},       {"+1198765432100", tchNenhuma},      {"", tchNenhuma},
+        {"123e4567-e12b-12d1-a456-426655440000", tchAleatoria}, {"123e4567e12b12d1a456426655440000", tchNenhuma},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(DetectarTipoChave(c.chave), c.tipo) << c.chave;
+}
+
+TEST(PixUtil, UrlCodingRoundTripsAndScrambleIsReversible) {
+    EXPECT_EQ(EncodeURLElement("a b&c=d/é"), "a%20b%26c%3Dd%2F%C3%A9");
+    EXPECT_EQ(DecodeURL("a%20b%26c+d%2"), "a b&c d%2");
+    const std::string s = "segredo-123";
+    const std::string x = StrCrypt(s, "120000123");
+    EXPECT_NE(x, s);
+    EXPECT_EQ(StrCrypt(x, "120000123"), s);
+    EXPECT_NE(StrCrypt(s, "120000124"), x);
+}
+
+TEST(PixUtil, GuidAndBase64AndStates) {
+    const std::string g1 = CriarGUID(), g2 = CriarGUID();
+    ASSERT_EQ(g1.size(), 38u);
+    EXPECT_EQ(g1.front(), '{');
+    EXPECT_NE(g1, g2);
+    EXPECT_EQ(DecodeBase64("TWFu\nTWE="), "ManMa");
+    EXPECT_NO_THROW(ValidarUF("SP"));
+    EXPECT_NO_THROW(ValidarUF("sp"));
+    EXPECT_THROW(ValidarUF("XX"), EPixException);
+}
+
+TEST(PixUtil, DecompressByLeadingBytes) {
+    const std::string plain(500, 'x');
+    for (int wbits : {16 + MAX_WBITS, MAX_WBITS}) {
+        z_stream z{};
+        ASSERT_EQ(deflateInit2(&z, 6, Z_DEFLATED, wbits, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        std::string out(1024, '\0');
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+        z.avail_in = static_cast<uInt>(plain.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+        out.resize(out.size() - z.avail_out);
+        deflateEnd(&z);
+        EXPECT_EQ(DecompressBody(out), plain);
+    }
+    EXPECT_EQ(DecompressBody("{\"a\":1}"), "{\"a\":1}");
+}
