@@ -1,4 +1,5 @@
 #include "platform/db/OracleFunctions.h"
+#include "platform/rtl/SysUtils.h"
 
 #include "platform/db/SqlLexer.h"
 #include "platform/db/SqliteDriver.h"
@@ -39,26 +40,10 @@ std::vector<char32_t> decode(std::string_view s) {
     return out;
 }
 
-void put(std::string& out, char32_t cp) {
-    if (cp < 0x80) out += static_cast<char>(cp);
-    else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 std::string encode(const std::vector<char32_t>& cps, size_t b, size_t e) {
     std::string out;
-    for (size_t i = b; i < e && i < cps.size(); ++i) put(out, cps[i]);
+    for (size_t i = b; i < e && i < cps.size(); ++i) rtl::AppendUtf8(out, cps[i]);
     return out;
 }
 

@@ -290,23 +290,6 @@ void TStringList::SetValue(const std::string& name, const std::string& value) {
 
 namespace {
 
-void AppendCodePoint(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 // UTF-16 to UTF-8; an unpaired surrogate or an odd last byte becomes U+FFFD.
 std::string Utf16ToUtf8(const std::string& bytes, size_t from, bool bigEndian) {
@@ -324,14 +307,14 @@ std::string Utf16ToUtf8(const std::string& bytes, size_t from, bool bigEndian) {
             const char32_t lo = unit(i);
             if (lo >= 0xDC00 && lo <= 0xDFFF) {
                 i += 2;
-                AppendCodePoint(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+                AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
                 continue;
             }
         }
         if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
-        AppendCodePoint(out, u);
+        AppendUtf8(out, u);
     }
-    if (i < bytes.size()) AppendCodePoint(out, 0xFFFD);
+    if (i < bytes.size()) AppendUtf8(out, 0xFFFD);
     return out;
 }
 

@@ -123,6 +123,8 @@ std::string FormatMaskText(const std::string& editMask, const std::string& value
 bool StartsText(const std::string& prefix, const std::string& s);
 
 // Encoding
+// Appends one code point as UTF-8.
+void AppendUtf8(std::string& out, char32_t codePoint);
 std::string Windows1252ToUtf8(const std::string& bytes);
 std::string Utf8ToWindows1252(const std::string& text); // '?' for what the code page lacks
 std::string Latin1ToUtf8(const std::string& bytes);
