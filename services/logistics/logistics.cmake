@@ -4,3 +4,7 @@
 # Column mappings of the slaughter-traceability export (unit UMapeamentoDadosParaJSON).
 add_library(mapeamento_dados_json STATIC ${CMAKE_CURRENT_LIST_DIR}/traceability/UMapeamentoDadosParaJSON.cpp)
 target_link_libraries(mapeamento_dados_json PUBLIC rtl pix_json)
+
+# SQL texts of the vehicle-tracking export (unit U_IntegracaoMonitoramento).
+add_library(integracao_monitoramento STATIC ${CMAKE_CURRENT_LIST_DIR}/queries/U_IntegracaoMonitoramento.cpp)
+target_link_libraries(integracao_monitoramento PUBLIC rtl)

@@ -1,3 +1,6 @@
 zp_test(mapeamento_dados_json_tests LABEL services
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/UMapeamentoDadosParaJSON_test.cpp
   LIBS mapeamento_dados_json)
+zp_test(integracao_monitoramento_tests LABEL services
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/U_IntegracaoMonitoramento_test.cpp
+  LIBS integracao_monitoramento)
