@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -14,7 +17,9 @@ struct Result {
 };
 
 Result RunSoapgen(const std::string& schema, const std::string& unit = "U") {
-    const std::string dir = ::testing::TempDir();
+    // CTest runs the cases of this binary in parallel processes: each works in a folder of its own.
+    const std::string dir = ::testing::TempDir() + "soapgen_" + std::to_string(getpid()) + "/";
+    std::filesystem::create_directories(dir);
     const std::string in = dir + "soapgen_case.soap", log = dir + "soapgen_case.log";
     std::ofstream(in) << schema;
     std::string cmd =
