@@ -8,3 +8,7 @@ target_link_libraries(mapeamento_dados_json PUBLIC rtl pix_json)
 # SQL texts of the vehicle-tracking export (unit U_IntegracaoMonitoramento).
 add_library(integracao_monitoramento STATIC ${CMAKE_CURRENT_LIST_DIR}/queries/U_IntegracaoMonitoramento.cpp)
 target_link_libraries(integracao_monitoramento PUBLIC rtl)
+
+# SQL texts of the meat-traceability export (unit U_IntegracaoSafeTrace).
+add_library(integracao_safetrace STATIC ${CMAKE_CURRENT_LIST_DIR}/queries/U_IntegracaoSafeTrace.cpp)
+target_link_libraries(integracao_safetrace PUBLIC rtl)

@@ -114,6 +114,11 @@ inline std::vector<std::string> OuterColumns(std::string_view sql) {
     std::vector<std::string> out;
     for (const std::string& it : items) {
         std::size_t e = it.find_last_not_of(' ');
+        if (e != std::string::npos && e > 0 && it[e] == '"') { // quoted alias
+            const std::size_t q = it.rfind('"', e - 1);
+            out.push_back(q == std::string::npos ? "" : it.substr(q + 1, e - q - 1));
+            continue;
+        }
         std::size_t b = e;
         while (b != std::string::npos && b > 0 && WordChar(it[b - 1])) --b;
         out.push_back(e == std::string::npos ? "" : Upper(it.substr(b, e - b + 1)));

@@ -4,3 +4,6 @@ zp_test(mapeamento_dados_json_tests LABEL services
 zp_test(integracao_monitoramento_tests LABEL services
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/U_IntegracaoMonitoramento_test.cpp
   LIBS integracao_monitoramento)
+zp_test(integracao_safetrace_tests LABEL services
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/U_IntegracaoSafeTrace_test.cpp
+  LIBS integracao_safetrace)
