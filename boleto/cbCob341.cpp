@@ -1,5 +1,6 @@
 #include "boleto/cbCob341.h"
 
+#include "boleto/cbRemessa341.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace boleto {
@@ -43,6 +44,14 @@ void TcbBanco341::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgencia
     ACarteira = F(ATitulo.Carteira, 3);
     AEspecieDocumento = "DM";
     AUsoBanco = rtl::Trim(conta.UsoBanco);
+}
+
+bool TcbBanco341::GerarRemessa(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
+    return cnab::GerarRemessa341(Codigo, GetNomeBanco(), ACobranca, Remessa);
+}
+
+bool TcbBanco341::LerRetorno(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
+    return cnab::LerRetorno341(Codigo, GetNomeBanco(), ACobranca, Retorno);
 }
 
 } // namespace boleto

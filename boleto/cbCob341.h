@@ -8,7 +8,7 @@ namespace boleto {
 class TcbBanco341 final : public regras::TcbRegrasBanco<TcbBanco341> {
 public:
     static constexpr const char* Codigo = "341";
-    static constexpr regras::TArquivos Arquivos = regras::TArquivos::Recusa;
+    static constexpr regras::TArquivos Arquivos = regras::TArquivos::Proprios;
 
     std::string GetNomeBanco() const;
     std::string GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const;
@@ -16,6 +16,9 @@ public:
     void FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
                         std::string& ANossoNumero, std::string& ACarteira, std::string& AEspecieDocumento,
                         std::string& AUsoBanco) const;
+    // The 400-character files shared with bank 653.
+    bool GerarRemessa(TcbCobranca& ACobranca, rtl::TStringList& Remessa);
+    bool LerRetorno(TcbCobranca& ACobranca, rtl::TStringList& Retorno);
 };
 
 } // namespace boleto

@@ -1,5 +1,6 @@
 #include "boleto/cbCob653.h"
 
+#include "boleto/cbRemessa341.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace boleto {
@@ -30,6 +31,14 @@ void TcbBanco653::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgencia
     ACarteira = F(ATitulo.Carteira, 3);
     AEspecieDocumento = "DM";
     AUsoBanco = rtl::Trim(conta.UsoBanco);
+}
+
+bool TcbBanco653::GerarRemessa(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
+    return cnab::GerarRemessa341(Codigo, GetNomeBanco(), ACobranca, Remessa);
+}
+
+bool TcbBanco653::LerRetorno(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
+    return cnab::LerRetorno341(Codigo, GetNomeBanco(), ACobranca, Retorno);
 }
 
 } // namespace boleto

@@ -14,7 +14,7 @@ namespace {
 
 using namespace bancos_teste;
 
-enum class Arquivos { Recusa, RecusaRetornoRemessa, Declina };
+enum class Arquivos { Recusa, RecusaRetornoRemessa, Declina, Proprios }; // Proprios: tested with the file layouts
 
 struct Banco {
     const char* Codigo;
@@ -31,14 +31,14 @@ const std::vector<Banco> bancos{
     {"275", "Banco Real S.A.", Arquivos::Recusa},
     {"356", "Banco Real ABN AMRO", Arquivos::Recusa},
     {"033", "Santander", Arquivos::Recusa},
-    {"341", "Banco Itaú S.A.", Arquivos::Recusa},
+    {"341", "Banco Itaú S.A.", Arquivos::Proprios},
     {"453", "BANCO RURAL", Arquivos::Recusa},
     {"422", "Banco Safra", Arquivos::Recusa},
     {"399", "HSBC", Arquivos::Recusa},
     {"479", "Bank Boston", Arquivos::Recusa},
     {"409", "UNIBANCO", Arquivos::Recusa},
     {"347", "SUDAMERIS", Arquivos::RecusaRetornoRemessa},
-    {"653", "Banco Indusval S. A. - Voiter", Arquivos::Recusa},
+    {"653", "Banco Indusval S. A. - Voiter", Arquivos::Proprios},
     {"745", "CITIBANK", Arquivos::Recusa},
     {"748", "SICREDI", Arquivos::Declina},
     {"756", "SICOOB", Arquivos::Declina},
@@ -115,6 +115,7 @@ TEST_F(Bancos, RemessaERetornoRecusadosOuDeclinados) {
         cobranca.NomeArquivo = "arquivo.rem";
         rtl::TStringList linhas{"linha 1"};
         const std::string sufixo = std::string(b.Codigo) + " - " + b.Nome;
+        if (b.Resposta == Arquivos::Proprios) continue;
         if (b.Resposta == Arquivos::Declina) {
             EXPECT_FALSE(boleto::despacho::GerarRemessa(b.Codigo, cobranca, linhas));
             EXPECT_FALSE(boleto::despacho::LerRetorno(b.Codigo, cobranca, linhas));

@@ -1,0 +1,327 @@
+#include "boleto/cbRemessa341.h"
+
+#include "boleto/cbRemessa.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace boleto::cnab {
+
+namespace {
+
+using T = TTipoCampo;
+using C = const TContexto&;
+
+const TcbTitulo& Primeiro(C c) {
+    return c.Cobranca.Titulos[0];
+}
+
+std::string Inscricao(TTipoInscricao t) {
+    switch (t) {
+    case tiPessoaFisica:
+        return "01";
+    case tiPessoaJuridica:
+        return "02";
+    default:
+        return "03";
+    }
+}
+
+std::string Comando(const TcbTitulo& t) {
+    switch (t.TipoOcorrencia) {
+    case toRemessaRegistrar:
+        return "01";
+    case toRemessaBaixar:
+        return "02";
+    case toRemessaConcederAbatimento:
+        return "04";
+    case toRemessaCancelarAbatimento:
+        return "05";
+    case toRemessaAlterarVencimento:
+        return "06";
+    case toRemessaAlterarNumeroControle:
+        return "08";
+    case toRemessaProtestar:
+        return "09";
+    case toRemessaCancelarInstrucaoProtesto:
+        return "18";
+    case toRemessaDispensarJuros:
+        return "47";
+    default:
+        throw rtl::Exception(rtl::Format("Ocorrência inválida em remessa - Nosso número: %s / Seu número: %s",
+                                         {t.NossoNumero, t.SeuNumero}));
+    }
+}
+
+std::string Especie(TEspecieDocumento e) {
+    switch (e) {
+    case edDuplicataMercantil:
+    case edDuplicataMercantialIndicacao:
+        return "01";
+    case edNotaPromissoria:
+    case edNotaPromissoriaRural:
+        return "02";
+    case edNotaSeguro:
+        return "03";
+    case edMensalidadeEscolar:
+        return "04";
+    case edRecibo:
+        return "05";
+    case edContrato:
+        return "06";
+    case edCosseguros:
+        return "07";
+    case edDuplicataServico:
+    case edDuplicataServicoIndicacao:
+        return "08";
+    case edLetraCambio:
+        return "09";
+    case edNotaDebito:
+        return "13";
+    default:
+        return "99";
+    }
+}
+
+// A code of fixed width chosen from a member of the title.
+TCampo Codigo(int Posicao, int Tamanho, TObterCampo Obter) {
+    return Campo(Posicao, Tamanho, T::N, std::move(Obter));
+}
+
+const TLayout& Header() {
+    static const TLayout l{
+        Literal(1, "01REMESSA01"),
+        Campo(12, 15, T::A, [](C) { return std::string("COBRANCA"); }),
+        Campo(27, 4, T::N, [](C c) { return Primeiro(c).Cedente.ContaBancaria.CodigoAgencia; }),
+        Literal(31, "00"),
+        Campo(33, 5, T::N, [](C c) { return Primeiro(c).Cedente.ContaBancaria.NumeroConta; }),
+        Campo(38, 1, T::A, [](C c) { return Primeiro(c).Cedente.ContaBancaria.DigitoConta; }),
+        Brancos(39, 8),
+        Campo(47, 30, T::A, [](C c) { return Primeiro(c).Cedente.Nome; }),
+        Campo(77, 3, T::N, [](C c) { return Primeiro(c).Cedente.ContaBancaria.Banco.Codigo(); }),
+        Campo(80, 15, T::A,
+              [](C c) {
+                  return Trecho(rtl::AnsiUpperCase(Primeiro(c).Cedente.ContaBancaria.Banco.Nome()), 1, 15);
+              }),
+        Data(95, "ddmmyy", [](C c) { return c.Cobranca.DataArquivo; }),
+        Brancos(101, 294),
+        Literal(395, "000001"),
+    };
+    return l;
+}
+
+const TLayout& Detalhe() {
+    static const TLayout l{
+        Literal(1, "1"),
+        Codigo(2, 2, [](C c) { return Inscricao(c.Titulo.Cedente.TipoInscricao); }),
+        Campo(4, 14, T::N, [](C c) { return c.Titulo.Cedente.NumeroCPFCGC; }),
+        Campo(18, 4, T::N, [](C c) { return c.Titulo.Cedente.ContaBancaria.CodigoAgencia; }),
+        Literal(22, "00"),
+        Campo(24, 5, T::N, [](C c) { return c.Titulo.Cedente.ContaBancaria.NumeroConta; }),
+        Campo(29, 1, T::A, [](C c) { return c.Titulo.Cedente.ContaBancaria.DigitoConta; }),
+        Brancos(30, 8),
+        Campo(38, 25, T::A, [](C c) { return c.Titulo.SeuNumero; }),
+        Campo(63, 8, T::N, [](C c) { return c.Titulo.NossoNumero; }),
+        Zeros(71, 13),
+        Campo(84, 3, T::N, [](C c) { return c.Titulo.Carteira; }),
+        Brancos(87, 21),
+        Literal(108, "I"),
+        Codigo(109, 2, [](C c) { return Comando(c.Titulo); }),
+        Campo(111, 10, T::A, [](C c) { return c.Titulo.NumeroDocumento; }),
+        Data(121, "ddmmyy", [](C c) { return c.Titulo.DataVencimento; }),
+        Campo(127, 13, T::Valor, [](C c) { return c.Titulo.ValorDocumento; }),
+        Campo(140, 3, T::N, [](C c) { return c.Titulo.Cedente.ContaBancaria.Banco.Codigo(); }),
+        Zeros(143, 5),
+        Codigo(148, 2, [](C c) { return Especie(c.Titulo.EspecieDocumento); }),
+        Campo(150, 1, T::A, [](C c) { return std::string(c.Titulo.AceiteDocumento == adSim ? "A" : "N"); }),
+        Data(151, "ddmmyy", [](C c) { return c.Titulo.DataDocumento; }),
+        Brancos(157, 4),
+        Campo(161, 13, T::Valor, [](C c) { return c.Titulo.ValorMoraJuros; }),
+        Campo(174, 6, T::N,
+              [](C c) {
+                  return c.Titulo.DataDesconto == 0 ? std::string("000000")
+                                                    : rtl::FormatDateTime("ddmmyy", c.Titulo.DataDesconto);
+              }),
+        Campo(180, 13, T::Valor, [](C c) { return c.Titulo.ValorDesconto; }),
+        Campo(193, 13, T::Valor, [](C c) { return c.Titulo.ValorIOF; }),
+        Campo(206, 13, T::Valor, [](C c) { return c.Titulo.ValorAbatimento; }),
+        Codigo(219, 2, [](C c) { return Inscricao(c.Titulo.Sacado.TipoInscricao); }),
+        Campo(221, 14, T::N, [](C c) { return c.Titulo.Sacado.NumeroCPFCGC; }),
+        Campo(235, 30, T::A, [](C c) { return c.Titulo.Sacado.Nome; }),
+        Brancos(265, 10),
+        Campo(275, 40, T::A, [](C c) { return EnderecoSacado(c.Titulo); }),
+        Campo(315, 12, T::A, [](C c) { return c.Titulo.Sacado.Endereco.Bairro; }),
+        Campo(327, 8, T::A0, [](C c) { return c.Titulo.Sacado.Endereco.CEP.str(); }),
+        Campo(335, 15, T::A, [](C c) { return c.Titulo.Sacado.Endereco.Cidade; }),
+        Campo(350, 2, T::Ab, [](C c) { return c.Titulo.Sacado.Endereco.Estado.str(); }),
+        Brancos(352, 43),
+        Campo(395, 6, T::N, [](C c) { return std::to_string(c.Sequencia); }),
+    };
+    return l;
+}
+
+const TLayout& Trailer() {
+    static const TLayout l{
+        Literal(1, "9"),
+        Brancos(2, 393),
+        Campo(395, 6, T::N, [](C c) { return std::to_string(c.Sequencia); }),
+    };
+    return l;
+}
+
+TTipoOcorrencia Ocorrencia(int codigo) {
+    switch (codigo) {
+    case 2:
+        return toRetornoRegistroConfirmado;
+    case 3:
+        return toRetornoRegistroRecusado;
+    case 6:
+    case 8:
+        return toRetornoLiquidado;
+    case 9:
+        return toRetornoBaixado;
+    case 11:
+        return toRetornoTituloEmSer;
+    case 12:
+        return toRetornoAbatimentoConcedido;
+    case 13:
+        return toRetornoAbatimentoCancelado;
+    case 14:
+        return toRetornoVencimentoAlterado;
+    case 16:
+    case 17:
+        return toRetornoComandoRecusado;
+    case 19:
+        return toRetornoRecebimentoInstrucaoProtestar;
+    case 20:
+        return toRetornoRecebimentoInstrucaoSustarProtesto;
+    case 23:
+        return toRetornoEncaminhadoACartorio;
+    case 32:
+        return toRetornoProtestado;
+    case 34:
+    case 45:
+        return toRetornoDespesasProtesto;
+    case 35:
+    case 46:
+        return toRetornoDespesasSustacaoProtesto;
+    default:
+        if ((codigo >= 26 && codigo <= 30) || codigo == 33 || (codigo >= 36 && codigo <= 44) || codigo == 48 ||
+            (codigo >= 51 && codigo <= 56))
+            return toRetornoDebitoTarifas;
+        return toRetornoOutrasOcorrencias;
+    }
+}
+
+TEspecieDocumento EspecieLida(const std::string& texto) {
+    if (rtl::Trim(texto).empty()) return edOutros;
+    switch (rtl::StrToInt(texto)) {
+    case 1:
+        return edDuplicataMercantil;
+    case 2:
+        return edNotaPromissoria;
+    case 3:
+        return edNotaSeguro;
+    case 4:
+        return edMensalidadeEscolar;
+    case 5:
+        return edRecibo;
+    case 6:
+        return edContrato;
+    case 7:
+        return edCosseguros;
+    case 8:
+        return edDuplicataServico;
+    case 9:
+        return edLetraCambio;
+    case 13:
+        return edNotaDebito;
+    default:
+        return edOutros;
+    }
+}
+
+rtl::Currency Valor(const std::string& s) {
+    return LerValor(s, 1, static_cast<int>(s.size()));
+}
+
+const TLeitura& DetalheLido() {
+    using S = const std::string&;
+    static const TLeitura l{
+        {2, 2,
+         [](TcbTitulo& t, S s) {
+             t.Cedente.TipoInscricao = s == "01" ? tiPessoaFisica : s == "02" ? tiPessoaJuridica : tiOutro;
+         }},
+        {4, 14, [](TcbTitulo& t, S s) { t.Cedente.NumeroCPFCGC = s; }},
+        {18, 4, [](TcbTitulo& t, S s) { t.Cedente.ContaBancaria.CodigoAgencia = s; }},
+        {24, 5,
+         [](TcbTitulo& t, S s) {
+             t.Cedente.ContaBancaria.NumeroConta = s;
+             t.Cedente.CodigoCedente = s;
+         }},
+        {29, 1,
+         [](TcbTitulo& t, S s) {
+             t.Cedente.ContaBancaria.DigitoConta = s;
+             t.Cedente.DigitoCodigoCedente = s;
+         }},
+        {38, 25, [](TcbTitulo& t, S s) { t.SeuNumero = s; }},
+        {63, 8, [](TcbTitulo& t, S s) { t.NossoNumero = s; }},
+        {83, 3, [](TcbTitulo& t, S s) { t.Carteira = s; }},
+        {109, 2, [](TcbTitulo& t, S s) { t.TipoOcorrencia = Ocorrencia(rtl::StrToInt(s)); }},
+        {153, 13, [](TcbTitulo& t, S s) { t.ValorDocumento = Valor(s); }},
+        {174, 2, [](TcbTitulo& t, S s) { t.EspecieDocumento = EspecieLida(s); }},
+        {176, 13, [](TcbTitulo& t, S s) { t.ValorDespesaCobranca = Valor(s); }},
+        {215, 13, [](TcbTitulo& t, S s) { t.ValorIOF = Valor(s); }},
+        {228, 13, [](TcbTitulo& t, S s) { t.ValorAbatimento = Valor(s); }},
+        {241, 13, [](TcbTitulo& t, S s) { t.ValorDesconto = Valor(s); }},
+        {267, 13, [](TcbTitulo& t, S s) { t.ValorMoraJuros = Valor(s); }},
+        {280, 13, [](TcbTitulo& t, S s) { t.ValorOutrosCreditos = Valor(rtl::Trim(s)); }},
+        {296, 6, [](TcbTitulo& t, S s) { t.DataCredito = LerDataDDMMAA(s, 1); }},
+        {325, 30, [](TcbTitulo& t, S s) { t.Sacado.Nome = s; }},
+    };
+    return l;
+}
+
+} // namespace
+
+bool GerarRemessa341(const std::string& Codigo, const std::string& NomeBanco, TcbCobranca& ACobranca,
+                     rtl::TStringList& Remessa) {
+    Remessa.Clear();
+    const int n = ACobranca.Titulos.Count();
+    Remessa.Add(MontarRegistro(Header(), TContexto{ACobranca, ACobranca.Titulos[0], 1}));
+    for (int i = 0; i < n; ++i) {
+        const TcbTitulo& t = ACobranca.Titulos[i];
+        if (FormatarCampo(t.Cedente.ContaBancaria.Banco.Codigo(), 3, false, '0') != Codigo)
+            throw rtl::Exception(rtl::Format("Titulo não pertence ao banco %s - %s", {Codigo, NomeBanco}));
+        Remessa.Add(MontarRegistro(Detalhe(), TContexto{ACobranca, t, i + 2}));
+    }
+    Remessa.Add(MontarRegistro(Trailer(), TContexto{ACobranca, ACobranca.Titulos[0], n + 2}));
+    return true;
+}
+
+bool LerRetorno341(const std::string& Codigo, const std::string& NomeBanco, TcbCobranca& ACobranca,
+                   rtl::TStringList& Retorno) {
+    ACobranca.Titulos.Clear();
+    if (Retorno.Count() == 0) throw rtl::Exception("O retorno está vazio. Não há dados para processar");
+    const std::string& h = Retorno[0];
+    if (Trecho(h, 1, 19) != "02RETORNO01COBRANCA")
+        throw rtl::Exception(ACobranca.NomeArquivo + " não é um arquivo de retorno de cobrança");
+    if (Trecho(h, 77, 3) != Codigo)
+        throw rtl::Exception(
+            rtl::Format("Este não é um retorno de cobrança do banco %s - %s", {Codigo, NomeBanco}));
+    const std::string nomeCedente = rtl::Trim(Trecho(h, 47, 30));
+    ACobranca.DataArquivo = LerDataDDMMAA(h, 95);
+    ACobranca.NumeroArquivo = rtl::StrToInt(rtl::Trim(Trecho(h, 109, 5)));
+
+    TcbTitulo w;
+    for (int i = 1; i < Retorno.Count() - 1; ++i) {
+        const std::string& linha = Retorno[i];
+        if (Trecho(linha, 1, 1) != "1") continue;
+        LerRegistro(DetalheLido(), linha, w);
+        w.Cedente.ContaBancaria.Banco.SetCodigo(Codigo);
+        w.Cedente.Nome = nomeCedente;
+        w.Sacado.TipoInscricao = tiOutro;
+        ACobranca.Titulos.Add(w);
+    }
+    return true;
+}
+
+} // namespace boleto::cnab

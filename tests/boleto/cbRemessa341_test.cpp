@@ -1,0 +1,218 @@
+// The 400-character files of banks 341 and 653.
+#include "RemessaTeste.h"
+
+#include "boleto/cbRemessa341.h"
+#include "platform/rtl/SysUtils.h"
+
+using namespace boleto;
+using remessa_teste::Linha;
+using remessa_teste::Mensagem;
+
+namespace {
+
+std::string At(const std::string& l, int pos, int n) {
+    return cnab::Trecho(l, pos, n);
+}
+
+class Arquivo341 : public remessa_teste::Remessa {};
+
+// A return header of bank Codigo, file 123 of 2099-12-31 (year "99" is 1999).
+std::string Header(const std::string& Codigo = "341") {
+    return Linha(400, {{1, "02RETORNO01COBRANCA"},
+                       {47, "  FRIGORIFICO ACAO LTDA"},
+                       {77, Codigo},
+                       {95, "311299"},
+                       {109, "  123"}});
+}
+
+// A return detail with the given occurrence and kind codes.
+std::string Detalhe(const std::string& Ocorrencia, const std::string& Especie, const std::string& NossoNumero) {
+    return Linha(400, {{1, "102123456780001991234  567890"},
+                       {38, "SEU NUMERO 1"},
+                       {63, NossoNumero},
+                       {83, "109"},
+                       {109, Ocorrencia},
+                       {153, "0000000123456"},
+                       {174, Especie},
+                       {176, "0000000000250"},
+                       {215, "0000000000001"},
+                       {228, "0000000000002"},
+                       {241, "0000000000003"},
+                       {267, "0000000000004"},
+                       {280, "        00005"},
+                       {296, "150126"},
+                       {325, "MARIA DA SILVA"}});
+}
+
+} // namespace
+
+TEST_F(Arquivo341, UmTituloDaCabecalhoDetalheETrailerComSequencia) {
+    cobranca.Titulos.Add(*remessa_teste::Titulo());
+    const auto r = Gerar();
+    ASSERT_EQ(r.size(), 3u);
+    for (const auto& l : r) EXPECT_EQ(l.size(), 400u);
+    const std::string& h = r[0];
+    EXPECT_EQ(At(h, 1, 46), "01REMESSA01COBRANCA       123400567890        ");
+    EXPECT_EQ(At(h, 47, 30), "FRIGORIFICO ACAO LTDA         ");
+    EXPECT_EQ(At(h, 77, 24), "341BANCO ITAU S.A.200626");
+    EXPECT_EQ(At(h, 101, 294), std::string(294, ' '));
+    EXPECT_EQ(At(h, 395, 6), "000001");
+
+    const std::string& d = r[1];
+    const std::vector<std::pair<int, std::string>> campos{
+        {1, "10212345678000199123400567890        "},
+        {38, "ABC123                   12345678"},
+        {71, "0000000000000109"},
+        {87, std::string(21, ' ') + "I01NF4321    100726"},
+        {127, "00000001234563410000001N150626    0000000000123"},
+        {174, "000000"},
+        {180, std::string(39, '0')},
+        {219, "0100012345678901JOSE DA CONCEICAO             "},
+        {265, std::string(10, ' ') + "RUA DAS FLORES 100 SALA 2               CENTRO      "},
+        {327, "12345670CAMPINAS       SP"},
+        {352, std::string(43, ' ') + "000002"},
+    };
+    for (const auto& [pos, texto] : campos) EXPECT_EQ(At(d, pos, static_cast<int>(texto.size())), texto) << pos;
+
+    EXPECT_EQ(r[2], "9" + std::string(393, ' ') + "000003");
+    EXPECT_EQ(cobranca.Titulos.Count(), 1);
+}
+
+TEST_F(Arquivo341, CodigosDeInscricaoComandoEspecieDescontoEAceite) {
+    struct Caso {
+        std::function<void(TcbTitulo&)> Mudar;
+        int Posicao;
+        std::string Esperado;
+    };
+    const std::vector<Caso> casos{
+        {[](TcbTitulo& t) { t.Cedente.TipoInscricao = tiPessoaFisica; }, 2, "01"},
+        {[](TcbTitulo& t) { t.Cedente.TipoInscricao = tiOutro; }, 2, "03"},
+        {[](TcbTitulo& t) { t.Sacado.TipoInscricao = tiPessoaJuridica; }, 219, "02"},
+        {[](TcbTitulo& t) { t.TipoOcorrencia = toRemessaBaixar; }, 109, "02"},
+        {[](TcbTitulo& t) { t.TipoOcorrencia = toRemessaAlterarNumeroControle; }, 109, "08"},
+        {[](TcbTitulo& t) { t.TipoOcorrencia = toRemessaCancelarInstrucaoProtesto; }, 109, "18"},
+        {[](TcbTitulo& t) { t.TipoOcorrencia = toRemessaDispensarJuros; }, 109, "47"},
+        {[](TcbTitulo& t) { t.EspecieDocumento = edNotaPromissoriaRural; }, 148, "02"},
+        {[](TcbTitulo& t) { t.EspecieDocumento = edDuplicataServicoIndicacao; }, 148, "08"},
+        {[](TcbTitulo& t) { t.EspecieDocumento = edNotaDebito; }, 148, "13"},
+        {[](TcbTitulo& t) { t.EspecieDocumento = edFatura; }, 148, "99"},
+        {[](TcbTitulo& t) { t.AceiteDocumento = adSim; }, 150, "A"},
+        {[](TcbTitulo& t) { t.DataDesconto = rtl::EncodeDate(2026, 7, 1); }, 174, "010726"},
+        {[](TcbTitulo& t) { t.Sacado.Endereco.Estado = "r"; }, 350, " R"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Posicao);
+        auto t = remessa_teste::Titulo();
+        c.Mudar(*t);
+        cobranca.Titulos.Clear();
+        cobranca.Titulos.Add(*t);
+        EXPECT_EQ(At(Gerar()[1], c.Posicao, static_cast<int>(c.Esperado.size())), c.Esperado);
+    }
+}
+
+TEST_F(Arquivo341, TituloDeOutroBancoOuComandoInvalidoNaoGravaArquivo) {
+    cobranca.Titulos.Add(*remessa_teste::Titulo("341"));
+    cobranca.Titulos.Add(*remessa_teste::Titulo("104"));
+    EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }), "Titulo não pertence ao banco 341 - Banco Itaú S.A.");
+    EXPECT_FALSE(std::filesystem::exists(cobranca.NomeArquivo));
+
+    cobranca.Titulos.Clear();
+    auto t = remessa_teste::Titulo("653");
+    t->TipoOcorrencia = toRemessaConcederDesconto;
+    cobranca.Titulos.Add(*t);
+    EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }),
+              "Ocorrência inválida em remessa - Nosso número: 12345678 / Seu número: abc123");
+    cobranca.Titulos.Add(*remessa_teste::Titulo("341"));
+    cobranca.Titulos[0].TipoOcorrencia = toRemessaRegistrar;
+    EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }),
+              "Titulo não pertence ao banco 653 - Banco Indusval S. A. - Voiter");
+    EXPECT_FALSE(std::filesystem::exists(cobranca.NomeArquivo));
+}
+
+TEST_F(Arquivo341, RetornoLeCabecalhoEDetalhes) {
+    remessa_teste::GravarLinhas(cobranca.NomeArquivo,
+                                {Header(), Detalhe("08", "01", "00000011"), Linha(400, {{1, "5"}}),
+                                 Detalhe("99", "  ", "00000012"), Detalhe("02", "01", "00000013")});
+    cobranca.Titulos.Add(*remessa_teste::Titulo());
+    ASSERT_TRUE(LerRetorno(cobranca));
+    EXPECT_EQ(cobranca.LayoutArquivo, laCNAB400);
+    EXPECT_EQ(cobranca.TipoMovimento, tmRetorno);
+    EXPECT_EQ(cobranca.DataArquivo, rtl::EncodeDate(1999, 12, 31));
+    EXPECT_EQ(cobranca.NumeroArquivo, 123);
+    ASSERT_EQ(cobranca.Titulos.Count(), 2); // the last line is the trailer, never read
+
+    const TcbTitulo& a = cobranca.Titulos[0];
+    EXPECT_EQ(a.Cedente.TipoInscricao, tiPessoaJuridica);
+    EXPECT_EQ(a.Cedente.NumeroCPFCGC, "12345678000199");
+    EXPECT_EQ(a.Cedente.ContaBancaria.Banco.Codigo(), "341");
+    EXPECT_EQ(a.Cedente.ContaBancaria.CodigoAgencia, "1234");
+    EXPECT_EQ(a.Cedente.ContaBancaria.NumeroConta, "56789");
+    EXPECT_EQ(a.Cedente.CodigoCedente, "56789");
+    EXPECT_EQ(a.Cedente.DigitoCodigoCedente, "0");
+    EXPECT_EQ(a.Cedente.Nome, "FRIGORIFICO ACAO LTDA");
+    EXPECT_EQ(a.SeuNumero, "SEU NUMERO 1             ");
+    EXPECT_EQ(a.NossoNumero, "00000011");
+    EXPECT_EQ(a.Carteira, "109");
+    EXPECT_EQ(a.TipoOcorrencia, toRetornoLiquidado);
+    EXPECT_EQ(a.EspecieDocumento, edDuplicataMercantil);
+    EXPECT_EQ(a.ValorDocumento, rtl::Currency::FromRaw(12345600));
+    EXPECT_EQ(a.ValorDespesaCobranca, rtl::Currency::FromRaw(25000));
+    EXPECT_EQ(a.ValorIOF, rtl::Currency::FromRaw(100));
+    EXPECT_EQ(a.ValorAbatimento, rtl::Currency::FromRaw(200));
+    EXPECT_EQ(a.ValorDesconto, rtl::Currency::FromRaw(300));
+    EXPECT_EQ(a.ValorMoraJuros, rtl::Currency::FromRaw(400));
+    EXPECT_EQ(a.ValorOutrosCreditos, rtl::Currency::FromRaw(500));
+    EXPECT_EQ(a.DataCredito, rtl::EncodeDate(2026, 1, 15));
+    EXPECT_EQ(a.Sacado.TipoInscricao, tiOutro);
+    EXPECT_EQ(a.Sacado.Nome, "MARIA DA SILVA" + std::string(16, ' '));
+
+    const TcbTitulo& b = cobranca.Titulos[1];
+    EXPECT_EQ(b.NossoNumero, "00000012");
+    EXPECT_EQ(b.TipoOcorrencia, toRetornoOutrasOcorrencias);
+    EXPECT_EQ(b.EspecieDocumento, edOutros);
+}
+
+TEST(Ocorrencias341, CodigosDoRetorno) {
+    const std::vector<std::pair<std::string, TTipoOcorrencia>> casos{
+        {"02", toRetornoRegistroConfirmado}, {"03", toRetornoRegistroRecusado},
+        {"06", toRetornoLiquidado},          {"09", toRetornoBaixado},
+        {"11", toRetornoTituloEmSer},        {"14", toRetornoVencimentoAlterado},
+        {"17", toRetornoComandoRecusado},    {"23", toRetornoEncaminhadoACartorio},
+        {"32", toRetornoProtestado},         {"45", toRetornoDespesasProtesto},
+        {"46", toRetornoDespesasSustacaoProtesto},
+        {"26", toRetornoDebitoTarifas},      {"30", toRetornoDebitoTarifas},
+        {"33", toRetornoDebitoTarifas},      {"44", toRetornoDebitoTarifas},
+        {"48", toRetornoDebitoTarifas},      {"56", toRetornoDebitoTarifas},
+        {"31", toRetornoOutrasOcorrencias},  {"57", toRetornoOutrasOcorrencias},
+    };
+    bancos_teste::RegistrarBancos();
+    for (const auto& [codigo, esperado] : casos) {
+        SCOPED_TRACE(codigo);
+        TcbCobranca c;
+        rtl::TStringList l{Header(), Detalhe(codigo, "01", "1"), "9"};
+        ASSERT_TRUE(cnab::LerRetorno341("341", "Banco Itaú S.A.", c, l));
+        EXPECT_EQ(c.Titulos[0].TipoOcorrencia, esperado);
+    }
+}
+
+TEST(Retorno341, CabecalhoRecusado) {
+    TcbCobranca c;
+    c.NomeArquivo = "ret.txt";
+    rtl::TStringList vazio;
+    EXPECT_EQ(Mensagem([&] { cnab::LerRetorno341("653", "N", c, vazio); }),
+              "O retorno está vazio. Não há dados para processar");
+    rtl::TStringList outro{Linha(400, {{1, "02RETORNO01COBRANCX"}}), "1", "9"};
+    EXPECT_EQ(Mensagem([&] { cnab::LerRetorno341("653", "N", c, outro); }),
+              "ret.txt não é um arquivo de retorno de cobrança");
+    rtl::TStringList banco{Header("341"), "1", "9"};
+    EXPECT_EQ(Mensagem([&] { cnab::LerRetorno341("653", "Banco Indusval S. A. - Voiter", c, banco); }),
+              "Este não é um retorno de cobrança do banco 653 - Banco Indusval S. A. - Voiter");
+}
+
+TEST_F(Arquivo341, Banco653LeSeuRetornoPelaColecao) {
+    remessa_teste::GravarLinhas(cobranca.NomeArquivo, {Header("653"), Detalhe("02", "05", "7"), "9"});
+    ASSERT_TRUE(LerRetorno(cobranca));
+    ASSERT_EQ(cobranca.Titulos.Count(), 1);
+    EXPECT_EQ(cobranca.Titulos[0].Cedente.ContaBancaria.Banco.Codigo(), "653");
+    EXPECT_EQ(cobranca.Titulos[0].EspecieDocumento, edRecibo);
+}
