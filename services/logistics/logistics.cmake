@@ -12,3 +12,16 @@ target_link_libraries(integracao_monitoramento PUBLIC rtl)
 # SQL texts of the meat-traceability export (unit U_IntegracaoSafeTrace).
 add_library(integracao_safetrace STATIC ${CMAKE_CURRENT_LIST_DIR}/queries/U_IntegracaoSafeTrace.cpp)
 target_link_libraries(integracao_safetrace PUBLIC rtl)
+
+# Meat-traceability service contract (unit WSIntegracaoSafeTrace, port type LeitorCarnesWS).
+add_library(ws_integracao_safetrace STATIC)
+soap_contract(ws_integracao_safetrace UNIT WSIntegracaoSafeTrace SCHEMAS WSIntegracaoSafeTrace.soap PARTS 0)
+target_link_libraries(ws_integracao_safetrace PUBLIC rtl soap)
+
+# Application-server contracts: postal-code lookup (unit WS_CEP) and NF-e access (unit WS_MDE).
+add_library(ws_cep STATIC)
+soap_contract(ws_cep UNIT WS_CEP SCHEMAS app_server/WS_CEP.soap PARTS 0)
+target_link_libraries(ws_cep PUBLIC rtl soap)
+add_library(ws_mde STATIC)
+soap_contract(ws_mde UNIT WS_MDE SCHEMAS app_server/WS_MDE.soap PARTS 0)
+target_link_libraries(ws_mde PUBLIC rtl soap)

@@ -7,3 +7,6 @@ zp_test(integracao_monitoramento_tests LABEL services
 zp_test(integracao_safetrace_tests LABEL services
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/U_IntegracaoSafeTrace_test.cpp
   LIBS integracao_safetrace)
+zp_test(app_server_contracts_tests LABEL services
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/AppServerContracts_test.cpp
+  LIBS ws_cep ws_mde ws_integracao_safetrace)
