@@ -11,10 +11,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
@@ -98,10 +100,16 @@ private:
             return;
         }
         if (auto* pd = qobject_cast<QPrintDialog*>(modal)) {
-            QPrinter* p = pd->printer();
-            if (p->outputFormat() == QPrinter::PdfFormat || p->printerName().isEmpty()) {
-                p->setOutputFormat(QPrinter::PdfFormat);
-                p->setOutputFileName(QString::fromUtf8(run_.output.c_str()));
+            // Without a printer the dialog offers printing to a PDF file: choose it, with our file.
+            if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+                for (QComboBox* c : pd->findChildren<QComboBox*>())
+                    for (int i = 0; i < c->count(); ++i)
+                        if (c->itemText(i).contains("PDF")) {
+                            c->setCurrentIndex(i);
+                            emit c->activated(i);
+                        }
+                for (QLineEdit* e : pd->findChildren<QLineEdit*>())
+                    if (e->objectName() == "filename") e->setText(QString::fromUtf8(run_.output.c_str()));
                 out_.files.push_back(run_.output);
             }
             pd->accept();
@@ -124,7 +132,10 @@ private:
             return;
         }
         // Anything else (a window raised by an error): close it so the run ends.
-        std::printf("[janela] %s fechada\n", name.c_str());
+        std::string shown;
+        for (QPlainTextEdit* m : modal->findChildren<QPlainTextEdit*>()) shown += m->toPlainText().toStdString();
+        out_.messages.push_back(shown);
+        std::printf("[janela] %s: %s\n", name.c_str(), shown.c_str());
         if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
         else modal->close();
     }

@@ -120,6 +120,15 @@ TEST_F(ReportRoad, PreviewWritesItsFirstPage) {
     EXPECT_TRUE(std::filesystem::exists(File("p-1.png")));
 }
 
+TEST_F(ReportRoad, PrintingWithoutAPrinterGoesToAPdfFile) {
+    run.action = "imprime";
+    run.output = File("printed.pdf");
+    host::DriveReport(run);
+    ASSERT_TRUE(std::filesystem::exists(run.output));
+    std::string text = Shell("pdftotext -layout '" + run.output + "' -");
+    EXPECT_NE(text.find(rtl::FormatFloat("#,0.00;-#,0.00", Totals().value)), std::string::npos);
+}
+
 TEST_F(ReportRoad, MissingOrImpossibleDatesWarnAndRunNothing) {
     for (const char* to : {"", "31/02/2024", "12/"}) {
         run.to = to;
