@@ -25,3 +25,19 @@ target_link_libraries(ws_cep PUBLIC rtl soap)
 add_library(ws_mde STATIC)
 soap_contract(ws_mde UNIT WS_MDE SCHEMAS app_server/WS_MDE.soap PARTS 0)
 target_link_libraries(ws_mde PUBLIC rtl soap)
+
+# Freight-payment card service contract (unit WS_PamCard, port type WSTransacional).
+add_library(ws_pamcard STATIC)
+soap_contract(ws_pamcard UNIT WS_PamCard SCHEMAS WS_PamCard.soap PARTS 0)
+target_link_libraries(ws_pamcard PUBLIC rtl soap)
+
+# NF-e retrieval, route-planning and insurance-endorsement service contracts.
+add_library(ws_invoicecare STATIC)
+soap_contract(ws_invoicecare UNIT InvoiceCareServices1 SCHEMAS InvoiceCareServices1.soap PARTS 0)
+target_link_libraries(ws_invoicecare PUBLIC rtl soap)
+add_library(ws_roterizacao_visilog STATIC)
+soap_contract(ws_roterizacao_visilog UNIT U_RoterizacaoVisilogWS SCHEMAS U_RoterizacaoVisilogWS.soap PARTS 0)
+target_link_libraries(ws_roterizacao_visilog PUBLIC rtl soap)
+add_library(ws_averbacao_atm STATIC)
+soap_contract(ws_averbacao_atm UNIT U_AverbacaoSeguroATM SCHEMAS U_AverbacaoSeguroATM.soap PARTS 0)
+target_link_libraries(ws_averbacao_atm PUBLIC rtl soap)

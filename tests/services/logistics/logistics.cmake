@@ -10,3 +10,6 @@ zp_test(integracao_safetrace_tests LABEL services
 zp_test(app_server_contracts_tests LABEL services
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/AppServerContracts_test.cpp
   LIBS ws_cep ws_mde ws_integracao_safetrace)
+zp_test(service_contracts_tests LABEL services
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ServiceContracts_test.cpp
+  LIBS ws_pamcard ws_invoicecare ws_roterizacao_visilog ws_averbacao_atm)
