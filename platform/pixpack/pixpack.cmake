@@ -2,5 +2,9 @@
 find_package(ZLIB REQUIRED)
 add_library(pixpack STATIC
   ${CMAKE_CURRENT_LIST_DIR}/PixUtil.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PixBRCode.cpp)
-target_link_libraries(pixpack PUBLIC rtl PRIVATE OpenSSL::Crypto ZLIB::ZLIB)
+  ${CMAKE_CURRENT_LIST_DIR}/PixBRCode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PixHttp.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PixSchemas.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PixOpenSSL.cpp)
+target_link_libraries(pixpack PUBLIC rtl
+  PRIVATE OpenSSL::Crypto CURL::libcurl ZLIB::ZLIB nlohmann_json::nlohmann_json)

@@ -1,0 +1,301 @@
+#pragma once
+// The module's client for the payload-location service of a PIX payment-service provider (PSP): the client
+// (environment, receiver, proxy, time-out, log, BR Code payloads), the abstract PSP (HTTP transport,
+// authentication state, URL building, events, error replies), the PSP with client credentials and TLS
+// client certificate, and the payload-location endpoint every PSP owns.
+#include "platform/pixpack/PixBRCode.h"
+#include "platform/pixpack/PixHttp.h"
+#include "platform/pixpack/PixSchemas.h"
+#include "platform/pixpack/PixUtil.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/DateTime.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace pix {
+
+using pixpack::EPixException;
+using pixpack::EPixHttpException;
+using pixpack::EPSPException;
+using pixpack::TPIXTipoChave;
+
+enum TPixCDAmbienteLoc { ambTeste, ambProducao, ambPreProducao };
+enum TPIXAPIVersion { ver262 };
+
+enum TPSPScope {
+    scCobWrite,
+    scCobRead,
+    scCobVWrite,
+    scCobVRead,
+    scLoteCobVWrite,
+    scLoteCobVRead,
+    scPixWrite,
+    scPixRead,
+    scWebhookWrite,
+    scWebhookRead,
+    scPayloadLocationWrite,
+    scPayloadLocationRead
+};
+using TPSPScopes = uint32_t; // one bit per TPSPScope
+constexpr TPSPScopes ScopeBit(TPSPScope s) { return TPSPScopes{1} << s; }
+
+class TPixCDLoc;
+class TPixCDPSP;
+
+// Receiver of the payments, as written into BR Code payloads.
+class TPixRecebedor {
+public:
+    const std::string& Nome() const { return Nome_; }
+    void SetNome(const std::string& v);    // trimmed, 25 characters, accents removed
+    const std::string& Cidade() const { return Cidade_; }
+    void SetCidade(const std::string& v);  // trimmed, 15 characters, accents removed
+    const std::string& UF() const { return UF_; }
+    void SetUF(const std::string& v);      // trimmed; a non-empty value must be a state code
+    const std::string& CEP() const { return CEP_; }
+    void SetCEP(const std::string& v);     // digits only
+    int CodCategoriaComerciante() const { return MCC_; }
+    void SetCodCategoriaComerciante(int v); // 0 or 100..9999, else "MCC fora da Faixa, 0100-9999"
+    void Clear();                          // UF stays
+    void Assign(const TPixRecebedor& o);   // Nome, Cidade, CEP, category
+
+private:
+    std::string Nome_, Cidade_, UF_, CEP_;
+    int MCC_ = 0;
+};
+
+struct TPixDadosAutomacao {
+    std::string NomeSoftwareHouse, CNPJSoftwareHouse, NomeAplicacao, VersaoAplicacao;
+    void Clear() { *this = TPixDadosAutomacao{}; }
+    void Assign(const TPixDadosAutomacao& o) { *this = o; }
+};
+
+struct THttpProxy {
+    std::string Host, Port, User, Pass;
+    void Clear() { *this = THttpProxy{}; }
+    void Assign(const THttpProxy& o) { *this = o; }
+};
+
+// URL query parameters: name=value lines.
+class TQueryParams : public rtl::TStringList {
+public:
+    std::string AsURL() const;           // name=value pairs URL-encoded, joined with '&'
+    void SetAsURL(const std::string& s); // one leading '?' dropped, decoded, split at '&'
+};
+
+// Masked form of a secret for the log: its first four characters and "***".
+std::string MascararSegredo(const std::string& s);
+
+// ---------------------------------------------------------------------------------------------------------
+
+class TPixCDLoc {
+public:
+    explicit TPixCDLoc(std::string Name = "PixCDLoc");
+    virtual ~TPixCDLoc();
+    TPixCDLoc(const TPixCDLoc&) = delete;
+    TPixCDLoc& operator=(const TPixCDLoc&) = delete;
+
+    std::string Name;
+    TPixRecebedor& Recebedor() { return Recebedor_; }
+    void SetRecebedor(const TPixRecebedor& r) { Recebedor_.Assign(r); }
+    TPixDadosAutomacao& DadosAutomacao() { return DadosAutomacao_; }
+    void SetDadosAutomacao(const TPixDadosAutomacao& d) { DadosAutomacao_.Assign(d); }
+    THttpProxy& Proxy() { return Proxy_; }
+    void SetProxy(const THttpProxy& p) { Proxy_.Assign(p); }
+    int TimeOut = 90000; // milliseconds; 0 leaves the HTTP client's own
+    TPixCDAmbienteLoc Ambiente = ambTeste;
+    std::string ArqLOG;
+    uint8_t NivelLog = 1;
+    // Sees every log line first; setting the flag keeps the line out of the file.
+    std::function<void(const std::string& Linha, bool& Tratado)> QuandoGravarLog;
+
+    TPixCDPSP* PSP() const { return PSP_; }
+    void SetPSP(TPixCDPSP* psp);
+
+    void RegistrarLog(const std::string& ALinha, int aNivelLog = 1);
+
+    std::string GerarQRCodeEstatico(double Valor, const std::string& infoAdicional = {},
+                                    const std::string& TxId = {});
+    std::string GerarQRCodeEstatico(const std::string& ChavePix, double Valor, const std::string& infoAdicional,
+                                    const std::string& TxId);
+    std::string GerarQRCodeDinamico(const std::string& Location, const std::string& TxID = {}, double Valor = 0);
+
+    // Logs the exception at level 1 and throws it.
+    template <class E> [[noreturn]] void DispararExcecao(const E& e) {
+        RegistrarLog(std::string(e.ClassName()) + ": " + e.Message);
+        throw e;
+    }
+
+private:
+    friend class TPixCDPSP;
+    void ChecarRecebedor();
+    TPixRecebedor Recebedor_;
+    TPixDadosAutomacao DadosAutomacao_;
+    THttpProxy Proxy_;
+    TPixCDPSP* PSP_ = nullptr;
+    std::string PSPClasse_; // class name of the linked PSP, for the log line of its destruction
+};
+
+// ---------------------------------------------------------------------------------------------------------
+
+class TPixEndPoint {
+public:
+    explicit TPixEndPoint(TPixCDPSP* AOwner);
+    virtual ~TPixEndPoint() = default;
+    pixpack::TPIXProblema Problema;
+    std::string EndPoint;
+    virtual void Clear() { Problema.Clear(); }
+
+protected:
+    TPixCDPSP* PSP_;
+};
+
+class TPixEndPointLoc : public TPixEndPoint {
+public:
+    explicit TPixEndPointLoc(TPixCDPSP* AOwner);
+    pixpack::TPIXLocationCobSolicitada LocSolicitada;
+    pixpack::TPIXLocationCompleta LocCompleta;
+    std::string CopiaECola;
+    void Clear() override;
+    // POST "/loc"; True on 201. TxId only goes to the log.
+    bool CriarLocation(const std::string& TxId);
+    // GET "/loc/<id>"; True on 200. An empty id sends nothing and answers False.
+    bool ConsultarLocation(const std::string& idLocation);
+};
+
+// ---------------------------------------------------------------------------------------------------------
+
+class TPixCDPSP {
+public:
+    explicit TPixCDPSP(std::string Name = "PSP");
+    virtual ~TPixCDPSP();
+    TPixCDPSP(const TPixCDPSP&) = delete;
+    TPixCDPSP& operator=(const TPixCDPSP&) = delete;
+
+    virtual const char* ClassName() const { return "TPixCDPSP"; }
+    std::string Name;
+
+    TPixCDLoc* PixCD() const { return PixCD_; }
+    void SetPixCD(TPixCDLoc* c);
+    const std::string& ChavePIX() const { return ChavePIX_; }
+    void SetChavePIX(const std::string& v); // detects the type; none raises "Chave Inválida: %s"
+    TPIXTipoChave TipoChave() const { return TipoChave_; }
+    TPSPScopes Scopes = ScopeBit(scCobWrite) | ScopeBit(scCobRead) | ScopeBit(scPixWrite) | ScopeBit(scPixRead);
+
+    std::function<void(std::string& URL, std::string& Method, const std::vector<std::string>& Headers,
+                       std::string& Body)>
+        QuandoTransmitirHttp;
+    std::function<void(const std::string& URL, const std::string& Method, const std::vector<std::string>& Headers,
+                       int& ResultCode, std::string& Body)>
+        QuandoReceberRespostaHttp;
+    std::function<void(std::string& Token, rtl::TDateTime& Validade)> OnAntesAutenticar;
+    std::function<void(const std::string& Token, rtl::TDateTime Validade)> OnDepoisAutenticar;
+
+    bool Autenticado = false;
+    rtl::TDateTime ValidadeToken = 0;
+    std::unique_ptr<TPixEndPointLoc> epLoc;
+    pixpack::THTTPSend Http;
+    bool IsBacen = true;
+    TPIXAPIVersion APIVersion = ver262;
+    const std::string& Token() const { return fpToken; }
+
+    // Slots, in the order of the original virtual table.
+    virtual std::string ObterURLAmbiente(TPixCDAmbienteLoc Ambiente);
+    virtual void ConfigurarHTTP();
+    virtual void ConfigurarProxy();
+    virtual void ConfigurarTimeOut();
+    virtual void ConfigurarHeaders(const std::string& Method, const std::string& AURL);
+    virtual void ConfigurarAutenticacao(const std::string& Method, const std::string& EndPoint);
+    virtual void ConfigurarParametrosPath(const std::string& Method, const std::string& EndPoint);
+    virtual void ConfigurarParametrosQuery(const std::string& Method, const std::string& EndPoint);
+    virtual void PrepararCorpo(const std::string& Method, const std::string& EndPoint, std::string& Body);
+    virtual void LimparHTTP();
+    virtual void PrepararHTTP();
+    virtual bool AcessarEndPoint(const std::string& Method, const std::string& EndPoint, std::string& Resposta,
+                                 int& ResultCode);
+    virtual std::string CalcularURLEndPoint(const std::string& Method, const std::string& EndPoint);
+    virtual std::string CaminhoEndPoint(const std::string& Method, const std::string& EndPoint);
+    virtual std::string NomeEscopo(TPSPScope s);
+    virtual bool TransmitirHttp(const std::string& Method, const std::string& URL, std::string& Resposta,
+                                int& ResultCode);
+    virtual void TratarRetornoComErro(int ResultCode, const std::string& Resposta, pixpack::TPIXProblema& Problema);
+    virtual void PreencherProblemaPadrao(pixpack::TPIXProblema& Problema);
+    virtual void Clear();
+    virtual void Autenticar();
+    virtual void VerificarValidadeToken();
+    virtual void RenovarToken();
+    virtual void VerificarAutenticacao();
+
+    void RegistrarLog(const std::string& Linha, int Nivel = 1);
+    int NivelLog() const; // the client's level; 1 without a client
+    TPixCDLoc& ChecarPixCD(); // the linked client, or "Componente PSP não atribuido"
+    template <class E> [[noreturn]] void DispararExcecao(const E& e) {
+        RegistrarLog(std::string(e.ClassName()) + ": " + e.Message);
+        throw e;
+    }
+
+    rtl::TStringList URLPathParams;
+    TQueryParams URLQueryParams;
+
+protected:
+    std::string fpToken, fpRefreshToken;
+    std::function<void(TPixEndPoint* EP, std::string& URL, std::string& Method)> QuandoAcessarEndPoint;
+    std::function<void(TPixEndPoint* EP, const std::string& URL, const std::string& Method, int& ResultCode,
+                       std::string& Resposta)>
+        QuandoReceberRespostaEndPoint;
+
+private:
+    friend class TPixCDLoc;
+    bool EnviarUmaVez(const std::string& Method, const std::string& URL);
+    void LogRequisicao();
+    TPixCDLoc* PixCD_ = nullptr;
+    std::string RespostaHttp_; // decoded body of the last reply
+    std::string ChavePIX_;
+    TPIXTipoChave TipoChave_ = pixpack::tchNenhuma;
+};
+
+// A PSP with client credentials and a TLS client certificate (files or contents).
+class TPSPCertificate : public TPixCDPSP {
+public:
+    explicit TPSPCertificate(std::string Name = "PSP");
+    const char* ClassName() const override { return "TPSPCertificate"; }
+
+    std::string ClientID() const;
+    void SetClientID(const std::string& v);
+    std::string ClientSecret() const;
+    void SetClientSecret(const std::string& v);
+    std::string SenhaPFX() const;
+    void SetSenhaPFX(const std::string& v);
+
+    const std::string& ArquivoCertificado() const { return ArqCertificado_; }
+    void SetArquivoCertificado(const std::string& v);
+    const std::string& ArquivoChavePrivada() const { return ArqChavePrivada_; }
+    void SetArquivoChavePrivada(const std::string& v);
+    const std::string& ArquivoPFX() const { return ArqPFX_; }
+    void SetArquivoPFX(const std::string& v);
+    const std::string& Certificado() const { return Certificado_; }
+    void SetCertificado(const std::string& v);
+    const std::string& ChavePrivada() const { return ChavePrivada_; }
+    void SetChavePrivada(const std::string& v);
+    const std::string& PFX() const { return PFX_; }
+    void SetPFX(const std::string& v);
+
+    void ConfigurarHeaders(const std::string& Method, const std::string& AURL) override;
+    virtual bool IncluirPFX(const std::string& Method, const std::string& AURL);
+    virtual bool IncluirCertificado(const std::string& Method, const std::string& AURL);
+    virtual bool IncluirChavePrivada(const std::string& Method, const std::string& AURL);
+
+private:
+    struct Segredo {
+        std::string chave, valor; // valor scrambled with chave
+    };
+    // True when the stored value changed.
+    static bool Gravar(Segredo& s, const std::string& v);
+    static std::string Ler(const Segredo& s);
+    Segredo ClientID_, ClientSecret_, SenhaPFX_;
+    std::string ArqCertificado_, ArqChavePrivada_, ArqPFX_, Certificado_, ChavePrivada_, PFX_;
+};
+
+} // namespace pix

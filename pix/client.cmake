@@ -1,0 +1,5 @@
+# The module's PIX payload-location client, the PSP of bank 341 and the PIX operations of titles.
+add_library(pix_client STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/PixCDLoc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PixCDPSPItau.cpp)
+target_link_libraries(pix_client PUBLIC pixpack rtl PRIVATE nlohmann_json::nlohmann_json)

@@ -1,0 +1,175 @@
+#include "platform/pixpack/PixHttp.h"
+
+#include "platform/rtl/SysUtils.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace pixpack {
+
+namespace {
+std::once_flag g_curlInit;
+
+size_t EscreverCorpo(char* p, size_t n, size_t m, void* ud) {
+    static_cast<THTTPSend*>(ud)->OutputStream.append(p, n * m);
+    return n * m;
+}
+
+size_t EscreverCabecalho(char* p, size_t n, size_t m, void* ud) {
+    auto* h = static_cast<THTTPSend*>(ud);
+    std::string linha(p, n * m);
+    while (!linha.empty() && (linha.back() == '\r' || linha.back() == '\n'))
+        linha.pop_back();
+    if (linha.rfind("HTTP/", 0) == 0) { // a new status line starts a new header block
+        h->ResponseHeaders.clear();
+        auto sp1 = linha.find(' ');
+        auto sp2 = sp1 == std::string::npos ? sp1 : linha.find(' ', sp1 + 1);
+        h->ResultString = sp2 == std::string::npos ? std::string() : rtl::Trim(linha.substr(sp2 + 1));
+    } else if (!linha.empty())
+        h->ResponseHeaders.push_back(linha);
+    return n * m;
+}
+
+void Blob(CURL* c, CURLoption op, const std::string& s) {
+    curl_blob b{const_cast<char*>(s.data()), s.size(), CURL_BLOB_COPY};
+    curl_easy_setopt(c, op, &b);
+}
+} // namespace
+
+THTTPSend::THTTPSend() { std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); }); }
+THTTPSend::~THTTPSend() = default;
+
+void THTTPSend::Clear() {
+    Headers.clear();
+    Document.clear();
+    MimeType = "text/html";
+    UserName.clear();
+    Password.clear();
+    CertificateFile.clear();
+    PrivateKeyFile.clear();
+    PFXfile.clear();
+    Certificate.clear();
+    PrivateKey.clear();
+    PFX.clear();
+    CertificateDER = PrivateKeyDER = false;
+    KeyPassword.clear();
+    ResultCode = 0;
+    ResultString.clear();
+    ResponseHeaders.clear();
+    OutputStream.clear();
+    LastError.clear();
+}
+
+std::string THTTPSend::ResponseHeader(const std::string& name) const {
+    for (const auto& l : ResponseHeaders) {
+        auto p = l.find(':');
+        if (p != std::string::npos && rtl::SameText(rtl::Trim(l.substr(0, p)), name))
+            return rtl::Trim(l.substr(p + 1));
+    }
+    return {};
+}
+
+bool THTTPSend::HTTPMethod(const std::string& method, const std::string& url) {
+    ResultCode = 0;
+    ResultString.clear();
+    ResponseHeaders.clear();
+    OutputStream.clear();
+    LastError.clear();
+
+    std::unique_ptr<CURL, void (*)(CURL*)> c(curl_easy_init(), curl_easy_cleanup);
+    if (!c) {
+        LastError = "curl_easy_init";
+        return false;
+    }
+    CURL* h = c.get();
+    char erro[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, erro);
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!CAFile.empty())
+        curl_easy_setopt(h, CURLOPT_CAINFO, CAFile.c_str());
+    if (Timeout > 0)
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(Timeout));
+    if (ConnectTimeout > 0)
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout));
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, EscreverCorpo);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, EscreverCabecalho);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
+
+    if (!ProxyHost.empty()) {
+        std::string p = ProxyHost + (ProxyPort.empty() ? "" : ":" + ProxyPort);
+        curl_easy_setopt(h, CURLOPT_PROXY, p.c_str());
+        if (!ProxyUser.empty()) {
+            curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, ProxyUser.c_str());
+            curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, ProxyPass.c_str());
+        }
+    } else
+        curl_easy_setopt(h, CURLOPT_PROXY, "");
+    if (!UserName.empty()) {
+        curl_easy_setopt(h, CURLOPT_USERNAME, UserName.c_str());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, Password.c_str());
+    }
+
+    // TLS client material
+    if (!PFX.empty() || !PFXfile.empty()) {
+        curl_easy_setopt(h, CURLOPT_SSLCERTTYPE, "P12");
+        if (!PFX.empty())
+            Blob(h, CURLOPT_SSLCERT_BLOB, PFX);
+        else
+            curl_easy_setopt(h, CURLOPT_SSLCERT, PFXfile.c_str());
+    } else {
+        if (!Certificate.empty()) {
+            curl_easy_setopt(h, CURLOPT_SSLCERTTYPE, CertificateDER ? "DER" : "PEM");
+            Blob(h, CURLOPT_SSLCERT_BLOB, Certificate);
+        } else if (!CertificateFile.empty())
+            curl_easy_setopt(h, CURLOPT_SSLCERT, CertificateFile.c_str());
+        if (!PrivateKey.empty()) {
+            curl_easy_setopt(h, CURLOPT_SSLKEYTYPE, PrivateKeyDER ? "DER" : "PEM");
+            Blob(h, CURLOPT_SSLKEY_BLOB, PrivateKey);
+        } else if (!PrivateKeyFile.empty())
+            curl_easy_setopt(h, CURLOPT_SSLKEY, PrivateKeyFile.c_str());
+    }
+    if (!KeyPassword.empty())
+        curl_easy_setopt(h, CURLOPT_KEYPASSWD, KeyPassword.c_str());
+
+    // Method and body
+    const std::string m = rtl::UpperCase(method);
+    const bool comCorpo = !Document.empty() || m == "POST" || m == "PUT" || m == "PATCH";
+    if (m == "HEAD")
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    else if (comCorpo) {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, Document.data());
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(Document.size()));
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, m.c_str());
+    } else if (m != "GET")
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, m.c_str());
+
+    curl_slist* lista = nullptr;
+    for (const auto& l : Headers)
+        lista = curl_slist_append(lista, l.c_str());
+    if (comCorpo)
+        lista = curl_slist_append(lista, ("Content-Type: " + MimeType).c_str());
+    lista = curl_slist_append(lista, "Expect:");
+    std::unique_ptr<curl_slist, void (*)(curl_slist*)> guarda(lista, curl_slist_free_all);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, lista);
+
+    CURLcode rc = curl_easy_perform(h);
+    if (rc != CURLE_OK) {
+        LastError = erro[0] ? erro : curl_easy_strerror(rc);
+        ResultCode = 0;
+        return false;
+    }
+    long code = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
+    ResultCode = static_cast<int>(code);
+    return true;
+}
+
+} // namespace pixpack

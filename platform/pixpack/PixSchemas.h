@@ -1,0 +1,53 @@
+#pragma once
+// PIX API records used by the payload-location client: the problem reply, the location request and the
+// complete location, each read from and written to the API's JSON.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pixpack {
+
+enum TPIXTipoCobranca { tcoNenhuma, tcoCob, tcoCobV };
+
+struct TPIXViolacao {
+    std::string razao, propriedade, valor;
+};
+
+class TPIXProblema {
+public:
+    explicit TPIXProblema(bool isBacen = true) : IsBacen(isBacen) {}
+    bool IsBacen;
+    std::string type, title, detail, correlationId;
+    int status = 0;
+    std::vector<TPIXViolacao> violacoes;
+    void Clear();
+    bool IsEmpty() const;
+    std::string AsJSON() const;
+    void SetAsJSON(const std::string& json); // raises on malformed JSON; fields absent stay cleared
+};
+
+class TPIXLocationCobSolicitada {
+public:
+    explicit TPIXLocationCobSolicitada(bool isBacen = true) : IsBacen(isBacen) {}
+    bool IsBacen;
+    TPIXTipoCobranca tipoCob = tcoNenhuma;
+    void Clear() { tipoCob = tcoNenhuma; }
+    std::string AsJSON() const; // "{}" when nothing is set
+};
+
+class TPIXLocationCompleta {
+public:
+    explicit TPIXLocationCompleta(bool isBacen = true) : IsBacen(isBacen) {}
+    bool IsBacen;
+    int64_t id = 0;
+    std::string txId, location, criacao;
+    TPIXTipoCobranca tipoCob = tcoNenhuma;
+    void Clear();
+    std::string AsJSON() const;
+    void SetAsJSON(const std::string& json); // raises on malformed JSON
+};
+
+std::string TipoCobrancaToString(TPIXTipoCobranca t); // "", "cob", "cobv"
+TPIXTipoCobranca StringToTipoCobranca(const std::string& s);
+
+} // namespace pixpack

@@ -1,0 +1,400 @@
+#include "pix/PixCDLoc.h"
+
+#include "tests/pix/PixTestServer.h"
+
+#include "platform/rtl/SysUtils.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+using namespace pix;
+
+namespace {
+
+// A PSP whose base URL is the local test server.
+class TPSPTeste : public TPSPCertificate {
+public:
+    explicit TPSPTeste(std::string base) : TPSPCertificate("PSPTeste"), base_(std::move(base)) {}
+    const char* ClassName() const override { return "TPSPTeste"; }
+    std::string ObterURLAmbiente(TPixCDAmbienteLoc) override { return base_ + "/api/v2/"; }
+    void Autenticar() override {
+        fpToken = "tok-abcdefghijklmnop";
+        Autenticado = true;
+    }
+
+private:
+    std::string base_;
+};
+
+struct Fixture : ::testing::Test {
+    PixTestServer srv;
+    TPixCDLoc cli;
+    TPSPTeste psp{srv.Base()};
+    std::vector<std::string> log;
+    void SetUp() override {
+        cli.NivelLog = 4;
+        cli.QuandoGravarLog = [this](const std::string& l, bool&) { log.push_back(l); };
+        cli.SetPSP(&psp);
+        cli.Recebedor().SetNome("Frigorifico Teste");
+        cli.Recebedor().SetCidade("Cuiaba");
+    }
+    std::string Log() const {
+        std::string r;
+        for (const auto& l : log)
+            r += l + "\n";
+        return r;
+    }
+    int Enviar(const std::string& metodo, const std::string& url, std::string& resp) {
+        int code = 0;
+        psp.TransmitirHttp(metodo, url, resp, code);
+        return code;
+    }
+};
+
+} // namespace
+
+TEST(PixRecebedor, FieldRules) {
+    TPixRecebedor r;
+    r.SetNome("  Frigorífico Açougue Central do Brasil  ");
+    EXPECT_EQ(r.Nome(), "Frigorifico Acougue Centr");
+    r.SetCidade("São José dos Campos - SP");
+    EXPECT_EQ(r.Cidade(), "Sao Jose dos Ca");
+    r.SetCEP("78.000-000");
+    EXPECT_EQ(r.CEP(), "78000000");
+    EXPECT_NO_THROW(r.SetCodCategoriaComerciante(0));
+    EXPECT_NO_THROW(r.SetCodCategoriaComerciante(100));
+    EXPECT_NO_THROW(r.SetCodCategoriaComerciante(9999));
+    for (int mcc : {50, 99, 10000})
+        try {
+            r.SetCodCategoriaComerciante(mcc);
+            ADD_FAILURE() << mcc;
+        } catch (const EPixException& e) {
+            EXPECT_EQ(e.Message, "MCC fora da Faixa, 0100-9999");
+        }
+    EXPECT_THROW(r.SetUF("ZZ"), EPixException);
+    r.SetUF(" MT ");
+    r.Clear();
+    EXPECT_EQ(r.UF(), "MT");
+    EXPECT_TRUE(r.Nome().empty());
+    EXPECT_EQ(r.CodCategoriaComerciante(), 0);
+}
+
+TEST(PixQueryParams, AsUrlBothWays) {
+    TQueryParams q;
+    q.Add("a=1 2");
+    q.Add("semnome");
+    q.Add("b=x&y");
+    EXPECT_EQ(q.AsURL(), "a=1%202&b=x%26y");
+    q.SetAsURL(" ?c=3&d=%C3%A9 ");
+    ASSERT_EQ(q.Count(), 2);
+    EXPECT_EQ(q.Values("d"), "é");
+}
+
+TEST(PixLink, BothSidesStayInStepAndForgetTheDestroyed) {
+    std::vector<std::string> log;
+    TPixCDLoc a, b;
+    a.QuandoGravarLog = [&](const std::string& l, bool&) { log.push_back(l); };
+    {
+        TPSPCertificate p("P1");
+        p.SetPixCD(&a);
+        EXPECT_EQ(a.PSP(), &p);
+        b.SetPSP(&p); // moves to b: a forgets it
+        EXPECT_EQ(a.PSP(), nullptr);
+        EXPECT_EQ(p.PixCD(), &b);
+        p.SetPixCD(&a);
+        EXPECT_EQ(b.PSP(), nullptr);
+    }
+    EXPECT_EQ(a.PSP(), nullptr);
+    EXPECT_EQ(log.front(), "Atribuindo PSP: TPSPCertificate, Nome: P1");
+    EXPECT_EQ(log.back(), "Removendo PSP: TPSPCertificate, Nome: P1");
+    auto p2 = std::make_unique<TPSPCertificate>("P2");
+    {
+        TPixCDLoc c;
+        c.SetPSP(p2.get());
+    }
+    EXPECT_EQ(p2->PixCD(), nullptr);
+}
+
+TEST(PixLog, LevelsHandlerAndFile) {
+    TPixCDLoc c;
+    c.NivelLog = 0;
+    const std::string arq = ::testing::TempDir() + "pixlog_test.log";
+    std::remove(arq.c_str());
+    c.ArqLOG = arq;
+    c.RegistrarLog("nada");
+    EXPECT_FALSE(std::ifstream(arq).good());
+    std::vector<std::string> vistas;
+    c.ArqLOG.clear();
+    c.QuandoGravarLog = [&](const std::string& l, bool& t) {
+        vistas.push_back(l);
+        t = l == "tratada";
+    };
+    c.RegistrarLog("nivel 4", 4);
+    EXPECT_EQ(vistas.size(), 1u); // the handler sees every line whatever the level
+    c.ArqLOG = arq;
+    c.NivelLog = 2;
+    c.RegistrarLog("tratada");
+    c.RegistrarLog("Ação", 2);
+    c.RegistrarLog("acima", 3);
+    std::ifstream f(arq, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    const std::string s = ss.str();
+    EXPECT_EQ(s.find("tratada"), std::string::npos);
+    EXPECT_EQ(s.find("acima"), std::string::npos);
+    ASSERT_GE(s.size(), 30u);
+    EXPECT_EQ(s.substr(s.size() - 9), std::string(" - A\xE7\xE3o\r\n"));
+    EXPECT_EQ(s[2], '/');
+    EXPECT_EQ(s[17], ':'); // dd/mm/yy hh:nn:ss:zzz
+}
+
+TEST(PixCredenciais, ScrambledAndWriteOfTheSameValueKeepsTheState) {
+    TPSPCertificate p;
+    p.SetClientID("meu-client-id");
+    EXPECT_EQ(p.ClientID(), "meu-client-id");
+    p.Autenticado = true;
+    p.SetClientID("meu-client-id");
+    EXPECT_TRUE(p.Autenticado);
+    p.SetClientSecret("s3cr3t");
+    EXPECT_FALSE(p.Autenticado);
+    EXPECT_EQ(p.ClientSecret(), "s3cr3t");
+    p.SetArquivoCertificado(" /tmp/c.pem ");
+    EXPECT_EQ(p.ArquivoCertificado(), "/tmp/c.pem");
+    p.SetCertificado("PEM");
+    EXPECT_TRUE(p.ArquivoCertificado().empty());
+    p.SetArquivoCertificado("/x");
+    EXPECT_TRUE(p.Certificado().empty());
+}
+
+TEST(PixChavePSP, DetectsTypeOrRaises) {
+    TPSPCertificate p;
+    p.SetChavePIX(" 52998224725 ");
+    EXPECT_EQ(p.ChavePIX(), "52998224725");
+    EXPECT_EQ(p.TipoChave(), pixpack::tchCPF);
+    try {
+        p.SetChavePIX("abc");
+        FAIL();
+    } catch (const EPixException& e) {
+        EXPECT_EQ(e.Message, "Chave Inválida: abc");
+    }
+}
+
+TEST(PixBRCodeCliente, MissingReceiverDataAreCollected) {
+    TPixCDLoc c;
+    try {
+        c.GerarQRCodeEstatico("x", 1, "", "");
+        FAIL();
+    } catch (const EPixException& e) {
+        EXPECT_EQ(e.Message,
+                  "Nome do Recebedor não informado\nCidade do Recebedor não informada\nChave Pix inválida\n");
+    }
+    EXPECT_THROW(c.GerarQRCodeEstatico(1.0), EPixException); // no PSP
+    c.Recebedor().SetNome("A");
+    c.Recebedor().SetCidade("B");
+    const std::string s = c.GerarQRCodeDinamico("h/loc/1", "", 0);
+    EXPECT_NE(s.find("2507h/loc/1"), std::string::npos);
+    EXPECT_EQ(s.find("5303986" "54"), std::string::npos);
+}
+
+TEST_F(Fixture, RedirectsFollowedUpToElevenTimes) {
+    srv.svr.Get(R"(/r/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+        int n = std::stoi(req.matches[1]);
+        if (n == 0) {
+            res.set_content("fim", "text/plain");
+            return;
+        }
+        res.status = 302;
+        res.set_header("Location", std::to_string(n - 1));
+    });
+    std::string resp;
+    EXPECT_EQ(Enviar("GET", srv.Base() + "/r/11", resp), 200);
+    EXPECT_EQ(resp, "fim");
+    EXPECT_EQ(Enviar("GET", srv.Base() + "/r/12", resp), 302);
+    EXPECT_EQ(srv.Pedidos().back().path, "/r/1");
+}
+
+TEST_F(Fixture, RedirectMethodRulesKeepTheBody) {
+    srv.svr.Post("/p302", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("Location", "/destino");
+    });
+    srv.svr.Post("/p307", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 307;
+        res.set_header("Location", "destino;x=1");
+    });
+    auto eco = [](const httplib::Request& req, httplib::Response& res) { res.set_content(req.method, "text/plain"); };
+    srv.svr.Get("/destino", eco);
+    srv.svr.Post("/destino", eco);
+    std::string resp;
+    psp.Http.Document = "{\"a\":1}";
+    EXPECT_EQ(Enviar("POST", srv.Base() + "/p302", resp), 200);
+    EXPECT_EQ(resp, "GET");
+    EXPECT_EQ(psp.Http.Document, "{\"a\":1}"); // the body text is kept for the GET
+    psp.Http.Document = "{\"b\":2}";
+    EXPECT_EQ(Enviar("POST", srv.Base() + "/p307", resp), 200);
+    EXPECT_EQ(resp, "POST");
+    EXPECT_EQ(srv.Pedidos().back().body, "{\"b\":2}");
+}
+
+TEST_F(Fixture, AbsolutePathRedirectReplacesThePathAndForeignHostGetsNoToken) {
+    srv.svr.Get("/a/b/c", [this](const httplib::Request&, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("Location", "/x/y;jsessionid=1");
+    });
+    srv.svr.Get("/x/y", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    srv.svr.Get("/fora", [this](const httplib::Request&, httplib::Response& res) {
+        res.status = 307;
+        res.set_header("Location", "http://localhost:" + std::to_string(srv.port) + "/x/y");
+    });
+    std::string resp;
+    psp.Http.Headers.push_back("Authorization:Bearer tok");
+    EXPECT_EQ(Enviar("GET", srv.Base() + "/a/b/c", resp), 200);
+    EXPECT_EQ(srv.Pedidos().back().path, "/x/y");
+    EXPECT_EQ(srv.Pedidos().back().Header("Authorization"), "Bearer tok");
+    psp.Http.Headers = {"Authorization:Bearer tok"};
+    EXPECT_EQ(Enviar("GET", srv.Base() + "/fora", resp), 200);
+    EXPECT_EQ(srv.Pedidos().back().Header("Authorization"), "");
+}
+
+TEST_F(Fixture, GzipBodyDecodedAndHeadersNotAccumulated) {
+    srv.svr.Get("/gz", [](const httplib::Request&, httplib::Response& res) {
+        const std::string plain = "{\"ok\":true}";
+        z_stream z{};
+        deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+        std::string out(256, '\0');
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+        z.avail_in = static_cast<uInt>(plain.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        deflate(&z, Z_FINISH);
+        out.resize(out.size() - z.avail_out);
+        deflateEnd(&z);
+        res.set_header("Content-Encoding", "gzip");
+        res.set_content(out, "application/octet-stream");
+    });
+    std::string resp;
+    EXPECT_EQ(Enviar("GET", srv.Base() + "/gz", resp), 200);
+    EXPECT_EQ(resp, "{\"ok\":true}");
+    EXPECT_EQ(srv.Pedidos().back().Header("Accept-Encoding"), "gzip, compress, deflate");
+    EXPECT_EQ(Enviar("GET", srv.Base() + "/gz", resp), 200);
+    EXPECT_EQ(srv.Pedidos().back().headers.count("Accept-Encoding"), 1u);
+}
+
+TEST_F(Fixture, TransportFailureAnswersFalse) {
+    std::string resp;
+    int code = -1;
+    EXPECT_FALSE(psp.TransmitirHttp("GET", "http://127.0.0.1:1/", resp, code)); // nothing listens there
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(Fixture, SecretsMaskedInTheLog) {
+    srv.svr.Post("/token", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "x/y"); });
+    psp.Http.Headers.push_back("Authorization:Bearer tok-abcdefghijklmnop");
+    psp.Http.Document = "grant_type=client_credentials&client_id=id&client_secret=SEGREDO-MUITO-LONGO&x=1";
+    std::string resp;
+    Enviar("POST", srv.Base() + "/token", resp);
+    EXPECT_EQ(srv.Pedidos().back().body, psp.Http.Document); // sent in full
+    const std::string l = Log();
+    EXPECT_EQ(l.find("SEGREDO-MUITO-LONGO"), std::string::npos);
+    EXPECT_EQ(l.find("tok-abcdefghijklmnop"), std::string::npos);
+    EXPECT_NE(l.find("client_secret="), std::string::npos);
+    EXPECT_NE(l.find("&x=1"), std::string::npos);
+}
+
+TEST_F(Fixture, LocationCreatedWithTheDefaultBodyAndItsPayload) {
+    srv.svr.Post("/api/v2/loc", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 201;
+        res.set_content(R"({"id":7,"location":"pix.example.com/qr/v2/7","tipoCob":"cob"})", "application/json");
+    });
+    ASSERT_TRUE(psp.epLoc->CriarLocation("TX1"));
+    const auto p = srv.Pedidos().back();
+    EXPECT_EQ(p.body, "{\"tipoCob\" : \"cob\"}");
+    EXPECT_EQ(p.Header("Content-Type"), "application/json");
+    EXPECT_EQ(p.Header("Authorization"), "Bearer tok-abcdefghijklmnop");
+    EXPECT_EQ(psp.epLoc->LocCompleta.id, 7);
+    EXPECT_EQ(psp.epLoc->CopiaECola, cli.GerarQRCodeDinamico("pix.example.com/qr/v2/7"));
+    EXPECT_NE(Log().find("CriarLocation( TX1 )"), std::string::npos);
+}
+
+TEST_F(Fixture, LocationWithoutUrlHasNoPayload) {
+    srv.svr.Post("/api/v2/loc", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 201;
+        res.set_content(R"({"id":8})", "application/json");
+    });
+    EXPECT_TRUE(psp.epLoc->CriarLocation(""));
+    EXPECT_TRUE(psp.epLoc->CopiaECola.empty());
+}
+
+TEST_F(Fixture, LocationReadByIdAndEmptyIdSendsNothing) {
+    srv.svr.Get("/api/v2/loc/12", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"id":12,"location":"h/12","txid":"T12"})", "application/json");
+    });
+    EXPECT_FALSE(psp.epLoc->ConsultarLocation(""));
+    EXPECT_TRUE(srv.Pedidos().empty());
+    ASSERT_TRUE(psp.epLoc->ConsultarLocation("12"));
+    EXPECT_EQ(psp.epLoc->LocCompleta.txId, "T12");
+    EXPECT_EQ(srv.Pedidos().back().path, "/api/v2/loc/12");
+}
+
+TEST_F(Fixture, ErrorRepliesBecomeProblems) {
+    srv.svr.Get("/api/v2/loc/404", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_content(R"({"title":"Nao encontrado","status":404,"detail":"Location inexistente"})", "application/json");
+    });
+    srv.svr.Get("/api/v2/loc/500", [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
+    srv.svr.Get("/api/v2/loc/401", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 401;
+        res.set_content("nao autorizado", "text/plain");
+    });
+    EXPECT_FALSE(psp.epLoc->ConsultarLocation("404"));
+    EXPECT_EQ(psp.epLoc->Problema.detail, "Location inexistente");
+    EXPECT_FALSE(psp.epLoc->ConsultarLocation("500"));
+    EXPECT_EQ(psp.epLoc->Problema.status, 500);
+    EXPECT_EQ(psp.epLoc->Problema.title, "Internal Server Error");
+    EXPECT_EQ(psp.epLoc->Problema.detail, "");
+    EXPECT_TRUE(psp.Autenticado);
+    EXPECT_FALSE(psp.epLoc->ConsultarLocation("401"));
+    EXPECT_FALSE(psp.Autenticado);
+    EXPECT_EQ(psp.epLoc->Problema.detail, "nao autorizado");
+    EXPECT_EQ(psp.epLoc->Problema.status, 401);
+}
+
+TEST_F(Fixture, ManualTokenAndExpiryRenewal) {
+    srv.svr.Get("/api/v2/loc/1", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "a/b"); });
+    rtl::TDateTime agora = 45000.5;
+    rtl::SetClock([&] { return agora; });
+    psp.OnAntesAutenticar = [&](std::string& t, rtl::TDateTime& v) {
+        t = "manual-token-123456";
+        v = agora + 1.0 / 24;
+    };
+    int depois = 0;
+    psp.OnDepoisAutenticar = [&](const std::string&, rtl::TDateTime) { ++depois; };
+    psp.epLoc->ConsultarLocation("1");
+    EXPECT_EQ(srv.Pedidos().back().Header("Authorization"), "Bearer manual-token-123456");
+    EXPECT_EQ(depois, 0);
+    EXPECT_EQ(Log().find("manual-token-123456"), std::string::npos);
+    agora += 2.0 / 24; // past the validity: renewed through Autenticar
+    psp.epLoc->ConsultarLocation("1");
+    EXPECT_EQ(srv.Pedidos().back().Header("Authorization"), "Bearer tok-abcdefghijklmnop");
+    EXPECT_EQ(depois, 1);
+    rtl::SetClock(nullptr);
+}
+
+TEST(PixPSPBase, NoClientOrNoUrlRaise) {
+    TPixCDPSP p;
+    std::string r;
+    int c;
+    EXPECT_THROW(p.TransmitirHttp("GET", "http://127.0.0.1:1/", r, c), EPixException);
+    TPixCDLoc cli;
+    cli.SetPSP(&p);
+    try {
+        p.CalcularURLEndPoint("GET", "/loc");
+        FAIL();
+    } catch (const EPixHttpException& e) {
+        EXPECT_EQ(e.Message, "Método ObterURLAmbiente não implementado na Classe TPixCDPSP");
+    }
+}
