@@ -1,5 +1,6 @@
 #include "boleto/cbCob104.h"
 
+#include "boleto/cbRemessa104.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace boleto {
@@ -91,6 +92,30 @@ void TcbBanco104::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgencia
     ACarteira = L(ATitulo.Carteira, 2);
     AEspecieDocumento = Especie(ATitulo.EspecieDocumento);
     AUsoBanco = rtl::Trim(ced.ContaBancaria.UsoBanco);
+}
+
+bool TcbBanco104::GerarRemessa(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
+    return cnab::GerarRemessa104(ACobranca, Remessa);
+}
+
+bool TcbBanco104::LerRetorno(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
+    return cnab::LerRetorno104(ACobranca, Retorno);
+}
+
+bool TcbBanco104::GerarRemessaCNAB240(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
+    return cnab::GerarRemessa104CNAB240(ACobranca, Remessa);
+}
+
+bool TcbBanco104::LerRetornoCNAB240(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
+    return cnab::LerRetorno104CNAB240(ACobranca, Retorno);
+}
+
+bool TcbBanco104::GerarRemessaCNAB400(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
+    return cnab::GerarRemessa104CNAB400(ACobranca, Remessa);
+}
+
+bool TcbBanco104::LerRetornoCNAB400(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
+    return cnab::LerRetorno104CNAB400(ACobranca, Retorno);
 }
 
 } // namespace boleto

@@ -8,7 +8,7 @@ namespace boleto {
 class TcbBanco104 final : public regras::TcbRegrasBanco<TcbBanco104> {
 public:
     static constexpr const char* Codigo = "104";
-    static constexpr regras::TArquivos Arquivos = regras::TArquivos::Recusa;
+    static constexpr regras::TArquivos Arquivos = regras::TArquivos::Proprios;
 
     std::string GetNomeBanco() const;
     std::string GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const;
@@ -16,6 +16,14 @@ public:
     void FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
                         std::string& ANossoNumero, std::string& ACarteira, std::string& AEspecieDocumento,
                         std::string& AUsoBanco) const;
+    // Remittance in the collection's LayoutArquivo; return in the layout of the first line's length.
+    bool GerarRemessa(TcbCobranca& ACobranca, rtl::TStringList& Remessa);
+    bool LerRetorno(TcbCobranca& ACobranca, rtl::TStringList& Retorno);
+    // The two layouts themselves (not published).
+    bool GerarRemessaCNAB240(TcbCobranca& ACobranca, rtl::TStringList& Remessa);
+    bool LerRetornoCNAB240(TcbCobranca& ACobranca, rtl::TStringList& Retorno);
+    bool GerarRemessaCNAB400(TcbCobranca& ACobranca, rtl::TStringList& Remessa);
+    bool LerRetornoCNAB400(TcbCobranca& ACobranca, rtl::TStringList& Retorno);
 };
 
 } // namespace boleto

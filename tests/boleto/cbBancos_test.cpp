@@ -42,7 +42,7 @@ const std::vector<Banco> bancos{
     {"745", "CITIBANK", Arquivos::Recusa},
     {"748", "SICREDI", Arquivos::Declina},
     {"756", "SICOOB", Arquivos::Declina},
-    {"104", "Caixa Econ. Federal", Arquivos::Recusa},
+    {"104", "Caixa Econ. Federal", Arquivos::Proprios},
     {"246", "ABC do Brasil", Arquivos::Recusa},
     {"212", " Banco Original S/A", Arquivos::Recusa},
     {"643", "Banco Pine S/A", Arquivos::Recusa},

@@ -1,0 +1,685 @@
+#include "boleto/cbRemessa104.h"
+
+#include "boleto/cbRemessa.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <cmath>
+
+namespace boleto::cnab {
+
+namespace {
+
+using T = TTipoCampo;
+using C = const TContexto&;
+using S = const std::string&;
+
+constexpr const char* kCodigo = "104";
+constexpr const char* kNome = "Caixa Econ. Federal";
+
+const TcbTitulo& Primeiro(C c) {
+    return c.Cobranca.Titulos[0];
+}
+
+std::string N(const std::string& x, int n) {
+    return FormatarCampo(x, n, false, '0');
+}
+
+std::size_t Tamanho(const std::string& linha) {
+    std::size_t n = 0;
+    for (unsigned char ch : linha)
+        if ((ch & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+[[noreturn]] void Vazio() {
+    throw rtl::Exception("O retorno está vazio. Não há dados para processar");
+}
+
+[[noreturn]] void OutroBanco() {
+    throw rtl::Exception(rtl::Format("Este não é um retorno de cobrança do banco %s - %s", {kCodigo, kNome}));
+}
+
+TTipoInscricao InscricaoLida(S s, S pf, S pj) {
+    return s == pf ? tiPessoaFisica : s == pj ? tiPessoaJuridica : tiOutro;
+}
+
+std::string Inscricao240(TTipoInscricao t, const char* outro) {
+    return t == tiPessoaFisica ? "1" : t == tiPessoaJuridica ? "2" : outro;
+}
+
+std::string Inscricao400(TTipoInscricao t) {
+    return t == tiPessoaFisica ? "01" : t == tiPessoaJuridica ? "02" : "03";
+}
+
+// Modulo 11 (base 9) over agency (5) and account (12).
+std::string DigitoAgenciaConta(const TcbTitulo& t) {
+    const auto& conta = t.Cedente.ContaBancaria;
+    return Modulo11(N(conta.CodigoAgencia, 5) + N(conta.NumeroConta, 12), 9, false);
+}
+
+std::string Comando240(const TcbTitulo& t) {
+    switch (t.TipoOcorrencia) {
+    case toRemessaRegistrar:
+        return "01";
+    case toRemessaBaixar:
+        return "02";
+    case toRemessaConcederAbatimento:
+        return "04";
+    case toRemessaCancelarAbatimento:
+        return "05";
+    case toRemessaAlterarVencimento:
+        return "06";
+    case toRemessaConcederDesconto:
+        return "07";
+    case toRemessaCancelarDesconto:
+        return "08";
+    case toRemessaProtestar:
+        return "09";
+    case toRemessaCancelarInstrucaoProtesto:
+        return "10";
+    case toRemessaDispensarJuros:
+    case toRemessaAlterarNomeEnderecoSacado:
+        return "31";
+    default:
+        throw rtl::Exception(rtl::Format("Ocorrência inválida em remessa - Nosso número: %s / Seu número: %s",
+                                         {t.NossoNumero, t.SeuNumero}));
+    }
+}
+
+std::string Emissao240(const TcbTitulo& t) {
+    switch (t.EmissaoBoleto) {
+    case ebBancoEmite:
+        return "11";
+    case ebClienteEmite:
+        return "22";
+    case ebBancoReemite:
+        return "41";
+    case ebBancoNaoReemite:
+        return "52";
+    }
+    throw rtl::Exception(
+        rtl::Format("Identificação inválida de emissão de boleto em remessa - Nosso número: %s / Seu número: %s",
+                    {t.NossoNumero, t.SeuNumero}));
+}
+
+std::string Especie240(TEspecieDocumento e) {
+    switch (e) {
+    case edCheque: return "01";
+    case edDuplicataMercantil: return "02";
+    case edDuplicataMercantialIndicacao: return "03";
+    case edDuplicataServico: return "04";
+    case edDuplicataServicoIndicacao: return "05";
+    case edDuplicataRural: return "06";
+    case edLetraCambio: return "07";
+    case edNotaCreditoComercial: return "08";
+    case edNotaCreditoExportacao: return "09";
+    case edNotaCreditoIndustrial: return "10";
+    case edNotaCreditoRural: return "11";
+    case edNotaPromissoria: return "12";
+    case edNotaPromissoriaRural: return "13";
+    case edTriplicataMercantil: return "14";
+    case edTriplicataServico: return "15";
+    case edNotaSeguro: return "16";
+    case edRecibo: return "17";
+    case edFatura: return "18";
+    case edNotaDebito: return "19";
+    case edApoliceSeguro: return "20";
+    case edMensalidadeEscolar: return "21";
+    case edParcelaConsorcio: return "22";
+    default: return "99";
+    }
+}
+
+// Whole days between two date-times, either order.
+std::string Dias(rtl::TDateTime a, rtl::TDateTime b) {
+    return std::to_string(static_cast<long long>(std::trunc(std::fabs(a - b))));
+}
+
+const rtl::Currency kZero{};
+
+// ----- 240: remittance
+
+const TLayout& HeaderArquivo240() {
+    static const TLayout l{
+        Literal(1, "104"),
+        Literal(4, "0000"),
+        Literal(8, "0"),
+        Brancos(9, 9),
+        Campo(18, 1, T::N, [](C c) { return Inscricao240(Primeiro(c).Cedente.TipoInscricao, "3"); }),
+        Campo(19, 14, T::N, [](C c) { return Primeiro(c).Cedente.NumeroCPFCGC; }),
+        Campo(33, 16, T::N, [](C c) { return Primeiro(c).Cedente.CodigoCedente; }),
+        Brancos(49, 4),
+        Campo(53, 5, T::N, [](C c) { return Primeiro(c).Cedente.ContaBancaria.CodigoAgencia; }),
+        Campo(58, 1, T::N, [](C c) { return Primeiro(c).Cedente.ContaBancaria.DigitoAgencia; }),
+        Campo(59, 12, T::N, [](C c) { return Primeiro(c).Cedente.ContaBancaria.NumeroConta; }),
+        Campo(71, 1, T::N, [](C c) { return Primeiro(c).Cedente.ContaBancaria.DigitoConta; }),
+        Campo(72, 1, T::N, [](C c) { return DigitoAgenciaConta(Primeiro(c)); }),
+        Campo(73, 30, T::A, [](C c) { return Primeiro(c).Cedente.Nome; }),
+        Campo(103, 30, T::A, [](C) { return std::string("CAIXA ECONOMICA FEDERAL"); }),
+        Brancos(133, 10),
+        Literal(143, "1"),
+        Data(144, "ddmmyyyy", [](C c) { return c.Cobranca.DataArquivo; }),
+        Data(152, "hhmmss", [](C c) { return c.Cobranca.DataArquivo; }),
+        Campo(158, 6, T::N, [](C c) { return std::to_string(c.Cobranca.NumeroArquivo); }),
+        Literal(164, "030"),
+        Zeros(167, 5),
+        Brancos(172, 20),
+        Campo(192, 20, T::A,
+              [](C c) { return std::string(c.Cobranca.TipoMovimento == tmRemessaTeste ? "REMESSA-TESTE" : ""); }),
+        Brancos(212, 29),
+    };
+    return l;
+}
+
+const TLayout& HeaderLote240() {
+    static const TLayout l{
+        Literal(1, "104"),
+        Literal(4, "0001"),
+        Literal(8, "1"),
+        Literal(9, "R"),
+        Literal(10, "01"),
+        Literal(12, "00"),
+        Literal(14, "020"),
+        Literal(17, " "),
+        Campo(18, 1, T::N, [](C c) { return Inscricao240(Primeiro(c).Cedente.TipoInscricao, "3"); }),
+        Campo(19, 15, T::N, [](C c) { return Primeiro(c).Cedente.NumeroCPFCGC; }),
+        Campo(34, 16, T::N, [](C c) { return Primeiro(c).Cedente.CodigoCedente; }),
+        Brancos(50, 4),
+        Campo(54, 5, T::N, [](C c) { return Primeiro(c).Cedente.ContaBancaria.CodigoAgencia; }),
+        Campo(59, 1, T::N, [](C c) { return Primeiro(c).Cedente.ContaBancaria.DigitoAgencia; }),
+        Campo(60, 12, T::N, [](C c) { return Primeiro(c).Cedente.ContaBancaria.NumeroConta; }),
+        Campo(72, 1, T::N, [](C c) { return Primeiro(c).Cedente.ContaBancaria.DigitoConta; }),
+        Campo(73, 1, T::N, [](C c) { return DigitoAgenciaConta(Primeiro(c)); }),
+        Campo(74, 30, T::A, [](C c) { return Primeiro(c).Cedente.Nome; }),
+        Brancos(104, 80),
+        Campo(184, 8, T::N, [](C c) { return std::to_string(c.Cobranca.NumeroArquivo); }),
+        Data(192, "ddmmyyyy", [](C c) { return c.Cobranca.DataArquivo; }),
+        Brancos(200, 41),
+    };
+    return l;
+}
+
+bool Positivo(rtl::Currency v) {
+    return v > kZero;
+}
+
+const TLayout& SegmentoP() {
+    static const TLayout l{
+        Literal(1, "104"),
+        Literal(4, "0001"),
+        Literal(8, "3"),
+        Campo(9, 5, T::N, [](C c) { return std::to_string(c.Sequencia); }),
+        Literal(14, "P"),
+        Literal(15, " "),
+        Campo(16, 2, T::N, [](C c) { return Comando240(c.Titulo); }),
+        Campo(18, 5, T::N, [](C c) { return c.Titulo.Cedente.ContaBancaria.CodigoAgencia; }),
+        Campo(23, 1, T::N, [](C c) { return c.Titulo.Cedente.ContaBancaria.DigitoAgencia; }),
+        Campo(24, 12, T::N, [](C c) { return c.Titulo.Cedente.ContaBancaria.NumeroConta; }),
+        Campo(36, 1, T::N, [](C c) { return c.Titulo.Cedente.ContaBancaria.DigitoConta; }),
+        Campo(37, 1, T::N, [](C c) { return DigitoAgenciaConta(c.Titulo); }),
+        Brancos(38, 9),
+        Campo(47, 11, T::N, [](C c) { return c.Titulo.NossoNumero; }),
+        Literal(58, "111"),
+        Campo(61, 2, T::N, [](C c) { return Emissao240(c.Titulo); }),
+        Campo(63, 11, T::N, [](C c) { return c.Titulo.SeuNumero; }),
+        Brancos(74, 4),
+        Data(78, "ddmmyyyy", [](C c) { return c.Titulo.DataVencimento; }),
+        Campo(86, 15, T::Valor, [](C c) { return c.Titulo.ValorDocumento; }),
+        Zeros(101, 5),
+        Literal(106, " "),
+        Campo(107, 2, T::N, [](C c) { return Especie240(c.Titulo.EspecieDocumento); }),
+        Campo(109, 1, T::A, [](C c) { return std::string(c.Titulo.AceiteDocumento == adSim ? "A" : "N"); }),
+        Data(110, "ddmmyyyy", [](C c) { return c.Titulo.DataDocumento; }),
+        Campo(118, 1, T::N, [](C c) { return std::string(Positivo(c.Titulo.ValorMoraJuros) ? "1" : "4"); }),
+        Campo(119, 8, T::N,
+              [](C c) {
+                  const auto& t = c.Titulo;
+                  return Positivo(t.ValorMoraJuros) && t.DataMoraJuros != 0
+                             ? rtl::FormatDateTime("ddmmyyyy", t.DataMoraJuros)
+                             : std::string();
+              }),
+        Campo(127, 15, T::Valor,
+              [](C c) { return Positivo(c.Titulo.ValorMoraJuros) ? c.Titulo.ValorMoraJuros : kZero; }),
+        Campo(142, 1, T::N, [](C c) { return std::string(Positivo(c.Titulo.ValorDesconto) ? "1" : "0"); }),
+        Campo(143, 8, T::N,
+              [](C c) {
+                  const auto& t = c.Titulo;
+                  return Positivo(t.ValorDesconto) && t.DataDesconto != 0
+                             ? rtl::FormatDateTime("ddmmyyyy", t.DataDesconto)
+                             : std::string();
+              }),
+        Campo(151, 15, T::Valor,
+              [](C c) { return Positivo(c.Titulo.ValorDesconto) ? c.Titulo.ValorDesconto : kZero; }),
+        Campo(166, 15, T::Valor, [](C c) { return c.Titulo.ValorIOF; }),
+        Campo(181, 15, T::Valor, [](C c) { return c.Titulo.ValorAbatimento; }),
+        Campo(196, 25, T::A, [](C c) { return c.Titulo.SeuNumero; }),
+        Campo(221, 3, T::N,
+              [](C c) {
+                  const auto& t = c.Titulo;
+                  if (t.DataVencimento >= t.DataProtesto) return std::string("300");
+                  return "1" + N(Dias(t.DataVencimento, t.DataProtesto), 2);
+              }),
+        Campo(224, 4, T::N,
+              [](C c) {
+                  const auto& t = c.Titulo;
+                  if (t.DataVencimento >= t.DataBaixa) return std::string("2000");
+                  return "1" + N(Dias(t.DataVencimento, t.DataBaixa), 3);
+              }),
+        Literal(228, "09"),
+        Brancos(230, 11),
+    };
+    return l;
+}
+
+const TLayout& SegmentoQ() {
+    static const TLayout l{
+        Literal(1, "104"),
+        Literal(4, "0001"),
+        Literal(8, "3"),
+        Campo(9, 5, T::N, [](C c) { return std::to_string(c.Sequencia); }),
+        Literal(14, "Q"),
+        Literal(15, " "),
+        Campo(16, 2, T::N, [](C c) { return Comando240(c.Titulo); }),
+        Campo(18, 1, T::N, [](C c) { return Inscricao240(c.Titulo.Sacado.TipoInscricao, "9"); }),
+        Campo(19, 15, T::N, [](C c) { return c.Titulo.Sacado.NumeroCPFCGC; }),
+        Campo(34, 40, T::A, [](C c) { return c.Titulo.Sacado.Nome; }),
+        Campo(74, 40, T::A, [](C c) { return EnderecoSacado(c.Titulo); }),
+        Campo(114, 15, T::A, [](C c) { return c.Titulo.Sacado.Endereco.Bairro; }),
+        Campo(129, 8, T::A0, [](C c) { return c.Titulo.Sacado.Endereco.CEP.str(); }),
+        Campo(137, 15, T::A, [](C c) { return c.Titulo.Sacado.Endereco.Cidade; }),
+        Campo(152, 2, T::Ab, [](C c) { return c.Titulo.Sacado.Endereco.Estado.str(); }),
+        Literal(154, "0"),
+        Zeros(155, 15),
+        Brancos(170, 71),
+    };
+    return l;
+}
+
+const TLayout& TrailerLote240() {
+    static const TLayout l{
+        Literal(1, "104"),
+        Literal(4, "0001"),
+        Literal(8, "5"),
+        Brancos(9, 9),
+        Campo(18, 6, T::N, [](C c) { return std::to_string(c.Sequencia); }),
+        Zeros(24, 23),
+        Brancos(47, 23),
+        Zeros(70, 23),
+        Brancos(93, 148),
+    };
+    return l;
+}
+
+const TLayout& TrailerArquivo240() {
+    static const TLayout l{
+        Literal(1, "104"),
+        Literal(4, "9999"),
+        Literal(8, "9"),
+        Brancos(9, 9),
+        Literal(18, "000001"),
+        Campo(24, 6, T::N, [](C c) { return std::to_string(c.Sequencia); }),
+        Brancos(30, 211),
+    };
+    return l;
+}
+
+// ----- 240: return
+
+TTipoOcorrencia Ocorrencia240(int codigo) {
+    switch (codigo) {
+    case 2: return toRetornoRegistroConfirmado;
+    case 3:
+    case 30: return toRetornoRegistroRecusado;
+    case 6:
+    case 17: return toRetornoLiquidado;
+    case 9: return toRetornoBaixado;
+    case 12: return toRetornoRecebimentoInstrucaoConcederAbatimento;
+    case 13: return toRetornoRecebimentoInstrucaoCancelarAbatimento;
+    case 14: return toRetornoRecebimentoInstrucaoAlterarVencimento;
+    case 19: return toRetornoRecebimentoInstrucaoProtestar;
+    case 20: return toRetornoRecebimentoInstrucaoSustarProtesto;
+    case 23: return toRetornoEncaminhadoACartorio;
+    case 24: return toRetornoRetiradoDeCartorio;
+    case 25: return toRetornoProtestado;
+    case 26: return toRetornoComandoRecusado;
+    case 27: return toRetornoRecebimentoInstrucaoAlterarDados;
+    case 28: return toRetornoDebitoTarifas;
+    case 36: return toRetornoRecebimentoInstrucaoConcederDesconto;
+    case 37: return toRetornoRecebimentoInstrucaoCancelarDesconto;
+    case 43: return toRetornoProtestoOuSustacaoEstornado;
+    case 44: return toRetornoBaixaOuLiquidacaoEstornada;
+    case 45: return toRetornoDadosAlterados;
+    default: return toRetornoOutrasOcorrencias;
+    }
+}
+
+rtl::Currency Valor(S s) {
+    return LerValor(s, 1, static_cast<int>(Tamanho(s)));
+}
+
+const TLeitura& CedenteLido240() {
+    static const TLeitura l{
+        {1, 3, [](TcbTitulo& t, S s) { t.Cedente.ContaBancaria.Banco.SetCodigo(s); }},
+        {18, 1, [](TcbTitulo& t, S s) { t.Cedente.TipoInscricao = InscricaoLida(s, "1", "2"); }},
+        {19, 14, [](TcbTitulo& t, S s) { t.Cedente.NumeroCPFCGC = s; }},
+        {33, 16, [](TcbTitulo& t, S s) { t.Cedente.CodigoCedente = s; }},
+        {53, 5, [](TcbTitulo& t, S s) { t.Cedente.ContaBancaria.CodigoAgencia = s; }},
+        {58, 1, [](TcbTitulo& t, S s) { t.Cedente.ContaBancaria.DigitoAgencia = s; }},
+        {59, 12, [](TcbTitulo& t, S s) { t.Cedente.ContaBancaria.NumeroConta = s; }},
+        {71, 1, [](TcbTitulo& t, S s) { t.Cedente.ContaBancaria.DigitoConta = s; }},
+        {73, 30, [](TcbTitulo& t, S s) { t.Cedente.Nome = rtl::Trim(s); }},
+    };
+    return l;
+}
+
+const TLeitura& SegmentoT() {
+    static const TLeitura l{
+        {16, 2, [](TcbTitulo& t, S s) { t.TipoOcorrencia = Ocorrencia240(rtl::StrToInt(s)); }},
+        {47, 10, [](TcbTitulo& t, S s) { t.NossoNumero = s; }},
+        {59, 11, [](TcbTitulo& t, S s) { t.SeuNumero = s; }},
+        {74, 8, [](TcbTitulo& t, S s) { t.DataVencimento = LerDataDDMMAAAA(s, 1); }},
+        {82, 15, [](TcbTitulo& t, S s) { t.ValorDocumento = Valor(s); }},
+        {133, 1, [](TcbTitulo& t, S s) { t.Sacado.TipoInscricao = InscricaoLida(s, "1", "2"); }},
+        {134, 15, [](TcbTitulo& t, S s) { t.Sacado.NumeroCPFCGC = s; }},
+        {149, 40, [](TcbTitulo& t, S s) { t.Sacado.Nome = rtl::Trim(s); }},
+        {199, 15, [](TcbTitulo& t, S s) { t.ValorDespesaCobranca = Valor(s); }},
+        {214, 10, [](TcbTitulo& t, S s) { t.MotivoRejeicaoComando = s; }},
+    };
+    return l;
+}
+
+const TLeitura& SegmentoU() {
+    static const TLeitura l{
+        {18, 15, [](TcbTitulo& t, S s) { t.ValorMoraJuros = Valor(s); }},
+        {33, 15, [](TcbTitulo& t, S s) { t.ValorDesconto = Valor(s); }},
+        {48, 15, [](TcbTitulo& t, S s) { t.ValorAbatimento = Valor(s); }},
+        {63, 15, [](TcbTitulo& t, S s) { t.ValorIOF = Valor(s); }},
+        {108, 15, [](TcbTitulo& t, S s) { t.ValorOutrasDespesas = Valor(rtl::Trim(s)); }},
+        {123, 15, [](TcbTitulo& t, S s) { t.ValorOutrosCreditos = Valor(rtl::Trim(s)); }},
+        {146, 8, [](TcbTitulo& t, S s) { t.DataCredito = LerDataDDMMAAAA(s, 1); }},
+    };
+    return l;
+}
+
+// ----- 400
+
+std::string Instrucoes(const TcbTitulo& t) {
+    std::string r;
+    for (int i = 0; i < t.Instrucoes.Count(); ++i) {
+        if (i > 0) r += "  ";
+        r += t.Instrucoes[i];
+    }
+    return r;
+}
+
+const TLayout& Header400() {
+    static const TLayout l{
+        Literal(1, "01REMESSA01"),
+        Campo(12, 15, T::A, [](C) { return std::string("COBRANCA"); }),
+        Campo(27, 4, T::N, [](C c) { return Primeiro(c).Cedente.ContaBancaria.CodigoAgencia; }),
+        Campo(31, 11, T::N, [](C c) { return Primeiro(c).Cedente.ContaBancaria.NumeroConta; }),
+        Campo(42, 1, T::A, [](C c) { return Primeiro(c).Cedente.ContaBancaria.DigitoConta; }),
+        Brancos(43, 4),
+        Campo(47, 30, T::A, [](C c) { return Primeiro(c).Cedente.Nome; }),
+        Campo(77, 3, T::N, [](C c) { return Primeiro(c).Cedente.ContaBancaria.Banco.Codigo(); }),
+        Campo(80, 15, T::A, [](C) { return std::string("C ECON FEDERAL"); }),
+        Data(95, "ddmmyy", [](C c) { return c.Cobranca.DataArquivo; }),
+        Brancos(101, 289),
+        Campo(390, 5, T::N, [](C c) { return std::to_string(c.Cobranca.NumeroArquivo); }),
+        Literal(395, "000001"),
+    };
+    return l;
+}
+
+const TLayout& Detalhe400() {
+    static const TLayout l{
+        Literal(1, "1"),
+        Campo(2, 2, T::N, [](C c) { return Inscricao400(c.Titulo.Cedente.TipoInscricao); }),
+        Campo(4, 14, T::N, [](C c) { return c.Titulo.Cedente.NumeroCPFCGC; }),
+        Campo(18, 4, T::N, [](C c) { return c.Titulo.Cedente.ContaBancaria.CodigoAgencia; }),
+        Campo(22, 11, T::N, [](C c) { return c.Titulo.Cedente.ContaBancaria.NumeroConta; }),
+        Campo(33, 1, T::A, [](C c) { return c.Titulo.Cedente.ContaBancaria.DigitoConta; }),
+        Brancos(34, 2),
+        Literal(36, "00"),
+        Campo(38, 25, T::A, [](C c) { return c.Titulo.SeuNumero; }),
+        Campo(63, 10, T::N, [](C c) { return c.Titulo.NossoNumero; }),
+        Campo(73, 1, T::N, [](C c) { return c.Titulo.CalcularDigitoNossoNumero(); }),
+        Brancos(74, 3),
+        Campo(77, 30, T::A, [](C c) { return Instrucoes(c.Titulo); }),
+        Campo(107, 2, T::N, [](C c) { return c.Titulo.Carteira; }),
+        Literal(109, "01"),
+        Campo(111, 10, T::A, [](C c) { return c.Titulo.SeuNumero; }),
+        Data(121, "ddmmyy", [](C c) { return c.Titulo.DataVencimento; }),
+        Campo(127, 13, T::Valor, [](C c) { return c.Titulo.ValorDocumento; }),
+        Campo(140, 3, T::N, [](C c) { return c.Titulo.Cedente.ContaBancaria.Banco.Codigo(); }),
+        Zeros(143, 5),
+        Literal(148, "09"),
+        Literal(150, "N"),
+        Data(151, "ddmmyy", [](C c) { return c.Titulo.DataDocumento; }),
+        Brancos(157, 4),
+        Zeros(161, 58),
+        Campo(219, 2, T::N, [](C c) { return Inscricao400(c.Titulo.Sacado.TipoInscricao); }),
+        Campo(221, 14, T::N, [](C c) { return c.Titulo.Sacado.NumeroCPFCGC; }),
+        Campo(235, 40, T::A, [](C c) { return c.Titulo.Sacado.Nome; }),
+        Campo(275, 40, T::A, [](C c) { return EnderecoSacado(c.Titulo); }),
+        Campo(315, 12, T::A, [](C c) { return c.Titulo.Sacado.Endereco.Bairro; }),
+        Campo(327, 8, T::A0, [](C c) { return c.Titulo.Sacado.Endereco.CEP.str(); }),
+        Campo(335, 15, T::A, [](C c) { return c.Titulo.Sacado.Endereco.Cidade; }),
+        Campo(350, 2, T::Ab, [](C c) { return c.Titulo.Sacado.Endereco.Estado.str(); }),
+        Zeros(352, 16),
+        Brancos(368, 22),
+        Literal(390, "0000"),
+        Literal(394, "1"),
+        Campo(395, 6, T::N, [](C c) { return std::to_string(c.Sequencia); }),
+    };
+    return l;
+}
+
+const TLayout& Trailer400() {
+    static const TLayout l{
+        Literal(1, "9"),
+        Brancos(2, 393),
+        Campo(395, 6, T::N, [](C c) { return std::to_string(c.Sequencia); }),
+    };
+    return l;
+}
+
+TTipoOcorrencia Ocorrencia400(int codigo) {
+    switch (codigo) {
+    case 1: return toRetornoRegistroConfirmado;
+    case 2:
+    case 23:
+    case 24: return toRetornoBaixado;
+    case 3: return toRetornoAbatimentoConcedido;
+    case 4: return toRetornoAbatimentoCancelado;
+    case 5: return toRetornoVencimentoAlterado;
+    case 20: return toRetornoTituloEmSer;
+    case 21:
+    case 22: return toRetornoLiquidado;
+    case 25: return toRetornoProtestado;
+    case 26: return toRetornoEncaminhadoACartorio;
+    case 27: return toRetornoProtestoSustado;
+    case 28:
+    case 29: return toRetornoProtestoOuSustacaoEstornado;
+    case 31:
+    case 32: return toRetornoDebitoTarifas;
+    case 33: return toRetornoBaixaOuLiquidacaoEstornada;
+    case 99: return toRetornoRegistroRecusado;
+    default:
+        if ((codigo >= 6 && codigo <= 12) || codigo == 30) return toRetornoDadosAlterados;
+        return toRetornoOutrasOcorrencias;
+    }
+}
+
+const TLeitura& DetalheLido400() {
+    static const TLeitura l{
+        {2, 2, [](TcbTitulo& t, S s) { t.Cedente.TipoInscricao = InscricaoLida(s, "01", "02"); }},
+        {4, 14, [](TcbTitulo& t, S s) { t.Cedente.NumeroCPFCGC = s; }},
+        {18, 4, [](TcbTitulo& t, S s) { t.Cedente.ContaBancaria.CodigoAgencia = s; }},
+        {22, 11, [](TcbTitulo& t, S s) { t.Cedente.ContaBancaria.NumeroConta = s; }},
+        {33, 1, [](TcbTitulo& t, S s) { t.Cedente.ContaBancaria.DigitoConta = s; }},
+        {38, 25, [](TcbTitulo& t, S s) { t.SeuNumero = s; }},
+        {63, 10, [](TcbTitulo& t, S s) { t.NossoNumero = s; }},
+        {80, 3,
+         [](TcbTitulo& t, S s) {
+             t.TipoOcorrencia = Ocorrencia400(rtl::StrToInt(s));
+             t.MotivoRejeicaoComando = s;
+         }},
+        {107, 2, [](TcbTitulo& t, S s) { t.Carteira = s; }},
+        {153, 13, [](TcbTitulo& t, S s) { t.ValorDocumento = Valor(s); }},
+        {176, 13, [](TcbTitulo& t, S s) { t.ValorDespesaCobranca = Valor(s); }},
+        {215, 13, [](TcbTitulo& t, S s) { t.ValorIOF = Valor(s); }},
+        {228, 13, [](TcbTitulo& t, S s) { t.ValorAbatimento = Valor(s); }},
+        {241, 13, [](TcbTitulo& t, S s) { t.ValorDesconto = Valor(s); }},
+        {267, 13, [](TcbTitulo& t, S s) { t.ValorMoraJuros = Valor(s); }},
+        {280, 13, [](TcbTitulo& t, S s) { t.ValorOutrosCreditos = Valor(rtl::Trim(s)); }},
+        {294, 6, [](TcbTitulo& t, S s) { t.DataCredito = LerDataDDMMAA(s, 1); }},
+        {325, 30, [](TcbTitulo& t, S s) { t.Sacado.Nome = s; }},
+    };
+    return l;
+}
+
+} // namespace
+
+bool GerarRemessa104(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
+    switch (ACobranca.LayoutArquivo) {
+    case laCNAB240:
+        return GerarRemessa104CNAB240(ACobranca, Remessa);
+    case laCNAB400:
+        return GerarRemessa104CNAB400(ACobranca, Remessa);
+    default:
+        return false;
+    }
+}
+
+bool LerRetorno104(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
+    ACobranca.Titulos.Clear();
+    if (Retorno.Count() == 0) Vazio();
+    const std::size_t n = Tamanho(Retorno[0]);
+    if (n == 240) {
+        ACobranca.LayoutArquivo = laCNAB240;
+        return LerRetorno104CNAB240(ACobranca, Retorno);
+    }
+    if (n == 400) {
+        ACobranca.LayoutArquivo = laCNAB400;
+        return LerRetorno104CNAB400(ACobranca, Retorno);
+    }
+    ACobranca.LayoutArquivo = laOutro;
+    throw rtl::Exception(rtl::Format("Tamanho de registro inválido: %d", {static_cast<int>(n)}));
+}
+
+bool GerarRemessa104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
+    Remessa.Clear();
+    const int n = ACobranca.Titulos.Count();
+    if (n == 0) throw rtl::Exception("Não há títulos para gerar remessa");
+    auto conferir = [](const TcbTitulo& t) {
+        if (N(t.Cedente.ContaBancaria.Banco.Codigo(), 3) != kCodigo)
+            throw rtl::Exception(rtl::Format("O título (Nosso Número: %s) não pertence ao banco %s (%s)",
+                                             {t.NossoNumero, kCodigo, kNome}));
+    };
+    const TcbTitulo& primeiro = ACobranca.Titulos[0];
+    conferir(primeiro);
+    Remessa.Add(MontarRegistro(HeaderArquivo240(), TContexto{ACobranca, primeiro, 0}));
+    Remessa.Add(MontarRegistro(HeaderLote240(), TContexto{ACobranca, primeiro, 0}));
+    for (int i = 0; i < n; ++i) {
+        const TcbTitulo& t = ACobranca.Titulos[i];
+        conferir(t);
+        Remessa.Add(MontarRegistro(SegmentoP(), TContexto{ACobranca, t, 2 * i + 1}));
+        Remessa.Add(MontarRegistro(SegmentoQ(), TContexto{ACobranca, t, 2 * i + 2}));
+    }
+    Remessa.Add(MontarRegistro(TrailerLote240(), TContexto{ACobranca, primeiro, Remessa.Count()}));
+    Remessa.Add(MontarRegistro(TrailerArquivo240(), TContexto{ACobranca, primeiro, Remessa.Count() + 1}));
+    return true;
+}
+
+bool LerRetorno104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
+    ACobranca.Titulos.Clear();
+    if (Retorno.Count() == 0) Vazio();
+    const std::string& h = Retorno[0];
+    if (Tamanho(h) != 240) {
+        ACobranca.LayoutArquivo = laOutro;
+        throw rtl::Exception(rtl::Format("Tamanho de registro diferente de 240 bytes. Tamanho = %d bytes",
+                                         {static_cast<int>(Tamanho(h))}));
+    }
+    ACobranca.LayoutArquivo = laCNAB240;
+    if (Trecho(h, 143, 1) != "2")
+        throw rtl::Exception(ACobranca.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240");
+    if (Trecho(h, 1, 3) != kCodigo) OutroBanco();
+    if (Trecho(h, 8, 1) != "0")
+        throw rtl::Exception(
+            "Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240");
+    if (Retorno.Count() < 2 || Trecho(Retorno[1], 9, 3) != "T01")
+        throw rtl::Exception("Este não é um lote de retorno de cobrança");
+    const std::string& lote = Retorno[1];
+    ACobranca.DataArquivo = LerDataDDMMAAAA(lote, 192);
+    ACobranca.NumeroArquivo = rtl::StrToInt(rtl::Trim(Trecho(lote, 184, 8)));
+
+    TcbTitulo w;
+    int i = 2;
+    while (i < Retorno.Count() - 2) {
+        bool segmento = false;
+        if (Trecho(Retorno[i], 14, 1) == "T") {
+            LerRegistro(SegmentoT(), Retorno[i], w);
+            LerRegistro(CedenteLido240(), h, w);
+            ++i;
+            segmento = true;
+        }
+        if (i < Retorno.Count() && Trecho(Retorno[i], 14, 1) == "U") {
+            LerRegistro(SegmentoU(), Retorno[i], w);
+            ++i;
+            segmento = true;
+        }
+        // Any other segment (Y and the like) is passed over: it is no title and must not stall the loop.
+        if (!segmento) {
+            ++i;
+            continue;
+        }
+        ACobranca.Titulos.Add(w);
+    }
+    return true;
+}
+
+bool GerarRemessa104CNAB400(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
+    Remessa.Clear();
+    const int n = ACobranca.Titulos.Count();
+    Remessa.Add(MontarRegistro(Header400(), TContexto{ACobranca, ACobranca.Titulos[0], 1}));
+    for (int i = 0; i < n; ++i) {
+        const TcbTitulo& t = ACobranca.Titulos[i];
+        if (N(t.Cedente.ContaBancaria.Banco.Codigo(), 3) != kCodigo)
+            throw rtl::Exception(rtl::Format("Titulo não pertence ao banco %s - %s", {kCodigo, kNome}));
+        Remessa.Add(MontarRegistro(Detalhe400(), TContexto{ACobranca, t, i + 2}));
+    }
+    Remessa.Add(MontarRegistro(Trailer400(), TContexto{ACobranca, ACobranca.Titulos[0], n + 2}));
+    return true;
+}
+
+bool LerRetorno104CNAB400(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
+    ACobranca.Titulos.Clear();
+    if (Retorno.Count() == 0) Vazio();
+    const std::string& h = Retorno[0];
+    if (Tamanho(h) != 400) {
+        ACobranca.LayoutArquivo = laOutro;
+        throw rtl::Exception(rtl::Format("Tamanho de registro diferente de 400 bytes. Tamanho = %d bytes",
+                                         {static_cast<int>(Tamanho(h))}));
+    }
+    ACobranca.LayoutArquivo = laCNAB400;
+    if (Trecho(h, 1, 19) != "02RETORNO01COBRANCA")
+        throw rtl::Exception(ACobranca.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB400");
+    if (Trecho(h, 77, 3) != kCodigo) OutroBanco();
+    const std::string nomeCedente = rtl::Trim(Trecho(h, 47, 30));
+    ACobranca.DataArquivo = LerDataDDMMAA(h, 95);
+    ACobranca.NumeroArquivo = rtl::StrToInt(rtl::Trim(Trecho(h, 390, 5)));
+
+    TcbTitulo w;
+    for (int i = 1; i < Retorno.Count() - 1; ++i) {
+        const std::string& linha = Retorno[i];
+        if (Trecho(linha, 1, 1) != "1") continue;
+        LerRegistro(DetalheLido400(), linha, w);
+        w.Cedente.ContaBancaria.Banco.SetCodigo(kCodigo);
+        w.Cedente.Nome = nomeCedente;
+        ACobranca.Titulos.Add(w);
+    }
+    return true;
+}
+
+} // namespace boleto::cnab

@@ -1,0 +1,18 @@
+#pragma once
+// The remittance and return files of bank 104: the 240-character layout (one batch of P and Q segments,
+// returned as T and U segments) and its own 400-character layout.
+#include "boleto/cbCobranca.h"
+
+namespace boleto::cnab {
+
+// The published operations of bank 104: the remittance in the collection's LayoutArquivo (false, nothing
+// written, for laOutro); the return in the layout of its first line's length.
+bool GerarRemessa104(TcbCobranca& ACobranca, rtl::TStringList& Remessa);
+bool LerRetorno104(TcbCobranca& ACobranca, rtl::TStringList& Retorno);
+
+bool GerarRemessa104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Remessa);
+bool LerRetorno104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Retorno);
+bool GerarRemessa104CNAB400(TcbCobranca& ACobranca, rtl::TStringList& Remessa);
+bool LerRetorno104CNAB400(TcbCobranca& ACobranca, rtl::TStringList& Retorno);
+
+} // namespace boleto::cnab

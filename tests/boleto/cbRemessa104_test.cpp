@@ -1,0 +1,379 @@
+// The 240- and 400-character files of bank 104.
+#include "RemessaTeste.h"
+
+#include "boleto/cbRemessa104.h"
+#include "platform/rtl/SysUtils.h"
+
+using namespace boleto;
+using remessa_teste::Linha;
+using remessa_teste::Mensagem;
+
+namespace {
+
+std::string At(const std::string& l, int pos, int n) {
+    return cnab::Trecho(l, pos, n);
+}
+
+class Arquivo104 : public remessa_teste::Remessa {
+protected:
+    void SetUp() override {
+        Remessa::SetUp();
+        cobranca.NumeroArquivo = 42;
+        cobranca.LayoutArquivo = laCNAB240;
+    }
+    std::unique_ptr<TcbTitulo> Titulo() {
+        auto t = remessa_teste::Titulo("104");
+        t->Cedente.CodigoCedente = "654321";
+        t->NossoNumero = "14000000012";
+        return t;
+    }
+    // The records of one title changed by Mudar.
+    std::vector<std::string> Um(const std::function<void(TcbTitulo&)>& Mudar = {}) {
+        auto t = Titulo();
+        if (Mudar) Mudar(*t);
+        cobranca.Titulos.Clear();
+        cobranca.Titulos.Add(*t);
+        return Gerar();
+    }
+};
+
+// Return headers of a 240 file: file header of bank Banco and the batch header of file 77, 2026-02-03.
+std::string HeaderArquivo(const std::string& Banco = "104", const std::string& Tipo = "0",
+                          const std::string& Retorno = "2") {
+    return Linha(240, {{1, Banco},
+                       {8, Tipo},
+                       {18, "2"},
+                       {19, "12345678000199"},
+                       {33, "0000000000654321"},
+                       {53, "012345"},
+                       {59, "0000000567890"},
+                       {73, "FRIGORIFICO ACAO"},
+                       {143, Retorno}});
+}
+std::string HeaderLote(const std::string& Operacao = "T01") {
+    return Linha(240, {{1, "10400011"}, {9, Operacao}, {184, "     77"}, {192, "03022026"}});
+}
+std::string T(const std::string& Ocorrencia, const std::string& NossoNumero) {
+    return Linha(240, {{1, "10400013"},
+                       {14, "T"},
+                       {16, Ocorrencia},
+                       {47, NossoNumero},
+                       {59, "SEU00000001"},
+                       {74, "10072026"},
+                       {82, "000000000123456"},
+                       {133, "1"},
+                       {134, "000012345678901"},
+                       {149, "  MARIA DA SILVA"},
+                       {199, "000000000000250"},
+                       {214, "MOTIVO0001"}});
+}
+std::string U(const std::string& Juros) {
+    return Linha(240, {{1, "10400013"},
+                       {14, "U"},
+                       {18, Juros},
+                       {33, "000000000000002"},
+                       {48, "000000000000003"},
+                       {63, "000000000000004"},
+                       {108, "            005"},
+                       {123, "            006"},
+                       {146, "16072026"}});
+}
+
+} // namespace
+
+TEST_F(Arquivo104, Cnab240DeUmTituloTemSeisRegistros) {
+    cobranca.TipoMovimento = tmRemessaTeste;
+    const auto r = Um();
+    ASSERT_EQ(r.size(), 6u);
+    for (const auto& l : r) EXPECT_EQ(l.size(), 240u);
+    const std::string& h = r[0];
+    EXPECT_EQ(At(h, 1, 72), "10400000         2123456780001990000000000654321    01234500000005678909");
+    EXPECT_EQ(At(h, 73, 60), "FRIGORIFICO ACAO LTDA         CAIXA ECONOMICA FEDERAL       ");
+    EXPECT_EQ(At(h, 143, 29), "120062026143015000042030" "00000");
+    EXPECT_EQ(At(h, 192, 20), "REMESSA-TESTE       ");
+    const std::string& lote = r[1];
+    EXPECT_EQ(At(lote, 1, 73), "10400011R0100020 20123456780001990000000000654321    01234500000005678909");
+    EXPECT_EQ(At(lote, 184, 16), "0000004220062026");
+
+    const std::string& p = r[2];
+    EXPECT_EQ(At(p, 1, 37), "1040001300001P 0101234500000005678909");
+    EXPECT_EQ(At(p, 47, 31), "14000000012111" "22" "00000ABC123    ");
+    // Interest 1.23 without a date: the code "1", eight zeros, the amount.
+    EXPECT_EQ(At(p, 78, 41), "10072026000000000123456" "00000 02N15062026" "1");
+    EXPECT_EQ(At(p, 119, 23), "00000000000000000000123");
+    EXPECT_EQ(At(p, 142, 1), "0");
+    EXPECT_EQ(At(p, 196, 45), "ABC123                   3002000" "09" + std::string(11, ' '));
+
+    const std::string& q = r[3];
+    EXPECT_EQ(At(q, 1, 33), "1040001300002Q 011000012345678901");
+    EXPECT_EQ(At(q, 34, 80), "JOSE DA CONCEICAO                       RUA DAS FLORES 100 SALA 2               ");
+    EXPECT_EQ(At(q, 114, 40), "CENTRO         12345670CAMPINAS       SP");
+    EXPECT_EQ(At(q, 154, 16), "0" + std::string(15, '0'));
+
+    EXPECT_EQ(At(r[4], 1, 23), "10400015         000004");
+    EXPECT_EQ(At(r[5], 1, 29), "10499999         000001000006");
+}
+
+TEST_F(Arquivo104, Cnab240SegmentosPorCasoDoTitulo) {
+    struct Caso {
+        std::function<void(TcbTitulo&)> Mudar;
+        int Registro; // 0 file header, 2 segment P, 3 segment Q
+        int Posicao;
+        std::string Esperado;
+    };
+    const std::vector<Caso> casos{
+        {[](TcbTitulo& t) {
+             t.ValorMoraJuros = rtl::Currency::FromRaw(15000);
+             t.DataMoraJuros = rtl::EncodeDate(2025, 3, 10);
+         },
+         2, 118, "110032025000000000000150"},
+        {[](TcbTitulo& t) { t.ValorMoraJuros = rtl::Currency::FromRaw(15000); }, 2, 118, "100000000"},
+        {[](TcbTitulo& t) {
+             t.ValorMoraJuros = rtl::Currency{};
+             t.DataMoraJuros = rtl::EncodeDate(2025, 3, 10);
+         },
+         2, 118, "4" + std::string(23, '0')},
+        {[](TcbTitulo& t) {
+             t.ValorDesconto = rtl::Currency::FromRaw(20000);
+             t.DataDesconto = rtl::EncodeDate(2026, 7, 1);
+         },
+         2, 142, "101072026000000000000200"},
+        {[](TcbTitulo& t) {
+             t.DataVencimento = rtl::EncodeDate(2025, 3, 10);
+             t.DataProtesto = rtl::EncodeDate(2025, 3, 15);
+         },
+         2, 221, "105"},
+        {[](TcbTitulo& t) {
+             t.DataVencimento = rtl::EncodeDate(2025, 3, 10);
+             t.DataBaixa = t.DataVencimento + 120;
+         },
+         2, 224, "1120"},
+        {[](TcbTitulo& t) {
+             t.DataVencimento = rtl::EncodeDate(2025, 3, 10);
+             t.DataProtesto = t.DataVencimento + 130; // the two-digit field keeps the rightmost digits
+         },
+         2, 221, "130"},
+        {[](TcbTitulo& t) { t.EmissaoBoleto = ebBancoReemite; }, 2, 61, "41"},
+        {[](TcbTitulo& t) { t.EmissaoBoleto = ebBancoNaoReemite; }, 2, 61, "52"},
+        {[](TcbTitulo& t) { t.TipoOcorrencia = toRemessaAlterarNomeEnderecoSacado; }, 3, 16, "31"},
+        {[](TcbTitulo& t) { t.TipoOcorrencia = toRemessaCancelarInstrucaoProtesto; }, 2, 16, "10"},
+        {[](TcbTitulo& t) { t.EspecieDocumento = edParcelaConsorcio; }, 2, 107, "22N"},
+        {[](TcbTitulo& t) { t.EspecieDocumento = edOutros; }, 2, 107, "99"},
+        {[](TcbTitulo& t) { t.Sacado.TipoInscricao = tiOutro; }, 3, 18, "9"},
+        {[](TcbTitulo& t) { t.Cedente.TipoInscricao = tiOutro; }, 0, 18, "3"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::to_string(c.Registro) + ":" + std::to_string(c.Posicao));
+        const auto r = Um(c.Mudar);
+        EXPECT_EQ(At(r[static_cast<std::size_t>(c.Registro)], c.Posicao, static_cast<int>(c.Esperado.size())),
+                  c.Esperado);
+    }
+    cobranca.TipoMovimento = tmRemessa;
+    EXPECT_EQ(At(Um()[0], 192, 20), std::string(20, ' '));
+}
+
+TEST_F(Arquivo104, Cnab240RecusasNaoGravamArquivo) {
+    cobranca.Titulos.Add(*Titulo());
+    auto outro = remessa_teste::Titulo("341");
+    outro->NossoNumero = "999";
+    cobranca.Titulos.Add(*outro);
+    EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }),
+              "O título (Nosso Número: 999) não pertence ao banco 104 (Caixa Econ. Federal)");
+    cobranca.Titulos.Delete(1);
+    cobranca.Titulos[0].TipoOcorrencia = toRemessaAlterarNumeroControle;
+    EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }),
+              "Ocorrência inválida em remessa - Nosso número: 14000000012 / Seu número: abc123");
+    EXPECT_FALSE(std::filesystem::exists(cobranca.NomeArquivo));
+
+    cobranca.Titulos[0].TipoOcorrencia = toRemessaRegistrar;
+    cobranca.LayoutArquivo = laOutro;
+    EXPECT_FALSE(GerarRemessa(cobranca));
+    EXPECT_FALSE(std::filesystem::exists(cobranca.NomeArquivo));
+
+    TcbCobranca vazia;
+    rtl::TStringList l{"x"};
+    EXPECT_EQ(Mensagem([&] { cnab::GerarRemessa104CNAB240(vazia, l); }), "Não há títulos para gerar remessa");
+    EXPECT_EQ(l.Count(), 0);
+}
+
+TEST_F(Arquivo104, Cnab240RetornoComSegmentosTEU) {
+    remessa_teste::GravarLinhas(cobranca.NomeArquivo,
+                                {HeaderArquivo(), HeaderLote(), T("06", "0000000011"), U("000000000000101"),
+                                 Linha(240, {{14, "Y"}}), T("02", "0000000012"), U("000000000000202"),
+                                 T("45", "0000000013"), T("99", "0000000014"), Linha(240, {{1, "10400015"}}),
+                                 Linha(240, {{1, "10499999"}})});
+    ASSERT_TRUE(LerRetorno(cobranca));
+    EXPECT_EQ(cobranca.LayoutArquivo, laCNAB240);
+    EXPECT_EQ(cobranca.DataArquivo, rtl::EncodeDate(2026, 2, 3));
+    EXPECT_EQ(cobranca.NumeroArquivo, 77);
+    ASSERT_EQ(cobranca.Titulos.Count(), 4); // the Y segment is no title
+
+    const TcbTitulo& a = cobranca.Titulos[0];
+    EXPECT_EQ(a.Cedente.ContaBancaria.Banco.Codigo(), "104");
+    EXPECT_EQ(a.Cedente.TipoInscricao, tiPessoaJuridica);
+    EXPECT_EQ(a.Cedente.NumeroCPFCGC, "12345678000199");
+    EXPECT_EQ(a.Cedente.CodigoCedente, "0000000000654321");
+    EXPECT_EQ(a.Cedente.ContaBancaria.CodigoAgencia, "01234");
+    EXPECT_EQ(a.Cedente.ContaBancaria.DigitoAgencia, "5");
+    EXPECT_EQ(a.Cedente.ContaBancaria.NumeroConta, "000000056789");
+    EXPECT_EQ(a.Cedente.ContaBancaria.DigitoConta, "0");
+    EXPECT_EQ(a.Cedente.Nome, "FRIGORIFICO ACAO");
+    EXPECT_EQ(a.TipoOcorrencia, toRetornoLiquidado);
+    EXPECT_EQ(a.NossoNumero, "0000000011");
+    EXPECT_EQ(a.SeuNumero, "SEU00000001");
+    EXPECT_EQ(a.DataVencimento, rtl::EncodeDate(2026, 7, 10));
+    EXPECT_EQ(a.ValorDocumento, rtl::Currency::FromRaw(12345600));
+    EXPECT_EQ(a.Sacado.TipoInscricao, tiPessoaFisica);
+    EXPECT_EQ(a.Sacado.NumeroCPFCGC, "000012345678901");
+    EXPECT_EQ(a.Sacado.Nome, "MARIA DA SILVA");
+    EXPECT_EQ(a.ValorDespesaCobranca, rtl::Currency::FromRaw(25000));
+    EXPECT_EQ(a.MotivoRejeicaoComando, "MOTIVO0001");
+    EXPECT_EQ(a.ValorMoraJuros, rtl::Currency::FromRaw(10100));
+    EXPECT_EQ(a.ValorDesconto, rtl::Currency::FromRaw(200));
+    EXPECT_EQ(a.ValorAbatimento, rtl::Currency::FromRaw(300));
+    EXPECT_EQ(a.ValorIOF, rtl::Currency::FromRaw(400));
+    EXPECT_EQ(a.ValorOutrasDespesas, rtl::Currency::FromRaw(500));
+    EXPECT_EQ(a.ValorOutrosCreditos, rtl::Currency::FromRaw(600));
+    EXPECT_EQ(a.DataCredito, rtl::EncodeDate(2026, 7, 16));
+
+    EXPECT_EQ(cobranca.Titulos[1].TipoOcorrencia, toRetornoRegistroConfirmado);
+    EXPECT_EQ(cobranca.Titulos[1].ValorMoraJuros, rtl::Currency::FromRaw(20200));
+    // A T without its U keeps the U values of the title before it.
+    EXPECT_EQ(cobranca.Titulos[2].TipoOcorrencia, toRetornoDadosAlterados);
+    EXPECT_EQ(cobranca.Titulos[2].ValorMoraJuros, rtl::Currency::FromRaw(20200));
+    EXPECT_EQ(cobranca.Titulos[3].TipoOcorrencia, toRetornoOutrasOcorrencias);
+}
+
+TEST(Retorno104, Cnab240CabecalhosRecusados) {
+    struct Caso {
+        std::vector<std::string> Linhas;
+        std::string Mensagem;
+        TLayoutArquivo Layout;
+    };
+    const std::string fim = Linha(240, {{1, "104"}});
+    const std::vector<Caso> casos{
+        {{}, "O retorno está vazio. Não há dados para processar", laCNAB400},
+        {{Linha(400, {}), fim, fim}, "Tamanho de registro diferente de 240 bytes. Tamanho = 400 bytes", laOutro},
+        {{HeaderArquivo("104", "0", "1"), HeaderLote(), fim},
+         "ret.txt não é um arquivo de retorno de cobrança com layout CNAB240", laCNAB240},
+        {{HeaderArquivo("341"), HeaderLote(), fim},
+         "Este não é um retorno de cobrança do banco 104 - Caixa Econ. Federal", laCNAB240},
+        {{HeaderArquivo("104", "1"), HeaderLote(), fim},
+         "Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240",
+         laCNAB240},
+        {{HeaderArquivo(), HeaderLote("R01"), fim}, "Este não é um lote de retorno de cobrança", laCNAB240},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Mensagem);
+        TcbCobranca cob;
+        cob.NomeArquivo = "ret.txt";
+        rtl::TStringList l;
+        for (const auto& s : c.Linhas) l.Add(s);
+        EXPECT_EQ(Mensagem([&] { cnab::LerRetorno104CNAB240(cob, l); }), c.Mensagem);
+        EXPECT_EQ(cob.LayoutArquivo, c.Layout);
+    }
+    TcbCobranca cob;
+    rtl::TStringList curto{Linha(239, {}), "1", "9"};
+    EXPECT_EQ(Mensagem([&] { cnab::LerRetorno104(cob, curto); }), "Tamanho de registro inválido: 239");
+    EXPECT_EQ(cob.LayoutArquivo, laOutro);
+}
+
+TEST_F(Arquivo104, Cnab400Remessa) {
+    cobranca.LayoutArquivo = laCNAB400;
+    cobranca.NumeroArquivo = 123456;
+    const auto r = Um([](TcbTitulo& t) {
+        t.NossoNumero = "1234567890";
+        t.Carteira = "14";
+        t.Instrucoes.Add("Não receber após");
+        t.Instrucoes.Add("o vencimento");
+        t.ValorMoraJuros = rtl::Currency::FromRaw(15000);
+        t.TipoOcorrencia = toRemessaBaixar;
+        t.EspecieDocumento = edRecibo;
+    });
+    ASSERT_EQ(r.size(), 3u);
+    for (const auto& l : r) EXPECT_EQ(l.size(), 400u);
+    EXPECT_EQ(At(r[0], 1, 46), "01REMESSA01COBRANCA       1234000000567890    ");
+    EXPECT_EQ(At(r[0], 77, 24), "104C ECON FEDERAL 200626");
+    EXPECT_EQ(At(r[0], 390, 11), "23456000001");
+
+    const std::string& d = r[1];
+    auto t = Titulo();
+    t->NossoNumero = "1234567890";
+    EXPECT_EQ(At(d, 1, 37), "102123456780001991234000000567890  00");
+    EXPECT_EQ(At(d, 38, 36), "ABC123                   1234567890" + t->CalcularDigitoNossoNumero());
+    EXPECT_EQ(At(d, 74, 33), "   NAO RECEBER APOS  O VENCIMENTO");
+    EXPECT_EQ(At(d, 107, 50), "1401ABC123    100726000000012345610400000" "09N150626");
+    EXPECT_EQ(At(d, 157, 62), "    " + std::string(58, '0'));
+    EXPECT_EQ(At(d, 219, 56), "0100012345678901JOSE DA CONCEICAO                       ");
+    EXPECT_EQ(At(d, 327, 74), "12345670CAMPINAS       SP" + std::string(16, '0') + std::string(22, ' ') +
+                                  "00001000002");
+    EXPECT_EQ(r[2], "9" + std::string(393, ' ') + "000003");
+}
+
+TEST_F(Arquivo104, Cnab400RecusaTituloDeOutroBanco) {
+    cobranca.LayoutArquivo = laCNAB400;
+    cobranca.Titulos.Add(*Titulo());
+    cobranca.Titulos.Add(*remessa_teste::Titulo("653"));
+    EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }), "Titulo não pertence ao banco 104 - Caixa Econ. Federal");
+    EXPECT_FALSE(std::filesystem::exists(cobranca.NomeArquivo));
+}
+
+TEST_F(Arquivo104, Cnab400RetornoPelaColecao) {
+    auto detalhe = [](const std::string& ocorrencia) {
+        return Linha(400, {{1, "10212345678000199123400000056789X"},
+                           {38, "SEU 1"},
+                           {63, "0000000011"},
+                           {80, ocorrencia},
+                           {107, "14"},
+                           {153, "0000000123456"},
+                           {176, "0000000000250"},
+                           {215, "0000000000001"},
+                           {228, "0000000000002"},
+                           {241, "0000000000003"},
+                           {267, "0000000000004"},
+                           {280, "          005"},
+                           {294, "150126"},
+                           {325, "MARIA"}});
+    };
+    const std::string h = Linha(400, {{1, "02RETORNO01COBRANCA"}, {47, " FRIGORIFICO"}, {77, "104"},
+                                      {95, "010270"}, {390, "   55"}});
+    remessa_teste::GravarLinhas(cobranca.NomeArquivo,
+                                {h, detalhe("021"), detalhe("099"), detalhe("015"), detalhe("007"), "9"});
+    ASSERT_TRUE(LerRetorno(cobranca));
+    EXPECT_EQ(cobranca.LayoutArquivo, laCNAB400);
+    EXPECT_EQ(cobranca.DataArquivo, rtl::EncodeDate(1970, 2, 1));
+    EXPECT_EQ(cobranca.NumeroArquivo, 55);
+    ASSERT_EQ(cobranca.Titulos.Count(), 4);
+    const TcbTitulo& a = cobranca.Titulos[0];
+    EXPECT_EQ(a.TipoOcorrencia, toRetornoLiquidado);
+    EXPECT_EQ(a.MotivoRejeicaoComando, "021");
+    EXPECT_EQ(a.Cedente.ContaBancaria.Banco.Codigo(), "104");
+    EXPECT_EQ(a.Cedente.Nome, "FRIGORIFICO");
+    EXPECT_EQ(a.Cedente.ContaBancaria.NumeroConta, "00000056789");
+    EXPECT_EQ(a.Cedente.ContaBancaria.DigitoConta, "X");
+    EXPECT_EQ(a.NossoNumero, "0000000011");
+    EXPECT_EQ(a.Carteira, "14");
+    EXPECT_EQ(a.ValorDocumento, rtl::Currency::FromRaw(12345600));
+    EXPECT_EQ(a.ValorOutrosCreditos, rtl::Currency::FromRaw(500));
+    EXPECT_EQ(a.DataCredito, rtl::EncodeDate(2026, 1, 15));
+    EXPECT_EQ(a.Sacado.Nome, "MARIA" + std::string(25, ' '));
+    EXPECT_EQ(a.EspecieDocumento, edRecibo); // not read: the value a new title starts with
+    EXPECT_EQ(cobranca.Titulos[1].TipoOcorrencia, toRetornoRegistroRecusado);
+    EXPECT_EQ(cobranca.Titulos[2].TipoOcorrencia, toRetornoOutrasOcorrencias);
+    EXPECT_EQ(cobranca.Titulos[3].TipoOcorrencia, toRetornoDadosAlterados);
+}
+
+TEST(Retorno104, Cnab400CabecalhosRecusados) {
+    TcbCobranca cob;
+    cob.NomeArquivo = "ret.txt";
+    rtl::TStringList curto{Linha(240, {}), "1", "9"};
+    EXPECT_EQ(Mensagem([&] { cnab::LerRetorno104CNAB400(cob, curto); }),
+              "Tamanho de registro diferente de 400 bytes. Tamanho = 240 bytes");
+    EXPECT_EQ(cob.LayoutArquivo, laOutro);
+    rtl::TStringList prefixo{Linha(400, {{1, "02RETORNO01COBRANCX"}, {77, "104"}}), "1", "9"};
+    EXPECT_EQ(Mensagem([&] { cnab::LerRetorno104CNAB400(cob, prefixo); }),
+              "ret.txt não é um arquivo de retorno de cobrança com layout CNAB400");
+    rtl::TStringList banco{Linha(400, {{1, "02RETORNO01COBRANCA"}, {77, "341"}}), "1", "9"};
+    EXPECT_EQ(Mensagem([&] { cnab::LerRetorno104CNAB400(cob, banco); }),
+              "Este não é um retorno de cobrança do banco 104 - Caixa Econ. Federal");
+}
