@@ -151,7 +151,7 @@ std::string TPixCDPSPItau::Enviar(const std::string& URL) {
     if (codigo != 200)
         DispararExcecao(EPixHttpException(
             rtl::Format("Erro HTTP: %d, Metodo: %s, URL: %s", {codigo, std::string("POST"), URL})));
-    return Http.OutputStream;
+    return resp;
 }
 
 std::string TPixCDPSPItau::SolicitarCertificado(const std::string& TokenTemporario) {

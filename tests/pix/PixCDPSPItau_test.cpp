@@ -1,0 +1,177 @@
+#include "pix/PixCDPSPItau.h"
+
+#include "tests/pix/PixTestServer.h"
+
+#include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+using namespace pix;
+
+namespace {
+
+struct Itau : ::testing::Test {
+    PixTestServer srv;
+    TPixCDLoc cli;
+    TPixCDPSPItau psp;
+    int tokens = 0;
+    std::string expiraEm = "3600";
+    int tokenStatus = 200;
+    std::string tokenCorpo; // empty: a good token reply
+    int certStatus = 200;
+    void SetUp() override {
+        psp.HostAutenticacao = srv.Base() + "/auth";
+        psp.HostPix = srv.Base() + "/pix";
+        psp.HostSandbox = srv.Base() + "/sbx";
+        cli.SetPSP(&psp);
+        cli.NivelLog = 4;
+        psp.SetClientID("cid-1");
+        psp.SetClientSecret("segredo/1&2");
+        auto token = [this](const httplib::Request&, httplib::Response& res) {
+            ++tokens;
+            res.status = tokenStatus;
+            if (!tokenCorpo.empty())
+                return res.set_content(tokenCorpo, "application/json");
+            res.set_content(R"({"access_token":"TOKEN)" + std::to_string(tokens) + R"(","expires_in":)" + expiraEm + "}",
+                            "application/json");
+        };
+        srv.svr.Post("/sbx/api/jwt", token);
+        srv.svr.Post("/auth/as/token.oauth2", token);
+        auto loc = [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"id":5,"location":"h/5"})", "application/json");
+        };
+        srv.svr.Get("/sbx/sandboxapi/pix_recebimentos_ext_v2/v2/loc/5", loc);
+        srv.svr.Get("/pix/pix_recebimentos/v2/loc/5", loc);
+    }
+    PedidoGravado Ultimo() { return srv.Pedidos().back(); }
+};
+
+} // namespace
+
+TEST_F(Itau, TokenRequestIsAFormAndSandboxTokenHeaderFollowsIt) {
+    ASSERT_TRUE(psp.epLoc->ConsultarLocation("5"));
+    auto p = srv.Pedidos();
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[0].path, "/sbx/api/jwt");
+    EXPECT_EQ(p[0].body, "grant_type=client_credentials&client_id=cid-1&client_secret=segredo%2F1%262");
+    EXPECT_EQ(p[0].Header("Content-Type"), "application/x-www-form-urlencoded");
+    EXPECT_EQ(p[0].Header("x-sandbox-token"), ""); // no token yet
+    EXPECT_EQ(p[0].Header("Authorization"), "");
+    EXPECT_EQ(p[1].Header("x-sandbox-token"), "TOKEN1");
+    EXPECT_EQ(p[1].Header("Authorization"), "Bearer TOKEN1");
+
+    cli.Ambiente = ambPreProducao;
+    ASSERT_TRUE(psp.epLoc->ConsultarLocation("5"));
+    EXPECT_EQ(Ultimo().Header("x-sandbox-token"), "");
+}
+
+TEST_F(Itau, CorrelationIdNewPerSendUnlessSet) {
+    psp.epLoc->ConsultarLocation("5");
+    psp.epLoc->ConsultarLocation("5");
+    auto p = srv.Pedidos();
+    const std::string a = p[1].Header("x-correlationID"), b = p[2].Header("x-correlationID");
+    EXPECT_EQ(a.size(), 38u);
+    EXPECT_NE(a, b);
+    psp.xCorrelationID = " fixo ";
+    psp.epLoc->ConsultarLocation("5");
+    EXPECT_EQ(Ultimo().Header("x-correlationID"), "fixo");
+}
+
+TEST_F(Itau, SandboxStatusCodeGoesAsQuery) {
+    psp.SandboxStatusCode = "422";
+    psp.epLoc->ConsultarLocation("5");
+    EXPECT_EQ(Ultimo().query, "status_code=422");
+}
+
+TEST_F(Itau, TokenLifetimeAndRenewal) {
+    rtl::TDateTime agora = 46000.25;
+    rtl::SetClock([&] { return agora; });
+    psp.epLoc->ConsultarLocation("5");
+    EXPECT_NEAR(psp.ValidadeToken, agora + 1.0 / 24, 1e-9);
+    agora += 0.5 / 24;
+    psp.epLoc->ConsultarLocation("5");
+    EXPECT_EQ(tokens, 1);
+    agora += 1.0 / 24;
+    psp.epLoc->ConsultarLocation("5");
+    EXPECT_EQ(tokens, 2);
+    EXPECT_EQ(Ultimo().Header("Authorization"), "Bearer TOKEN2");
+    rtl::SetClock(nullptr);
+}
+
+TEST_F(Itau, TokenErrors) {
+    tokenStatus = 400;
+    tokenCorpo = "{}";
+    cli.Ambiente = ambProducao;
+    try {
+        psp.epLoc->ConsultarLocation("5");
+        FAIL();
+    } catch (const EPixHttpException& e) {
+        EXPECT_EQ(e.Message, "Erro HTTP: 400, Metodo: POST, URL: " + srv.Base() + "/auth/as/token.oauth2");
+    }
+    cli.Ambiente = ambTeste;
+    tokenStatus = 200;
+    tokenCorpo = R"({"access_token":"  "})";
+    EXPECT_THROW(psp.epLoc->ConsultarLocation("5"), EPixHttpException);
+    EXPECT_FALSE(psp.Autenticado);
+}
+
+TEST_F(Itau, ClientCertificateOnlyInProductionAndNotOnTheRequest) {
+    psp.SetArquivoCertificado("/nao/existe/cert.pem");
+    psp.SetArquivoChavePrivada("/nao/existe/key.pem");
+    EXPECT_FALSE(psp.IncluirCertificado("GET", psp.ObterURLAmbiente(ambTeste)));
+    cli.Ambiente = ambProducao;
+    EXPECT_TRUE(psp.IncluirCertificado("GET", psp.ObterURLAmbiente(ambProducao) + "/loc"));
+    EXPECT_TRUE(psp.IncluirChavePrivada("POST", psp.URLRenovacao()));
+    EXPECT_FALSE(psp.IncluirCertificado("POST", psp.URLSolicitacao()));
+    EXPECT_FALSE(psp.IncluirChavePrivada("POST", psp.URLSolicitacao()));
+}
+
+TEST_F(Itau, CsrRequiresItsFieldsInOrder) {
+    cli.Recebedor().SetNome("Frigorifico");
+    cli.Recebedor().SetCidade("");
+    try {
+        psp.GerarCertificadoCSR();
+        FAIL();
+    } catch (const EPSPException& e) {
+        EXPECT_EQ(e.Message, "Propriedade PixCD.Recebedor.Cidade não atribuida");
+    }
+    cli.Recebedor().SetCidade("Cuiaba");
+    cli.Recebedor().SetUF("MT");
+    try {
+        psp.GerarCertificadoCSR();
+        FAIL();
+    } catch (const EPSPException& e) {
+        EXPECT_EQ(e.Message, "Propriedade PixCD.DadosAutomacao.NomeAplicacao não atribuida");
+    }
+}
+
+TEST_F(Itau, CertificateRequestSendsTheCsrWithTheTemporaryToken) {
+    cli.Recebedor().SetNome("Frigorifico");
+    cli.Recebedor().SetCidade("Cuiaba");
+    cli.Recebedor().SetUF("MT");
+    cli.DadosAutomacao().NomeAplicacao = "ERP";
+    srv.svr.Post("/auth/seguranca/v1/certificado/solicitacao", [this](const httplib::Request&, httplib::Response& res) {
+        res.status = certStatus;
+        res.set_content("-----BEGIN CERTIFICATE-----\nAAA\n-----END CERTIFICATE-----\n", "text/plain");
+    });
+    cli.Ambiente = ambProducao;
+    const std::string cert = psp.SolicitarCertificado("TEMP");
+    EXPECT_NE(cert.find("BEGIN CERTIFICATE"), std::string::npos);
+    auto p = Ultimo();
+    EXPECT_EQ(tokens, 0); // production: the temporary token, no authentication
+    EXPECT_EQ(p.Header("Authorization"), "Bearer TEMP");
+    EXPECT_EQ(p.Header("Content-Type"), "text/plain");
+    BIO* b = BIO_new_mem_buf(p.body.data(), static_cast<int>(p.body.size()));
+    X509_REQ* req = PEM_read_bio_X509_REQ(b, nullptr, nullptr, nullptr);
+    ASSERT_NE(req, nullptr);
+    char cn[64] = {};
+    X509_NAME_get_text_by_NID(X509_REQ_get_subject_name(req), NID_commonName, cn, sizeof cn);
+    EXPECT_STREQ(cn, "cid-1");
+    EVP_PKEY* k = X509_REQ_get0_pubkey(req);
+    EXPECT_EQ(X509_REQ_verify(req, k), 1);
+    X509_REQ_free(req);
+    BIO_free(b);
+
+    certStatus = 403;
+    EXPECT_THROW(psp.SolicitarCertificado("TEMP"), EPixHttpException);
+}
