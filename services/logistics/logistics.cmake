@@ -41,3 +41,12 @@ target_link_libraries(ws_roterizacao_visilog PUBLIC rtl soap)
 add_library(ws_averbacao_atm STATIC)
 soap_contract(ws_averbacao_atm UNIT U_AverbacaoSeguroATM SCHEMAS U_AverbacaoSeguroATM.soap PARTS 0)
 target_link_libraries(ws_averbacao_atm PUBLIC rtl soap)
+
+# Trip-monitoring service contract, declared once (ApisulTypes.soap) and built as two units that
+# register the same port type and types: ApisulLogProd (loaded first) and ApisulLog.
+add_library(ws_apisul_prod STATIC)
+soap_contract(ws_apisul_prod UNIT ApisulLogProd SCHEMAS ApisulTypes.soap ApisulLogProd.soap PARTS 2)
+target_link_libraries(ws_apisul_prod PUBLIC rtl soap)
+add_library(ws_apisul STATIC)
+soap_contract(ws_apisul UNIT ApisulLog SCHEMAS ApisulTypes.soap ApisulLog.soap PARTS 2)
+target_link_libraries(ws_apisul PUBLIC rtl soap)

@@ -13,3 +13,6 @@ zp_test(app_server_contracts_tests LABEL services
 zp_test(service_contracts_tests LABEL services
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ServiceContracts_test.cpp
   LIBS ws_pamcard ws_invoicecare ws_roterizacao_visilog ws_averbacao_atm)
+zp_test(apisul_tests LABEL services
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/Apisul_test.cpp
+  LIBS ws_apisul_prod ws_apisul)
