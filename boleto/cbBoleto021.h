@@ -1,0 +1,15 @@
+#pragma once
+// The layout of the slip of bank 021 and its filling routine.
+#include "boleto/cbBoleto5.h"
+
+namespace boleto {
+
+class TBoleto021 : public TFormBoleto {
+public:
+    TBoleto021() : TFormBoleto(TModeloBoleto::Banestes021) {}
+};
+
+// Fills a fresh TBoleto021 from the title; errors as PreencherBoleto.
+void PreencherBoleto021(TcbTitulo& Titulo, TBoleto021& Boleto);
+
+} // namespace boleto

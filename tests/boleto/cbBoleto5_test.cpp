@@ -1,0 +1,343 @@
+// Slip layouts filled from a title: texts, logos, instruction lines, PIX box, bands; the layouts of banks
+// 104 and 021 and of unregistered bank-399 slips.
+#include "BoletoTeste.h"
+#include "boleto/cbBoleto021.h"
+#include "boleto/cbBoleto104.h"
+#include "boleto/cbBoleto5.h"
+#include "boleto/cbBoleto5SemRegistro.h"
+#include "platform/report/Paginator.h"
+
+using namespace boleto;
+using boleto_teste::Texto;
+
+namespace {
+
+const std::array<std::string, 4> kPartes{"Entrega", "", "2", "3"};
+
+class Layout : public ::testing::Test {
+protected:
+    void SetUp() override { boleto_teste::Ambiente(); }
+    // A title that prints all four parts.
+    std::unique_ptr<TcbTitulo> Completo(const std::string& banco, const bancos_teste::Dados& d = {}) {
+        auto t = boleto_teste::Titulo(banco, d);
+        t->ImprimeComprovanteEntrega = aSim;
+        t->ImprimeFichaRegistro = tSim;
+        return t;
+    }
+    std::unique_ptr<TBoleto> Padrao(TcbTitulo& t) {
+        auto f = std::make_unique<TBoleto>();
+        PreencherBoleto(t, *f);
+        return f;
+    }
+};
+
+} // namespace
+
+TEST_F(Layout, Bank341ShowsItsLogoAndItsPaymentTitle) {
+    auto t = Completo("341");
+    auto f = Padrao(*t);
+    const std::array<std::string, 4> itau{"imgNomeBancoEntregaItau", "imgNomeBancoItau", "imgNomeBancoItau2",
+                                          "imgNomeBancoItau3"};
+    const std::array<std::string, 4> hsbc{"imgNomeBancoEntrega", "imgNomeBanco", "imgNomeBanco2",
+                                          "imgNomeBanco03"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::string& s = kPartes[i];
+        EXPECT_EQ(Texto(*f, "txtNomeBanco" + s), "") << s;
+        EXPECT_FALSE(f->Imagem(itau[i])->Picture.isNull()) << s;
+        EXPECT_TRUE(f->Imagem(hsbc[i])->Picture.isNull()) << s;
+        EXPECT_EQ(Texto(*f, "lblLocalPagamento" + s),
+                  "Local de Pagamento (ATÉ O VENCIMENTO PAGUE PREFERENCIALMENTE NO ITAU)");
+    }
+    // The bank's own formatting of the nosso número reaches every part and the write-off code.
+    std::array<std::string, 5> x{"", t->NossoNumero, "", "", ""};
+    despacho::FormatarBoleto("341", *t, x[0], x[1], x[2], x[3], x[4]);
+    EXPECT_EQ(Texto(*f, "txtNossoNumeroEntrega"), x[1]);
+    EXPECT_EQ(Texto(*f, "txtCodigoBaixa3"), x[1]);
+}
+
+TEST_F(Layout, NossoNumeroDigitOnlyWhenTheAccountAsksForIt) {
+    // The bank's formatting gets the nosso número with or without the digit.
+    auto formatado = [](const TcbTitulo& t, const std::string& nosso) {
+        std::array<std::string, 5> x{"", nosso, "", "", ""};
+        despacho::FormatarBoleto("001", t, x[0], x[1], x[2], x[3], x[4]);
+        return x[1];
+    };
+    auto t = Completo("001", {{"ImprimirDigitoBoleto", "1"}});
+    const std::string nosso = formatado(*t, t->NossoNumero + "-" + t->CalcularDigitoNossoNumero());
+    auto f = Padrao(*t);
+    for (const auto& s : kPartes)
+        EXPECT_EQ(Texto(*f, "txtNossoNumero" + s), nosso) << s;
+    EXPECT_EQ(Texto(*f, "txtCodigoBaixa2"), nosso);
+    t->Cedente.ContaBancaria.ImprimirDigitoBoleto = 0;
+    EXPECT_EQ(Texto(*Padrao(*t), "txtNossoNumero2"), formatado(*t, t->NossoNumero));
+    EXPECT_NE(nosso, formatado(*t, t->NossoNumero));
+}
+
+TEST_F(Layout, BankCodeBoxAndPaymentTitleByBankAndCorrespondent) {
+    struct Caso {
+        std::string banco, corresp, entrega, outras, local;
+    };
+    const std::vector<Caso> casos{
+        {"094", "", "094-9", "094-1", ""},
+        {"237", "707", "237-4", "237-4", "Local de Pagamento"},
+        {"237", "229", "237-2", "237-2", "Local de Pagamento"},
+        {"748", "", "748-X", "748-X", ""},
+        {"329", "", "329-8", "329-8", "Local de Pagamento"},
+        {"001", "", "001-9", "001-9", "Local de Pagamento"},
+        {"409", "", "409-0", "409-0", "Local de Pagamento:   Até o vencimento pagável em qualquer Banco."},
+    };
+    for (const auto& c : casos) {
+        auto t = Completo(c.banco, {{"BancoCorrespondente", c.corresp}});
+        auto f = Padrao(*t);
+        EXPECT_EQ(Texto(*f, "txtCodigoBancoEntrega"), c.entrega) << c.banco;
+        for (const char* s : {"", "2", "3"}) {
+            EXPECT_EQ(Texto(*f, std::string("txtCodigoBanco") + s), c.outras);
+        }
+        if (!c.local.empty()) {
+            EXPECT_EQ(Texto(*f, "lblLocalPagamento3"), c.local) << c.banco;
+        }
+    }
+    auto t = Completo("237", {{"BancoCorrespondente", "707"}});
+    EXPECT_EQ(Texto(*Padrao(*t), "txtNomeCedenteEntrega"), "FRIGORÍFICO BOA CARNE / BANCO DAYCOVAL S.A");
+}
+
+TEST_F(Layout, BankWithoutLogoShowsItsNameAndNamesItInThePaymentTitle) {
+    auto t = Completo("004");
+    auto f = Padrao(*t);
+    const std::string nome = t->Cedente.ContaBancaria.Banco.Nome();
+    EXPECT_EQ(Texto(*f, "txtNomeBanco3"), nome);
+    EXPECT_EQ(f->Label("txtNomeBanco3")->Font.Size, 8);
+    EXPECT_EQ(Texto(*f, "lblLocalPagamento"),
+              "Local de Pagamento (Pagável preferencialmente em qualquer Agência " + nome + ")");
+    // A logo bank names itself in the title too, rather than leaving "Agência )".
+    auto s = Completo("033");
+    auto g = Padrao(*s);
+    EXPECT_EQ(Texto(*g, "lblLocalPagamento2"),
+              "Local de Pagamento (Pagável preferencialmente em qualquer Agência " +
+                  s->Cedente.ContaBancaria.Banco.Nome() + ")");
+}
+
+TEST_F(Layout, GeneratedInstructionLinesInOrderAndBank329First) {
+    auto t = Completo("001");
+    t->GeraObsevacaoPadraoVariaveis = 1;
+    t->ValorDesconto = rtl::Currency::FromRaw(100000);
+    t->ValorAbatimento = rtl::Currency::FromRaw(100000);
+    t->ValorMoraJuros = rtl::Currency::FromRaw(-5000);
+    t->DataMoraJuros = rtl::EncodeDate(2026, 3, 11);
+    t->DataProtesto = rtl::EncodeDate(2026, 4, 1);
+    t->Instrucoes.Add("Não receber após 30 dias");
+    t->Cedente.ContaBancaria.BancoCorrespondente = "320";
+    t->Cedente.Endereco.CEP = "01001000";
+    auto f = Padrao(*t);
+    const std::vector<std::string> esperado{
+        "Protestar em 01/04/2026",
+        "Conceder abatimento de R$ 10,00 para pagamento até 10/03/2026",
+        "Conceder desconto de R$ 10,00",
+        "Cobrar juros de -R$ 0,50 por dia de atraso para pagamento a partir de 11/03/2026",
+        "Não receber após 30 dias",
+        "Titulo cedido fiduciariamente, não pagar diretamente a Frigorifico Boa Carne Ltda",
+        "Frigorifico Boa Carne Ltda CNPJ: 12345678000199",
+        "Rua do Gado, 10 - 01001000   ",
+    };
+    for (const char* s : {"", "2", "3"}) {
+        const auto& l = f->Memo(std::string("txtInstrucoes") + s)->Lines;
+        ASSERT_EQ(l.Count(), 8) << s;
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(l[i], esperado[static_cast<std::size_t>(i)]) << s;
+    }
+    auto q = Completo("329");
+    q->GeraObsevacaoPadraoVariaveis = 1;
+    q->ValorDesconto = rtl::Currency::FromRaw(100000);
+    q->DataDesconto = rtl::EncodeDate(2026, 3, 5);
+    q->Instrucoes.Add("Própria");
+    auto g = Padrao(*q);
+    const auto& l = g->Memo("txtInstrucoes")->Lines;
+    ASSERT_EQ(l.Count(), 2);
+    EXPECT_EQ(l[0], "Própria");
+    EXPECT_EQ(l[1], "Conceder desconto de R$ 10,00 para pagamento até 05/03/2026");
+}
+
+TEST_F(Layout, NossoNumeroCheckedBeforeFilling) {
+    for (const char* nn : {"", "0000"}) {
+        auto t = Completo("001", {{"NossoNumero", nn}});
+        TBoleto f;
+        try {
+            PreencherBoleto(*t, f);
+            ADD_FAILURE() << nn;
+        } catch (const rtl::Exception& e) {
+            EXPECT_EQ(e.Message, std::string("Nosso Número em branco ou Inválido (") + nn + ")!");
+        }
+        EXPECT_EQ(Texto(f, "txtCodigoBanco3"), "");
+    }
+    auto t = Completo("001", {{"NossoNumero", "12A"}});
+    TBoleto f;
+    EXPECT_THROW(PreencherBoleto(*t, f), rtl::EConvertError);
+}
+
+TEST_F(Layout, OptionalPartsTakeNoRoom) {
+    auto t = boleto_teste::Titulo("001");
+    t->ImprimeComprovanteEntrega = aNao;
+    t->ImprimeFichaRegistro = tNao;
+    auto f = Padrao(*t);
+    auto paginas = rpt::PreparePages(f->Report);
+    ASSERT_EQ(paginas.size(), 1u);
+    const auto* recibo = paginas[0].FindText("Recibo do Pagador");
+    const auto* linha = paginas[0].FindText(Texto(*f, "txtLinhaDigitavel3"));
+    ASSERT_TRUE(recibo && linha);
+    EXPECT_EQ(paginas[0].FindText("Comprovante de Entrega"), nullptr);
+    EXPECT_EQ(paginas[0].FindText("Ficha de Registro"), nullptr);
+    // The compensation part follows the payer's receipt directly (367 pixels further down).
+    EXPECT_NEAR(linha->Y - recibo->Y, rpt::Px(367 + 6 - 8), 0.5);
+    // All four parts do not fit one page: the compensation part moves to a second one.
+    EXPECT_EQ(rpt::PreparePages(Padrao(*Completo("001"))->Report).size(), 2u);
+}
+
+TEST_F(Layout, PixBoxNarrowsTheInstructionsOnlyWithAPayload) {
+    auto t = Completo("001");
+    t->EmissaoQrCode.Gerar = 1;
+    auto f = Padrao(*t);
+    EXPECT_FALSE(f->Imagem("ImgQRCode2")->Visible);
+    EXPECT_DOUBLE_EQ(f->Memo("txtInstrucoes2")->Width, rpt::Px(502));
+    t->QRCodePix.QrCode = "00020126330014br.gov.bcb.pix";
+    f = Padrao(*t);
+    for (const char* s : {"", "2", "3"}) {
+        auto* qr = f->Imagem(std::string("ImgQRCode") + s);
+        EXPECT_TRUE(qr->Visible);
+        EXPECT_FALSE(qr->Picture.isNull());
+        EXPECT_DOUBLE_EQ(f->Memo(std::string("txtInstrucoes") + s)->Width, rpt::Px(368));
+        EXPECT_EQ(f->Memo(std::string("txtInstrucoes") + s)->Font.Size, 6);
+    }
+}
+
+TEST_F(Layout, PayerDocumentGuarantorAndValues) {
+    struct Caso {
+        TTipoInscricao tipo;
+        std::string numero, texto;
+    };
+    for (const auto& c : std::vector<Caso>{{tiPessoaFisica, "12345678909", "CPF: 123.456.789-09"},
+                                           {tiPessoaJuridica, "12345678000199", "CNPJ: 12.345.678/0001-99"},
+                                           {tiOutro, "ABC-1", "ABC-1"}}) {
+        auto t = Completo("001");
+        t->Sacado.TipoInscricao = c.tipo;
+        t->Sacado.NumeroCPFCGC = c.numero;
+        EXPECT_EQ(Texto(*Padrao(*t), "txtSacadoCPFCGC3"), c.texto);
+    }
+    auto t = Completo("001");
+    t->DescontoAbatimento = rtl::Currency::FromRaw(-10000);
+    t->ValorCobrado = rtl::Currency::FromRaw(123456780);
+    auto f = Padrao(*t);
+    EXPECT_EQ(Texto(*f, "txtValorDescontoAbatimento"), "");
+    EXPECT_EQ(Texto(*f, "txtValorCobrado3"), "12.345,68");
+    EXPECT_EQ(Texto(*f, "txtValorDocumento2"), "1.234,56");
+    EXPECT_EQ(Texto(*f, "txtSacadoNome"), "JOSÉ DA SILVA");
+    EXPECT_EQ(Texto(*f, "txtSacadoRuaNumeroComplemento"), "AV. BRASIL, 500   AP 3");
+    EXPECT_EQ(Texto(*f, "txtSacadoCEPBairroCidadeEstado"), "01310-100    CENTRO    SÃO PAULO    SP");
+    EXPECT_EQ(Texto(*f, "lblSacadoAvalista3"), "");
+    t->SacadoAvalista.Nome = "Avalista SA";
+    t->SacadoAvalista.TipoInscricao = tiPessoaFisica;
+    t->SacadoAvalista.NumeroCPFCGC = "12345678000199";
+    f = Padrao(*t);
+    EXPECT_EQ(Texto(*f, "txtSacadoAvalistaNome3"), "AVALISTA SA");
+    EXPECT_EQ(Texto(*f, "txtSacadoAvalistaCPFCGC"), "CNPJ: 12.345.678/0001-99");
+    EXPECT_EQ(Texto(*f, "txtDataProcessamento2"), "15/06/2026"); // today, not DataProcessamento
+}
+
+TEST_F(Layout, DigitableLineInThePayersReceiptOnlyWhenAsked) {
+    auto t = Completo("001");
+    const std::string linha = t->CodigoBarra()->LinhaDigitavel();
+    auto f = Padrao(*t);
+    EXPECT_EQ(Texto(*f, "txtLinhaDigitavel3"), linha);
+    EXPECT_FALSE(f->Label("txtLinhaDigitavel")->Visible);
+    EXPECT_TRUE(f->Label("lblReciboSacado")->Visible);
+    EXPECT_FALSE(f->Imagem("imgCodigoBarras3")->Picture.isNull());
+    t->Cedente.LinhaDigitavelRecibPagador = "1";
+    f = Padrao(*t);
+    EXPECT_EQ(Texto(*f, "txtLinhaDigitavel"), linha);
+    EXPECT_TRUE(f->Label("txtLinhaDigitavel")->Visible);
+    EXPECT_FALSE(f->Label("lblReciboSacado")->Visible);
+    EXPECT_EQ(Texto(*f, "lblReciboPagador"), "Recibo Pagador");
+}
+
+TEST_F(Layout, BeneficiaryAddressMovesTheNameLine) {
+    auto t = Completo("001");
+    auto f = Padrao(*t);
+    EXPECT_FALSE(f->Label("txtEnderecoCedente3")->Visible);
+    EXPECT_DOUBLE_EQ(f->Label("txtNomeCedente3")->Top, rpt::Px(72));
+    t->Cedente.EnderecoCedente = "Rua do Gado, 10";
+    f = Padrao(*t);
+    EXPECT_TRUE(f->Label("txtEnderecoCedente3")->Visible);
+    EXPECT_EQ(Texto(*f, "txtEnderecoCedente2"), "Rua do Gado, 10");
+    EXPECT_DOUBLE_EQ(f->Label("txtNomeCedente3")->Left, rpt::Px(48));
+}
+
+TEST_F(Layout, Bank104HasItsLogoEverywhereAndTheLineTwice) {
+    auto t = Completo("104");
+    t->Cedente.ContaBancaria.BoletoResponsabilidade = "S";
+    TBoleto104 f;
+    PreencherBoleto104(*t, f);
+    const std::string linha = t->CodigoBarra()->LinhaDigitavel();
+    for (const auto& s : kPartes) {
+        EXPECT_FALSE(f.Imagem("imgNomeBanco" + s)->Picture.isNull()) << s;
+        EXPECT_EQ(Texto(f, "txtNomeBanco" + s), "");
+        EXPECT_EQ(Texto(f, "lblLocalPagamento" + s), "Local de Pagamento");
+    }
+    EXPECT_EQ(Texto(f, "txtLinhaDigitavel4"), linha);
+    EXPECT_EQ(Texto(f, "txtLinhaDigitavel3"), linha);
+    EXPECT_EQ(Texto(f, "lblInstrucoes2"), "Instruções (Texto de Responsabilidade do Sacador/Avalista.)");
+    EXPECT_EQ(Texto(f, "lblInstrucoes3"), "Instruções (Texto de Responsabilidade do Sacador/Avalista)");
+    EXPECT_EQ(f.Imagem("ImgQRCode"), nullptr);
+    EXPECT_EQ(f.Memo("QRMemo1")->Lines.Count(), 3);
+}
+
+TEST_F(Layout, Bank021ShowsItsKeyAndNoAddressInTheCompensationPart) {
+    auto t = Completo("021");
+    t->Cedente.EnderecoCedente = "Rua do Gado, 10";
+    t->Cedente.ContaBancaria.BancoCorrespondente = "707";
+    ASSERT_TRUE(t->ChaveASBACE.empty());
+    TBoleto021 f;
+    PreencherBoleto021(*t, f);
+    ASSERT_FALSE(t->ChaveASBACE.empty());
+    // The key is read before the lines are written, whatever the payer's-receipt setting.
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(Texto(f, "txtChaveASBACE" + std::to_string(i)), "CHAVE ASBACE: " + t->ChaveASBACE);
+    EXPECT_FALSE(f.Label("txtEnderecoCedente3")->Visible);
+    EXPECT_TRUE(f.Label("txtEnderecoCedente2")->Visible);
+    EXPECT_EQ(Texto(f, "txtNomeCedente3"), "FRIGORÍFICO BOA CARNE");
+    EXPECT_EQ(Texto(f, "txtNomeCedente2"), "FRIGORÍFICO BOA CARNE / BANCO DAYCOVAL S.A");
+    EXPECT_FALSE(f.Imagem("imgNomeBancoBanestes3")->Picture.isNull());
+    EXPECT_EQ(f.Label("txtNomeBanco"), nullptr);
+}
+
+TEST_F(Layout, UnregisteredBank399) {
+    auto t = Completo("399", {{"CobrancaRegistrada", "0"}, {"ImprimirDigitoBoleto", "1"}});
+    t->GeraObsevacaoPadraoVariaveis = 1;
+    t->ValorDesconto = rtl::Currency::FromRaw(250000);
+    t->DataDesconto = rtl::EncodeDate(2026, 3, 1);
+    TBoletoSemRegistro f;
+    PreencherBoletoSemRegistro(*t, f);
+    for (const auto& s : kPartes)
+        EXPECT_EQ(Texto(f, "txtNossoNumero" + s), "12345678") << s;
+    for (const char* s : {"", "2", "3"}) {
+        const std::string p = s;
+        EXPECT_EQ(Texto(f, "txtAceite" + p), "");
+        EXPECT_EQ(Texto(f, "txtEspecieDocumento" + p), "");
+        EXPECT_EQ(Texto(f, "txtDataProcessamento" + p), "");
+        EXPECT_EQ(Texto(f, "txtCodigoBaixa" + p), "");
+        EXPECT_EQ(Texto(f, "txtNomeCedente" + p), "FRIGORÍFICO BOA CARNE      CNPJ: 12345678000199");
+        EXPECT_EQ(Texto(f, "txtParcela" + p), "1");
+        EXPECT_EQ(Texto(f, "txtEspecieMoeda" + p), "REAL");
+    }
+    EXPECT_EQ(Texto(f, "txtNomeCedenteEntrega"), "FRIGORÍFICO BOA CARNE");
+    EXPECT_EQ(Texto(f, "txtAgenciaCodigoCedente"), "123456");
+    EXPECT_EQ(Texto(f, "txtCedenteRuaNumeroComplementoBairro"), "Rua do Gado");
+    EXPECT_EQ(Texto(f, "txtCedenteCEPEstado"), "Galpão 2");
+    EXPECT_EQ(f.Memo("txtInstrucoes")->Lines[0],
+              "Conceder desconto de R$ 25,00 para pagamento até 01/03/2026");
+    EXPECT_EQ(f.Label("txtLinhaDigitavel"), nullptr);
+    EXPECT_FALSE(Texto(f, "txtLinhaDigitavel3").empty());
+    EXPECT_FALSE(f.Imagem("imgNomeBanco03")->Picture.isNull());
+    EXPECT_TRUE(f.Imagem("imgNomeBancoReal3")->Picture.isNull());
+    EXPECT_EQ(Texto(f, "txtNomeBanco3"), t->Cedente.ContaBancaria.Banco.Nome());
+    EXPECT_EQ(f.Report.PrinterSetup.DocumentName,
+              "Cobrança - DOC77 - " + t->Cedente.ContaBancaria.Banco.Nome() + " - Sacado: José da Silva");
+}

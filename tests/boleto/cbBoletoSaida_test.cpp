@@ -1,0 +1,121 @@
+// The slip's output: layout choice, PDF file read back, file name, printer choice, preview, pictures.
+#include "BoletoTeste.h"
+#include "boleto/cbBoletoSaida.h"
+#include "platform/report/Devices.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace boleto;
+
+namespace {
+
+class Saida : public ::testing::Test {
+protected:
+    void SetUp() override { boleto_teste::Ambiente(); }
+};
+
+std::string TextoPdf(const std::string& arquivo) {
+    return boleto_teste::Shell("pdftotext -layout '" + arquivo + "' - 2>/dev/null");
+}
+int PaginasPdf(const std::string& arquivo) {
+    std::string info = boleto_teste::Shell("pdfinfo '" + arquivo + "' 2>/dev/null");
+    auto p = info.find("Pages:");
+    return p == std::string::npos ? -1 : std::stoi(info.substr(p + 6));
+}
+
+} // namespace
+
+TEST_F(Saida, LayoutChosenByBankAndRegistration) {
+    struct Caso {
+        std::string banco;
+        int registrada;
+        TModeloBoleto modelo;
+    };
+    for (const auto& c : std::vector<Caso>{{"399", 1, TModeloBoleto::Padrao},
+                                           {"399", 0, TModeloBoleto::SemRegistro},
+                                           {"104", 1, TModeloBoleto::Caixa104},
+                                           {"021", 1, TModeloBoleto::Banestes021},
+                                           {"341", 0, TModeloBoleto::Padrao}}) {
+        auto t = boleto_teste::Titulo(c.banco, {{"CobrancaRegistrada", std::to_string(c.registrada)}});
+        EXPECT_EQ(CriarBoletoPreenchido(*t)->Modelo(), c.modelo) << c.banco << c.registrada;
+    }
+}
+
+TEST_F(Saida, PdfInTheTemporaryFolderReadsBack) {
+    auto t = boleto_teste::Titulo("001");
+    t->Instrucoes.Add("Após o vencimento cobrar multa");
+    rtl::TStringList mensagem{"linha antiga"};
+    int telas = 0;
+    rpt::SetScreenDevice([&](rpt::TppReport&) { ++telas; });
+    const std::string caminho = GerarPDF(*t, "P", "A", mensagem);
+    EXPECT_EQ(caminho, QDir::tempPath().toStdString() + "/Tit12345678DOC7715062026100000.pdf");
+    EXPECT_EQ(telas, 0);
+    ASSERT_EQ(mensagem.Count(), 1);
+    EXPECT_EQ(mensagem[0], "Após o vencimento cobrar multa");
+    const std::string texto = TextoPdf(caminho);
+    EXPECT_EQ(PaginasPdf(caminho), 1);
+    for (const std::string& s : {std::string("Recibo do Pagador"), std::string("FRIGORÍFICO BOA CARNE"),
+                                 std::string("Após o vencimento cobrar multa"), std::string("1.234,56"),
+                                 t->CodigoBarra()->LinhaDigitavel()})
+        EXPECT_NE(texto.find(s), std::string::npos) << s;
+
+    // Same second, same numbers: the same file, written again; "V" previews it.
+    t->Instrucoes.Clear();
+    EXPECT_EQ(GerarPDF(*t, "V", "A", mensagem), caminho);
+    EXPECT_EQ(telas, 1);
+    EXPECT_EQ(mensagem.Count(), 0);
+    EXPECT_EQ(TextoPdf(caminho).find("cobrar multa"), std::string::npos);
+    QFile::remove(QString::fromStdString(caminho));
+    rpt::SetScreenDevice(nullptr);
+}
+
+TEST_F(Saida, AllFourPartsMakeTwoA4Pages) {
+    auto t = boleto_teste::Titulo("104");
+    t->ImprimeComprovanteEntrega = aSim;
+    t->ImprimeFichaRegistro = tSim;
+    rtl::TStringList mensagem;
+    const std::string caminho = GerarPDF(*t, "", "A", mensagem);
+    EXPECT_EQ(PaginasPdf(caminho), 2);
+    const std::string texto = TextoPdf(caminho);
+    EXPECT_LT(texto.find("Comprovante de Entrega"), texto.find("Ficha de Registro"));
+    EXPECT_LT(texto.find("Ficha de Registro"), texto.find("Ficha de Compensação"));
+    EXPECT_NE(texto.find("Ouvidoria: 0800 725 7474"), std::string::npos);
+    QFile::remove(QString::fromStdString(caminho));
+}
+
+TEST_F(Saida, FileNameKeepsTheFolderAndFailuresWriteNothing) {
+    auto t = boleto_teste::Titulo("001");
+    t->NumeroDocumento = "12/3";
+    EXPECT_EQ(NomeArquivoPDF(*t), "Tit1234567812_315062026100000.pdf");
+    t->NossoNumero = "0";
+    rtl::TStringList mensagem{"fica"};
+    EXPECT_THROW(GerarPDF(*t, "P", "A", mensagem), rtl::Exception);
+    EXPECT_EQ(mensagem.Count(), 1);
+    EXPECT_FALSE(QFile::exists(QDir::tempPath() + "/Tit012_315062026100000.pdf"));
+}
+
+TEST_F(Saida, PdfPrinterChoice) {
+    TBoleto f;
+    f.Report.PrinterSetup.PrinterName = "Laser";
+    SelecionarImpressoraPDF(f, {"Laser 2", "Jato"});
+    EXPECT_EQ(f.Report.PrinterSetup.PrinterName, "Laser");
+    SelecionarImpressoraPDF(f, {"Jato", "Microsoft Print to pdf", "Outro PDF"});
+    EXPECT_EQ(f.Report.PrinterSetup.PrinterName, "Microsoft Print to pdf");
+}
+
+TEST_F(Saida, SlipPictureIsTheStandardLayoutAndItsBarsScan) {
+    auto t = boleto_teste::Titulo("104");
+    t->ImprimeFichaRegistro = tSim;
+    const QImage img = ImagemBoleto(*t);
+    EXPECT_EQ(img.size(), QSize(794, 1123));
+    EXPECT_EQ(img.format(), QImage::Format_Mono);
+    const QImage ficha = ImagemFichaCompensacao(*t);
+    EXPECT_EQ(ficha.size(), QSize(794, 1123 - 719));
+    const QString arquivo = QDir::tempPath() + "/slips_barras_test.png";
+    img.save(arquivo);
+    const std::string lido = boleto_teste::Shell("zbarimg --raw -q -Sdisable -Si25.enable '" +
+                                                 arquivo.toStdString() + "' 2>/dev/null");
+    QFile::remove(arquivo);
+    EXPECT_EQ(lido.substr(0, 44), t->CodigoBarra()->Codigo);
+}
