@@ -3,6 +3,7 @@
 add_library(boleto_cnab STATIC
   ${CMAKE_CURRENT_LIST_DIR}/cbRemessa.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cbRemessa341.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/cbRemessa104.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/cbRemessa104.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cbRelatorio.cpp)
 target_link_libraries(boleto_cnab PUBLIC boleto rtl)
 target_link_libraries(boleto_banks PUBLIC boleto_cnab)
