@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace doctest {
+namespace doccontract {
 
 inline std::string DataContractRoot() {
     return soap::ResolveRoot({"ZP_FREIGHT_DATACONTRACT_ROOT", "http://schemas.datacontract.org/2004/07/"});
@@ -123,4 +123,4 @@ inline std::string ItemXMLName(const soap::TTypeInfo& array) {
     return e ? e->XMLName() : std::string("<unregistered>");
 }
 
-} // namespace doctest
+} // namespace doccontract

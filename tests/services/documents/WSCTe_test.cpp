@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace doctest;
+using namespace doccontract;
 using soap::TTypeKind;
 
 const char* const kUnit = "WSCTe";

@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace doctest;
+using namespace doccontract;
 using soap::TTypeKind;
 
 const char* const kUnit = "WSNFe";
