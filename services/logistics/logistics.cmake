@@ -50,3 +50,8 @@ target_link_libraries(ws_apisul_prod PUBLIC rtl soap)
 add_library(ws_apisul STATIC)
 soap_contract(ws_apisul UNIT ApisulLog SCHEMAS ApisulTypes.soap ApisulLog.soap PARTS 2)
 target_link_libraries(ws_apisul PUBLIC rtl soap)
+
+# Vehicle-tracking service contract (unit WSIntegracaoRavex): SOAP, HTTP GET and HTTP POST port types.
+add_library(ws_integracao_ravex STATIC)
+soap_contract(ws_integracao_ravex UNIT WSIntegracaoRavex SCHEMAS WSIntegracaoRavex.soap PARTS 2)
+target_link_libraries(ws_integracao_ravex PUBLIC rtl soap)

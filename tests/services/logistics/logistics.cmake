@@ -16,3 +16,6 @@ zp_test(service_contracts_tests LABEL services
 zp_test(apisul_tests LABEL services
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/Apisul_test.cpp
   LIBS ws_apisul_prod ws_apisul)
+zp_test(ws_integracao_ravex_tests LABEL services
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/WSIntegracaoRavex_test.cpp
+  LIBS ws_integracao_ravex integracao_monitoramento)
