@@ -4,13 +4,15 @@
 
 #include <QDir>
 
+#include <unistd.h>
+
 using namespace boleto;
 
 namespace {
 
 // Decodes the picture with zbarimg after enlarging it (one module per pixel is too small to scan).
 std::string Ler(const QImage& img) {
-    const QString arquivo = QDir::tempPath() + "/slips_qr_test.png";
+    const QString arquivo = QDir::tempPath() + QString("/slips_qr_test_%1.png").arg(getpid());
     img.scaled(img.width() * 8, img.height() * 8).save(arquivo);
     std::string out = boleto_teste::Shell("zbarimg --raw -q '" + arquivo.toStdString() + "' 2>/dev/null");
     QFile::remove(arquivo);

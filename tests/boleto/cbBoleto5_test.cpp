@@ -341,3 +341,44 @@ TEST_F(Layout, UnregisteredBank399) {
     EXPECT_EQ(f.Report.PrinterSetup.DocumentName,
               "Cobrança - DOC77 - " + t->Cedente.ContaBancaria.Banco.Nome() + " - Sacado: José da Silva");
 }
+
+TEST_F(Layout, WalletAndValuesColumnRulesOfBanks341And033AndTheAsaHeading) {
+    auto t = Completo("341", {{"CobrancaRegistrada", "0"}});
+    t->ValorCobrado = rtl::Currency::FromRaw(10000);
+    auto f = Padrao(*t);
+    for (const char* s : {"", "2", "3"}) {
+        const std::string p = s;
+        EXPECT_EQ(Texto(*f, "txtCarteira" + p), "");
+        EXPECT_EQ(Texto(*f, "txtValorCobrado" + p), "");
+        EXPECT_EQ(Texto(*f, "lblOutrasDeducoes" + p), "");
+        EXPECT_EQ(Texto(*f, "lblOutrosAcrescimos" + p), "");
+        EXPECT_EQ(Texto(*f, "lblValorCobrado" + p), "(=) Valor Cobrado");
+    }
+    auto s = Completo("033", {{"Carteira", "101"}});
+    EXPECT_EQ(Texto(*Padrao(*s), "txtCarteira2"), "RCR");
+    auto a = Completo("594");
+    auto g = Padrao(*a);
+    EXPECT_EQ(Texto(*g, "txtNomeBancoEntrega"), "ASA");
+    EXPECT_EQ(g->Label("txtNomeBanco2")->Font.Size, 19);
+    EXPECT_DOUBLE_EQ(g->Label("txtNomeBanco2")->Top, rpt::Px(1));
+}
+
+TEST_F(Layout, ResponsibilityTitlesAndUnregisteredFiduciaryLines) {
+    auto t = Completo("001");
+    t->Cedente.ContaBancaria.BoletoResponsabilidade = "S";
+    EXPECT_EQ(Texto(*Padrao(*t), "lblInstrucoes2"),
+              "Instruções (Todas as informações deste bloqueto são de exclusiva "
+              "responsabilidade do Sacador/Avalista.)");
+    auto c = Completo("104");
+    TBoleto104 f;
+    PreencherBoleto104(*c, f);
+    for (const char* s : {"", "2", "3"})
+        EXPECT_EQ(Texto(f, std::string("lblInstrucoes") + s),
+                  "Instruções (Texto de Responsabilidade do Beneficiário)");
+    auto u = Completo("399", {{"CobrancaRegistrada", "0"}, {"BancoCorrespondente", "320"}});
+    TBoletoSemRegistro g;
+    PreencherBoletoSemRegistro(*u, g);
+    const auto& l = g.Memo("txtInstrucoes3")->Lines;
+    ASSERT_EQ(l.Count(), 2);
+    EXPECT_EQ(l[0], "Frigorifico Boa Carne Ltda CNPJ: 12345678000199");
+}

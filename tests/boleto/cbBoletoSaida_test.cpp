@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <unistd.h>
+
 using namespace boleto;
 
 namespace {
@@ -72,6 +74,7 @@ TEST_F(Saida, PdfInTheTemporaryFolderReadsBack) {
 
 TEST_F(Saida, AllFourPartsMakeTwoA4Pages) {
     auto t = boleto_teste::Titulo("104");
+    t->NumeroDocumento = "DOC78"; // a file of its own
     t->ImprimeComprovanteEntrega = aSim;
     t->ImprimeFichaRegistro = tSim;
     rtl::TStringList mensagem;
@@ -112,7 +115,7 @@ TEST_F(Saida, SlipPictureIsTheStandardLayoutAndItsBarsScan) {
     EXPECT_EQ(img.format(), QImage::Format_Mono);
     const QImage ficha = ImagemFichaCompensacao(*t);
     EXPECT_EQ(ficha.size(), QSize(794, 1123 - 719));
-    const QString arquivo = QDir::tempPath() + "/slips_barras_test.png";
+    const QString arquivo = QDir::tempPath() + QString("/slips_barras_test_%1.png").arg(getpid());
     img.save(arquivo);
     const std::string lido = boleto_teste::Shell("zbarimg --raw -q -Sdisable -Si25.enable '" +
                                                  arquivo.toStdString() + "' 2>/dev/null");
