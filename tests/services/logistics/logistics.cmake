@@ -19,3 +19,6 @@ zp_test(apisul_tests LABEL services
 zp_test(ws_integracao_ravex_tests LABEL services
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/WSIntegracaoRavex_test.cpp
   LIBS ws_integracao_ravex integracao_monitoramento)
+zp_test(integracao_monitoramento_rows_tests LABEL services
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/U_IntegracaoMonitoramento_rows_test.cpp
+  LIBS integracao_monitoramento SQLite::SQLite3)
