@@ -138,3 +138,59 @@ void TPIXLocationCompleta::SetAsJSON(const std::string& s) {
 }
 
 } // namespace pixpack
+
+#include "platform/rtl/Currency.h"
+
+namespace pixpack {
+
+void TPIXCobCompleta::Clear() {
+    txId.clear();
+    status.clear();
+    pixCopiaECola.clear();
+    locId = 0;
+    locLocation.clear();
+    pix.clear();
+    json_ = "{}";
+}
+
+void TPIXCobCompleta::SetAsJSON(const std::string& s) {
+    Clear();
+    json j = Ler(s);
+    json_ = j.dump();
+    txId = Texto(j, "txid");
+    status = Texto(j, "status");
+    pixCopiaECola = Texto(j, "pixCopiaECola");
+    if (auto it = j.find("loc"); it != j.end() && it->is_object()) {
+        locId = Inteiro(*it, "id");
+        locLocation = Texto(*it, "location");
+    }
+    if (auto it = j.find("pix"); it != j.end() && it->is_array())
+        for (const auto& p : *it)
+            if (p.is_object()) {
+                Pix x;
+                x.endToEndId = Texto(p, "endToEndId");
+                const std::string v = Texto(p, "valor");
+                try {
+                    x.valor = v.empty() ? 0 : std::stod(v);
+                } catch (...) {
+                    x.valor = 0;
+                }
+                x.horario = Texto(p, "horario");
+                pix.push_back(x);
+            }
+}
+
+void LiberarCobCompleta(TPIXCobCompleta* c) { delete c; }
+
+std::string ValorPIXJSON(double v) {
+    const int64_t raw = rtl::Currency::FromDouble(v).Raw;
+    const bool neg = raw < 0;
+    const int64_t a = neg ? -raw : raw;
+    std::string dec = std::to_string(a % 10000);
+    dec = std::string(4 - dec.size(), '0') + dec;
+    while (dec.size() > 2 && dec.back() == '0')
+        dec.pop_back();
+    return (neg ? "-" : "") + std::to_string(a / 10000) + "." + dec;
+}
+
+} // namespace pixpack

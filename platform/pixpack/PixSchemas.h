@@ -51,3 +51,34 @@ std::string TipoCobrancaToString(TPIXTipoCobranca t); // "", "cob", "cobv"
 TPIXTipoCobranca StringToTipoCobranca(const std::string& s);
 
 } // namespace pixpack
+
+namespace pixpack {
+
+// A complete charge (immediate or due-date) as the PSP answers it: the fields read by the module, and the
+// reply's JSON as received.
+class TPIXCobCompleta {
+public:
+    struct Pix {
+        std::string endToEndId;
+        double valor = 0;
+        std::string horario; // RFC 3339
+    };
+    std::string txId, status, pixCopiaECola;
+    int64_t locId = 0;
+    std::string locLocation;
+    std::vector<Pix> pix;
+    void Clear();
+    std::string AsJSON() const { return json_; }
+    void SetAsJSON(const std::string& json); // raises on malformed JSON
+
+private:
+    std::string json_ = "{}";
+};
+
+// Deleter for owners that only see the forward declaration.
+void LiberarCobCompleta(TPIXCobCompleta* c);
+
+// An amount of money as the PIX API writes it: point, at least two and at most four decimals ("10.005").
+std::string ValorPIXJSON(double v);
+
+} // namespace pixpack

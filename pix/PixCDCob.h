@@ -1,0 +1,29 @@
+#pragma once
+// Charge endpoints of a PSP: immediate charges ("/cob") and due-date charges ("/cobv"), created with the
+// caller's transaction id, read by transaction id and revision, and revised with PATCH.
+#include "pix/PixCDLoc.h"
+
+namespace pix {
+
+class TPixEndPointCob : public TPixEndPoint {
+public:
+    explicit TPixEndPointCob(TPixCDPSP* AOwner);
+    std::string CobSolicitada; // request body (JSON)
+    pixpack::TPIXCobCompleta CobCompleta;
+    void Clear() override;
+    bool CriarCobrancaImediata(const std::string& TxId);                        // PUT, 201
+    bool ConsultarCobrancaImediata(const std::string& TxId, int Revisao = 0);   // GET ?revisao=, 200
+};
+
+class TPixEndPointCobV : public TPixEndPoint {
+public:
+    explicit TPixEndPointCobV(TPixCDPSP* AOwner);
+    std::string CobVSolicitada; // creation body (JSON)
+    std::string CobVRevisada;   // revision body (JSON)
+    pixpack::TPIXCobCompleta CobVCompleta;
+    void Clear() override;
+    bool CriarCobranca(const std::string& TxId);   // PUT, 201
+    bool RevisarCobranca(const std::string& TxId); // PATCH, 200
+};
+
+} // namespace pix

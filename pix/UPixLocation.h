@@ -1,0 +1,76 @@
+#pragma once
+// PIX operations of a title: due-date and immediate charges, payload locations and the query of a charge with
+// its payment. Each routine builds its own client and PSP of bank 341 for one call and frees them at the
+// end; only bank 341 is configured, any other bank code makes no request.
+#include "boleto/cbCobranca.h"
+#include "pix/PixCDPSPItau.h"
+
+#include <memory>
+#include <string>
+
+namespace pix {
+
+struct TConfiguracaoPix {
+    std::string ChavePIX, RecebedorNome, RecebedorCEP, RecebedorCidade, RecebedorUF;
+    int32_t Ambiente = 0; // 0 test, 1 production, 2 pre-production
+    int32_t TimeOut = 0;
+    double CodigoBanco = 0;
+    std::string ClientID, ClientSecret, ArqChavePrivada, ArqCertificado;
+};
+
+struct TCobranca {
+    std::string CompradorDocumento, CompradorNome;
+    rtl::TDateTime Vencimento = 0;
+    int DiasPagarAposVenc = 0;
+    double ValorOriginal = 0;
+    int MultaModaliade = 0;
+    double MultaValorPerc = 0;
+    int JurosModaliade = 0;
+    double JurosValorPerc = 0;
+    int DescontoModaliade = 0;
+    double DescontoValorPerc = 0;
+    int TempoExpiracao = 0; // seconds
+    bool AlterarValor = false;
+    std::string QR_TXID, QR_IDLOCATION, QR_LOCATION;
+};
+
+struct TDadosQrCode {
+    std::string idLocation, Location, QrCode, IdTX;
+};
+
+struct TDadosPagamento {
+    std::string endToEndId;
+    double Valor = 0;
+    rtl::TDateTime DataHora = 0;
+    boleto::TPIXStatusCobranca Status = boleto::stcNENHUM;
+    std::string Retorno;
+};
+
+using TCobCompletaPtr = std::unique_ptr<pixpack::TPIXCobCompleta, void (*)(pixpack::TPIXCobCompleta*)>;
+
+bool ConfigurarClientePix(const TConfiguracaoPix& Cfg, TPixCDLoc& Cliente, TPixCDPSPItau& PSP);
+bool ConfigurarClienteLocation(const TConfiguracaoPix& Cfg, TPixCDLoc& Cliente, TPixCDPSPItau& PSP);
+
+bool CancelarCobrancaVencimentoPix(TConfiguracaoPix Cfg, TCobranca Cob);
+TDadosQrCode CriarCobrancaVencimentoPix(TConfiguracaoPix Cfg, TCobranca Cob);
+TDadosQrCode CriarCobrancaImediataPix(TConfiguracaoPix Cfg, TCobranca Cob);
+TDadosQrCode QrCodeCobrancaAtiva(TConfiguracaoPix Cfg, TCobranca Cob, TPixCDLoc& Cliente);
+bool ConsultarPagamentoPix(TConfiguracaoPix Cfg, TCobranca Cob, TDadosPagamento& Pagamento,
+                           TCobCompletaPtr& CobCompleta);
+TDadosQrCode CriarLocationPix(TConfiguracaoPix Cfg, TCobranca Cob);
+TDadosQrCode ConsultarLocationPix(TConfiguracaoPix Cfg, TCobranca Cob);
+TDadosQrCode MontarQrCodeLocation(TConfiguracaoPix Cfg, TCobranca Cob);
+
+// A new transaction id: the 32 hexadecimal digits of a new GUID (empty when none can be made).
+std::string NovoTxId();
+boleto::TPIXStatusCobranca StatusCobranca(const std::string& s);
+
+// The title's operations. They fill and return the title's own QRCodePix (the last returns a new result
+// owned by the caller).
+boleto::TQrCodePIX& GerarCobrancaPix(boleto::TcbTitulo& Titulo);
+boleto::TQrCodePIX& GerarCobrancaImediataPix(boleto::TcbTitulo& Titulo);
+boleto::TQrCodePIX& GerarLocationPix(boleto::TcbTitulo& Titulo);
+boleto::TQrCodePIX& ConsultarLocation(boleto::TcbTitulo& Titulo);
+std::unique_ptr<boleto::TConsultaImediata> ConsultarCobrancaImediataTXId(boleto::TcbTitulo& Titulo);
+
+} // namespace pix

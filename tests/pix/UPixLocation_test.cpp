@@ -1,0 +1,276 @@
+#include "pix/UPixLocation.h"
+
+#include "tests/pix/PixTestServer.h"
+
+#include "platform/rtl/DateTime.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+
+using namespace pix;
+using nlohmann::json;
+
+namespace {
+
+const std::string kBase = "/sandboxapi/pix_recebimentos_ext_v2/v2";
+
+struct Operacoes : ::testing::Test {
+    PixTestServer srv;
+    boleto::TcbTitulo t;
+    std::string statusCob = "ATIVA";
+    int statusPatch = 200;
+    void SetUp() override {
+        setenv("PIX341_HOST_SANDBOX", srv.Base().c_str(), 1);
+        auto& e = t.EmissaoQrCode;
+        e.Gerar = 1;
+        e.ChavePIX = "fulano@example.com.br";
+        e.RecebedorNome = "Frigorifico Teste";
+        e.RecebedorCidade = "Cuiaba";
+        e.RecebedorCEP = "78000-000";
+        e.RecebedorUF = "MT";
+        e.CodigoBanco = 341;
+        e.ClientID = "cid";
+        e.ClientSecret = "sec";
+        e.ValorOriginal = 10.005;
+        e.Vencimento = rtl::EncodeDate(2026, 12, 31);
+        srv.svr.Post("/api/jwt", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"access_token":"TK","expires_in":3600})", "application/json");
+        });
+        srv.svr.Put(kBase + R"(/cob/(\w+))", [](const httplib::Request& req, httplib::Response& res) {
+            res.status = 201;
+            res.set_content(json{{"txid", std::string(req.matches[1])},
+                                 {"status", "ATIVA"},
+                                 {"loc", {{"id", 77}, {"location", "h/cob/77"}}},
+                                 {"pixCopiaECola", " COPIA-" + std::string(req.matches[1]) + " "}}
+                                .dump(),
+                            "application/json");
+        });
+        srv.svr.Get(kBase + R"(/cob/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(json{{"txid", std::string(req.matches[1])},
+                                 {"status", statusCob},
+                                 {"pix", json::array({{{"endToEndId", "E123"},
+                                                       {"valor", "10.01"},
+                                                       {"horario", "2026-12-20T10:30:15.123Z"}}})}}
+                                .dump(),
+                            "application/json");
+        });
+        srv.svr.Put(kBase + R"(/cobv/(\w+))", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 201;
+            res.set_content(R"({"status":"ATIVA","loc":{"id":88,"location":"h/cobv/88"}})", "application/json");
+        });
+        srv.svr.Patch(kBase + R"(/cobv/(\w+))", [this](const httplib::Request&, httplib::Response& res) {
+            res.status = statusPatch;
+            res.set_content("{}", "application/json");
+        });
+        srv.svr.Post(kBase + "/loc", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 201;
+            res.set_content(R"({"id":12,"location":"h/loc/12","txid":"TXLOC"})", "application/json");
+        });
+        srv.svr.Get(kBase + R"(/loc/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(json{{"id", std::stoll(std::string(req.matches[1]))},
+                                 {"location", "h/loc/" + std::string(req.matches[1])},
+                                 {"txid", "TXDALOC"}}
+                                .dump(),
+                            "application/json");
+        });
+    }
+    void TearDown() override { unsetenv("PIX341_HOST_SANDBOX"); }
+    // Requests other than the token's.
+    std::vector<PedidoGravado> Chamadas() {
+        std::vector<PedidoGravado> r;
+        for (auto& p : srv.Pedidos())
+            if (p.path != "/api/jwt")
+                r.push_back(p);
+        return r;
+    }
+};
+
+} // namespace
+
+TEST_F(Operacoes, ImmediateChargeDebtorAndAmount) {
+    struct Caso {
+        const char* doc;
+        const char* campo;
+        const char* digitos;
+    } casos[] = {{"529.982.247-25", "cpf", "52998224725"}, {"11.222.333/0001-81", "cnpj", "11222333000181"}};
+    for (const auto& c : casos) {
+        t.EmissaoQrCode.CompradorNome = " Comprador ";
+        t.EmissaoQrCode.CompradorDocumento = c.doc;
+        auto& q = GerarCobrancaImediataPix(t);
+        auto b = json::parse(Chamadas().back().body);
+        EXPECT_EQ(b["devedor"][c.campo], c.digitos);
+        EXPECT_EQ(b["devedor"]["nome"], "Comprador");
+        EXPECT_EQ(b["valor"]["original"], "10.005");
+        EXPECT_EQ(b["chave"], "fulano@example.com.br");
+        ASSERT_EQ(q.IdTX.size(), 32u);
+        EXPECT_EQ(Chamadas().back().path, kBase + "/cob/" + q.IdTX);
+        EXPECT_EQ(q.QrCode, "COPIA-" + q.IdTX);
+        EXPECT_EQ(q.idLocation, "77");
+        EXPECT_EQ(q.Location, "h/cob/77");
+    }
+}
+
+TEST_F(Operacoes, DebtorNameWithoutDocumentRaisesBeforeAnyRequest) {
+    t.EmissaoQrCode.CompradorNome = "Comprador";
+    t.EmissaoQrCode.CompradorDocumento = "-.-";
+    for (auto op : {&GerarCobrancaImediataPix, &GerarCobrancaPix}) {
+        try {
+            op(t);
+            ADD_FAILURE();
+        } catch (const rtl::Exception& e) {
+            EXPECT_EQ(e.Message, "Caso o Nome do Devedor seja Informado, é necessário informar CPF ou CNPJ");
+        }
+    }
+    EXPECT_TRUE(Chamadas().empty());
+}
+
+TEST_F(Operacoes, StoredActiveChargeIsReusedAndAConcludedOneReplaced) {
+    t.EmissaoQrCode.TXID = "ANTIGO";
+    t.EmissaoQrCode.idLocation = "5";
+    t.EmissaoQrCode.Location = "h/cob/5";
+    auto q = GerarCobrancaImediataPix(t);
+    auto c = Chamadas();
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].method, "GET");
+    EXPECT_EQ(c[0].query, "revisao=0");
+    EXPECT_EQ(q.IdTX, "ANTIGO");
+    EXPECT_EQ(q.idLocation, "5");
+    EXPECT_NE(q.QrCode.find("2507h/cob/5"), std::string::npos);
+    EXPECT_NE(q.QrCode.find("0506ANTIGO"), std::string::npos);
+    EXPECT_TRUE(t.EmissaoQrCode.TXID.empty());
+
+    statusCob = "CONCLUIDA";
+    t.EmissaoQrCode.TXID = "ANTIGO";
+    q = GerarCobrancaImediataPix(t);
+    EXPECT_EQ(Chamadas().back().method, "PUT");
+    EXPECT_NE(q.IdTX, "ANTIGO");
+    EXPECT_EQ(q.idLocation, "77");
+}
+
+TEST_F(Operacoes, DueDateChargeCancelsTheOldOneAndSendsItsRules) {
+    t.EmissaoQrCode.TXID = "VELHO";
+    t.EmissaoQrCode.DiasPagarAposVenc = 30;
+    t.EmissaoQrCode.MultaModaliade = 2;
+    t.EmissaoQrCode.MultaValorPerc = 2;
+    t.EmissaoQrCode.JurosModaliade = 3;
+    t.EmissaoQrCode.JurosValorPerc = 0.033;
+    t.EmissaoQrCode.DescontoModaliade = 1;
+    t.EmissaoQrCode.DescontoValorPerc = 1.5;
+    statusPatch = 404; // the failed cancellation does not stop the new charge
+    auto& q = GerarCobrancaPix(t);
+    auto c = Chamadas();
+    ASSERT_EQ(c.size(), 2u);
+    EXPECT_EQ(c[0].method, "PATCH");
+    EXPECT_EQ(c[0].path, kBase + "/cobv/VELHO");
+    EXPECT_EQ(json::parse(c[0].body)["status"], "REMOVIDA_PELO_USUARIO_RECEBEDOR");
+    auto b = json::parse(c[1].body);
+    EXPECT_EQ(b["calendario"]["dataDeVencimento"], "2026-12-31");
+    EXPECT_EQ(b["calendario"]["validadeAposVencimento"], 30);
+    EXPECT_EQ(b["valor"]["multa"], (json{{"modalidade", 2}, {"valorPerc", "2.00"}}));
+    EXPECT_EQ(b["valor"]["juros"]["valorPerc"], "0.033");
+    EXPECT_EQ(b["valor"]["desconto"]["descontoDataFixa"][0], (json{{"data", "2026-12-31"}, {"valorPerc", "1.50"}}));
+    EXPECT_FALSE(b["valor"]["desconto"].contains("valorPerc"));
+    EXPECT_EQ(b.count("devedor"), 0u);
+    // no copy-and-paste text in the reply: the payload is built from its location
+    EXPECT_NE(q.QrCode.find("h/cobv/88"), std::string::npos);
+    EXPECT_EQ(q.idLocation, "88");
+    EXPECT_EQ(c[1].path, kBase + "/cobv/" + q.IdTX);
+}
+
+TEST_F(Operacoes, LocationFromStoredIdMakesNoRequestElseOneIsCreated) {
+    t.EmissaoQrCode.idLocation = "9";
+    t.EmissaoQrCode.Location = "h/loc/9";
+    t.EmissaoQrCode.TXID = "TX9";
+    auto q = GerarLocationPix(t);
+    EXPECT_TRUE(srv.Pedidos().empty());
+    EXPECT_EQ(q.IdTX, "TX9");
+    EXPECT_EQ(q.idLocation, "9");
+    EXPECT_NE(q.QrCode.find("2507h/loc/9"), std::string::npos);
+
+    t.EmissaoQrCode.idLocation = " ";
+    q = GerarLocationPix(t);
+    EXPECT_EQ(Chamadas().back().body, "{\"tipoCob\" : \"cob\"}");
+    EXPECT_EQ(q.idLocation, "12");
+    EXPECT_EQ(q.Location, "h/loc/12");
+    EXPECT_EQ(q.IdTX, "TXLOC");
+    EXPECT_NE(q.QrCode.find("2508h/loc/12"), std::string::npos);
+    EXPECT_TRUE(t.EmissaoQrCode.TXID.empty());
+}
+
+TEST_F(Operacoes, LocationReadOnlyForAPositiveNumericId) {
+    for (const char* id : {"0", "abc", ""}) {
+        t.QRCodePix.QrCode = "antigo";
+        t.EmissaoQrCode.idLocation = id;
+        ConsultarLocation(t);
+        EXPECT_TRUE(t.QRCodePix.QrCode.empty()) << id;
+    }
+    EXPECT_TRUE(srv.Pedidos().empty());
+    t.EmissaoQrCode.idLocation = "12";
+    auto& q = ConsultarLocation(t);
+    EXPECT_EQ(Chamadas().back().path, kBase + "/loc/12");
+    EXPECT_EQ(q.IdTX, "TXDALOC");
+    EXPECT_NE(q.QrCode.find("h/loc/12"), std::string::npos);
+}
+
+TEST_F(Operacoes, QueryOfAnImmediateChargeWithItsPayment) {
+    statusCob = "CONCLUIDA";
+    t.EmissaoQrCode.idLocation = "12";
+    auto r = ConsultarCobrancaImediataTXId(t);
+    EXPECT_EQ(r->QrCodePIX.idLocation, "12");
+    EXPECT_EQ(r->ConsultaJson, "TXDALOC");
+    EXPECT_EQ(Chamadas().back().path, kBase + "/cob/TXDALOC");
+    EXPECT_EQ(t.EmissaoQrCode.TXID, "TXDALOC");
+    ASSERT_NE(r->CobCompleta, nullptr);
+    EXPECT_EQ(r->CobCompleta->txId, "TXDALOC");
+    EXPECT_EQ(r->DadosPagamento.Status, boleto::stcCONCLUIDA);
+    EXPECT_EQ(r->DadosPagamento.endToEndId, "E123");
+    EXPECT_DOUBLE_EQ(r->DadosPagamento.Valor, 10.01);
+    EXPECT_NEAR(r->DadosPagamento.DataHora, rtl::EncodeDate(2026, 12, 20) + rtl::EncodeTime(10, 30, 15, 0), 1e-9);
+    EXPECT_NE(r->RetornoJson.find("E123"), std::string::npos);
+
+    statusCob = "ATIVA"; // an active charge reports no payment
+    r = ConsultarCobrancaImediataTXId(t);
+    EXPECT_EQ(r->DadosPagamento.Status, boleto::stcATIVA);
+    EXPECT_TRUE(r->DadosPagamento.endToEndId.empty());
+}
+
+TEST_F(Operacoes, OtherBankMakesNoRequestAndClearsTheResult) {
+    t.EmissaoQrCode.CodigoBanco = 237;
+    t.EmissaoQrCode.TXID = "X";
+    auto ops = {&GerarCobrancaPix, &GerarCobrancaImediataPix, &GerarLocationPix, &ConsultarLocation};
+    for (auto op : ops) {
+        t.QRCodePix = {"1", "h/1", "qr", "X"};
+        t.EmissaoQrCode.idLocation = "";
+        auto& q = op(t);
+        EXPECT_TRUE(q.QrCode.empty());
+        if (op != &ConsultarLocation) {
+            EXPECT_TRUE(q.idLocation.empty());
+            EXPECT_TRUE(q.IdTX.empty());
+        }
+    }
+    t.EmissaoQrCode.idLocation = "12";
+    auto r = ConsultarCobrancaImediataTXId(t);
+    EXPECT_EQ(r->CobCompleta, nullptr);
+    EXPECT_TRUE(srv.Pedidos().empty());
+}
+
+TEST_F(Operacoes, NotGeneratingClearsTheResult) {
+    t.EmissaoQrCode.Gerar = 0;
+    t.QRCodePix = {"1", "h/1", "qr", "X"};
+    EXPECT_TRUE(GerarLocationPix(t).Location.empty());
+    t.QRCodePix = {"1", "h/1", "qr", "X"};
+    EXPECT_EQ(ConsultarLocation(t).QrCode, "qr");
+    EXPECT_TRUE(srv.Pedidos().empty());
+}
+
+TEST(PixTxId, ThirtyTwoHexDigitsEachTimeNew) {
+    const std::string a = NovoTxId(), b = NovoTxId();
+    ASSERT_EQ(a.size(), 32u);
+    EXPECT_EQ(a.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(pixpack::ValorPIXJSON(10), "10.00");
+    EXPECT_EQ(pixpack::ValorPIXJSON(10.005), "10.005");
+    EXPECT_EQ(pixpack::ValorPIXJSON(0.12345), "0.1235");
+}
