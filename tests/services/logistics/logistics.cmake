@@ -22,3 +22,6 @@ zp_test(ws_integracao_ravex_tests LABEL services
 zp_test(integracao_monitoramento_rows_tests LABEL services
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/U_IntegracaoMonitoramento_rows_test.cpp
   LIBS integracao_monitoramento SQLite::SQLite3)
+zp_test(integracao_safetrace_rows_tests LABEL services
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/U_IntegracaoSafeTrace_rows_test.cpp
+  LIBS integracao_safetrace SQLite::SQLite3)
