@@ -31,9 +31,11 @@ const std::map<TTipoOcorrencia, const char*>& TextosOcorrencia() {
         {toRetornoRecebimentoInstrucaoBaixar, "Recebimento de instrução para baixar título"},
         {toRetornoBaixaOuLiquidacaoEstornada, "Baixa / liquidação estornada"},
         {toRetornoTituloEmSer, "Título em ser"},
-        {toRetornoRecebimentoInstrucaoConcederAbatimento, "Recebimento de instrução para conceder abatimento"},
+        {toRetornoRecebimentoInstrucaoConcederAbatimento,
+         "Recebimento de instrução para conceder abatimento"},
         {toRetornoAbatimentoConcedido, "Abatimento concedido"},
-        {toRetornoRecebimentoInstrucaoCancelarAbatimento, "Recebimento de instrução para cancelar abatimento"},
+        {toRetornoRecebimentoInstrucaoCancelarAbatimento,
+         "Recebimento de instrução para cancelar abatimento"},
         {toRetornoAbatimentoCancelado, "Abatimento cancelado"},
         {toRetornoRecebimentoInstrucaoConcederDesconto, "Recebimento de instrução para conceder desconto"},
         {toRetornoDescontoConcedido, "Desconto concedido"},
@@ -48,7 +50,8 @@ const std::map<TTipoOcorrencia, const char*>& TextosOcorrencia() {
         {toRetornoRecebimentoInstrucaoSustarProtesto, "Recebimento de instrução para sustar protesto"},
         {toRetornoProtestoSustado, "Protesto sustado"},
         {toRetornoDebitoEmConta, "Debitado em conta"},
-        {toRetornoRecebimentoInstrucaoAlterarNomeSacado, "Recebimento de instrução para alterar nome do sacado"},
+        {toRetornoRecebimentoInstrucaoAlterarNomeSacado,
+         "Recebimento de instrução para alterar nome do sacado"},
         {toRetornoNomeSacadoAlterado, "Nome do sacado alterado"},
         {toRetornoRecebimentoInstrucaoAlterarEnderecoSacado,
          "Recebimento instrução para alterar endereço do sacado"},
@@ -58,7 +61,8 @@ const std::map<TTipoOcorrencia, const char*>& TextosOcorrencia() {
         {toRetornoRecebimentoInstrucaoDispensarJuros, "Recebimento de instrucão para dispensar juros"},
         {toRetornoJurosDispensados, "Juros dispensados"},
         {toRetornoManutencaoTituloVencido, "Manutenção de título vencido"},
-        {toRetornoRecebimentoInstrucaoAlterarTipoCobranca, "Recebimento de instrução para alterar tipo de cobrança"},
+        {toRetornoRecebimentoInstrucaoAlterarTipoCobranca,
+         "Recebimento de instrução para alterar tipo de cobrança"},
         {toRetornoTipoCobrancaAlterado, "Tipo de cobrança alterado"},
         {toRetornoDespesasProtesto, "Despesas com protesto"},
         {toRetornoDespesasSustacaoProtesto, "Despesas com sustação de protesto"},
@@ -72,7 +76,8 @@ const std::map<TTipoOcorrencia, const char*>& TextosOcorrencia() {
 std::string Ocorrencia(TTipoOcorrencia o) {
     const auto& t = TextosOcorrencia();
     const auto it = t.find(o);
-    return std::string("Tipo ocorrência  : ") + (it != t.end() ? it->second : "Outra ocorrência não identificada");
+    return std::string("Tipo ocorrência  : ") +
+           (it != t.end() ? it->second : "Outra ocorrência não identificada");
 }
 
 std::string Valor(rtl::Currency v) {
@@ -90,7 +95,8 @@ bool Positivo(rtl::Currency v) {
 void Pessoa(rtl::TStringList& r, const TcbPessoa& p) {
     switch (p.TipoInscricao) {
     case tiPessoaFisica:
-        r.Add(" Nome / CPF      : " + p.Nome + " / " + FormatarComMascara("!000\\.000\\.000\\-00;0; ", p.NumeroCPFCGC));
+        r.Add(" Nome / CPF      : " + p.Nome + " / " +
+              FormatarComMascara("!000\\.000\\.000\\-00;0; ", p.NumeroCPFCGC));
         break;
     case tiPessoaJuridica:
         r.Add(" Nome / CNPJ     : " + p.Nome + " / " +
@@ -102,12 +108,14 @@ void Pessoa(rtl::TStringList& r, const TcbPessoa& p) {
     }
     const auto& e = p.Endereco;
     if (Presente(e.Rua + e.Numero + e.Complemento + e.Bairro + e.Cidade + e.Estado.str() + e.CEP.str()))
-        r.Add(" Endereço        : " + e.Rua + " " + e.Numero + " " + e.Complemento + " - " + e.Bairro + " - " +
-              e.Cidade + " - " + e.Estado.str() + " - " + FormatarComMascara("#####\\-##;0; ", e.CEP.str()));
+        r.Add(" Endereço        : " + e.Rua + " " + e.Numero + " " + e.Complemento + " - " + e.Bairro +
+              " - " + e.Cidade + " - " + e.Estado.str() + " - " +
+              FormatarComMascara("#####\\-##;0; ", e.CEP.str()));
     const auto& c = p.ContaBancaria;
     if (Presente(c.Banco.Codigo()))
-        r.Add(" Banco/Ag./Conta : " + c.Banco.Codigo() + "-" + c.Banco.Digito() + " - " + c.Banco.Nome() + " / " +
-              rtl::Trim(c.CodigoAgencia) + " / " + rtl::Trim(c.NumeroConta) + "-" + rtl::Trim(c.DigitoConta));
+        r.Add(" Banco/Ag./Conta : " + c.Banco.Codigo() + "-" + c.Banco.Digito() + " - " + c.Banco.Nome() +
+              " / " + rtl::Trim(c.CodigoAgencia) + " / " + rtl::Trim(c.NumeroConta) + "-" +
+              rtl::Trim(c.DigitoConta));
 }
 
 void Titulo(rtl::TStringList& r, const TcbTitulo& t) {
@@ -123,9 +131,9 @@ void Titulo(rtl::TStringList& r, const TcbTitulo& t) {
     if (Presente(t.Carteira)) r.Add("Carteira         : " + t.Carteira);
     if (Presente(t.NumeroDocumento)) r.Add("Número documento : " + t.NumeroDocumento);
     const std::pair<const char*, rtl::TDateTime> datas[]{{"Data documento   : ", t.DataDocumento},
-                                                          {"Data vencimento  : ", t.DataVencimento},
-                                                          {"Data ocorrência  : ", t.DataOcorrencia},
-                                                          {"Data crédito     : ", t.DataCredito}};
+                                                         {"Data vencimento  : ", t.DataVencimento},
+                                                         {"Data ocorrência  : ", t.DataOcorrencia},
+                                                         {"Data crédito     : ", t.DataCredito}};
     for (const auto& [rotulo, data] : datas)
         if (data != 0) r.Add(rotulo + rtl::DateToStr(data));
     r.Add("Valor documento  : " + Valor(t.ValorDocumento));
@@ -151,9 +159,9 @@ void Titulo(rtl::TStringList& r, const TcbTitulo& t) {
     if (Positivo(t.ValorOutrosCreditos)) r.Add("Outros acréscimos: " + Valor(t.ValorOutrosCreditos));
     if (Positivo(t.ValorIOF)) r.Add("Valor IOF        : " + Valor(t.ValorIOF));
     if (t.DataCredito != 0)
-        r.Add("Valor do crédito : " + Valor(t.ValorDocumento - t.ValorDespesaCobranca - t.ValorAbatimento -
-                                             t.ValorDesconto + t.ValorMoraJuros + t.ValorOutrosCreditos -
-                                             t.ValorOutrasDespesas));
+        r.Add("Valor do crédito : " +
+              Valor(t.ValorDocumento - t.ValorDespesaCobranca - t.ValorAbatimento - t.ValorDesconto +
+                    t.ValorMoraJuros + t.ValorOutrosCreditos - t.ValorOutrasDespesas));
     if (t.DataProtesto != 0) r.Add("Protestar em     : " + rtl::DateToStr(t.DataProtesto));
     if (t.DataBaixa != 0) r.Add("Baixar em        : " + rtl::DateToStr(t.DataBaixa));
     r.Add("CEDENTE");
@@ -211,7 +219,8 @@ std::unique_ptr<rtl::TStringList> GerarRelatorio(const TcbCobranca& ACobranca) {
     }
     r->Add("");
     r->Add(std::string(80, '='));
-    for (int i = 0; i < ACobranca.Titulos.Count(); ++i) Titulo(*r, ACobranca.Titulos[i]);
+    for (int i = 0; i < ACobranca.Titulos.Count(); ++i)
+        Titulo(*r, ACobranca.Titulos[i]);
     return r;
 }
 

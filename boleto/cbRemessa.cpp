@@ -87,13 +87,14 @@ std::string MontarRegistro(const TLayout& Layout, const TContexto& AContexto) {
     int proxima = 1;
     for (const TCampo& c : Layout) {
         if (c.Posicao != proxima)
-            throw rtl::Exception(rtl::Format("Leiaute com campo na posição %d, esperada a posição %d",
-                                             {c.Posicao, proxima}));
+            throw rtl::Exception(
+                rtl::Format("Leiaute com campo na posição %d, esperada a posição %d", {c.Posicao, proxima}));
         const std::string v = Formatar(c, AContexto);
         // An amount too large for its field would shift every later field of the record: refused.
         if (static_cast<int>(Caracteres(v)) != c.Tamanho)
-            throw rtl::Exception(rtl::Format("Campo na posição %d com o conteúdo \"%s\" não cabe em %d posições",
-                                             {c.Posicao, v, c.Tamanho}));
+            throw rtl::Exception(
+                rtl::Format("Campo na posição %d com o conteúdo \"%s\" não cabe em %d posições",
+                            {c.Posicao, v, c.Tamanho}));
         r += v;
         proxima += c.Tamanho;
     }
@@ -128,7 +129,8 @@ rtl::TDateTime LerDataDDMMAAAA(const std::string& Linha, int Posicao) {
 }
 
 void LerRegistro(const TLeitura& Leitura, const std::string& Linha, TcbTitulo& ATitulo) {
-    for (const TCampoLido& c : Leitura) c.Gravar(ATitulo, Trecho(Linha, c.Posicao, c.Tamanho));
+    for (const TCampoLido& c : Leitura)
+        c.Gravar(ATitulo, Trecho(Linha, c.Posicao, c.Tamanho));
 }
 
 std::string EnderecoSacado(const TcbTitulo& ATitulo) {

@@ -97,36 +97,59 @@ std::string Emissao240(const TcbTitulo& t) {
     case ebBancoNaoReemite:
         return "52";
     }
-    throw rtl::Exception(
-        rtl::Format("Identificação inválida de emissão de boleto em remessa - Nosso número: %s / Seu número: %s",
-                    {t.NossoNumero, t.SeuNumero}));
+    throw rtl::Exception(rtl::Format(
+        "Identificação inválida de emissão de boleto em remessa - Nosso número: %s / Seu número: %s",
+        {t.NossoNumero, t.SeuNumero}));
 }
 
 std::string Especie240(TEspecieDocumento e) {
     switch (e) {
-    case edCheque: return "01";
-    case edDuplicataMercantil: return "02";
-    case edDuplicataMercantialIndicacao: return "03";
-    case edDuplicataServico: return "04";
-    case edDuplicataServicoIndicacao: return "05";
-    case edDuplicataRural: return "06";
-    case edLetraCambio: return "07";
-    case edNotaCreditoComercial: return "08";
-    case edNotaCreditoExportacao: return "09";
-    case edNotaCreditoIndustrial: return "10";
-    case edNotaCreditoRural: return "11";
-    case edNotaPromissoria: return "12";
-    case edNotaPromissoriaRural: return "13";
-    case edTriplicataMercantil: return "14";
-    case edTriplicataServico: return "15";
-    case edNotaSeguro: return "16";
-    case edRecibo: return "17";
-    case edFatura: return "18";
-    case edNotaDebito: return "19";
-    case edApoliceSeguro: return "20";
-    case edMensalidadeEscolar: return "21";
-    case edParcelaConsorcio: return "22";
-    default: return "99";
+    case edCheque:
+        return "01";
+    case edDuplicataMercantil:
+        return "02";
+    case edDuplicataMercantialIndicacao:
+        return "03";
+    case edDuplicataServico:
+        return "04";
+    case edDuplicataServicoIndicacao:
+        return "05";
+    case edDuplicataRural:
+        return "06";
+    case edLetraCambio:
+        return "07";
+    case edNotaCreditoComercial:
+        return "08";
+    case edNotaCreditoExportacao:
+        return "09";
+    case edNotaCreditoIndustrial:
+        return "10";
+    case edNotaCreditoRural:
+        return "11";
+    case edNotaPromissoria:
+        return "12";
+    case edNotaPromissoriaRural:
+        return "13";
+    case edTriplicataMercantil:
+        return "14";
+    case edTriplicataServico:
+        return "15";
+    case edNotaSeguro:
+        return "16";
+    case edRecibo:
+        return "17";
+    case edFatura:
+        return "18";
+    case edNotaDebito:
+        return "19";
+    case edApoliceSeguro:
+        return "20";
+    case edMensalidadeEscolar:
+        return "21";
+    case edParcelaConsorcio:
+        return "22";
+    default:
+        return "99";
     }
 }
 
@@ -165,7 +188,9 @@ const TLayout& HeaderArquivo240() {
         Zeros(167, 5),
         Brancos(172, 20),
         Campo(192, 20, T::A,
-              [](C c) { return std::string(c.Cobranca.TipoMovimento == tmRemessaTeste ? "REMESSA-TESTE" : ""); }),
+              [](C c) {
+                  return std::string(c.Cobranca.TipoMovimento == tmRemessaTeste ? "REMESSA-TESTE" : "");
+              }),
         Brancos(212, 29),
     };
     return l;
@@ -312,12 +337,9 @@ const TLayout& TrailerLote240() {
 
 const TLayout& TrailerArquivo240() {
     static const TLayout l{
-        Literal(1, "104"),
-        Literal(4, "9999"),
-        Literal(8, "9"),
-        Brancos(9, 9),
-        Literal(18, "000001"),
-        Campo(24, 6, T::N, [](C c) { return std::to_string(c.Sequencia); }),
+        Literal(1, "104"),     Literal(4, "9999"),
+        Literal(8, "9"),       Brancos(9, 9),
+        Literal(18, "000001"), Campo(24, 6, T::N, [](C c) { return std::to_string(c.Sequencia); }),
         Brancos(30, 211),
     };
     return l;
@@ -327,29 +349,50 @@ const TLayout& TrailerArquivo240() {
 
 TTipoOcorrencia Ocorrencia240(int codigo) {
     switch (codigo) {
-    case 2: return toRetornoRegistroConfirmado;
+    case 2:
+        return toRetornoRegistroConfirmado;
     case 3:
-    case 30: return toRetornoRegistroRecusado;
+    case 30:
+        return toRetornoRegistroRecusado;
     case 6:
-    case 17: return toRetornoLiquidado;
-    case 9: return toRetornoBaixado;
-    case 12: return toRetornoRecebimentoInstrucaoConcederAbatimento;
-    case 13: return toRetornoRecebimentoInstrucaoCancelarAbatimento;
-    case 14: return toRetornoRecebimentoInstrucaoAlterarVencimento;
-    case 19: return toRetornoRecebimentoInstrucaoProtestar;
-    case 20: return toRetornoRecebimentoInstrucaoSustarProtesto;
-    case 23: return toRetornoEncaminhadoACartorio;
-    case 24: return toRetornoRetiradoDeCartorio;
-    case 25: return toRetornoProtestado;
-    case 26: return toRetornoComandoRecusado;
-    case 27: return toRetornoRecebimentoInstrucaoAlterarDados;
-    case 28: return toRetornoDebitoTarifas;
-    case 36: return toRetornoRecebimentoInstrucaoConcederDesconto;
-    case 37: return toRetornoRecebimentoInstrucaoCancelarDesconto;
-    case 43: return toRetornoProtestoOuSustacaoEstornado;
-    case 44: return toRetornoBaixaOuLiquidacaoEstornada;
-    case 45: return toRetornoDadosAlterados;
-    default: return toRetornoOutrasOcorrencias;
+    case 17:
+        return toRetornoLiquidado;
+    case 9:
+        return toRetornoBaixado;
+    case 12:
+        return toRetornoRecebimentoInstrucaoConcederAbatimento;
+    case 13:
+        return toRetornoRecebimentoInstrucaoCancelarAbatimento;
+    case 14:
+        return toRetornoRecebimentoInstrucaoAlterarVencimento;
+    case 19:
+        return toRetornoRecebimentoInstrucaoProtestar;
+    case 20:
+        return toRetornoRecebimentoInstrucaoSustarProtesto;
+    case 23:
+        return toRetornoEncaminhadoACartorio;
+    case 24:
+        return toRetornoRetiradoDeCartorio;
+    case 25:
+        return toRetornoProtestado;
+    case 26:
+        return toRetornoComandoRecusado;
+    case 27:
+        return toRetornoRecebimentoInstrucaoAlterarDados;
+    case 28:
+        return toRetornoDebitoTarifas;
+    case 36:
+        return toRetornoRecebimentoInstrucaoConcederDesconto;
+    case 37:
+        return toRetornoRecebimentoInstrucaoCancelarDesconto;
+    case 43:
+        return toRetornoProtestoOuSustacaoEstornado;
+    case 44:
+        return toRetornoBaixaOuLiquidacaoEstornada;
+    case 45:
+        return toRetornoDadosAlterados;
+    default:
+        return toRetornoOutrasOcorrencias;
     }
 }
 
@@ -486,25 +529,39 @@ const TLayout& Trailer400() {
 
 TTipoOcorrencia Ocorrencia400(int codigo) {
     switch (codigo) {
-    case 1: return toRetornoRegistroConfirmado;
+    case 1:
+        return toRetornoRegistroConfirmado;
     case 2:
     case 23:
-    case 24: return toRetornoBaixado;
-    case 3: return toRetornoAbatimentoConcedido;
-    case 4: return toRetornoAbatimentoCancelado;
-    case 5: return toRetornoVencimentoAlterado;
-    case 20: return toRetornoTituloEmSer;
+    case 24:
+        return toRetornoBaixado;
+    case 3:
+        return toRetornoAbatimentoConcedido;
+    case 4:
+        return toRetornoAbatimentoCancelado;
+    case 5:
+        return toRetornoVencimentoAlterado;
+    case 20:
+        return toRetornoTituloEmSer;
     case 21:
-    case 22: return toRetornoLiquidado;
-    case 25: return toRetornoProtestado;
-    case 26: return toRetornoEncaminhadoACartorio;
-    case 27: return toRetornoProtestoSustado;
+    case 22:
+        return toRetornoLiquidado;
+    case 25:
+        return toRetornoProtestado;
+    case 26:
+        return toRetornoEncaminhadoACartorio;
+    case 27:
+        return toRetornoProtestoSustado;
     case 28:
-    case 29: return toRetornoProtestoOuSustacaoEstornado;
+    case 29:
+        return toRetornoProtestoOuSustacaoEstornado;
     case 31:
-    case 32: return toRetornoDebitoTarifas;
-    case 33: return toRetornoBaixaOuLiquidacaoEstornada;
-    case 99: return toRetornoRegistroRecusado;
+    case 32:
+        return toRetornoDebitoTarifas;
+    case 33:
+        return toRetornoBaixaOuLiquidacaoEstornada;
+    case 99:
+        return toRetornoRegistroRecusado;
     default:
         if ((codigo >= 6 && codigo <= 12) || codigo == 30) return toRetornoDadosAlterados;
         return toRetornoOutrasOcorrencias;
@@ -603,7 +660,8 @@ bool LerRetorno104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
     }
     ACobranca.LayoutArquivo = laCNAB240;
     if (Trecho(h, 143, 1) != "2")
-        throw rtl::Exception(ACobranca.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240");
+        throw rtl::Exception(ACobranca.NomeArquivo +
+                             " não é um arquivo de retorno de cobrança com layout CNAB240");
     if (Trecho(h, 1, 3) != kCodigo) OutroBanco();
     if (Trecho(h, 8, 1) != "0")
         throw rtl::Exception(
@@ -664,7 +722,8 @@ bool LerRetorno104CNAB400(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
     }
     ACobranca.LayoutArquivo = laCNAB400;
     if (Trecho(h, 1, 19) != "02RETORNO01COBRANCA")
-        throw rtl::Exception(ACobranca.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB400");
+        throw rtl::Exception(ACobranca.NomeArquivo +
+                             " não é um arquivo de retorno de cobrança com layout CNAB400");
     if (Trecho(h, 77, 3) != kCodigo) OutroBanco();
     const std::string nomeCedente = rtl::Trim(Trecho(h, 47, 30));
     ACobranca.DataArquivo = LerDataDDMMAA(h, 95);

@@ -204,8 +204,8 @@ TTipoOcorrencia Ocorrencia(int codigo) {
     case 46:
         return toRetornoDespesasSustacaoProtesto;
     default:
-        if ((codigo >= 26 && codigo <= 30) || codigo == 33 || (codigo >= 36 && codigo <= 44) || codigo == 48 ||
-            (codigo >= 51 && codigo <= 56))
+        if ((codigo >= 26 && codigo <= 30) || codigo == 33 || (codigo >= 36 && codigo <= 44) ||
+            codigo == 48 || (codigo >= 51 && codigo <= 56))
             return toRetornoDebitoTarifas;
         return toRetornoOutrasOcorrencias;
     }

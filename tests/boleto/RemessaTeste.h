@@ -61,7 +61,8 @@ inline std::unique_ptr<boleto::TcbTitulo> Titulo(const std::string& Banco = "341
 // A line of Tamanho blanks with each text written at its 1-based position.
 inline std::string Linha(int Tamanho, const std::vector<std::pair<int, std::string>>& Campos) {
     std::string l(static_cast<std::size_t>(Tamanho), ' ');
-    for (const auto& [pos, texto] : Campos) l.replace(static_cast<std::size_t>(pos - 1), texto.size(), texto);
+    for (const auto& [pos, texto] : Campos)
+        l.replace(static_cast<std::size_t>(pos - 1), texto.size(), texto);
     return l;
 }
 
@@ -81,7 +82,8 @@ inline std::string LerBytes(const std::filesystem::path& p) {
 
 inline void GravarLinhas(const std::filesystem::path& p, const std::vector<std::string>& linhas) {
     std::ofstream out(p, std::ios::binary);
-    for (const auto& l : linhas) out << l << "\r\n";
+    for (const auto& l : linhas)
+        out << l << "\r\n";
 }
 
 class Remessa : public ::testing::Test {

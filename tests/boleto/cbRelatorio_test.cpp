@@ -59,10 +59,10 @@ TEST_F(Relatorio, TituloDeRetornoCompleto) {
         t.TipoOcorrencia = toRetornoLiquidado;
         t.MotivoRejeicaoComando = "021";
         t.DataCredito = rtl::EncodeDate(2026, 7, 12);
-        t.ValorDespesaCobranca = rtl::Currency::FromRaw(25000);         // 2.50
-        t.ValorOutrosCreditos = rtl::Currency::FromRaw(100000);         // 10.00
-        t.ValorOutrasDespesas = rtl::Currency::FromRaw(10000);          // 1.00
-        t.ValorDocumento = rtl::Currency::FromRaw(123456700);           // 12,345.67
+        t.ValorDespesaCobranca = rtl::Currency::FromRaw(25000); // 2.50
+        t.ValorOutrosCreditos = rtl::Currency::FromRaw(100000); // 10.00
+        t.ValorOutrasDespesas = rtl::Currency::FromRaw(10000);  // 1.00
+        t.ValorDocumento = rtl::Currency::FromRaw(123456700);   // 12,345.67
         t.Instrucoes.Add("Não receber após o vencimento");
         t.Instrucoes.Add("Multa de 2%");
     });
@@ -133,7 +133,9 @@ TEST_F(Relatorio, LinhasQueDependemDosValoresEDatas) {
          {"Abatimento até   : 02/07/2026", "Valor abatimento : 10,00", "Valor IOF        : 10,00",
           "Protestar em     : 20/07/2026", "Baixar em        : 20/08/2026", "Data ocorrência  : 03/07/2026"},
          {}},
-        {[&](TcbTitulo& t) { t.ValorOutrosCreditos = dez; }, {"Outros acréscimos: 10,00"}, {"Data crédito     : "}},
+        {[&](TcbTitulo& t) { t.ValorOutrosCreditos = dez; },
+         {"Outros acréscimos: 10,00"},
+         {"Data crédito     : "}},
         {[&](TcbTitulo& t) { t.TipoOcorrencia = toRetornoLiquidadoParcialmente; },
          {"Tipo ocorrência  : Outra ocorrência não identificada"},
          {}},
@@ -154,10 +156,15 @@ TEST_F(Relatorio, LinhasQueDependemDosValoresEDatas) {
     for (std::size_t i = 0; i < casos.size(); ++i) {
         SCOPED_TRACE(i);
         const auto b = Bloco(casos[i].Mudar);
-        for (const auto& s : casos[i].Presentes) EXPECT_TRUE(Tem(b, s)) << s;
-        for (const auto& s : casos[i].Ausentes) EXPECT_FALSE(Tem(b, s)) << s;
-        EXPECT_EQ(std::count_if(b.begin(), b.end(), [](const std::string& s) { return s.starts_with("Valor do crédito"); }), 0);
-        EXPECT_EQ(std::count_if(b.begin(), b.end(), [](const std::string& s) { return s.starts_with(" Endereço"); }),
+        for (const auto& s : casos[i].Presentes)
+            EXPECT_TRUE(Tem(b, s)) << s;
+        for (const auto& s : casos[i].Ausentes)
+            EXPECT_FALSE(Tem(b, s)) << s;
+        EXPECT_EQ(std::count_if(b.begin(), b.end(),
+                                [](const std::string& s) { return s.starts_with("Valor do crédito"); }),
+                  0);
+        EXPECT_EQ(std::count_if(b.begin(), b.end(),
+                                [](const std::string& s) { return s.starts_with(" Endereço"); }),
                   i + 1 == casos.size() ? 0 : 1);
     }
 }

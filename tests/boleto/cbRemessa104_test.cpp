@@ -85,11 +85,13 @@ TEST_F(Arquivo104, Cnab240DeUmTituloTemSeisRegistros) {
     cobranca.TipoMovimento = tmRemessaTeste;
     const auto r = Um();
     ASSERT_EQ(r.size(), 6u);
-    for (const auto& l : r) EXPECT_EQ(l.size(), 240u);
+    for (const auto& l : r)
+        EXPECT_EQ(l.size(), 240u);
     const std::string& h = r[0];
     EXPECT_EQ(At(h, 1, 72), "10400000         2123456780001990000000000654321    01234500000005678909");
     EXPECT_EQ(At(h, 73, 60), "FRIGORIFICO ACAO LTDA         CAIXA ECONOMICA FEDERAL       ");
-    EXPECT_EQ(At(h, 143, 29), "120062026143015000042030" "00000");
+    EXPECT_EQ(At(h, 143, 29), "120062026143015000042030"
+                              "00000");
     EXPECT_EQ(At(h, 192, 20), "REMESSA-TESTE       ");
     const std::string& lote = r[1];
     EXPECT_EQ(At(lote, 1, 73), "10400011R0100020 20123456780001990000000000654321    01234500000005678909");
@@ -97,16 +99,23 @@ TEST_F(Arquivo104, Cnab240DeUmTituloTemSeisRegistros) {
 
     const std::string& p = r[2];
     EXPECT_EQ(At(p, 1, 37), "1040001300001P 0101234500000005678909");
-    EXPECT_EQ(At(p, 47, 31), "14000000012111" "22" "00000ABC123    ");
+    EXPECT_EQ(At(p, 47, 31), "14000000012111"
+                             "22"
+                             "00000ABC123    ");
     // Interest 1.23 without a date: the code "1", eight zeros, the amount.
-    EXPECT_EQ(At(p, 78, 41), "10072026000000000123456" "00000 02N15062026" "1");
+    EXPECT_EQ(At(p, 78, 41), "10072026000000000123456"
+                             "00000 02N15062026"
+                             "1");
     EXPECT_EQ(At(p, 119, 23), "00000000000000000000123");
     EXPECT_EQ(At(p, 142, 1), "0");
-    EXPECT_EQ(At(p, 196, 45), "ABC123                   3002000" "09" + std::string(11, ' '));
+    EXPECT_EQ(At(p, 196, 45), "ABC123                   3002000"
+                              "09" +
+                                  std::string(11, ' '));
 
     const std::string& q = r[3];
     EXPECT_EQ(At(q, 1, 33), "1040001300002Q 011000012345678901");
-    EXPECT_EQ(At(q, 34, 80), "JOSE DA CONCEICAO                       RUA DAS FLORES 100 SALA 2               ");
+    EXPECT_EQ(At(q, 34, 80),
+              "JOSE DA CONCEICAO                       RUA DAS FLORES 100 SALA 2               ");
     EXPECT_EQ(At(q, 114, 40), "CENTRO         12345670CAMPINAS       SP");
     EXPECT_EQ(At(q, 154, 16), "0" + std::string(15, '0'));
 
@@ -253,11 +262,15 @@ TEST(Retorno104, Cnab240CabecalhosRecusados) {
     const std::string fim = Linha(240, {{1, "104"}});
     const std::vector<Caso> casos{
         {{}, "O retorno está vazio. Não há dados para processar", laCNAB400},
-        {{Linha(400, {}), fim, fim}, "Tamanho de registro diferente de 240 bytes. Tamanho = 400 bytes", laOutro},
+        {{Linha(400, {}), fim, fim},
+         "Tamanho de registro diferente de 240 bytes. Tamanho = 400 bytes",
+         laOutro},
         {{HeaderArquivo("104", "0", "1"), HeaderLote(), fim},
-         "ret.txt não é um arquivo de retorno de cobrança com layout CNAB240", laCNAB240},
+         "ret.txt não é um arquivo de retorno de cobrança com layout CNAB240",
+         laCNAB240},
         {{HeaderArquivo("341"), HeaderLote(), fim},
-         "Este não é um retorno de cobrança do banco 104 - Caixa Econ. Federal", laCNAB240},
+         "Este não é um retorno de cobrança do banco 104 - Caixa Econ. Federal",
+         laCNAB240},
         {{HeaderArquivo("104", "1"), HeaderLote(), fim},
          "Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240",
          laCNAB240},
@@ -268,7 +281,8 @@ TEST(Retorno104, Cnab240CabecalhosRecusados) {
         TcbCobranca cob;
         cob.NomeArquivo = "ret.txt";
         rtl::TStringList l;
-        for (const auto& s : c.Linhas) l.Add(s);
+        for (const auto& s : c.Linhas)
+            l.Add(s);
         EXPECT_EQ(Mensagem([&] { cnab::LerRetorno104CNAB240(cob, l); }), c.Mensagem);
         EXPECT_EQ(cob.LayoutArquivo, c.Layout);
     }
@@ -291,7 +305,8 @@ TEST_F(Arquivo104, Cnab400Remessa) {
         t.EspecieDocumento = edRecibo;
     });
     ASSERT_EQ(r.size(), 3u);
-    for (const auto& l : r) EXPECT_EQ(l.size(), 400u);
+    for (const auto& l : r)
+        EXPECT_EQ(l.size(), 400u);
     EXPECT_EQ(At(r[0], 1, 46), "01REMESSA01COBRANCA       1234000000567890    ");
     EXPECT_EQ(At(r[0], 77, 24), "104C ECON FEDERAL 200626");
     EXPECT_EQ(At(r[0], 390, 11), "23456000001");
@@ -302,11 +317,12 @@ TEST_F(Arquivo104, Cnab400Remessa) {
     EXPECT_EQ(At(d, 1, 37), "102123456780001991234000000567890  00");
     EXPECT_EQ(At(d, 38, 36), "ABC123                   1234567890" + t->CalcularDigitoNossoNumero());
     EXPECT_EQ(At(d, 74, 33), "   NAO RECEBER APOS  O VENCIMENTO");
-    EXPECT_EQ(At(d, 107, 50), "1401ABC123    100726000000012345610400000" "09N150626");
+    EXPECT_EQ(At(d, 107, 50), "1401ABC123    100726000000012345610400000"
+                              "09N150626");
     EXPECT_EQ(At(d, 157, 62), "    " + std::string(58, '0'));
     EXPECT_EQ(At(d, 219, 56), "0100012345678901JOSE DA CONCEICAO                       ");
-    EXPECT_EQ(At(d, 327, 74), "12345670CAMPINAS       SP" + std::string(16, '0') + std::string(22, ' ') +
-                                  "00001000002");
+    EXPECT_EQ(At(d, 327, 74),
+              "12345670CAMPINAS       SP" + std::string(16, '0') + std::string(22, ' ') + "00001000002");
     EXPECT_EQ(r[2], "9" + std::string(393, ' ') + "000003");
 }
 
@@ -314,7 +330,8 @@ TEST_F(Arquivo104, Cnab400RecusaTituloDeOutroBanco) {
     cobranca.LayoutArquivo = laCNAB400;
     cobranca.Titulos.Add(*Titulo());
     cobranca.Titulos.Add(*remessa_teste::Titulo("653"));
-    EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }), "Titulo não pertence ao banco 104 - Caixa Econ. Federal");
+    EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }),
+              "Titulo não pertence ao banco 104 - Caixa Econ. Federal");
     EXPECT_FALSE(std::filesystem::exists(cobranca.NomeArquivo));
 }
 
@@ -335,8 +352,8 @@ TEST_F(Arquivo104, Cnab400RetornoPelaColecao) {
                            {294, "150126"},
                            {325, "MARIA"}});
     };
-    const std::string h = Linha(400, {{1, "02RETORNO01COBRANCA"}, {47, " FRIGORIFICO"}, {77, "104"},
-                                      {95, "010270"}, {390, "   55"}});
+    const std::string h = Linha(
+        400, {{1, "02RETORNO01COBRANCA"}, {47, " FRIGORIFICO"}, {77, "104"}, {95, "010270"}, {390, "   55"}});
     remessa_teste::GravarLinhas(cobranca.NomeArquivo,
                                 {h, detalhe("021"), detalhe("099"), detalhe("015"), detalhe("007"), "9"});
     ASSERT_TRUE(LerRetorno(cobranca));

@@ -26,7 +26,8 @@ std::string Header(const std::string& Codigo = "341") {
 }
 
 // A return detail with the given occurrence and kind codes.
-std::string Detalhe(const std::string& Ocorrencia, const std::string& Especie, const std::string& NossoNumero) {
+std::string Detalhe(const std::string& Ocorrencia, const std::string& Especie,
+                    const std::string& NossoNumero) {
     return Linha(400, {{1, "102123456780001991234  567890"},
                        {38, "SEU NUMERO 1"},
                        {63, NossoNumero},
@@ -50,7 +51,8 @@ TEST_F(Arquivo341, UmTituloDaCabecalhoDetalheETrailerComSequencia) {
     cobranca.Titulos.Add(*remessa_teste::Titulo());
     const auto r = Gerar();
     ASSERT_EQ(r.size(), 3u);
-    for (const auto& l : r) EXPECT_EQ(l.size(), 400u);
+    for (const auto& l : r)
+        EXPECT_EQ(l.size(), 400u);
     const std::string& h = r[0];
     EXPECT_EQ(At(h, 1, 46), "01REMESSA01COBRANCA       123400567890        ");
     EXPECT_EQ(At(h, 47, 30), "FRIGORIFICO ACAO LTDA         ");
@@ -72,7 +74,8 @@ TEST_F(Arquivo341, UmTituloDaCabecalhoDetalheETrailerComSequencia) {
         {327, "12345670CAMPINAS       SP"},
         {352, std::string(43, ' ') + "000002"},
     };
-    for (const auto& [pos, texto] : campos) EXPECT_EQ(At(d, pos, static_cast<int>(texto.size())), texto) << pos;
+    for (const auto& [pos, texto] : campos)
+        EXPECT_EQ(At(d, pos, static_cast<int>(texto.size())), texto) << pos;
 
     EXPECT_EQ(r[2], "9" + std::string(393, ' ') + "000003");
     EXPECT_EQ(cobranca.Titulos.Count(), 1);
@@ -113,7 +116,8 @@ TEST_F(Arquivo341, CodigosDeInscricaoComandoEspecieDescontoEAceite) {
 TEST_F(Arquivo341, TituloDeOutroBancoOuComandoInvalidoNaoGravaArquivo) {
     cobranca.Titulos.Add(*remessa_teste::Titulo("341"));
     cobranca.Titulos.Add(*remessa_teste::Titulo("104"));
-    EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }), "Titulo não pertence ao banco 341 - Banco Itaú S.A.");
+    EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }),
+              "Titulo não pertence ao banco 341 - Banco Itaú S.A.");
     EXPECT_FALSE(std::filesystem::exists(cobranca.NomeArquivo));
 
     cobranca.Titulos.Clear();
@@ -174,16 +178,25 @@ TEST_F(Arquivo341, RetornoLeCabecalhoEDetalhes) {
 
 TEST(Ocorrencias341, CodigosDoRetorno) {
     const std::vector<std::pair<std::string, TTipoOcorrencia>> casos{
-        {"02", toRetornoRegistroConfirmado}, {"03", toRetornoRegistroRecusado},
-        {"06", toRetornoLiquidado},          {"09", toRetornoBaixado},
-        {"11", toRetornoTituloEmSer},        {"14", toRetornoVencimentoAlterado},
-        {"17", toRetornoComandoRecusado},    {"23", toRetornoEncaminhadoACartorio},
-        {"32", toRetornoProtestado},         {"45", toRetornoDespesasProtesto},
+        {"02", toRetornoRegistroConfirmado},
+        {"03", toRetornoRegistroRecusado},
+        {"06", toRetornoLiquidado},
+        {"09", toRetornoBaixado},
+        {"11", toRetornoTituloEmSer},
+        {"14", toRetornoVencimentoAlterado},
+        {"17", toRetornoComandoRecusado},
+        {"23", toRetornoEncaminhadoACartorio},
+        {"32", toRetornoProtestado},
+        {"45", toRetornoDespesasProtesto},
         {"46", toRetornoDespesasSustacaoProtesto},
-        {"26", toRetornoDebitoTarifas},      {"30", toRetornoDebitoTarifas},
-        {"33", toRetornoDebitoTarifas},      {"44", toRetornoDebitoTarifas},
-        {"48", toRetornoDebitoTarifas},      {"56", toRetornoDebitoTarifas},
-        {"31", toRetornoOutrasOcorrencias},  {"57", toRetornoOutrasOcorrencias},
+        {"26", toRetornoDebitoTarifas},
+        {"30", toRetornoDebitoTarifas},
+        {"33", toRetornoDebitoTarifas},
+        {"44", toRetornoDebitoTarifas},
+        {"48", toRetornoDebitoTarifas},
+        {"56", toRetornoDebitoTarifas},
+        {"31", toRetornoOutrasOcorrencias},
+        {"57", toRetornoOutrasOcorrencias},
     };
     bancos_teste::RegistrarBancos();
     for (const auto& [codigo, esperado] : casos) {

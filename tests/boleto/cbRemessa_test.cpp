@@ -80,17 +80,23 @@ TEST(Registro, MontaCadaTipoDeCampoNaSuaLargura) {
         Brancos(56, 2),
         Zeros(58, 2),
     };
-    EXPECT_EQ(MontarRegistro(l, TContexto{cob, *t, 1}), "X34567JOSE D13010000 SP00123456000002012026030405301299  00");
+    EXPECT_EQ(MontarRegistro(l, TContexto{cob, *t, 1}),
+              "X34567JOSE D13010000 SP00123456000002012026030405301299  00");
 }
 
 TEST(Registro, TabelaComFuroOuValorGrandeDemaisRecusada) {
     TcbCobranca cob;
     auto t = remessa_teste::Titulo();
-    EXPECT_EQ(Mensagem([&] { MontarRegistro({Literal(1, "AB"), Literal(4, "C")}, TContexto{cob, *t, 1}); }),
+    EXPECT_EQ(Mensagem([&] {
+                  MontarRegistro({Literal(1, "AB"), Literal(4, "C")}, TContexto{cob, *t, 1});
+              }),
               "Leiaute com campo na posição 4, esperada a posição 3");
     // 1234.56 needs six digits: five would push every later field one position to the right.
-    const TLayout curto{Campo(1, 5, TTipoCampo::Valor, [](const TContexto& c) { return c.Titulo.ValorDocumento; })};
-    EXPECT_EQ(Mensagem([&] { MontarRegistro(curto, TContexto{cob, *t, 1}); }),
+    const TLayout curto{
+        Campo(1, 5, TTipoCampo::Valor, [](const TContexto& c) { return c.Titulo.ValorDocumento; })};
+    EXPECT_EQ(Mensagem([&] {
+                  MontarRegistro(curto, TContexto{cob, *t, 1});
+              }),
               "Campo na posição 1 com o conteúdo \"123456\" não cabe em 5 posições");
 }
 
@@ -147,7 +153,8 @@ TEST_F(Arquivos, RemessaDeBancoSemClasseOuSemOperacao) {
 
 TEST_F(Arquivos, RetornoInexistenteOuCurto) {
     Titulo("990");
-    EXPECT_EQ(Mensagem([&] { LerRetorno(cobranca); }), "O arquivo " + cobranca.NomeArquivo + " não foi localizado");
+    EXPECT_EQ(Mensagem([&] { LerRetorno(cobranca); }),
+              "O arquivo " + cobranca.NomeArquivo + " não foi localizado");
     EXPECT_EQ(cobranca.Titulos.Count(), 0);
 
     Titulo("990");
