@@ -6,7 +6,7 @@ namespace boleto {
 
 class TBoleto104 : public TFormBoleto {
 public:
-    TBoleto104() : TFormBoleto(TModeloBoleto::Caixa104) {}
+    TBoleto104() : TFormBoleto(TModeloBoleto::Banco104) {}
 };
 
 // Fills a fresh TBoleto104 from the title; errors as PreencherBoleto.

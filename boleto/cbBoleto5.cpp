@@ -1,5 +1,7 @@
 #include "boleto/cbBoleto5.h"
 
+#include <cstdlib>
+
 #include "boleto/UQrCode.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
@@ -78,7 +80,7 @@ const std::vector<TLogo>& Logos(TModeloBoleto modelo) {
                                                "imgNomeBancoBanestes2", "imgNomeBancoBanestes3"}}};
     static const std::vector<TLogo> semRegistro{LogosPadrao()[0], LogosPadrao()[1]};
     switch (modelo) {
-    case TModeloBoleto::Caixa104:
+    case TModeloBoleto::Banco104:
         return caixa;
     case TModeloBoleto::Banestes021:
         return banestes;
@@ -119,7 +121,7 @@ public:
         ps.MarginBottom = Px(8);
         f_.Report.ShowPrintDialog = false;
         std::array<double, 4> alturas{187, 367, 339, 378};
-        if (m_ == TModeloBoleto::Caixa104) alturas = {187, 390, 339, 380};
+        if (m_ == TModeloBoleto::Banco104) alturas = {187, 390, 339, 380};
         if (m_ == TModeloBoleto::SemRegistro) alturas = {187, 388, 339, 378};
         std::array<rpt::TppBand*, 4> bandas{&f_.QRBandComprovanteEntrega, &f_.QRSubDetail1,
                                             &f_.QRFichaRegistro, &f_.bandDetalhe};
@@ -231,7 +233,7 @@ private:
     void Parte(rpt::TppBand& b, int p) {
         Cabecalho(b, p);
         if (p == kRecibo) {
-            if (m_ == TModeloBoleto::Caixa104) {
+            if (m_ == TModeloBoleto::Banco104) {
                 Texto(b, "lblReciboSacado", "Recibo do Pagador", 214, 1, 500, 9, false,
                       rpt::TAlignment::taRightJustify);
                 Texto(b, "txtLinhaDigitavel4", "", 214, 12, 504, 12, false, rpt::TAlignment::taCenter);
@@ -253,7 +255,7 @@ private:
             Texto(b, "txtLinhaDigitavel3", "", 214, 6, 504, 12, false, rpt::TAlignment::taCenter);
         }
         const std::string local =
-            m_ == TModeloBoleto::Caixa104
+            m_ == TModeloBoleto::Banco104
                 ? "Local de Pagamento"
                 : "Local de Pagamento (Pagável preferencialmente em qualquer agência até o "
                   "vencimento)";
@@ -290,7 +292,7 @@ private:
         Campo(b, "Nosso Número", N("txtNossoNumero", p), 540, 88, 178, 24, true);
 
         const bool cip = m_ == TModeloBoleto::Padrao || m_ == TModeloBoleto::Banestes021;
-        const bool caixa = m_ == TModeloBoleto::Caixa104;
+        const bool caixa = m_ == TModeloBoleto::Banco104;
         Campo(b, SemRegistro() ? "Para Uso do Banco" : "Uso do Banco", N("txtUsoBanco", p), 0, 112,
               cip ? 90 : 140, 24);
         if (cip) {
@@ -375,7 +377,9 @@ private:
                 m.Alignment = rpt::TAlignment::taCenter;
                 m.Lines.Add("SAC CAIXA: 0800 726 0101 (informações, reclamações, sugestões e elogios)");
                 m.Lines.Add("Para pessoas com deficiência auditiva ou de fala: 0800 726 2492");
-                m.Lines.Add("Ouvidoria: 0800 725 7474    www.caixa.gov.br");
+                // The bank's web address is an installation setting.
+                const char* site = std::getenv("ZP_BANCO104_SITE");
+                m.Lines.Add(std::string("Ouvidoria: 0800 725 7474    ") + (site ? site : ""));
             }
         }
         if (p == kCompensacao) {
@@ -465,7 +469,7 @@ public:
         if (f_.QRFichaRegistro.Visible) Parte(kFicha);
         Parte(kCompensacao);
         Set("txtLinhaDigitavel3", linha_);
-        if (m_ == TModeloBoleto::Caixa104) Set("txtLinhaDigitavel4", linha_);
+        if (m_ == TModeloBoleto::Banco104) Set("txtLinhaDigitavel4", linha_);
         if (auto* img = f_.Imagem("imgCodigoBarras3")) img->Picture = f_.CodigoBarras;
     }
 
@@ -563,7 +567,7 @@ private:
 
     void LocalPagamento(int p) {
         std::string titulo;
-        if (m_ == TModeloBoleto::Caixa104) {
+        if (m_ == TModeloBoleto::Banco104) {
             titulo = "Local de Pagamento";
         } else if (m_ == TModeloBoleto::Banestes021) {
             titulo = f_.Label(N("lblLocalPagamento", p))->Caption; // the form's own caption
@@ -647,7 +651,7 @@ private:
 
         std::string tituloInstrucoes;
         const bool sacador = t_.Cedente.ContaBancaria.BoletoResponsabilidade == "S";
-        if (m_ == TModeloBoleto::Caixa104)
+        if (m_ == TModeloBoleto::Banco104)
             tituloInstrucoes =
                 sacador ? (p == kFicha ? "Instruções (Texto de Responsabilidade do Sacador/Avalista.)"
                                        : "Instruções (Texto de Responsabilidade do Sacador/Avalista)")

@@ -15,7 +15,7 @@
 
 namespace boleto {
 
-enum class TModeloBoleto { Padrao, Caixa104, Banestes021, SemRegistro };
+enum class TModeloBoleto { Padrao, Banco104, Banestes021, SemRegistro };
 
 class TFormBoleto {
 public:

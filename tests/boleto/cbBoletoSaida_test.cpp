@@ -36,7 +36,7 @@ TEST_F(Saida, LayoutChosenByBankAndRegistration) {
     };
     for (const auto& c : std::vector<Caso>{{"399", 1, TModeloBoleto::Padrao},
                                            {"399", 0, TModeloBoleto::SemRegistro},
-                                           {"104", 1, TModeloBoleto::Caixa104},
+                                           {"104", 1, TModeloBoleto::Banco104},
                                            {"021", 1, TModeloBoleto::Banestes021},
                                            {"341", 0, TModeloBoleto::Padrao}}) {
         auto t = boleto_teste::Titulo(c.banco, {{"CobrancaRegistrada", std::to_string(c.registrada)}});
