@@ -83,6 +83,23 @@ inline std::map<std::string, PathCount> CountByPath(const std::vector<soap::TRem
     return out;
 }
 
+// The XML names a unit registers in each namespace path, in registration order, by kind ("classes" for
+// holders, "enumerations", "arrays"), blank-separated; the two serialization namespaces are left out.
+inline std::map<std::pair<std::string, std::string>, std::string> OrderByPath(
+    const std::vector<soap::TRemotableEntry>& entries) {
+    std::map<std::pair<std::string, std::string>, std::string> out;
+    for (const auto& e : entries) {
+        const auto path = PathOf(e.Namespace);
+        if (path == "arrays" || path == "message" || IsElement(e)) continue;
+        const char* kind = e.Type->Kind == soap::TTypeKind::Class         ? "classes"
+                           : e.Type->Kind == soap::TTypeKind::Enumeration ? "enumerations"
+                                                                          : "arrays";
+        auto& names = out[{path, kind}];
+        names += (names.empty() ? "" : " ") + e.XMLName();
+    }
+    return out;
+}
+
 // Registration totals of a unit: the registry calls its initialization makes.
 struct Totals {
     size_t methods = 0, params = 0, holders = 0, elements = 0, others = 0, itemNames = 0;

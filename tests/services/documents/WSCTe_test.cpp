@@ -388,6 +388,119 @@ TEST_F(CTeContract, ServiceTypesMembersAndValues) {
     EXPECT_TRUE(campos.CampoCCe_Specified());
 }
 
+// Inside each namespace the types are registered in the platform's declaration order.
+TEST_F(CTeContract, RegistrationOrderWithinEachNamespace) {
+    const std::map<std::pair<std::string, std::string>, std::string> expected{
+        {{"Dominio.ObjetosDeValor.WebService.CTe", "classes"},
+         "CamposCCe DadosDoMercante CTeAnteriorNota DocumentosCTe FaturasCTe "
+         "RequestAnulacaoGerencial CTeAverbacao CCe CTeComplementar CampoCCe CTeAnterior "
+         "Faturas CTeFatura Titulo SituacaoCTe DadosCTes CTe"},
+        {{"Dominio.ObjetosDeValor.WebService.CTe", "arrays"},
+         "ArrayOfCTeAnterior ArrayOfDocumentosCTe ArrayOfCTeAnteriorNota ArrayOfCampoCCe "
+         "ArrayOfCTeComplementar ArrayOfCTeAverbacao ArrayOfCTe ArrayOfCTeFatura "
+         "ArrayOfTitulo ArrayOfSituacaoCTe ArrayOfFaturas"},
+        {{"Dominio.Enumeradores", "enumerations"},
+         "TipoImpressao TipoPagamento FormaAverbacaoCTE TipoAmbiente TipoDocumentoCTe "
+         "TipoPropostaFeeder TipoSeguro IntegradoraAverbacao StatusAverbacaoCTe "
+         "TipoAverbacaoCTe TipoDocumentoAnulacao UnidadeMedida TipoPessoa StatusMDFe "
+         "TipoCampoCCe StatusCCe OpcaoSimNao TipoProprietarioVeiculo TipoCTE TipoServico "
+         "TipoTomador"},
+        {{"Dominio.ObjetosDeValor.Enumerador", "enumerations"},
+         "OrgaoEmissorRG"},
+        {{"Dominio.ObjetosDeValor.Embarcador.Carga", "classes"},
+         "Anexo TipoOperacao Schedule TipoContainer DivisaoCapacidadeModeloVeicular "
+         "ModeloVeicular UnidadeDeMedida TerminalPorto Porto Viagem Navio Container "
+         "MotoristaContato Motorista"},
+        {{"Dominio.ObjetosDeValor.Embarcador.Carga", "arrays"},
+         "ArrayOfModeloVeicular ArrayOfSchedule ArrayOfAnexo ArrayOfTipoOperacao "
+         "ArrayOfContainer ArrayOfDivisaoCapacidadeModeloVeicular ArrayOfMotoristaContato "
+         "ArrayOfMotorista"},
+        {{"Dominio.ObjetosDeValor.Embarcador.Enumeradores", "enumerations"},
+         "SeguradoraAverbacao SituacaoAverbacaoFechamento ResponsavelSeguro TipoContaBanco "
+         "TipoServicoMultimodal IndicadorIE ParametroRateioFormula TipoPropostaMultimodal "
+         "TipoModeloVeicularCarga ModalPropostaMultimodal TipoCobrancaMultimodal "
+         "SituacaoFatura DirecaoViagemMultimodal TipoEmbarcacao StatusTitulo "
+         "TipoPropriedadeVeiculo TipoRodado ModoCompraValePedagioTarget ModeloNotaFiscal "
+         "TipoOutroDocumento UnidadeDeMedidaCTeAereo TipoTrafego SituacaoDocumento "
+         "InformacaoManuseio FerroviaResponsavel TipoCarroceria TipoDocumentoRetorno "
+         "TipoPropriedadeContainer Escolaridade TipoPagamentoCIOT RegimeTributario "
+         "TipoEmissaoCTeDocumentos TipoFavorecidoCIOT TipoModal TipoComponenteFrete "
+         "TipoVeiculo SituacaoCTeSefaz EstadoCivil TipoParentesco TipoMotorista"},
+        {{"Dominio.ObjetosDeValor.Embarcador.Pessoas", "classes"},
+         "DadosBancarios Empresa Pessoa Certificado Banco GrupoPessoa"},
+        {{"Dominio.ObjetosDeValor.Embarcador.Pessoas", "arrays"},
+         "ArrayOfDadosBancarios"},
+        {{"Dominio.ObjetosDeValor", "classes"},
+         "Localidade Motorista"},
+        {{"Dominio.ObjetosDeValor", "arrays"},
+         "ArrayOfMotorista"},
+        {{"Dominio.ObjetosDeValor.WebService", "classes"},
+         "MesoRegiao"},
+        {{"Dominio.ObjetosDeValor.Embarcador.Localidade", "classes"},
+         "Regiao Pais EnderecoDadosComplementares Endereco"},
+        {{"SGT.WebService", "classes"},
+         "RetornoOfPaginacaoOfCTeComplementarpIzbOyUQ51p1vPsU PaginacaoOfCTepIzbOyUQ "
+         "RetornoOfboolean PaginacaoOfCTeComplementarpIzbOyUQ "
+         "RetornoOfPaginacaoOfCTepIzbOyUQ51p1vPsU PaginacaoOfCTeAverbacaopIzbOyUQ "
+         "RetornoOfPaginacaoOfCTeAverbacaopIzbOyUQ51p1vPsU PaginacaoOfCTeFaturapIzbOyUQ "
+         "RetornoOfPaginacaoOfCTeFaturapIzbOyUQ51p1vPsU RetornoOfDocumentosCTepIzbOyUQ "
+         "RetornoOfFaturasCTepIzbOyUQ PaginacaoOfTitulopIzbOyUQ "
+         "RetornoOfPaginacaoOfint51p1vPsU RetornoOfCTepIzbOyUQ "
+         "RetornoOfPaginacaoOfTitulopIzbOyUQ51p1vPsU PaginacaoOfint RetornoOfstring "
+         "RetornoOfArrayOfSituacaoCTepIzbOyUQ RetornoOfCTe_S2VakUsz "
+         "RetornoOfArrayOfDadosAverbacao_S2VakUsz"},
+        {{"Dominio.ObjetosDeValor.Embarcador.Escrituracao", "classes"},
+         "RetornoIntegracaoPagamento"},
+        {{"Dominio.ObjetosDeValor.Embarcador.CTe", "classes"},
+         "ModalDutoviario InformacaoModal Observacao InformacaoCarga Duplicata CTeAnulacao "
+         "CTeComplementar CTeSubstituicao ProdutoPerigoso QuantidadeCarga UnidadeMedida "
+         "OutroDocumento ModalMultimodalContainerDocumento NFe NotaFiscal ApoliceSeguro "
+         "Seguradora DadosAverbacao Seguro TokenCte DocumentoAnterior "
+         "DocumentoAnteriorPapel ModalAereo ModalAquaviarioContainerDocumento CTe "
+         "ModalAquaviarioContainer ModalFerroviarioFerrovia ModalMultimodal "
+         "ModalMultimodalContainer ModalFerroviario ModalAereoManuseio ModalAquaviario "
+         "ModalAquaviarioBalsa ModalRodoviario"},
+        {{"Dominio.ObjetosDeValor.Embarcador.CTe", "arrays"},
+         "ArrayOfOutroDocumento ArrayOfProdutoPerigoso ArrayOfQuantidadeCarga ArrayOfNFe "
+         "ArrayOfNotaFiscal ArrayOfObservacao ArrayOfCTe ArrayOfDocumentoAnterior "
+         "ArrayOfDocumentoAnteriorPapel ArrayOfModalAquaviarioContainer "
+         "ArrayOfDadosAverbacao ArrayOfTokenCte ArrayOfModalMultimodalContainerDocumento "
+         "ArrayOfModalAereoManuseio ArrayOfSeguro ArrayOfModalAquaviarioContainerDocumento "
+         "ArrayOfModalMultimodalContainer ArrayOfModalFerroviarioFerrovia "
+         "ArrayOfModalAquaviarioBalsa"},
+        {{"Dominio.ObjetosDeValor.WebService.Ocorrencia", "classes"},
+         "Ocorrencia Pedido"},
+        {{"Dominio.ObjetosDeValor.WebService.Ocorrencia", "arrays"},
+         "ArrayOfPedido"},
+        {{"Dominio.ObjetosDeValor.Embarcador.ConfiguracaoContabil", "classes"},
+         "CentroResultado ContaContabil"},
+        {{"Dominio.ObjetosDeValor.Embarcador.ConfiguracaoContabil", "arrays"},
+         "ArrayOfContaContabil"},
+        {{"Dominio.ObjetosDeValor.WebService.Carga", "classes"},
+         "Protocolos"},
+        {{"Dominio.ObjetosDeValor.CTe", "classes"},
+         "Observacao"},
+        {{"Dominio.ObjetosDeValor.CTe", "arrays"},
+         "ArrayOfObservacao"},
+        {{"Dominio.ObjetosDeValor.Embarcador.ICMS", "classes"},
+         "ICMS"},
+        {{"Dominio.ObjetosDeValor.Embarcador.Frota", "classes"},
+         "TipoComunicacaoRastreador Equipamento Marca TecnologiaRastreador Proprietario "
+         "SegmentoVeiculo Modelo Veiculo"},
+        {{"Dominio.ObjetosDeValor.Embarcador.Frota", "arrays"},
+         "ArrayOfVeiculo ArrayOfEquipamento"},
+        {{"Dominio.ObjetosDeValor.Embarcador.Frete", "classes"},
+         "ComponenteAdicional Componente FreteValor"},
+        {{"Dominio.ObjetosDeValor.Embarcador.Frete", "arrays"},
+         "ArrayOfComponenteAdicional"},
+        {{"Dominio.ObjetosDeValor.Embarcador.ISS", "classes"},
+         "ISS"},
+        {{"Dominio.ObjetosDeValor.Embarcador.Financeiro", "classes"},
+         "CentroResultado"},
+    };
+    EXPECT_EQ(OrderByPath(entries()), expected);
+}
+
 template <class T>
 std::unique_ptr<T> New() {
     return std::make_unique<T>();

@@ -340,6 +340,104 @@ TEST_F(NFeContract, AWrittenFirstValueOrEmptyTextIsStillSent) {
     EXPECT_TRUE(DadosNotaFiscal2::ClassInfo().Members[3].Stored(dados));
 }
 
+// Inside each namespace the types are registered in the platform's declaration order.
+TEST_F(NFeContract, RegistrationOrderWithinEachNamespace) {
+    const std::map<std::pair<std::string, std::string>, std::string> expected{
+        {{"SGT.WebService", "classes"},
+         "PaginacaoOfProtocolosVQbIXuKl PaginacaoOfNotaFiscal6G1AQy_Sx "
+         "PaginacaoOfCanhoto6G1AQy_Sx PaginacaoOfCanhotoAvulso6G1AQy_Sx "
+         "PaginacaoOfDadosNotaFiscalgj5B5PAD "
+         "RetornoOfPaginacaoOfNotaFiscal6G1AQy_Sx51p1vPsU "
+         "RetornoOfPaginacaoOfProtocolosVQbIXuKl51p1vPsU RetornoOfint RetornoOfstring "
+         "RetornoOfboolean RetornoOfCanhotoNotaFiscal6G1AQy_Sx "
+         "RetornoOfRetornoSolicitacaoCancelamentoTRAZTvlX "
+         "RetornoOfPaginacaoOfCanhotoAvulso6G1AQy_Sx51p1vPsU "
+         "RetornoOfPaginacaoOfCanhoto6G1AQy_Sx51p1vPsU "
+         "RetornoOfPaginacaoOfDadosNotaFiscalgj5B5PAD51p1vPsU"},
+        {{"Dominio.ObjetosDeValor", "classes"},
+         "Localidade Empresa"},
+        {{"Dominio.ObjetosDeValor.WebService", "classes"},
+         "MesoRegiao"},
+        {{"Dominio.ObjetosDeValor.WebService.Carga", "classes"},
+         "Protocolos NotaFiscal Pedido"},
+        {{"Dominio.ObjetosDeValor.WebService.Carga", "arrays"},
+         "ArrayOfProtocolos ArrayOfNotaFiscal"},
+        {{"Dominio.ObjetosDeValor.WebService.NFe", "classes"},
+         "DadosNotaFiscal"},
+        {{"Dominio.ObjetosDeValor.WebService.NFe", "arrays"},
+         "ArrayOfDadosNotaFiscal"},
+        {{"Dominio.ObjetosDeValor.WebService.Pedido", "classes"},
+         "Organizacao Filiais"},
+        {{"Dominio.ObjetosDeValor.WebService.Pedido", "arrays"},
+         "ArrayOfOrganizacao ArrayOfFiliais"},
+        {{"Dominio.ObjetosDeValor.MDFe", "classes"},
+         "ValePedagio"},
+        {{"Dominio.ObjetosDeValor.Embarcador.NFe", "classes"},
+         "CanhotoNotaFiscal NotaFiscalContabilizacao Lote Volume CanhotoAvulso Canhoto "
+         "TokenNF NotaFiscalChave NotaFiscal"},
+        {{"Dominio.ObjetosDeValor.Embarcador.NFe", "arrays"},
+         "ArrayOfNotaFiscal ArrayOfNotaFiscalChave ArrayOfCanhoto ArrayOfVolume "
+         "ArrayOfCanhotoAvulso ArrayOfTokenNF ArrayOfLote"},
+        {{"Dominio.ObjetosDeValor.Embarcador.Carga", "classes"},
+         "MotoristaContato Anexo CargaPedidoProduto Porto Averbacao CentroCusto "
+         "TipoContainer Container Motorista TipoOperacao TipoCargaEmbarcador "
+         "UnidadeDeMedida ModeloVeicular DivisaoCapacidadeModeloVeicular Transbordo Navio "
+         "PropostaComercial TerminalPorto Schedule Viagem"},
+        {{"Dominio.ObjetosDeValor.Embarcador.Carga", "arrays"},
+         "ArrayOfTipoOperacao ArrayOfModeloVeicular ArrayOfMotoristaContato "
+         "ArrayOfMotorista ArrayOfCargaPedidoProduto ArrayOfAnexo ArrayOfContainer "
+         "ArrayOfDivisaoCapacidadeModeloVeicular ArrayOfTransbordo ArrayOfSchedule"},
+        {{"Dominio.ObjetosDeValor.Embarcador.Frota", "classes"},
+         "TipoComunicacaoRastreador Equipamento Marca SegmentoVeiculo TecnologiaRastreador "
+         "Modelo Proprietario Veiculo"},
+        {{"Dominio.ObjetosDeValor.Embarcador.Frota", "arrays"},
+         "ArrayOfEquipamento ArrayOfVeiculo"},
+        {{"Dominio.ObjetosDeValor.Embarcador.Pedido", "classes"},
+         "MarcaProduto LinhaSeparacao FinalidadeProduto ProdutoDivisaoCapacidade Produto "
+         "TipoEmbalagem"},
+        {{"Dominio.ObjetosDeValor.Embarcador.Pedido", "arrays"},
+         "ArrayOfProduto ArrayOfProdutoDivisaoCapacidade"},
+        {{"Dominio.ObjetosDeValor.Embarcador.Pessoas", "classes"},
+         "Certificado DadosBancarios Banco GrupoPessoa Empresa Pessoa"},
+        {{"Dominio.ObjetosDeValor.Embarcador.Pessoas", "arrays"},
+         "ArrayOfDadosBancarios"},
+        {{"Dominio.ObjetosDeValor.Embarcador.Localidade", "classes"},
+         "EnderecoDadosComplementares Endereco Regiao Pais"},
+        {{"Dominio.ObjetosDeValor.Embarcador.Frete", "classes"},
+         "Componente ComponenteAdicional FreteValor"},
+        {{"Dominio.ObjetosDeValor.Embarcador.Frete", "arrays"},
+         "ArrayOfComponenteAdicional"},
+        {{"Dominio.ObjetosDeValor.Embarcador.Financeiro", "classes"},
+         "PlanoDeConta CentroResultado"},
+        {{"Dominio.ObjetosDeValor.Embarcador.Filial", "classes"},
+         "Filial"},
+        {{"Dominio.ObjetosDeValor.Embarcador.ICMS", "classes"},
+         "ICMS"},
+        {{"Dominio.ObjetosDeValor.Embarcador.ISS", "classes"},
+         "ISS"},
+        {{"Dominio.ObjetosDeValor.Embarcador.Produtos", "classes"},
+         "EnderecoProduto"},
+        {{"Dominio.Enumeradores", "enumerations"},
+         "TipoTomador TipoPropostaFeeder UnidadeMedida TipoPessoa TipoDocumentoAverbacao "
+         "TipoPagamento FormaAverbacaoCTE TipoProprietarioVeiculo TipoCompraValePedagio"},
+        {{"Dominio.ObjetosDeValor.Embarcador.Enumeradores", "enumerations"},
+         "StatusNfe TipoComponenteFrete RetornoSolicitacaoCancelamento "
+         "DirecaoViagemMultimodal TipoCobrancaMultimodal TipoPropostaMultimodal "
+         "ModalPropostaMultimodal TipoContaBanco TipoModeloVeicularCarga RegimeTributario "
+         "TipoEmissaoCTeDocumentos ParametroRateioFormula TipoServicoMultimodal "
+         "IndicadorIE TipoPropriedadeContainer TipoCanhoto ClassificacaoNFe "
+         "SituacaoDigitalizacaoCanhoto SituacaoCanhoto TipoPropriedadeVeiculo TipoRodado "
+         "TipoCarroceria TipoParentesco TipoMotorista TipoServicoCarga TipoEmbarcacao "
+         "TipoInclusaoPedagioBaseCalculoICMS ModoCompraValePedagioTarget "
+         "TipoNotaFiscalIntegrada EstadoCivil TipoFilial SituacaoFilial "
+         "ModalidadePagamentoFrete TipoFavorecidoCIOT TipoPagamentoCIOT TipoVeiculo "
+         "Escolaridade TipoOperacaoNotaFiscal UsoMaterial SituacaoNFeSefaz"},
+        {{"Dominio.ObjetosDeValor.Enumerador", "enumerations"},
+         "OrgaoEmissorRG"},
+    };
+    EXPECT_EQ(OrderByPath(entries()), expected);
+}
+
 template <class T>
 std::unique_ptr<T> New() {
     return std::make_unique<T>();
