@@ -789,3 +789,5 @@ void TPSPCertificate::ConfigurarHeaders(const std::string& Method, const std::st
 }
 
 } // namespace pix
+
+RTL_UNIT(PixCDLoc, pixpack::InicializarHttp, pixpack::FinalizarHttp);

@@ -9,6 +9,7 @@
 #include "platform/pixpack/PixUtil.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Units.h"
 
 #include <cstdint>
 #include <functional>
@@ -299,3 +300,6 @@ private:
 };
 
 } // namespace pix
+
+// Load and unload: the HTTP layer's global state.
+RTL_DECLARE_UNIT(PixCDLoc);

@@ -38,6 +38,9 @@ void Blob(CURL* c, CURLoption op, const std::string& s) {
 }
 } // namespace
 
+void InicializarHttp() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+void FinalizarHttp() { curl_global_cleanup(); }
+
 THTTPSend::THTTPSend() { std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); }); }
 THTTPSend::~THTTPSend() = default;
 

@@ -46,4 +46,9 @@ public:
     std::string ResponseHeader(const std::string& name) const;
 };
 
+// libcurl's global state, taken at load and given back at unload (refcounted by libcurl). A client made
+// without them still initializes libcurl once on first use.
+void InicializarHttp();
+void FinalizarHttp();
+
 } // namespace pixpack
