@@ -21,12 +21,24 @@ struct PedidoGravado {
 class PixTestServer {
 public:
     PixTestServer() {
-        svr.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+        // Recorded before the reply goes out, so a test sees a request as soon as its client returns: the
+        // entry is made before routing (every request, routed or not) and the body added after the handler.
+        svr.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             std::lock_guard<std::mutex> g(m);
             std::string q;
             for (const auto& [k, v] : req.params)
                 q += (q.empty() ? "" : "&") + k + "=" + v;
             pedidos.push_back({req.method, req.path, q, req.body, req.headers});
+            chaves.push_back(&req);
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        svr.set_post_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+            std::lock_guard<std::mutex> g(m);
+            for (std::size_t i = chaves.size(); i-- > 0;)
+                if (chaves[i] == &req) {
+                    pedidos[i].body = req.body;
+                    break;
+                }
         });
         port = svr.bind_to_any_port("127.0.0.1");
         th = std::thread([this] { svr.listen_after_bind(); });
@@ -49,4 +61,5 @@ private:
     std::thread th;
     std::mutex m;
     std::vector<PedidoGravado> pedidos;
+    std::vector<const httplib::Request*> chaves;
 };
