@@ -3,6 +3,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <fstream>
+#include <regex>
 
 namespace pix {
 
@@ -18,28 +19,44 @@ std::string Juntar(const std::vector<std::string>& linhas) {
     return r;
 }
 
-// Header lines with the Authorization value masked.
+bool CabecalhoSecreto(const std::string& nome) {
+    return rtl::SameText(nome, "Authorization") || rtl::SameText(nome, "x-sandbox-token");
+}
+
+// Header lines with the values of the token-bearing headers masked.
 std::string HeadersParaLog(const std::vector<std::string>& linhas) {
     std::string r;
     for (const auto& l : linhas) {
         auto p = l.find(':');
         std::string linha = l;
-        if (p != std::string::npos && rtl::SameText(Trim(l.substr(0, p)), "Authorization"))
+        if (p != std::string::npos && CabecalhoSecreto(Trim(l.substr(0, p))))
             linha = l.substr(0, p + 1) + MascararSegredo(Trim(l.substr(p + 1)));
         r += (r.empty() ? "" : "\n") + linha;
     }
     return r;
 }
 
-// A form body with the value of client_secret masked.
+// A body for the log: the value of client_secret in a form, and of the token and secret members of a JSON
+// text, masked.
 std::string CorpoParaLog(const std::string& corpo) {
-    auto p = corpo.find("client_secret=");
-    if (p == std::string::npos)
-        return corpo;
-    p += 14;
-    auto fim = corpo.find('&', p);
-    return corpo.substr(0, p) + MascararSegredo(corpo.substr(p, fim == std::string::npos ? fim : fim - p)) +
-           (fim == std::string::npos ? "" : corpo.substr(fim));
+    std::string r = corpo;
+    if (auto p = r.find("client_secret="); p != std::string::npos) {
+        p += 14;
+        auto fim = r.find('&', p);
+        const std::size_t n = fim == std::string::npos ? r.size() - p : fim - p;
+        r.replace(p, n, MascararSegredo(r.substr(p, n)));
+    }
+    static const std::regex kMembro(R"re("(access_token|refresh_token|client_secret)"\s*:\s*"([^"\\]*)")re");
+    std::string saida;
+    auto ini = r.cbegin();
+    std::smatch m;
+    while (std::regex_search(ini, r.cend(), m, kMembro)) {
+        saida.append(ini, m[2].first);
+        saida += MascararSegredo(m[2].str());
+        ini = m[2].second;
+    }
+    saida.append(ini, r.cend());
+    return saida;
 }
 
 // A PEM text ("BEGIN" then a later "END") as the bytes of the Base64 between its marker lines.
@@ -490,10 +507,11 @@ bool TPixCDPSP::AcessarEndPoint(const std::string& Method, const std::string& En
         if (ResultCode != codigo0)
             RegistrarLog("  ResultCode modificado: " + std::to_string(codigo0) + " -> " + std::to_string(ResultCode), 3);
         if (Resposta != resp0)
-            RegistrarLog(NivelLog() >= 4 ? "  RespostaHttp Original:\n" + resp0 : "  RespostaHTTP Modificada:", 3);
+            RegistrarLog(NivelLog() >= 4 ? "  RespostaHttp Original:\n" + CorpoParaLog(resp0) : "  RespostaHTTP Modificada:",
+                         3);
     }
     RegistrarLog("  ResultCode:" + std::to_string(ResultCode), 2);
-    RegistrarLog("  RespostaHttp: " + Resposta, 3);
+    RegistrarLog("  RespostaHttp: " + CorpoParaLog(Resposta), 3);
     return ok;
 }
 
@@ -603,7 +621,7 @@ bool TPixCDPSP::TransmitirHttp(const std::string& Method, const std::string& URL
         RegistrarLog("    Decompress Content", 3);
         corpoResp = pixpack::DecompressBody(corpoResp);
     }
-    RegistrarLog("Resp.Body:\n" + corpoResp, 3);
+    RegistrarLog("Resp.Body:\n" + CorpoParaLog(corpoResp), 3);
     ResultCode = Http.ResultCode;
     if (QuandoReceberRespostaHttp) {
         const int codigo0 = ResultCode;
@@ -612,7 +630,8 @@ bool TPixCDPSP::TransmitirHttp(const std::string& Method, const std::string& URL
         if (ResultCode != codigo0)
             RegistrarLog("  ResultCode modificado: " + std::to_string(codigo0) + " -> " + std::to_string(ResultCode), 3);
         if (corpoResp != resp0)
-            RegistrarLog(NivelLog() >= 4 ? "  RespostaHttp Original:\n" + resp0 : "  RespostaHTTP Modificada:", 3);
+            RegistrarLog(NivelLog() >= 4 ? "  RespostaHttp Original:\n" + CorpoParaLog(resp0) : "  RespostaHTTP Modificada:",
+                         3);
     }
     Resposta = corpoResp;
     RespostaHttp_ = corpoResp;

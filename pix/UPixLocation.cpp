@@ -140,7 +140,7 @@ TDadosQrCode CriarCobrancaVencimentoPix(TConfiguracaoPix Cfg, TCobranca Cob) {
                   {"multa", {{"modalidade", Cob.MultaModaliade}, {"valorPerc", pixpack::ValorPIXJSON(Cob.MultaValorPerc)}}},
                   {"juros", {{"modalidade", Cob.JurosModaliade}, {"valorPerc", pixpack::ValorPIXJSON(Cob.JurosValorPerc)}}},
                   {"desconto", desconto}};
-    ep.CobVSolicitada = b.dump();
+    ep.CobVSolicitada = b.dump(-1, ' ', true); // ASCII: the same bytes in any code page
     const std::string txid = NovoTxId();
     if (!ep.CriarCobranca(txid))
         return {};
@@ -176,7 +176,7 @@ TDadosQrCode CriarCobrancaImediataPix(TConfiguracaoPix Cfg, TCobranca Cob) {
         b["devedor"] = d;
     b["valor"] = {{"original", pixpack::ValorPIXJSON(Cob.ValorOriginal)},
                   {"modalidadeAlteracao", Cob.AlterarValor ? 1 : 0}};
-    const std::string pedido = b.dump();
+    const std::string pedido = b.dump(-1, ' ', true);
     if (!Cob.QR_TXID.empty() && ep.ConsultarCobrancaImediata(Cob.QR_TXID, 0) &&
         StatusCobranca(ep.CobCompleta.status) == boleto::stcATIVA)
         r = QrCodeCobrancaAtiva(Cfg, Cob, p.cli);

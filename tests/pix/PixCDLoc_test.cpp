@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 using namespace pix;
 
 namespace {
@@ -32,9 +34,9 @@ private:
 
 struct Fixture : ::testing::Test {
     PixTestServer srv;
+    std::vector<std::string> log; // before the client: the PSP logs its unlinking when destroyed
     TPixCDLoc cli;
     TPSPTeste psp{srv.Base()};
-    std::vector<std::string> log;
     void SetUp() override {
         cli.NivelLog = 4;
         cli.QuandoGravarLog = [this](const std::string& l, bool&) { log.push_back(l); };
@@ -122,7 +124,7 @@ TEST(PixLink, BothSidesStayInStepAndForgetTheDestroyed) {
 TEST(PixLog, LevelsHandlerAndFile) {
     TPixCDLoc c;
     c.NivelLog = 0;
-    const std::string arq = ::testing::TempDir() + "pixlog_test.log";
+    const std::string arq = ::testing::TempDir() + "pixlog_test_" + std::to_string(getpid()) + ".log";
     std::remove(arq.c_str());
     c.ArqLOG = arq;
     c.RegistrarLog("nada");

@@ -65,6 +65,19 @@ TEST_F(Itau, TokenRequestIsAFormAndSandboxTokenHeaderFollowsIt) {
     EXPECT_EQ(Ultimo().Header("x-sandbox-token"), "");
 }
 
+TEST_F(Itau, TokensAndSecretsNeverReachTheLog) {
+    std::string log;
+    cli.QuandoGravarLog = [&](const std::string& l, bool&) { log += l + "\n"; };
+    tokenCorpo = R"({"access_token":"TOKEN-SECRETO-123","refresh_token":"REFRESH-456","expires_in":60})";
+    ASSERT_TRUE(psp.epLoc->ConsultarLocation("5"));
+    EXPECT_EQ(Ultimo().Header("x-sandbox-token"), "TOKEN-SECRETO-123");
+    EXPECT_NE(log.find("x-sandbox-token:"), std::string::npos);
+    EXPECT_NE(log.find("\"access_token\":\""), std::string::npos);
+    for (const char* segredo : {"TOKEN-SECRETO-123", "REFRESH-456", "segredo/1", "segredo%2F1"})
+        EXPECT_EQ(log.find(segredo), std::string::npos) << segredo;
+    cli.QuandoGravarLog = nullptr; // log goes out of scope before the PSP's last line
+}
+
 TEST_F(Itau, CorrelationIdNewPerSendUnlessSet) {
     psp.epLoc->ConsultarLocation("5");
     psp.epLoc->ConsultarLocation("5");

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
 using namespace pix;
 
 namespace {
@@ -27,8 +29,9 @@ std::string Ler(const std::string& p) {
 
 // A self-signed certificate for 127.0.0.1, written as PEM files.
 struct Certificado {
-    std::string cert = ::testing::TempDir() + "pixtls_cert.pem";
-    std::string key = ::testing::TempDir() + "pixtls_key.pem";
+    // one pair per process: the cases may run in parallel processes
+    std::string cert = ::testing::TempDir() + "pixtls_cert_" + std::to_string(getpid()) + ".pem";
+    std::string key = ::testing::TempDir() + "pixtls_key_" + std::to_string(getpid()) + ".pem";
     Certificado() {
         EVP_PKEY* k = EVP_RSA_gen(2048);
         X509* x = X509_new();
@@ -57,6 +60,10 @@ struct Certificado {
         std::fclose(f);
         X509_free(x);
         EVP_PKEY_free(k);
+    }
+    ~Certificado() {
+        std::remove(cert.c_str());
+        std::remove(key.c_str());
     }
 };
 

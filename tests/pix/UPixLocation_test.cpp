@@ -96,12 +96,12 @@ TEST_F(Operacoes, ImmediateChargeDebtorAndAmount) {
         const char* digitos;
     } casos[] = {{"529.982.247-25", "cpf", "52998224725"}, {"11.222.333/0001-81", "cnpj", "11222333000181"}};
     for (const auto& c : casos) {
-        t.EmissaoQrCode.CompradorNome = " Comprador ";
+        t.EmissaoQrCode.CompradorNome = " Comprador João ";
         t.EmissaoQrCode.CompradorDocumento = c.doc;
         auto& q = GerarCobrancaImediataPix(t);
         auto b = json::parse(Chamadas().back().body);
         EXPECT_EQ(b["devedor"][c.campo], c.digitos);
-        EXPECT_EQ(b["devedor"]["nome"], "Comprador");
+        EXPECT_EQ(b["devedor"]["nome"], "Comprador João"); // UTF-8 JSON, whatever the code page
         EXPECT_EQ(b["valor"]["original"], "10.005");
         EXPECT_EQ(b["chave"], "fulano@example.com.br");
         ASSERT_EQ(q.IdTX.size(), 32u);
