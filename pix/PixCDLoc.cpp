@@ -536,9 +536,19 @@ void TPixCDPSP::LogRequisicao() {
     }
 }
 
-bool TPixCDPSP::EnviarUmaVez(const std::string& Method, const std::string& URL) {
+bool TPixCDPSP::EnviarUmaVez(std::string& Method, std::string& URL) {
     ConfigurarHTTP();
     ConfigurarHeaders(Method, URL);
+    if (QuandoTransmitirHttp) {
+        const std::string url0 = URL, metodo0 = Method, corpo0 = Http.Document;
+        QuandoTransmitirHttp(URL, Method, Http.Headers, Http.Document);
+        if (URL != url0)
+            RegistrarLog("  URL modificada: " + url0 + " -> " + URL, 3);
+        if (Method != metodo0)
+            RegistrarLog("  Method modificado: " + metodo0 + " -> " + Method, 3);
+        if (Http.Document != corpo0)
+            RegistrarLog(NivelLog() >= 4 ? "  Body Original:\n" + CorpoParaLog(corpo0) : "  Body Modificado", 3);
+    }
     LogRequisicao();
     Http.OutputStream.clear();
     bool ok = Http.HTTPMethod(Method, URL);
@@ -555,16 +565,6 @@ bool TPixCDPSP::TransmitirHttp(const std::string& Method, const std::string& URL
     ChecarPixCD();
     RegistrarLog("TransmitirHttp( " + Method + ", " + URL + " )", 2);
     std::string url = URL, metodo = Method;
-    if (QuandoTransmitirHttp) {
-        const std::string url0 = url, metodo0 = metodo, corpo0 = Http.Document;
-        QuandoTransmitirHttp(url, metodo, Http.Headers, Http.Document);
-        if (url != url0)
-            RegistrarLog("  URL modificada: " + url0 + " -> " + url, 3);
-        if (metodo != metodo0)
-            RegistrarLog("  Method modificado: " + metodo0 + " -> " + metodo, 3);
-        if (Http.Document != corpo0)
-            RegistrarLog(NivelLog() >= 4 ? "  Body Original:\n" + CorpoParaLog(corpo0) : "  Body Modificado", 3);
-    }
     std::vector<std::string> headers = Http.Headers;
     const std::string corpo = Http.Document, mime = Http.MimeType;
     const Origem origem = OrigemDe(url);

@@ -249,7 +249,7 @@ protected:
 
 private:
     friend class TPixCDLoc;
-    bool EnviarUmaVez(const std::string& Method, const std::string& URL);
+    bool EnviarUmaVez(std::string& Method, std::string& URL);
     void LogRequisicao();
     TPixCDLoc* PixCD_ = nullptr;
     std::string RespostaHttp_; // decoded body of the last reply

@@ -400,3 +400,26 @@ TEST(PixPSPBase, NoClientOrNoUrlRaise) {
         EXPECT_EQ(e.Message, "Método ObterURLAmbiente não implementado na Classe TPixCDPSP");
     }
 }
+
+TEST_F(Fixture, SendEventSeesTheBuiltHeadersAndMayChangeTheUrl) {
+    srv.svr.Get("/outro", [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
+    std::vector<std::string> vistos;
+    psp.QuandoTransmitirHttp = [&](std::string& url, std::string&, const std::vector<std::string>& h, std::string&) {
+        vistos = h;
+        url = srv.Base() + "/outro";
+    };
+    int respostas = 0;
+    psp.QuandoReceberRespostaHttp = [&](const std::string&, const std::string&, const std::vector<std::string>&,
+                                        int& code, std::string& body) {
+        ++respostas;
+        EXPECT_EQ(body, "x");
+        code = 299;
+    };
+    std::string resp;
+    EXPECT_EQ(Enviar("GET", srv.Base() + "/nada", resp), 299);
+    EXPECT_EQ(srv.Pedidos().back().path, "/outro");
+    EXPECT_EQ(vistos, std::vector<std::string>{"Accept-Encoding: gzip, compress, deflate"});
+    EXPECT_EQ(respostas, 1);
+    EXPECT_NE(Log().find("  URL modificada: " + srv.Base() + "/nada -> " + srv.Base() + "/outro"), std::string::npos);
+    EXPECT_NE(Log().find("  ResultCode modificado: 200 -> 299"), std::string::npos);
+}
