@@ -188,3 +188,37 @@ TEST_F(Itau, CertificateRequestSendsTheCsrWithTheTemporaryToken) {
     certStatus = 403;
     EXPECT_THROW(psp.SolicitarCertificado("TEMP"), EPixHttpException);
 }
+
+TEST_F(Itau, ProductionRenewalCarriesTheClientCertificateAndTheBearer) {
+    cli.Recebedor().SetNome("Frigorifico");
+    cli.Recebedor().SetCidade("Cuiaba");
+    cli.Recebedor().SetUF("MT");
+    cli.DadosAutomacao().NomeAplicacao = "ERP";
+    cli.Ambiente = ambProducao;
+    psp.SetArquivoCertificado("/nao/existe/cert.pem");
+    psp.SetArquivoChavePrivada("/nao/existe/key.pem");
+    int pedidos = 0;
+    auto resposta = [&](const httplib::Request&, httplib::Response& res) {
+        ++pedidos;
+        res.set_content("CERT", "text/plain");
+    };
+    srv.svr.Post("/auth/seguranca/v1/certificado/renovacao", resposta);
+    srv.svr.Post("/auth/seguranca/v1/certificado/solicitacao", resposta);
+    EXPECT_EQ(psp.SolicitarCertificado("TEMP"), "CERT");
+    EXPECT_TRUE(psp.Http.CertificateFile.empty()); // not on the request of a certificate
+    EXPECT_EQ(psp.RenovarCertificado(), "CERT");
+    EXPECT_EQ(psp.Http.CertificateFile, "/nao/existe/cert.pem");
+    EXPECT_EQ(psp.Http.PrivateKeyFile, "/nao/existe/key.pem");
+    EXPECT_EQ(Ultimo().Header("Authorization"), "Bearer TOKEN1");
+    EXPECT_EQ(tokens, 1);
+    EXPECT_EQ(pedidos, 2);
+}
+
+TEST(PixEndPoint, NeedsItsPSP) {
+    try {
+        TPixEndPointLoc ep(nullptr);
+        FAIL();
+    } catch (const EPixException& e) {
+        EXPECT_EQ(e.Message, "Componente PSP não atribuido");
+    }
+}
