@@ -4,7 +4,8 @@
 // The baseline, in the same run: the same query written by hand for SQLite and stepped through its
 // API into typed cells, the same texts drawn straight onto a QPdfWriter and the same cells written
 // straight with libxlsxwriter. Data generation and the module's load and unload are not timed.
-// Counters: time_ratio (road / sum of the three baselines, goal <= 1.5), the parts' times, rows, and
+// Counters: time_ratio (road / sum of the three baselines, goal <= 1.5), the parts' times (and the
+// hand PDF without cell clipping, for comparison), rows, and
 // the resident set of the road and of the baseline (growth: peak minus start; peak: VmHWM; MB).
 #include "erp/DemoData.h"
 #include "erp/StandIn.h"
@@ -141,27 +142,31 @@ struct Col {
     bool right;
 };
 const Col kLayout[kColumns] = {
-    {"O.C.", 0.53, 6.70, false},           {"Nota", 8.47, 6.88, true},
-    {"Data Compra", 16.75, 13.76, false},  {"Data Abate", 31.36, 11.38, false},
-    {"Pecuarista", 43.70, 10.58, true},    {"Razão Social", 55.24, 35.67, false},
-    {"CPF/CNPJ", 92.09, 18.79, false},     {"Propriedade Rural", 111.83, 27.79, false},
-    {"Cidade", 140.22, 25.24, false},      {"UF", 166.06, 3.18, false},
-    {"Cabeças", 170.67, 8.73, true},       {"Valor Total Nota", 180.44, 16.31, true},
+    {"O.C.", 0.53, 6.70, false},          {"Nota", 8.47, 6.88, true},
+    {"Data Compra", 16.75, 13.76, false}, {"Data Abate", 31.36, 11.38, false},
+    {"Pecuarista", 43.70, 10.58, true},   {"Razão Social", 55.24, 35.67, false},
+    {"CPF/CNPJ", 92.09, 18.79, false},    {"Propriedade Rural", 111.83, 27.79, false},
+    {"Cidade", 140.22, 25.24, false},     {"UF", 166.06, 3.18, false},
+    {"Cabeças", 170.67, 8.73, true},      {"Valor Total Nota", 180.44, 16.31, true},
 };
 
 std::string CellText(const Cell& c, int column) {
     switch (c.kind) {
-    case Cell::Null: return "";
-    case Cell::Text: return c.text;
-    case Cell::Date: return rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", c.number);
+    case Cell::Null:
+        return "";
+    case Cell::Text:
+        return c.text;
+    case Cell::Date:
+        return rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", c.number);
     case Cell::Number:
         return column == 11 ? rtl::FormatFloat("#,0.00;-#,0.00", c.number) : rtl::FormatFloat("0", c.number);
     }
     return "";
 }
 
-// The report's texts drawn by hand: header and footer on every page, the rows, the totals.
-void HandPdf(const std::vector<Row>& rows, const std::string& path) {
+// The report's texts drawn by hand: header and footer on every page, the rows, the totals. The
+// report cuts its detail cells at the column width; clip does the same here.
+void HandPdf(const std::vector<Row>& rows, const std::string& path, bool clip) {
     QPdfWriter w(QString::fromStdString(path));
     w.setPageSize(QPageSize(QPageSize::A4));
     w.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -192,7 +197,8 @@ void HandPdf(const std::vector<Row>& rows, const std::string& path) {
         text(11.35, 33.34, 18.3, "Pecuarista:", true);
         text(30.96, 33.34, 150, "<Todos>", false);
         p.setFont(small);
-        for (const Col& c : kLayout) text(6.35 + c.left, 38.15, c.width, c.heading, c.right);
+        for (const Col& c : kLayout)
+            text(6.35 + c.left, 38.15, c.width, c.heading, c.right);
     };
     auto footer = [&] {
         p.setFont(normal);
@@ -218,7 +224,17 @@ void HandPdf(const std::vector<Row>& rows, const std::string& path) {
         const double y = 42.07 + onPage * 2.91;
         for (int c = 0; c < kColumns; ++c) {
             const Col& col = kLayout[c];
-            text(6.35 + col.left, y, col.width, CellText(r[static_cast<size_t>(c)], c), col.right);
+            const std::string s = CellText(r[static_cast<size_t>(c)], c);
+            if (!clip) {
+                text(6.35 + col.left, y, col.width, s, col.right);
+                continue;
+            }
+            const QRectF box((6.35 + col.left) * k, y * k, col.width * k, 2.8 * k);
+            p.save();
+            p.setClipRect(box);
+            p.drawText(box, (col.right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop,
+                       QString::fromStdString(s));
+            p.restore();
         }
         heads += r[10].number;
         value += r[11].number;
@@ -242,17 +258,25 @@ void HandXlsx(const std::vector<Row>& rows, const std::string& path) {
     lxw_worksheet* ws = workbook_add_worksheet(wb, "Relatório");
     lxw_format* date = workbook_add_format(wb);
     format_set_num_format(date, "dd/mm/yyyy hh:mm:ss");
-    for (int c = 0; c < kColumns; ++c) worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), kLayout[c].heading, nullptr);
+    for (int c = 0; c < kColumns; ++c)
+        worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), kLayout[c].heading, nullptr);
     lxw_row_t n = 1;
     for (const Row& r : rows) {
         for (int c = 0; c < kColumns; ++c) {
             const Cell& cell = r[static_cast<size_t>(c)];
             const auto col = static_cast<lxw_col_t>(c);
             switch (cell.kind) {
-            case Cell::Number: worksheet_write_number(ws, n, col, cell.number, nullptr); break;
-            case Cell::Date: worksheet_write_number(ws, n, col, cell.number, date); break;
-            case Cell::Text: worksheet_write_string(ws, n, col, cell.text.c_str(), nullptr); break;
-            case Cell::Null: break;
+            case Cell::Number:
+                worksheet_write_number(ws, n, col, cell.number, nullptr);
+                break;
+            case Cell::Date:
+                worksheet_write_number(ws, n, col, cell.number, date);
+                break;
+            case Cell::Text:
+                worksheet_write_string(ws, n, col, cell.text.c_str(), nullptr);
+                break;
+            case Cell::Null:
+                break;
             }
         }
         ++n;
@@ -288,7 +312,8 @@ RoadTimes Road(host::HostConnection& host, const std::string& pdf, const std::st
     q.ParamByName("p_codigo_empresa").SetAsFloat(company);
     q.ParamByName("p_id_entidade").SetAsFloat(f->edtPecuarista->Value());
     q.Open();
-    f->txtEmpresaRpt->Caption = f->Q_Empresa.Active() ? f->Q_Empresa.FieldByName("razao_social").AsString() : "";
+    f->txtEmpresaRpt->Caption =
+        f->Q_Empresa.Active() ? f->Q_Empresa.FieldByName("razao_social").AsString() : "";
     f->txtPecuaristaRpt->Caption = ui::S(f->txtPecuarista->text());
     f->txtPeriodoRpt->Caption = f->edtDataInicio->Text() + " a " + f->edtDataFim->Text();
     const auto t1 = clock::now();
@@ -305,14 +330,15 @@ RoadTimes Road(host::HostConnection& host, const std::string& pdf, const std::st
 
 void BM_MainRoad(benchmark::State& state) {
     World& w = TheWorld();
-    const std::string dir = std::filesystem::temp_directory_path().string() + "/bench_e2e_" +
-                            std::to_string(::getpid());
+    const std::string dir =
+        std::filesystem::temp_directory_path().string() + "/bench_e2e_" + std::to_string(::getpid());
     std::filesystem::create_directories(dir);
     const std::string roadPdf = dir + "/road.pdf", roadXlsx = dir + "/road.xlsx";
     const std::string handPdf = dir + "/hand.pdf", handXlsx = dir + "/hand.xlsx";
     // Every box the road shows is answered with its default; a warning means the road did not run.
     ui::TScriptedResponder answers;
     double road = 0, hand = 0, handSql = 0, handPdfS = 0, handXlsxS = 0, open = 0, pdf = 0, xlsx = 0;
+    double handPdfNoClip = 0;
     double roadMb = 0, handMb = 0, roadPeak = 0, handPeak = 0;
     int rows = 0, handRows = 0;
     for (auto _ : state) {
@@ -327,7 +353,7 @@ void BM_MainRoad(benchmark::State& state) {
             const auto t0 = std::chrono::steady_clock::now();
             data = HandQuery(w.keeper->Raw());
             const auto t1 = std::chrono::steady_clock::now();
-            HandPdf(data, handPdf);
+            HandPdf(data, handPdf, true);
             const auto t2 = std::chrono::steady_clock::now();
             HandXlsx(data, handXlsx);
             const auto t3 = std::chrono::steady_clock::now();
@@ -336,6 +362,8 @@ void BM_MainRoad(benchmark::State& state) {
             handXlsxS += std::chrono::duration<double>(t3 - t2).count();
         });
         handRows = static_cast<int>(data.size());
+        // The same drawing without the cut, for comparison only (not in the baseline's sum).
+        handPdfNoClip += Measure([&] { HandPdf(data, handPdf, false); }).secs;
         data.clear();
         data.shrink_to_fit();
 
@@ -370,6 +398,7 @@ void BM_MainRoad(benchmark::State& state) {
     state.counters["base_sql_s"] = handSql / n;
     state.counters["base_pdf_s"] = handPdfS / n;
     state.counters["base_xlsx_s"] = handXlsxS / n;
+    state.counters["base_pdf_unclipped_s"] = handPdfNoClip / n;
     state.counters["rows"] = rows;
     state.counters["rows_identical"] = rows == handRows ? 1 : 0;
     state.counters["road_rss_growth_MB"] = roadMb;
