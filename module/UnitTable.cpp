@@ -16,6 +16,7 @@ RTL_DECLARE_UNIT(U_AverbacaoSeguroATM);
 RTL_DECLARE_UNIT(UMapeamentoDadosParaJSON);
 RTL_DECLARE_UNIT(ApisulLog);
 RTL_DECLARE_UNIT(WSCargas);
+RTL_DECLARE_UNIT(PixCDLoc);
 RTL_DECLARE_UNIT(WSNFe);
 RTL_DECLARE_UNIT(WSCTe);
 RTL_DECLARE_UNIT(WSMDFe);
@@ -50,6 +51,7 @@ std::vector<const rtl::TUnitInfo*> ModuleUnits() {
     const auto& banks = boleto::UnidadesBancos();
     units.insert(units.end(), banks.begin(), banks.end());
     units.insert(units.end(), {
+        &unit_PixCDLoc,
         &unit_UDeDadosParaJSON,
         &unit_U_AverbacaoSeguroATM,
         &unit_UMapeamentoDadosParaJSON,

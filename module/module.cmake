@@ -7,7 +7,7 @@ add_library(module_units STATIC
 target_link_libraries(module_units PUBLIC frame_core frame_erro forms_search forms_preview reports_compra ws_cargas ws_nfe ws_cte ws_mdfe
   ws_cep ws_mde ws_integracao_ravex integracao_monitoramento ws_integracao_safetrace integracao_safetrace
   ws_invoicecare ws_roterizacao_visilog ws_apisul_prod ws_pamcard ws_averbacao_atm mapeamento_dados_json ws_apisul
-  boleto_banks boleto_slips pix_json ui rtl)
+  boleto_banks boleto_slips pix_client pix_json ui rtl)
 
 add_library(M71238_KP55190 SHARED ${CMAKE_CURRENT_LIST_DIR}/M71238_KP55190.cpp)
 set_target_properties(M71238_KP55190 PROPERTIES PREFIX "" LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/exports.map)
