@@ -89,8 +89,10 @@ private:
             QAbstractButton* choice = nullptr;
             for (QAbstractButton* b : box->buttons()) {
                 auto role = box->buttonRole(b);
-                const bool yes = role == QMessageBox::YesRole || role == QMessageBox::AcceptRole;
-                const bool no = role == QMessageBox::NoRole || role == QMessageBox::RejectRole;
+                // The module's boxes carry captioned buttons ("&Sim", "&Não" in every language's form).
+                const QString caption = b->text().remove('&').toLower();
+                const bool yes = role == QMessageBox::YesRole || caption == "sim" || caption == "sí" || caption == "yes";
+                const bool no = role == QMessageBox::NoRole || caption == "não" || caption == "no";
                 if (text.find("já existe") != std::string::npos ? yes : no) choice = b;
             }
             if (!choice) choice = box->defaultButton() ? static_cast<QAbstractButton*>(box->defaultButton())
