@@ -1,9 +1,96 @@
 #include "boleto/cbBoleto021.h"
 
+#include <array>
+#include <string>
+#include <vector>
+
 namespace boleto {
 
+using namespace detalhe;
+
+namespace {
+
+const std::vector<TLogo>& Logos() {
+    static const std::vector<TLogo> logos{{"021",
+                                           {"imgNomeBancoEntregaBanestes", "imgNomeBancoBanestes1",
+                                            "imgNomeBancoBanestes2", "imgNomeBancoBanestes3"}}};
+    return logos;
+}
+
+const char* const kTituloLocal =
+    "Local de Pagamento (Pagável preferencialmente em qualquer agência até o vencimento)";
+
+void Montar(TFormBoleto& f) {
+    TDesenhoBoleto d(f);
+    d.Pagina({187, 367, 339, 378});
+    // The bank box holds the logo alone: this layout has no bank-name label.
+    d.Cabecalho(f.QRBandComprovanteEntrega, kEntrega, Logos(), false);
+    d.Entrega(f.QRBandComprovanteEntrega, false);
+    const std::array<rpt::TppBand*, 4> bandas{nullptr, &f.QRSubDetail1, &f.QRFichaRegistro, &f.bandDetalhe};
+    for (int p : {kRecibo, kFicha, kCompensacao}) {
+        rpt::TppBand& b = *bandas[static_cast<std::size_t>(p)];
+        d.Cabecalho(b, p, Logos(), false);
+        if (p == kRecibo) {
+            d.Texto(b, "lblReciboPagador", "Recibo Pagador", 214, 1, 500, 10, false,
+                    rpt::TAlignment::taRightJustify);
+            d.Texto(b, "lblReciboSacado", "Recibo do Pagador", 214, 8, 500, 11, false,
+                    rpt::TAlignment::taRightJustify);
+            d.Texto(b, "txtLinhaDigitavel", "", 214, 13, 500, 11, false, rpt::TAlignment::taRightJustify);
+        } else if (p == kFicha) {
+            d.Texto(b, "lblFichaRegistro", "Ficha de Registro", 214, 7, 500, 12, false,
+                    rpt::TAlignment::taRightJustify);
+        } else {
+            d.Texto(b, "txtLinhaDigitavel3", "", 214, 6, 504, 12, false, rpt::TAlignment::taCenter);
+        }
+        d.LocalVencimento(b, p, kTituloLocal);
+        d.Beneficiario(b, p, false, true);
+        d.Documento(b, p, false);
+        d.UsoBanco(b, p, {});
+        d.Instrucoes(b, p, false);
+        // The ASBACE key at the foot of the instruction box.
+        d.Texto(b, "txtChaveASBACE" + std::to_string(p), "", 4, 243, 504, 7);
+        d.Valores(b, p, {}, false);
+        d.Pagador(b, p, false);
+        d.SacadorAutenticacao(b, p);
+        if (p == kRecibo) d.AvisoCheque(b, false);
+        if (p == kCompensacao) d.CodigoBarras(b);
+    }
+    d.RepintarCodigoBarras();
+}
+
+class TPreenchimento021 : public TPreenchimento {
+public:
+    using TPreenchimento::TPreenchimento;
+
+private:
+    // No fiduciary-assignment lines.
+    void LinhasFiduciarias() override {}
+    // The one logo of each part keeps its picture.
+    void Cabecalho(int p) override {
+        bool comLogo = false;
+        CabecalhoLogos(p, Logos(), banco_ == "021" ? &Logos()[0] : nullptr, false, comLogo);
+    }
+    // The payment-place titles keep the form's captions.
+    void LocalPagamento(int p) override {
+        Set(N("lblLocalPagamento", p), f_.Label(N("lblLocalPagamento", p))->Caption);
+        rpt::TppLabel* local = Set(N("txtLocalPagamento", p), Maiusculas(t_.LocalPagamento));
+        if (local && p != kEntrega) local->Font.Size = 8;
+    }
+    // The correspondents' variants in the registration copy only; never the address in the compensation part.
+    void Beneficiario(int p) override { LinhaBeneficiario(p, p == kFicha, false, p != kCompensacao); }
+    void Extras(int p) override {
+        Set("txtChaveASBACE" + std::to_string(p), "CHAVE ASBACE: " + t_.ChaveASBACE);
+    }
+};
+
+} // namespace
+
+TBoleto021::TBoleto021() : TFormBoleto(TModeloBoleto::Banestes021) {
+    Montar(*this);
+}
+
 void PreencherBoleto021(TcbTitulo& Titulo, TBoleto021& Boleto) {
-    detalhe::PreencherLayout(Titulo, Boleto);
+    TPreenchimento021(Titulo, Boleto).Executar();
 }
 
 } // namespace boleto

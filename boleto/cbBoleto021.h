@@ -1,12 +1,12 @@
 #pragma once
 // The layout of the slip of bank 021 and its filling routine.
-#include "boleto/cbBoleto5.h"
+#include "boleto/cbBoletoComum.h"
 
 namespace boleto {
 
 class TBoleto021 : public TFormBoleto {
 public:
-    TBoleto021() : TFormBoleto(TModeloBoleto::Banestes021) {}
+    TBoleto021();
 };
 
 // Fills a fresh TBoleto021 from the title; errors as PreencherBoleto.

@@ -1,12 +1,12 @@
 #pragma once
 // The layout of the slip of bank 104 and its filling routine.
-#include "boleto/cbBoleto5.h"
+#include "boleto/cbBoletoComum.h"
 
 namespace boleto {
 
 class TBoleto104 : public TFormBoleto {
 public:
-    TBoleto104() : TFormBoleto(TModeloBoleto::Banco104) {}
+    TBoleto104();
 };
 
 // Fills a fresh TBoleto104 from the title; errors as PreencherBoleto.

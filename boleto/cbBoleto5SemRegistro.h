@@ -1,12 +1,12 @@
 #pragma once
 // The layout of unregistered slips of bank 399 and its filling routine.
-#include "boleto/cbBoleto5.h"
+#include "boleto/cbBoletoComum.h"
 
 namespace boleto {
 
 class TBoletoSemRegistro : public TFormBoleto {
 public:
-    TBoletoSemRegistro() : TFormBoleto(TModeloBoleto::SemRegistro) {}
+    TBoletoSemRegistro();
 };
 
 // Fills a fresh TBoletoSemRegistro from the title; errors as PreencherBoleto.
