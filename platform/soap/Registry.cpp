@@ -180,6 +180,7 @@ std::optional<TInterfaceEntry> TInvokableClassRegistry::Find(const TPortTypeInfo
 
 std::optional<TInterfaceEntry> TInvokableClassRegistry::FindByIID(const TGUID& iid) const {
     std::lock_guard guard(lock_);
+    if (iid.IsNull()) return std::nullopt; // the null identifier names no port type
     for (const auto& e : entries_)
         if (e.IID == iid) return e;
     return std::nullopt;

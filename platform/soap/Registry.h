@@ -91,7 +91,9 @@ public:
                            const std::string& externalParam, const std::string& namespaceText, uint32_t bits);
 
     std::optional<TInterfaceEntry> Find(const TPortTypeInfo& port) const;
-    std::optional<TInterfaceEntry> FindByIID(const TGUID& iid) const;         // the first entry
+    // The first entry with the identifier; none for the null identifier, which port types without an
+    // identifier of their own share.
+    std::optional<TInterfaceEntry> FindByIID(const TGUID& iid) const;
     std::optional<TInterfaceEntry> FindByName(const std::string& name) const; // the last entry
     std::optional<TInterfaceEntry> FindByName(const std::string& name, const std::string& unit) const;
     // The operation as registered, or its defaults (own name, empty texts, no bits).

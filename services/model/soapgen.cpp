@@ -93,6 +93,7 @@ enum class DeclKind { Enum, Array, Scalar, Type };
 
 struct Member {
     std::string name, type, item;
+    bool noItem = false; // an array member that registers no item name
     unsigned bits = 0;
     Where where;
 };
@@ -107,8 +108,12 @@ struct Decl {
     Where where;
 };
 
+enum class Direction { In, Out, InOut };
+
 struct Param {
     std::string name, type, ns, item;
+    Direction direction = Direction::In; // parameters only
+    bool element = false;                // results only: the element class of the type, not its holder
     bool registered = false;
     unsigned bits = 0;
     Where where;
@@ -257,13 +262,16 @@ void Load(Schema& s, const std::string& path) {
                 break;
             case Block::Type: {
                 if (tk.size() < 3) Fail(w, "member expected: <name> <kind> <bits> [item=<name>]");
-                Member m{tk[0], tk[1], "", Bits(tk[2], w), w};
+                Member m{tk[0], tk[1], "", false, Bits(tk[2], w), w};
                 for (size_t j = 3; j < tk.size(); ++j) {
-                    if (tk[j].rfind("item=", 0) == 0)
+                    if (tk[j].rfind("item=", 0) == 0 && tk[j].size() > 5)
                         m.item = tk[j].substr(5);
+                    else if (tk[j] == "noitem")
+                        m.noItem = true;
                     else
                         Fail(w, "unexpected '" + Text(tk[j]) + "'");
                 }
+                if (m.noItem && !m.item.empty()) Fail(w, "item= and noitem on one member");
                 if (!ValidIdent(m.name)) Fail(w, "invalid member name " + m.name);
                 decl->members.push_back(m);
                 break;
@@ -299,11 +307,21 @@ void Load(Schema& s, const std::string& path) {
                         p.type = tk[2];
                         if (!ValidIdent(p.name)) Fail(w, "invalid parameter name " + p.name);
                         i = 3;
+                        if (i < tk.size() && (tk[i] == "in" || tk[i] == "out" || tk[i] == "inout")) {
+                            p.direction = tk[i] == "in"    ? Direction::In
+                                          : tk[i] == "out" ? Direction::Out
+                                                           : Direction::InOut;
+                            ++i;
+                        }
                     } else {
                         if (tk.size() < 2) Fail(w, "result <kind> expected");
                         if (op.hasResult) Fail(w, "second result of " + op.name);
                         p.type = tk[1];
                         i = 2;
+                        if (i < tk.size() && tk[i] == "element") {
+                            p.element = true;
+                            ++i;
+                        }
                     }
                     RegTail(tk, i, p, w);
                     if (tk[0] == "param") {
@@ -774,10 +792,10 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
             std::string ref = "nullptr";
             if (r.decl) ref = "&typeinfo::" + g.Bound(*r.decl, m.where);
             if (r.kind == Kind::ObjectArray || r.kind == Kind::ValueArray) {
-                if (m.item.empty() && g.ItemXml(*r.decl).empty())
+                if (!m.noItem && m.item.empty() && g.ItemXml(*r.decl).empty())
                     Fail(m.where, "array item without an XML name");
-            } else if (!m.item.empty()) {
-                Fail(m.where, "item= on a member that is not an array");
+            } else if (!m.item.empty() || m.noItem) {
+                Fail(m.where, std::string(m.noItem ? "noitem" : "item=") + " on a member that is not an array");
             }
             table << "    {" << Lit(m.name) << ", ::soap::TMemberKind::" << g.KindName(r.kind) << ", "
                   << m.bits << ", " << ref << ", ";
@@ -816,17 +834,35 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
 
     // port types
     std::ostringstream portDecls;
+    // In parameters are constants (an object stays the caller's); out and in-out parameters are
+    // references through which the call hands its value back (an object as an owning pointer).
     auto paramType = [&](const Param& p) {
         auto r = g.Resolve(p.type, p.where);
         std::string t = g.Cpp(r, p.where);
+        if (p.direction != Direction::In) return (g.Owned(r.kind) ? "std::unique_ptr<" + t + ">" : t) + "&";
         if (g.Owned(r.kind)) return t + "*";
         if (g.ByRef(r.kind)) return "const " + t + "&";
         return t;
     };
+    // The element class that derives from the holder bound to a complex type.
+    auto elementClassOf = [&](const Param& p) -> std::string {
+        auto r = g.Resolve(p.type, p.where);
+        if (r.kind != Kind::Object) Fail(p.where, "element: " + p.type + " is not a complex type");
+        const std::string holder = g.Bound(*r.decl, p.where);
+        std::string found;
+        for (const auto& [element, of] : g.elementOf)
+            if (of == holder) {
+                if (!found.empty())
+                    Fail(p.where, "element: " + holder + " has several element classes in unit " + u.name);
+                found = element;
+            }
+        if (found.empty()) Fail(p.where, "element: " + holder + " has no element class in unit " + u.name);
+        return found;
+    };
     auto resultType = [&](const Op& op) -> std::string {
         if (!op.hasResult) return "void";
         auto r = g.Resolve(op.result.type, op.result.where);
-        std::string t = g.Cpp(r, op.result.where);
+        std::string t = op.result.element ? g.Q(elementClassOf(op.result)) : g.Cpp(r, op.result.where);
         if (g.Owned(r.kind)) return "std::unique_ptr<" + t + ">";
         return t;
     };
@@ -901,7 +937,7 @@ int Generate(const Schema& s, const std::string& unitName, const std::string& ou
             row(regTypes, "Class", "", l.name, nsIdx(d.ns), Lit(l.name), Lit(ext), "nullptr", 0);
             for (const auto& m : d.members) {
                 auto r = g.Resolve(m.type, m.where);
-                if (r.kind != Kind::ObjectArray && r.kind != Kind::ValueArray) continue;
+                if ((r.kind != Kind::ObjectArray && r.kind != Kind::ValueArray) || m.noItem) continue;
                 std::string item = m.item.empty() ? g.ItemXml(*r.decl) : m.item;
                 row(regTypes, "PropName", "", l.name, -1, Lit(m.name), Lit(item), "nullptr", 0);
             }

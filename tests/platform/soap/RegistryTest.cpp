@@ -166,6 +166,11 @@ TEST(InvokableRegistry, TwoUnitsRegisteringOneContract) {
     EXPECT_EQ(reg.FindByName("IServico", "UnidadeB")->Port, &portB);
     EXPECT_FALSE(reg.FindByName("IServico", "UnidadeC"));
     EXPECT_FALSE(reg.FindByIID(TGUID{}));
+    // Port types without an identifier of their own share the null one: it finds none of them.
+    const TPortTypeInfo anonymous{"ISemIdentificador", "UnidadeA", TGUID{}};
+    reg.RegisterInterface(anonymous, "urn:b", "utf-8");
+    EXPECT_TRUE(reg.Find(anonymous));
+    EXPECT_FALSE(reg.FindByIID(TGUID{}));
 }
 
 TEST(RemotableTypeRegistry, EntriesAreKeyedByTypeAndRegisteredName) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -48,6 +49,64 @@ TEST_F(Contracts, PortTypesAreRpcWithUrnActionsAndNoOperationInfo) {
         EXPECT_FALSE(e->HasOption(soap::ioDocument)) << "rpc style";
         EXPECT_TRUE(e->Methods.empty()) << "operations go under their declared names";
     }
+}
+
+// The seven data-provider calls that begin both port types: in-out and out parameters are references,
+// through which the server's answer reaches the caller.
+template <class P> void CheckDataProviderCalls() {
+    using V = rtl::Variant;
+    using S = const std::string&;
+    static_assert(std::is_same_v<decltype(&P::AS_ApplyUpdates), V (P::*)(S, const V&, int32_t, V&, int32_t&)>);
+    static_assert(std::is_same_v<decltype(&P::AS_GetRecords), V (P::*)(S, int32_t, int32_t, S, V&, V&, int32_t&)>);
+    static_assert(std::is_same_v<decltype(&P::AS_DataRequest), V (P::*)(S, const V&)>);
+    static_assert(std::is_same_v<decltype(&P::AS_GetProviderNames), V (P::*)()>);
+    static_assert(std::is_same_v<decltype(&P::AS_GetParams), V (P::*)(S, V&)>);
+    static_assert(std::is_same_v<decltype(&P::AS_RowRequest), V (P::*)(S, const V&, int32_t, V&)>);
+    static_assert(std::is_same_v<decltype(&P::AS_Execute), void (P::*)(S, S, V&, V&)>);
+}
+
+TEST_F(Contracts, DataProviderCallsHandBackTheirOutAndInOutParameters) {
+    CheckDataProviderCalls<WS_CEP::IZDMCep>();
+    CheckDataProviderCalls<WS_MDE::IZDM>();
+    using S = const std::string&;
+    static_assert(std::is_same_v<decltype(&WS_CEP::IZDMCep::ConsultaCep),
+                                 WS_CEP::CepStructArray (WS_CEP::IZDMCep::*)(S, S, S)>);
+    static_assert(std::is_same_v<decltype(&WS_MDE::IZDM::XmlArmazenado), uint8_t (WS_MDE::IZDM::*)(S, S)>);
+
+    // A server stand-in answers through the references.
+    struct Server : WS_MDE::IZDM {
+        rtl::Variant AS_ApplyUpdates(const std::string&, const rtl::Variant&, int32_t, rtl::Variant& owner,
+                                     int32_t& errors) override {
+            owner = rtl::Variant(std::string("dono"));
+            errors = 2;
+            return {};
+        }
+        rtl::Variant AS_GetRecords(const std::string&, int32_t, int32_t, const std::string&, rtl::Variant& params,
+                                   rtl::Variant&, int32_t& recs) override {
+            params = rtl::Variant(7);
+            recs = 3;
+            return {};
+        }
+        rtl::Variant AS_DataRequest(const std::string&, const rtl::Variant&) override { return {}; }
+        rtl::Variant AS_GetProviderNames() override { return {}; }
+        rtl::Variant AS_GetParams(const std::string&, rtl::Variant&) override { return {}; }
+        rtl::Variant AS_RowRequest(const std::string&, const rtl::Variant&, int32_t, rtl::Variant&) override { return {}; }
+        void AS_Execute(const std::string&, const std::string&, rtl::Variant&, rtl::Variant&) override {}
+        uint8_t XmlArmazenado(const std::string&, const std::string&) override { return 0; }
+        WS_MDE::NFeStructArray ConsultaNotasDestinadas(const std::string&, const std::string&, const std::string&,
+                                                       const std::string&, int32_t, const std::string&) override {
+            return {};
+        }
+    } server;
+    WS_MDE::IZDM& port = server;
+    rtl::Variant owner, params;
+    int32_t errors = 0, recs = 0;
+    port.AS_ApplyUpdates("p", rtl::Variant(), 0, owner, errors);
+    port.AS_GetRecords("p", -1, 0, "", params, owner, recs);
+    EXPECT_EQ(owner.AsString(), "dono");
+    EXPECT_EQ(errors, 2);
+    EXPECT_EQ(params.AsInteger(), 7);
+    EXPECT_EQ(recs, 3);
 }
 
 TEST_F(Contracts, StructuresAreMandatoryAndInTheirOwnNamespaces) {

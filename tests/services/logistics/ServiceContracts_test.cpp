@@ -67,6 +67,27 @@ TEST_F(ServiceContracts, PortTypeWireConventions) {
         EXPECT_TRUE(soap::InvRegistry().Find(*p)->Methods.empty()) << p->Name;
 }
 
+TEST_F(ServiceContracts, EachPortTypeHasAnIdentifierOfItsOwn) {
+    const soap::TPortTypeInfo* ports[] = {&InvoiceCareServices1::InvoiceCareServicesSoap::PortInfo(),
+                                          &U_RoterizacaoVisilogWS::VisiLog_Rotas_PRO_WSSoap::PortInfo(),
+                                          &U_AverbacaoSeguroATM::ATMWebSvrPortType::PortInfo()};
+    for (const auto* p : ports) {
+        SCOPED_TRACE(p->Name);
+        EXPECT_FALSE(p->IID.IsNull());
+        for (const auto* q : ports) {
+            if (q != p) {
+                EXPECT_NE(p->IID, q->IID);
+            }
+        }
+        auto e = soap::InvRegistry().FindByIID(p->IID);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->Port, p);
+    }
+    // WSTransacional has no identifier of its own; the null identifier finds no port type.
+    EXPECT_TRUE(WS_PamCard::WSTransacional::PortInfo().IID.IsNull());
+    EXPECT_FALSE(soap::InvRegistry().FindByIID(soap::TGUID{}));
+}
+
 TEST_F(ServiceContracts, CardExecuteReturnsUnqualifiedFieldsInReturn) {
     const auto& port = WS_PamCard::WSTransacional::PortInfo();
     const auto m = soap::InvRegistry().GetMethodInfo(port, "execute");
@@ -158,7 +179,7 @@ struct AtmProbe : U_AverbacaoSeguroATM::ATMWebSvrPortType {
                           S, S, S, S, S, S, S, S, S, S, S, S, S, S, S, S, S, S, S) override {
         return {};
     }
-    std::string listaErros() override { return {}; }
+    std::string listaErros(S, S, S) override { return {}; }
     std::string AddBackMail(S, S, S, S, S, S, S, S, S, S) override { return {}; }
 };
 struct InvoiceCareProbe : InvoiceCareServices1::InvoiceCareServicesSoap {
@@ -170,7 +191,7 @@ struct InvoiceCareProbe : InvoiceCareServices1::InvoiceCareServicesSoap {
 TEST_F(ServiceContracts, OperationSignatures) {
     AtmProbe atm;
     InvoiceCareProbe ic;
-    EXPECT_EQ(atm.listaErros(), "");
+    EXPECT_EQ(atm.listaErros("usuario", "senha", "codatm"), "");
     EXPECT_EQ(ic.ObterListagemNFe("u", "p", 55, "012019"), "");
 }
 

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -111,6 +113,57 @@ TEST_F(Ravex, TypeRegistrationsAndSharedXmlNames) {
     };
     for (const Item& i : items)
         EXPECT_EQ(soap::RemTypeRegistry().GetArrayItemName(i.cls, i.member), i.item) << i.cls.Name << "." << i.member;
+    // The trip's deliveries, a delivery's invoices and an invoice's items take the runtime's default
+    // item name: nothing is registered for them.
+    EXPECT_EQ(soap::RemTypeRegistry().GetExternalPropText(R::typeinfo::Viagem, "Entregas"), "");
+    EXPECT_EQ(soap::RemTypeRegistry().GetExternalPropText(R::typeinfo::Entrega, "NotasFiscais"), "");
+    EXPECT_EQ(soap::RemTypeRegistry().GetExternalPropText(R::typeinfo::NotaFiscal, "Itens"), "");
+
+    // 64 registry calls: per port type its interface and default action, the SOAP port type's
+    // document option, one per class or array type, one per item name.
+    std::size_t calls = 0;
+    for (const auto& e : soap::InvRegistry().Interfaces())
+        if (e.UnitName == "WSIntegracaoRavex")
+            calls += 1 + e.HasDefaultSOAPAction + e.HasOption(soap::ioDocument) + e.Methods.size();
+    for (const auto& t : types) calls += 1 + t.PropNames.size();
+    EXPECT_EQ(calls, 64u);
+}
+
+// The SOAP port type returns the holder classes and second array types; the HTTP port types return
+// the element classes and first array types of the same XML types.
+template <class P, class Retorno, class Cancela, class Reservas, class Status, class Anomalias, class Entregues,
+          class Devolucao>
+void CheckResults() {
+    using S = const std::string&;
+    static_assert(std::is_same_v<decltype(std::declval<P&>().Autenticar("", "")), std::unique_ptr<Retorno>>);
+    static_assert(std::is_same_v<decltype(std::declval<P&>().CancelarViagem("", "", {}, "", "", "")),
+                                 std::unique_ptr<Retorno>>);
+    static_assert(std::is_same_v<decltype(std::declval<P&>().CancelarViagemPlanejada("", "", {}, "", "")),
+                                 std::unique_ptr<Retorno>>);
+    static_assert(std::is_same_v<decltype(std::declval<P&>().sgrCancelaProgramacao("", "", "", {}, "", "", "", "")),
+                                 std::unique_ptr<Cancela>>);
+    static_assert(std::is_same_v<decltype(std::declval<P&>().sgrRetornaReservasCliente("", "", "", {}, {}, {})),
+                                 std::unique_ptr<Reservas>>);
+    static_assert(std::is_same_v<decltype(std::declval<P&>().RetornarStatusVeiculo("", "", "")), std::unique_ptr<Status>>);
+    static_assert(std::is_same_v<decltype(std::declval<P&>().ConsultarPlacaDisponivel("", "", "")),
+                                 std::unique_ptr<Status>>);
+    static_assert(std::is_same_v<decltype(std::declval<P&>().RetornarAnomalias("", "", "", {}, {}, {})), Anomalias>);
+    static_assert(std::is_same_v<decltype(std::declval<P&>().RetornarNFsEntregues("", "", "", {}, {})), Entregues>);
+    static_assert(std::is_same_v<decltype(std::declval<P&>().RetornarViagemDevolucao("", "", "", {}, {}, {})), Devolucao>);
+    static_assert(std::is_same_v<decltype(&P::GravarLog), void (P::*)(S, S, S, S)>);
+}
+
+TEST_F(Ravex, PortTypesReturnHolderOrElementClasses) {
+    CheckResults<R::SiviraFullWebServiceSoap, R::Retorno2, R::sgrCancelaProgramacaoResult2,
+                 R::sgrRetornaReservasClienteResult2, R::StatusVeiculo2, R::ArrayOfAnomalia2, R::ArrayOfNotaEntregue2,
+                 R::ArrayOfRetornoDevolucao2>();
+    CheckResults<R::SiviraFullWebServiceHttpGet, R::Retorno, R::sgrCancelaProgramacaoResult,
+                 R::sgrRetornaReservasClienteResult, R::StatusVeiculo, R::ArrayOfAnomalia, R::ArrayOfNotaEntregue,
+                 R::ArrayOfRetornoDevolucao>();
+    CheckResults<R::SiviraFullWebServiceHttpPost, R::Retorno, R::sgrCancelaProgramacaoResult,
+                 R::sgrRetornaReservasClienteResult, R::StatusVeiculo, R::ArrayOfAnomalia, R::ArrayOfNotaEntregue,
+                 R::ArrayOfRetornoDevolucao>();
+    static_assert(std::is_base_of_v<R::Retorno2, R::Retorno> && std::is_base_of_v<R::StatusVeiculo2, R::StatusVeiculo>);
 }
 
 TEST_F(Ravex, MemberKindsAndOptions) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using namespace UnidadeA;
@@ -389,8 +390,18 @@ TEST(Registration, WorkedExampleOfTheSchemaForm) {
     EXPECT_EQ(booking->XMLName(), "Booking");
     EXPECT_EQ(rem.GetArrayItemName(ExemploWS::Veiculo::ClassInfo(), "Reboques"), "Veiculo");
     EXPECT_EQ(rem.GetArrayItemName(ExemploWS::Veiculo::ClassInfo(), "Lacres"), "string");
+    EXPECT_EQ(rem.GetExternalPropText(ExemploWS::Veiculo::ClassInfo(), "Substitutos"), "") << "noitem";
+    EXPECT_EQ(rem.Find(ExemploWS::Veiculo2::ClassInfo())->PropNames.size(), 2u);
     auto e = soap::InvRegistry().Find(ExemploWS::IExemplo::PortInfo());
     ASSERT_TRUE(e);
     EXPECT_EQ(e->Methods.size(), 1u);
     EXPECT_EQ(e->Methods[0].Params.size(), 3u); // veiculo, placas, the result
+
+    // Directions and result classes in the port type's C++ signatures.
+    using P = ExemploWS::IExemplo;
+    static_assert(std::is_same_v<decltype(&P::Sincronizar),
+                                 std::unique_ptr<ExemploWS::RetornoOfboolean> (P::*)(::rtl::Variant&, int32_t&)>);
+    static_assert(std::is_same_v<decltype(&P::AtualizarVeiculo),
+                                 std::unique_ptr<ExemploWS::RetornoOfboolean2> (P::*)(
+                                     int32_t, ExemploWS::Veiculo2*, const ExemploWS::ArrayOfstring&)>);
 }

@@ -62,6 +62,14 @@ TEST(Soapgen, ReportsSchemaFaultsWithTheirLine) {
         {"type T @N\nunit U\n  class T2 N.T\n  class T3 N.T\n", ":6: error: N.T bound twice in unit U"},
         {"type T @N\n  A string 5 item=X\nunit U\n  class T2 N.T\n",
          ":4: error: item= on a member that is not an array"},
+        {"type T @N\n  A string 5 noitem\nunit U\n  class T2 N.T\n",
+         ":4: error: noitem on a member that is not an array"},
+        {"array A @N of string\ntype T @N\n  L A 5 item=x noitem\n", ":5: error: item= and noitem on one member"},
+        {"type T @N\nport P @N\n  op F\n    result N.T element\nunit U\n  port P\n  class T2 N.T\n",
+         ":6: error: element: T2 has no element class in unit U"},
+        {"port P @N\n  op F\n    result string element\nunit U\n  port P\n",
+         ":5: error: element: string is not a complex type"},
+        {"port P @N\n  op F\n    param x int sideways\n", ":5: error: ':' expected before the registration of x"},
     };
     for (const auto& c : cases) {
         Result r = RunSoapgen(std::string(kHead) + c.body);
