@@ -3,6 +3,7 @@
 #include "platform/db/SqlLexer.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace db {
@@ -169,7 +170,12 @@ void TField::SetValue(const rtl::Variant& v) {
 // ---------------------------------------------------------------------------------------------
 // TDataSet
 
-TDataSet::~TDataSet() = default;
+TDataSet::~TDataSet() {
+    auto links = std::move(observers_);
+    observers_.clear();
+    for (auto& o : links)
+        if (o.gone) o.gone();
+}
 
 void TDataSet::Error(const std::string& message) const {
     throw EDatabaseError(name_.empty() ? message : name_ + ": " + message);
@@ -378,14 +384,14 @@ void TDataSet::EnableControls() {
     }
 }
 
-int TDataSet::AddObserver(Observer o) {
+int TDataSet::AddObserver(Observer o, std::function<void()> gone) {
     int id = nextObserver_++;
-    observers_.emplace_back(id, std::move(o));
+    observers_.push_back(ObserverEntry{id, std::move(o), std::move(gone)});
     return id;
 }
 
 void TDataSet::RemoveObserver(int id) {
-    std::erase_if(observers_, [id](const auto& p) { return p.first == id; });
+    std::erase_if(observers_, [id](const ObserverEntry& e) { return e.id == id; });
 }
 
 void TDataSet::Notify(TDataEvent e) {
@@ -393,8 +399,17 @@ void TDataSet::Notify(TDataEvent e) {
         pendingChange_ = true;
         return;
     }
-    auto copy = observers_; // an observer may remove itself
-    for (auto& [id, o] : copy) o(*this, e);
+    // An observer may add or remove observers (itself included): run the ones registered now that
+    // are still registered when their turn comes.
+    std::vector<int> ids;
+    ids.reserve(observers_.size());
+    for (const auto& o : observers_) ids.push_back(o.id);
+    for (int id : ids) {
+        auto it = std::find_if(observers_.begin(), observers_.end(), [id](const ObserverEntry& x) { return x.id == id; });
+        if (it == observers_.end()) continue;
+        Observer o = it->observer;
+        o(*this, e);
+    }
 }
 
 } // namespace db

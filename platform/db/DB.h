@@ -237,9 +237,10 @@ public:
     void EnableControls();
     bool ControlsDisabled() const { return disableCount_ > 0; }
 
-    // Observers (data sources, grids). Returns an id for RemoveObserver.
+    // Observers (data sources, grids). Returns an id for RemoveObserver. An observer that keeps a
+    // pointer to this data set passes `gone`: the data set calls it when it is destroyed.
     using Observer = std::function<void(TDataSet&, TDataEvent)>;
-    int AddObserver(Observer o);
+    int AddObserver(Observer o, std::function<void()> gone = {});
     void RemoveObserver(int id);
 
     TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose, AfterScroll;
@@ -274,7 +275,12 @@ private:
     int disableCount_ = 0;
     bool pendingChange_ = false;
     int nextObserver_ = 1;
-    std::vector<std::pair<int, Observer>> observers_;
+    struct ObserverEntry {
+        int id;
+        Observer observer;
+        std::function<void()> gone;
+    };
+    std::vector<ObserverEntry> observers_;
 };
 
 } // namespace db

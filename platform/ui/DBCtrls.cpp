@@ -23,9 +23,16 @@ void TDBLookupComboBox::SetListSource(TDataSource* ds) {
     if (source_ && listenerId_) source_->RemoveListener(listenerId_);
     listenerId_ = 0;
     source_ = ds;
-    if (ds) listenerId_ = ds->AddListener([this](db::TDataEvent e) {
-        if (e != db::TDataEvent::deScroll) ListChanged();
-    });
+    if (ds) listenerId_ = ds->AddListener(
+        [this](db::TDataEvent e) {
+            if (e != db::TDataEvent::deScroll) ListChanged();
+        },
+        [this] {
+            // The data source is being destroyed: the list empties, no key is chosen.
+            source_ = nullptr;
+            listenerId_ = 0;
+            ListChanged();
+        });
     ListChanged();
 }
 

@@ -14,30 +14,53 @@ namespace ui {
 
 TDataSource::TDataSource(std::string name, db::TDataSet* dataSet) : name_(std::move(name)) { SetDataSet(dataSet); }
 
-TDataSource::~TDataSource() { SetDataSet(nullptr); }
+TDataSource::~TDataSource() {
+    if (dataSet_ && observerId_) dataSet_->RemoveObserver(observerId_);
+    dataSet_ = nullptr;
+    // Tell the links that keep a pointer to this data source; each may remove itself meanwhile.
+    auto links = std::move(listeners_);
+    listeners_.clear();
+    for (auto& l : links)
+        if (l.gone) l.gone();
+}
 
 void TDataSource::SetDataSet(db::TDataSet* ds) {
     if (ds == dataSet_) return;
     if (dataSet_ && observerId_) dataSet_->RemoveObserver(observerId_);
     observerId_ = 0;
     dataSet_ = ds;
-    if (ds) observerId_ = ds->AddObserver([this](db::TDataSet&, db::TDataEvent e) { notify(e); });
+    if (ds)
+        observerId_ = ds->AddObserver([this](db::TDataSet&, db::TDataEvent e) { notify(e); },
+                                      [this] {
+                                          // The data set is being destroyed: this source shows none.
+                                          dataSet_ = nullptr;
+                                          observerId_ = 0;
+                                          notify(db::TDataEvent::deDataSetChange);
+                                      });
     notify(db::TDataEvent::deDataSetChange);
 }
 
-int TDataSource::AddListener(Listener l) {
-    listeners_.emplace_back(nextId_, std::move(l));
+int TDataSource::AddListener(Listener l, std::function<void()> gone) {
+    listeners_.push_back(Entry{nextId_, std::move(l), std::move(gone)});
     return nextId_++;
 }
 
 void TDataSource::RemoveListener(int id) {
-    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(), [id](const auto& p) { return p.first == id; }),
-                     listeners_.end());
+    std::erase_if(listeners_, [id](const Entry& e) { return e.id == id; });
 }
 
 void TDataSource::notify(db::TDataEvent e) {
-    auto copy = listeners_;
-    for (auto& [id, l] : copy) l(e);
+    // A listener may add or remove listeners (its own included): run the ones registered now that
+    // are still registered when their turn comes.
+    std::vector<int> ids;
+    ids.reserve(listeners_.size());
+    for (const auto& l : listeners_) ids.push_back(l.id);
+    for (int id : ids) {
+        auto it = std::find_if(listeners_.begin(), listeners_.end(), [id](const Entry& x) { return x.id == id; });
+        if (it == listeners_.end()) continue;
+        Listener l = it->listener; // the entry may go while it runs
+        l(e);
+    }
 }
 
 std::string TColumn::DisplayTitle() const {
@@ -127,19 +150,26 @@ void TDBGrid::SetDataSource(TDataSource* ds) {
     if (source_ && listenerId_) source_->RemoveListener(listenerId_);
     listenerId_ = 0;
     source_ = ds;
-    if (ds) listenerId_ = ds->AddListener([this](db::TDataEvent e) {
-        if (e == db::TDataEvent::deScroll) {
-            db::TDataSet* d = DataSet();
-            if (!syncing_ && d && d->Active() && d->RecNo() > 0) {
-                syncing_ = true;
-                const int col = std::max(0, SelectedIndex());
-                setCurrentIndex(model()->index(d->RecNo() - 1, col));
-                syncing_ = false;
+    if (ds) listenerId_ = ds->AddListener(
+        [this](db::TDataEvent e) {
+            if (e == db::TDataEvent::deScroll) {
+                db::TDataSet* d = DataSet();
+                if (!syncing_ && d && d->Active() && d->RecNo() > 0) {
+                    syncing_ = true;
+                    const int col = std::max(0, SelectedIndex());
+                    setCurrentIndex(model()->index(d->RecNo() - 1, col));
+                    syncing_ = false;
+                }
+                return;
             }
-            return;
-        }
-        DataChanged();
-    });
+            DataChanged();
+        },
+        [this] {
+            // The data source is being destroyed: show nothing from it any more.
+            source_ = nullptr;
+            listenerId_ = 0;
+            DataChanged();
+        });
     DataChanged();
 }
 

@@ -24,18 +24,26 @@ public:
     db::TDataSet* DataSet() const { return dataSet_; }
     void SetDataSet(db::TDataSet* ds);
 
-    // Listeners of the dataset's changes (grids, lookup controls).
+    // Listeners of the dataset's changes (grids, lookup controls). A listener that keeps a pointer
+    // to this data source passes `gone`: the data source calls it when it is destroyed (instead of
+    // any further event), so the listener drops the pointer whatever the order in which a form's
+    // members and child windows go. Removing a listener that is no longer there does nothing.
     using Listener = std::function<void(db::TDataEvent)>;
-    int AddListener(Listener l);
+    int AddListener(Listener l, std::function<void()> gone = {});
     void RemoveListener(int id);
 
 private:
+    struct Entry {
+        int id;
+        Listener listener;
+        std::function<void()> gone;
+    };
     void notify(db::TDataEvent e);
     std::string name_;
     db::TDataSet* dataSet_ = nullptr;
     int observerId_ = 0;
     int nextId_ = 1;
-    std::vector<std::pair<int, Listener>> listeners_;
+    std::vector<Entry> listeners_;
 };
 
 class TDBGrid;

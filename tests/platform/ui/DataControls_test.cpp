@@ -105,4 +105,78 @@ TEST_F(DataControls, LookupComboChoosesTheDataSetsRow) {
     combo->SetListSource(nullptr);
 }
 
+
+// A window whose data members go before its child controls, as a report form's do: the controls
+// outlive the data source and the data set they show, and let go of them when they go.
+struct FormWithData : TForm {
+    Fixed data;
+    TDataSource source{"DataSource1", &data};
+    TDBGrid* grid = new TDBGrid(this, "DBGrid1");
+    TDBLookupComboBox* combo = new TDBLookupComboBox(this, "DBLookupComboBox1");
+    FormWithData() {
+        combo->SetFields("CODIGO", "NOME");
+        grid->SetDataSource(&source);
+        combo->SetListSource(&source);
+        data.Open();
+    }
+};
+
+TEST(DataLinks, ControlsOutliveTheirDataSourceAndDataSet) {
+    uitest::EnsureApp();
+    {
+        // Members destroyed first, child windows after them (the use after free of the window's
+        // release, caught by the sanitizer build).
+        FormWithData form;
+        EXPECT_EQ(form.grid->model()->rowCount(), 3);
+        EXPECT_EQ(form.combo->count(), 3);
+    }
+    {
+        // The data source goes first: the controls drop it and show nothing.
+        Fixed data;
+        TForm form;
+        auto* grid = new TDBGrid(&form, "DBGrid1");
+        auto* combo = new TDBLookupComboBox(&form, "DBLookupComboBox1");
+        combo->SetFields("CODIGO", "NOME");
+        data.Open();
+        {
+            TDataSource source{"DataSource1", &data};
+            grid->SetDataSource(&source);
+            combo->SetListSource(&source);
+            combo->SetKeyValue(rtl::Variant(2));
+            EXPECT_EQ(grid->model()->rowCount(), 3);
+        }
+        EXPECT_EQ(grid->DataSource(), nullptr);
+        EXPECT_EQ(grid->model()->rowCount(), 0);
+        EXPECT_EQ(combo->ListSource(), nullptr);
+        EXPECT_EQ(combo->count(), 0);
+        EXPECT_TRUE(combo->KeyValue().IsNull());
+        grid->SetDataSource(nullptr); // nothing left to unregister from
+    }
+    {
+        // The data set goes before its data source.
+        TDataSource source{"DataSource1"};
+        TForm form;
+        auto* grid = new TDBGrid(&form, "DBGrid1");
+        grid->SetDataSource(&source);
+        {
+            Fixed data;
+            source.SetDataSet(&data);
+            data.Open();
+            EXPECT_EQ(grid->model()->rowCount(), 3);
+        }
+        EXPECT_EQ(source.DataSet(), nullptr);
+        EXPECT_EQ(grid->model()->rowCount(), 0);
+    }
+}
+
+TEST(DataLinks, ListenerRemovedByAnotherDuringAnEventIsNotCalled) {
+    Fixed data;
+    TDataSource source{"DataSource1", &data};
+    int second = 0, calls = 0;
+    source.AddListener([&](db::TDataEvent) { source.RemoveListener(second); });
+    second = source.AddListener([&](db::TDataEvent) { ++calls; });
+    data.Open();
+    EXPECT_EQ(calls, 0);
+}
+
 } // namespace
