@@ -2,14 +2,18 @@
 
 #include "platform/rtl/SysUtils.h"
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
+#include <string_view>
 
 namespace boleto {
 
 namespace {
 
 // Characters (code points) of a UTF-8 text.
-std::size_t Caracteres(const std::string& s) {
+std::size_t Caracteres(std::string_view s) {
     std::size_t n = 0;
     for (unsigned char c : s)
         if ((c & 0xC0) != 0x80) ++n;
@@ -28,38 +32,211 @@ std::size_t Byte(const std::string& s, std::size_t i) {
     return s.size();
 }
 
-std::string Texto(const cnab::TValorCampo& v) {
+const std::string& Texto(const cnab::TValorCampo& v) {
     if (const auto* s = std::get_if<std::string>(&v)) return *s;
     throw rtl::Exception("Campo de texto com valor de outro tipo");
 }
 
-std::string Formatar(const cnab::TCampo& c, const cnab::TContexto& ctx) {
+[[noreturn]] void NaoCabe(const cnab::TCampo& c, const std::string& conteudo) {
+    throw rtl::Exception(rtl::Format("Campo na posição %d com o conteúdo \"%s\" não cabe em %d posições",
+                                     {c.Posicao, conteudo, c.Tamanho}));
+}
+
+// What FormatarCampo makes of each ASCII character inside a text (upper-cased, or a blank when outside the
+// field's character set), taken from FormatarCampo itself so that the two never part.
+struct TMapaAscii {
+    char Caractere[128];
+    TMapaAscii() {
+        for (int c = 0; c < 128; ++c) {
+            const std::string s = FormatarCampo(std::string("A") + static_cast<char>(c) + "A", 3, true, ' ');
+            Caractere[c] = s.size() == 3 ? s[1] : ' ';
+        }
+    }
+};
+const TMapaAscii& MapaAscii() {
+    static const TMapaAscii m;
+    return m;
+}
+
+// Appends FormatarCampo(texto, tamanho, esquerda, preenchimento) to r. Pure ASCII, the usual case, is done
+// in place; any other text goes through FormatarCampo.
+void AnexarCampo(std::string& r, const std::string& texto, int tamanho, bool esquerda, char preenchimento) {
+    for (unsigned char ch : texto)
+        if (ch >= 0x80) {
+            r += FormatarCampo(texto, tamanho, esquerda, preenchimento);
+            return;
+        }
+    const auto& mapa = MapaAscii().Caractere;
+    const char fill =
+        (preenchimento >= '0' && preenchimento <= '9') || (preenchimento >= 'A' && preenchimento <= 'Z')
+            ? preenchimento
+        : (preenchimento >= 'a' && preenchimento <= 'z') ? static_cast<char>(preenchimento - 'a' + 'A')
+                                                         : ' ';
+    // Trimmed as rtl::Trim trims: every character up to the blank.
+    std::size_t b = 0, e = texto.size();
+    while (b < e && static_cast<unsigned char>(texto[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(texto[e - 1]) <= ' ')
+        --e;
+    const std::size_t n = e - b;
+    const auto largura = static_cast<std::size_t>(tamanho < 0 ? 0 : tamanho);
+    if (esquerda) {
+        const std::size_t k = n < largura ? n : largura;
+        for (std::size_t i = b; i < b + k; ++i)
+            r += mapa[static_cast<unsigned char>(texto[i])];
+        r.append(largura - k, fill);
+    } else {
+        if (n < largura) r.append(largura - n, fill);
+        for (std::size_t i = n < largura ? b : e - largura; i < e; ++i)
+            r += mapa[static_cast<unsigned char>(texto[i])];
+    }
+}
+
+void AnexarDigitos(std::string& r, uint64_t v, int largura) {
+    char buf[24];
+    int n = 0;
+    do {
+        buf[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    for (int i = n; i < largura; ++i)
+        r += '0';
+    while (n)
+        r += buf[--n];
+}
+
+// The amount in whole cents, rounded half away from zero, by integer arithmetic on the raw value.
+void AnexarValor(std::string& r, const cnab::TCampo& c, rtl::Currency valor) {
+    const bool negativo = valor.Raw < 0;
+    const uint64_t mag = negativo ? 0 - static_cast<uint64_t>(valor.Raw) : static_cast<uint64_t>(valor.Raw);
+    const uint64_t centavos = mag / 100 + (mag % 100 >= 50 ? 1 : 0);
+    std::string digitos;
+    AnexarDigitos(digitos, centavos, 0);
+    if (negativo) NaoCabe(c, "-" + digitos);
+    if (static_cast<int>(digitos.size()) > c.Tamanho) NaoCabe(c, digitos);
+    AnexarDigitos(r, centavos, c.Tamanho);
+}
+
+enum class TPadraoData { Outro, DDMMAA, DDMMAAAA, HHMMSS };
+
+TPadraoData Padrao(const std::string& f) {
+    if (f == "ddmmyy") return TPadraoData::DDMMAA;
+    if (f == "ddmmyyyy") return TPadraoData::DDMMAAAA;
+    if (f == "hhmmss") return TPadraoData::HHMMSS;
+    return TPadraoData::Outro;
+}
+
+// FormatDateTime(c.Texto, d), with the three patterns of the files done directly.
+void AnexarData(std::string& r, const cnab::TCampo& c, rtl::TDateTime d) {
+    const TPadraoData p = Padrao(c.Texto);
+    if (p == TPadraoData::Outro || !std::isfinite(d) || std::fabs(d) > 1e7) {
+        r += rtl::FormatDateTime(c.Texto, d); // raises for a date outside the calendar
+        return;
+    }
+    if (p == TPadraoData::HHMMSS) {
+        const rtl::TTimeParts t = rtl::DecodeTime(d);
+        AnexarDigitos(r, static_cast<uint64_t>(t.Hour), 2);
+        AnexarDigitos(r, static_cast<uint64_t>(t.Min), 2);
+        AnexarDigitos(r, static_cast<uint64_t>(t.Sec), 2);
+        return;
+    }
+    const rtl::TDateParts dp = rtl::DecodeDate(d);
+    AnexarDigitos(r, static_cast<uint64_t>(dp.Day), 2);
+    AnexarDigitos(r, static_cast<uint64_t>(dp.Month), 2);
+    if (p == TPadraoData::DDMMAA)
+        AnexarDigitos(r, static_cast<uint64_t>(dp.Year % 100), 2);
+    else
+        AnexarDigitos(r, static_cast<uint64_t>(dp.Year), 4);
+}
+
+void AnexarNumero(std::string& r, const cnab::TCampo& c, const std::string& v) {
+    bool digitos = !v.empty();
+    for (char ch : v)
+        if (ch < '0' || ch > '9') digitos = false;
+    if (!digitos || static_cast<int>(v.size()) > c.Tamanho) NaoCabe(c, v);
+    r.append(static_cast<std::size_t>(c.Tamanho) - v.size(), '0');
+    r += v;
+}
+
+// Appends the field to r; raises when the value does not fit.
+void Formatar(const cnab::TCampo& c, const cnab::TContexto& ctx, std::string& r) {
     using cnab::TTipoCampo;
+    const std::size_t antes = r.size();
     switch (c.Tipo) {
     case TTipoCampo::Literal:
-        return c.Texto;
+        r += c.Texto;
+        return; // its width is its own
     case TTipoCampo::N:
-        return FormatarCampo(c.Obter ? Texto(c.Obter(ctx)) : std::string(), c.Tamanho, false, '0');
     case TTipoCampo::A:
-        return FormatarCampo(c.Obter ? Texto(c.Obter(ctx)) : std::string(), c.Tamanho, true, ' ');
     case TTipoCampo::A0:
-        return FormatarCampo(c.Obter ? Texto(c.Obter(ctx)) : std::string(), c.Tamanho, true, '0');
-    case TTipoCampo::Ab:
-        return FormatarCampo(c.Obter ? Texto(c.Obter(ctx)) : std::string(), c.Tamanho, false, ' ');
+    case TTipoCampo::Ab: {
+        const bool esquerda = c.Tipo == TTipoCampo::A || c.Tipo == TTipoCampo::A0;
+        const char fill = c.Tipo == TTipoCampo::N || c.Tipo == TTipoCampo::A0 ? '0' : ' ';
+        if (c.Obter)
+            AnexarCampo(r, Texto(c.Obter(ctx)), c.Tamanho, esquerda, fill);
+        else
+            r.append(static_cast<std::size_t>(c.Tamanho), fill);
+        break;
+    }
+    case TTipoCampo::Numero:
+        AnexarNumero(r, c, Texto(c.Obter(ctx)));
+        return;
     case TTipoCampo::Valor: {
         const auto v = c.Obter(ctx);
         const auto* valor = std::get_if<rtl::Currency>(&v);
         if (!valor) throw rtl::Exception("Campo de valor com valor de outro tipo");
-        return rtl::FormatCurr(std::string(static_cast<std::size_t>(c.Tamanho), '0'), *valor * 100);
+        AnexarValor(r, c, *valor);
+        return;
     }
     case TTipoCampo::Data: {
         const auto v = c.Obter(ctx);
         const auto* data = std::get_if<rtl::TDateTime>(&v);
         if (!data) throw rtl::Exception("Campo de data com valor de outro tipo");
-        return rtl::FormatDateTime(c.Texto, *data);
+        AnexarData(r, c, *data);
+        break;
     }
     }
-    return {};
+    // Text of the field's width in characters: ASCII is one byte a character.
+    const std::string_view v(r.data() + antes, r.size() - antes);
+    if (v.size() != static_cast<std::size_t>(c.Tamanho) &&
+        Caracteres(v) != static_cast<std::size_t>(c.Tamanho)) {
+        const std::string conteudo(v);
+        r.resize(antes);
+        NaoCabe(c, conteudo);
+    }
+}
+
+bool SoZerosOuBrancos(const std::string& s) {
+    for (char c : s)
+        if (c != '0' && c != ' ') return false;
+    return true;
+}
+
+// Digits only, as an integer (false for anything else).
+bool Digitos(const std::string& s, std::size_t ini, std::size_t n, int& v) {
+    if (ini + n > s.size()) return false;
+    v = 0;
+    for (std::size_t i = ini; i < ini + n; ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        v = v * 10 + (s[i] - '0');
+    }
+    return true;
+}
+
+rtl::TDateTime LerData(const std::string& texto, int digitosAno) {
+    if (SoZerosOuBrancos(texto)) return 0;
+    int dia = 0, mes = 0, ano = 0;
+    rtl::TDateTime d = 0;
+    if (texto.size() == static_cast<std::size_t>(4 + digitosAno) && Digitos(texto, 0, 2, dia) &&
+        Digitos(texto, 2, 2, mes) && Digitos(texto, 4, static_cast<std::size_t>(digitosAno), ano)) {
+        if (digitosAno == 2) ano = ano > 69 ? 1900 + ano : 2000 + ano;
+        if (rtl::TryEncodeDate(ano, mes, dia, d)) return d;
+    }
+    throw rtl::EConvertError("data inválida \"" + texto + "\"");
+}
+
+std::string Local(int linha, int posicao) {
+    return rtl::Format("Linha %d, posição %d: ", {linha, posicao});
 }
 
 } // namespace
@@ -82,22 +259,21 @@ TCampo Data(int Posicao, const std::string& Formato, TObterCampo Obter) {
     return TCampo{Posicao, static_cast<int>(Formato.size()), TTipoCampo::Data, Formato, std::move(Obter)};
 }
 
-std::string MontarRegistro(const TLayout& Layout, const TContexto& AContexto) {
-    std::string r;
+void MontarRegistro(const TLayout& Layout, const TContexto& AContexto, std::string& Registro) {
     int proxima = 1;
     for (const TCampo& c : Layout) {
         if (c.Posicao != proxima)
             throw rtl::Exception(
                 rtl::Format("Leiaute com campo na posição %d, esperada a posição %d", {c.Posicao, proxima}));
-        const std::string v = Formatar(c, AContexto);
-        // An amount too large for its field would shift every later field of the record: refused.
-        if (static_cast<int>(Caracteres(v)) != c.Tamanho)
-            throw rtl::Exception(
-                rtl::Format("Campo na posição %d com o conteúdo \"%s\" não cabe em %d posições",
-                            {c.Posicao, v, c.Tamanho}));
-        r += v;
+        // A value too large for its field would shift every later field of the record: refused.
+        Formatar(c, AContexto, Registro);
         proxima += c.Tamanho;
     }
+}
+
+std::string MontarRegistro(const TLayout& Layout, const TContexto& AContexto) {
+    std::string r;
+    MontarRegistro(Layout, AContexto, r);
     return r;
 }
 
@@ -113,24 +289,82 @@ int LerInteiro(const std::string& Linha, int Posicao, int Tamanho) {
 }
 
 rtl::Currency LerValor(const std::string& Linha, int Posicao, int Tamanho) {
-    return rtl::Currency::FromRaw(rtl::StrToInt64(Trecho(Linha, Posicao, Tamanho)) * 100);
+    const std::string texto = Trecho(Linha, Posicao, Tamanho);
+    const int64_t v = rtl::StrToInt64(texto);
+    constexpr int64_t limite = std::numeric_limits<int64_t>::max() / 100;
+    if (v > limite || v < -limite) throw rtl::EConvertError("valor fora da faixa \"" + texto + "\"");
+    return rtl::Currency::FromRaw(v * 100);
 }
 
 rtl::TDateTime LerDataDDMMAA(const std::string& Linha, int Posicao) {
-    const int dia = LerInteiro(Linha, Posicao, 2);
-    const int mes = LerInteiro(Linha, Posicao + 2, 2);
-    const int aa = LerInteiro(Linha, Posicao + 4, 2);
-    return rtl::EncodeDate(aa > 69 ? 1900 + aa : 2000 + aa, mes, dia);
+    return LerData(Trecho(Linha, Posicao, 6), 2);
 }
 
 rtl::TDateTime LerDataDDMMAAAA(const std::string& Linha, int Posicao) {
-    return rtl::EncodeDate(LerInteiro(Linha, Posicao + 4, 4), LerInteiro(Linha, Posicao + 2, 2),
-                           LerInteiro(Linha, Posicao, 2));
+    return LerData(Trecho(Linha, Posicao, 8), 4);
 }
 
-void LerRegistro(const TLeitura& Leitura, const std::string& Linha, TcbTitulo& ATitulo) {
-    for (const TCampoLido& c : Leitura)
-        c.Gravar(ATitulo, Trecho(Linha, c.Posicao, c.Tamanho));
+void NaPosicao(int NumeroLinha, int Posicao, const std::function<void()>& Ler) {
+    try {
+        Ler();
+    } catch (const rtl::EConvertError& e) {
+        throw rtl::EConvertError(Local(NumeroLinha, Posicao) + e.Message);
+    } catch (const rtl::Exception& e) {
+        throw rtl::Exception(Local(NumeroLinha, Posicao) + e.Message);
+    }
+}
+
+void LerRegistro(const TLeitura& Leitura, const std::string& Linha, TcbTitulo& ATitulo, int NumeroLinha) {
+    // One byte a character: the fields are cut directly.
+    const bool ascii = Caracteres(Linha) == Linha.size();
+    const TCampoLido* atual = nullptr;
+    try {
+        for (const TCampoLido& c : Leitura) {
+            atual = &c;
+            if (ascii) {
+                const auto ini = static_cast<std::size_t>(c.Posicao - 1);
+                c.Gravar(ATitulo, ini < Linha.size() ? Linha.substr(ini, static_cast<std::size_t>(c.Tamanho))
+                                                     : std::string());
+            } else {
+                c.Gravar(ATitulo, Trecho(Linha, c.Posicao, c.Tamanho));
+            }
+        }
+    } catch (const rtl::EConvertError& e) {
+        throw rtl::EConvertError(Local(NumeroLinha, atual->Posicao) + e.Message);
+    } catch (const rtl::Exception& e) {
+        throw rtl::Exception(Local(NumeroLinha, atual->Posicao) + e.Message);
+    }
+}
+
+int ConferirTamanhos(const rtl::TStringList& Retorno, int Tamanho) {
+    int n = Retorno.Count();
+    while (n > 0 && Retorno[n - 1].empty())
+        --n;
+    for (int i = 0; i < n; ++i) {
+        const std::string& l = Retorno[i];
+        const std::size_t k = l.size() == static_cast<std::size_t>(Tamanho) ? l.size() : Caracteres(l);
+        if (k != static_cast<std::size_t>(Tamanho))
+            throw rtl::Exception(
+                rtl::Format("Tamanho de registro diferente de %d bytes na linha %d. Tamanho = %d bytes",
+                            {Tamanho, i + 1, static_cast<int>(k)}));
+    }
+    return n;
+}
+
+void ConferirContagem(const rtl::TStringList& Retorno, int Indice, int Posicao, int Tamanho, int Esperado,
+                      const char* Mensagem) {
+    int lido = 0;
+    NaPosicao(Indice + 1, Posicao, [&] { lido = LerInteiro(Retorno[Indice], Posicao, Tamanho); });
+    if (lido != Esperado) throw rtl::Exception(rtl::Format(Mensagem, {Indice + 1, lido, Esperado}));
+}
+
+int ConferirTrailer400(const rtl::TStringList& Retorno) {
+    const int n = ConferirTamanhos(Retorno, 400);
+    if (n < 2 || Trecho(Retorno[n - 1], 1, 1) != "9")
+        throw rtl::Exception("Retorno incompleto: falta o registro trailer (tipo 9) na última linha");
+    ConferirContagem(Retorno, n - 1, 395, 6, n,
+                     "O trailer da linha %d traz o sequencial %d, mas o arquivo tem %d registros");
+    return n;
 }
 
 std::string EnderecoSacado(const TcbTitulo& ATitulo) {
@@ -149,6 +383,7 @@ bool GerarRemessa(TcbCobranca& ACobranca) {
     const std::string codigo =
         FormatarCampo(ACobranca.Titulos[0].Cedente.ContaBancaria.Banco.Codigo(), 3, false, '0');
     const bool ok = despacho::GerarRemessa(codigo, ACobranca, remessa);
+    // Temporary file beside the target, renamed over it once complete and on disk.
     if (ok) remessa.SaveToFile(ACobranca.NomeArquivo, rtl::TTextEncoding::Windows1252);
     return ok;
 }
@@ -184,8 +419,7 @@ bool LerRetorno(TcbCobranca& ACobranca) {
                              " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400");
     }
     ACobranca.TipoMovimento = tmRetorno;
-    despacho::LerRetorno(codigo, ACobranca, retorno);
-    return true;
+    return despacho::LerRetorno(codigo, ACobranca, retorno);
 }
 
 } // namespace boleto

@@ -26,9 +26,10 @@ bool LerRetorno(TcbCobranca& ACobranca);
 namespace cnab {
 
 // N: right-aligned, "0"-filled. A: left-aligned, blank-filled. A0: left-aligned, "0"-filled.
-// Ab: right-aligned, blank-filled. Literal: the text as it stands. Valor: amount in cents. Data: date
-// through Formato.
-enum class TTipoCampo { N, A, A0, Ab, Literal, Valor, Data };
+// Ab: right-aligned, blank-filled. Literal: the text as it stands. Valor: amount in cents, exact, never
+// negative. Data: date through Formato. Numero: digits right-aligned, "0"-filled, never cut: a value that is
+// not all digits or is longer than the field is refused.
+enum class TTipoCampo { N, A, A0, Ab, Literal, Valor, Data, Numero };
 
 // What a record is built from.
 struct TContexto {
@@ -56,20 +57,31 @@ TCampo Zeros(int Posicao, int Tamanho);
 TCampo Campo(int Posicao, int Tamanho, TTipoCampo Tipo, TObterCampo Obter);
 TCampo Data(int Posicao, const std::string& Formato, TObterCampo Obter);
 
-// The record of Layout for AContexto. A table with a gap, an overlap or a value of the wrong width raises
-// rtl::Exception naming the position (a fault of the table, never of the data).
+// The record of Layout for AContexto. A table with a gap or an overlap raises rtl::Exception naming the
+// position; so does a value that does not fit its field (an amount too large or negative, a day count too
+// large), with the message "Campo na posição %d com o conteúdo \"%s\" não cabe em %d posições" showing the
+// real value.
 std::string MontarRegistro(const TLayout& Layout, const TContexto& AContexto);
+// The same, appended to Registro.
+void MontarRegistro(const TLayout& Layout, const TContexto& AContexto, std::string& Registro);
 
 // Reading. Positions are 1-based; a line too short gives a shorter (or empty) text.
 std::string Trecho(const std::string& Linha, int Posicao, int Tamanho);
 // Integer of the text (rtl::EConvertError when it is not one).
 int LerInteiro(const std::string& Linha, int Posicao, int Tamanho);
-// Amount: the integer read divided by 100.
+// Amount: the integer read divided by 100 (rtl::EConvertError when it is no integer or beyond the money
+// range).
 rtl::Currency LerValor(const std::string& Linha, int Posicao, int Tamanho);
-// Day, month and two-digit year (above 69: 19yy, else 20yy) at consecutive positions.
+// Day, month and two-digit year (above 69: 19yy, else 20yy) at consecutive positions. A date of zeros or
+// blanks only is no date (0); any other text that is no valid date raises rtl::EConvertError
+// "data inválida \"%s\"" with the text.
 rtl::TDateTime LerDataDDMMAA(const std::string& Linha, int Posicao);
-// Day, month and four-digit year.
+// Day, month and four-digit year; zeros or blanks only: 0.
 rtl::TDateTime LerDataDDMMAAAA(const std::string& Linha, int Posicao);
+
+// Runs Ler, which reads the field at Posicao of the file's line NumeroLinha (1-based); an error it raises
+// is raised again (same class) with "Linha %d, posição %d: " before its message.
+void NaPosicao(int NumeroLinha, int Posicao, const std::function<void()>& Ler);
 
 // One field read from a line into a title.
 struct TCampoLido {
@@ -78,7 +90,23 @@ struct TCampoLido {
     std::function<void(TcbTitulo&, const std::string& Texto)> Gravar;
 };
 using TLeitura = std::vector<TCampoLido>;
-void LerRegistro(const TLeitura& Leitura, const std::string& Linha, TcbTitulo& ATitulo);
+// Reads the fields of Linha (line NumeroLinha of the file, 1-based) into ATitulo; an error of a field names
+// the line and the field's position (as NaPosicao).
+void LerRegistro(const TLeitura& Leitura, const std::string& Linha, TcbTitulo& ATitulo, int NumeroLinha = 0);
+
+// Number of record lines of a return file: its lines without the empty lines at its end. Every one of them
+// must be exactly Tamanho characters long, else "Tamanho de registro diferente de %d bytes na linha %d.
+// Tamanho = %d bytes".
+int ConferirTamanhos(const rtl::TStringList& Retorno, int Tamanho);
+// The integer a trailer carries at Posicao (NaPosicao's errors); raises Mensagem (with the line number, the
+// number read and Esperado) when it differs from Esperado.
+void ConferirContagem(const rtl::TStringList& Retorno, int Indice, int Posicao, int Tamanho, int Esperado,
+                      const char* Mensagem);
+
+// Framing of a 400-character return: every record line 400 characters, the last one the trailer ("9" at
+// position 1) whose sequence number (395-400) is the number of records. Returns that number; raises
+// otherwise, before any title is read.
+int ConferirTrailer400(const rtl::TStringList& Retorno);
 
 // The payer's street, number and complement joined by blanks.
 std::string EnderecoSacado(const TcbTitulo& ATitulo);

@@ -3,6 +3,7 @@
 #include "boleto/cbRemessa.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace boleto::cnab {
@@ -153,9 +154,16 @@ std::string Especie240(TEspecieDocumento e) {
     }
 }
 
-// Whole days between two date-times, either order.
+// Whole days between two date-times, either order. A difference that is no number or beyond any day count
+// is given as it is (never converted to an integer), and the field refuses it.
 std::string Dias(rtl::TDateTime a, rtl::TDateTime b) {
-    return std::to_string(static_cast<long long>(std::trunc(std::fabs(a - b))));
+    const double d = std::fabs(a - b);
+    if (!(d < 1e9)) {
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, d);
+        return std::string(buf, r.ptr);
+    }
+    return std::to_string(static_cast<long long>(std::trunc(d)));
 }
 
 const rtl::Currency kZero{};
@@ -278,17 +286,21 @@ const TLayout& SegmentoP() {
         Campo(166, 15, T::Valor, [](C c) { return c.Titulo.ValorIOF; }),
         Campo(181, 15, T::Valor, [](C c) { return c.Titulo.ValorAbatimento; }),
         Campo(196, 25, T::A, [](C c) { return c.Titulo.SeuNumero; }),
-        Campo(221, 3, T::N,
+        Campo(221, 1, T::N,
+              [](C c) { return std::string(c.Titulo.DataVencimento >= c.Titulo.DataProtesto ? "3" : "1"); }),
+        Campo(222, 2, T::Numero,
               [](C c) {
                   const auto& t = c.Titulo;
-                  if (t.DataVencimento >= t.DataProtesto) return std::string("300");
-                  return "1" + N(Dias(t.DataVencimento, t.DataProtesto), 2);
+                  return t.DataVencimento >= t.DataProtesto ? std::string("0")
+                                                            : Dias(t.DataVencimento, t.DataProtesto);
               }),
-        Campo(224, 4, T::N,
+        Campo(224, 1, T::N,
+              [](C c) { return std::string(c.Titulo.DataVencimento >= c.Titulo.DataBaixa ? "2" : "1"); }),
+        Campo(225, 3, T::Numero,
               [](C c) {
                   const auto& t = c.Titulo;
-                  if (t.DataVencimento >= t.DataBaixa) return std::string("2000");
-                  return "1" + N(Dias(t.DataVencimento, t.DataBaixa), 3);
+                  return t.DataVencimento >= t.DataBaixa ? std::string("0")
+                                                         : Dias(t.DataVencimento, t.DataBaixa);
               }),
         Literal(228, "09"),
         Brancos(230, 11),
@@ -668,30 +680,40 @@ bool LerRetorno104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
             "Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240");
     if (Retorno.Count() < 2 || Trecho(Retorno[1], 9, 3) != "T01")
         throw rtl::Exception("Este não é um lote de retorno de cobrança");
+    const int n = ConferirTamanhos(Retorno, 240);
+    if (n < 3 || Trecho(Retorno[n - 1], 8, 1) != "9")
+        throw rtl::Exception(
+            "Retorno incompleto: falta o trailer do arquivo (registro tipo 9) na última linha");
+    if (n < 4 || Trecho(Retorno[n - 2], 8, 1) != "5")
+        throw rtl::Exception(
+            "Retorno incompleto: falta o trailer do lote (registro tipo 5) na penúltima linha");
+    ConferirContagem(Retorno, n - 2, 18, 6, n - 2,
+                     "O trailer do lote da linha %d conta %d registros, mas o lote tem %d");
+    ConferirContagem(Retorno, n - 1, 24, 6, n,
+                     "O trailer do arquivo da linha %d conta %d registros, mas o arquivo tem %d");
     const std::string& lote = Retorno[1];
-    ACobranca.DataArquivo = LerDataDDMMAAAA(lote, 192);
-    ACobranca.NumeroArquivo = rtl::StrToInt(rtl::Trim(Trecho(lote, 184, 8)));
+    NaPosicao(2, 192, [&] { ACobranca.DataArquivo = LerDataDDMMAAAA(lote, 192); });
+    NaPosicao(2, 184, [&] { ACobranca.NumeroArquivo = rtl::StrToInt(rtl::Trim(Trecho(lote, 184, 8))); });
 
+    // Each T segment is one title, completed by the U segment right after it; segments of other kinds
+    // (Y and the like) are no title and are passed over.
     TcbTitulo w;
-    int i = 2;
-    while (i < Retorno.Count() - 2) {
-        bool segmento = false;
-        if (Trecho(Retorno[i], 14, 1) == "T") {
-            LerRegistro(SegmentoT(), Retorno[i], w);
-            LerRegistro(CedenteLido240(), h, w);
-            ++i;
-            segmento = true;
-        }
-        if (i < Retorno.Count() && Trecho(Retorno[i], 14, 1) == "U") {
-            LerRegistro(SegmentoU(), Retorno[i], w);
-            ++i;
-            segmento = true;
-        }
-        // Any other segment (Y and the like) is passed over: it is no title and must not stall the loop.
-        if (!segmento) {
-            ++i;
-            continue;
-        }
+    const int fim = n - 2; // the two trailers
+    for (int i = 2; i < fim; ++i) {
+        const std::string segmento = Trecho(Retorno[i], 14, 1);
+        if (segmento == "U")
+            throw rtl::Exception(rtl::Format("Segmento U na linha %d sem o segmento T antes dele", {i + 1}));
+        if (segmento != "T") continue;
+        if (i + 1 >= fim || Trecho(Retorno[i + 1], 14, 1) != "U")
+            throw rtl::Exception(rtl::Format("Segmento T na linha %d sem o segmento U depois dele", {i + 1}));
+        // What the U fills belongs to this title only.
+        w.ValorMoraJuros = w.ValorDesconto = w.ValorAbatimento = w.ValorIOF = kZero;
+        w.ValorOutrasDespesas = w.ValorOutrosCreditos = kZero;
+        w.DataCredito = 0;
+        LerRegistro(SegmentoT(), Retorno[i], w, i + 1);
+        LerRegistro(CedenteLido240(), h, w, 1);
+        LerRegistro(SegmentoU(), Retorno[i + 1], w, i + 2);
+        ++i;
         ACobranca.Titulos.Add(w);
     }
     return true;
@@ -705,6 +727,11 @@ bool GerarRemessa104CNAB400(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
         const TcbTitulo& t = ACobranca.Titulos[i];
         if (N(t.Cedente.ContaBancaria.Banco.Codigo(), 3) != kCodigo)
             throw rtl::Exception(rtl::Format("Titulo não pertence ao banco %s - %s", {kCodigo, kNome}));
+        // The layout carries the registration command only: any other would reach the bank as a new title.
+        if (t.TipoOcorrencia != toRemessaRegistrar)
+            throw rtl::Exception(
+                rtl::Format("Ocorrência inválida em remessa - Nosso número: %s / Seu número: %s",
+                            {t.NossoNumero, t.SeuNumero}));
         Remessa.Add(MontarRegistro(Detalhe400(), TContexto{ACobranca, t, i + 2}));
     }
     Remessa.Add(MontarRegistro(Trailer400(), TContexto{ACobranca, ACobranca.Titulos[0], n + 2}));
@@ -725,15 +752,16 @@ bool LerRetorno104CNAB400(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
         throw rtl::Exception(ACobranca.NomeArquivo +
                              " não é um arquivo de retorno de cobrança com layout CNAB400");
     if (Trecho(h, 77, 3) != kCodigo) OutroBanco();
+    const int n = ConferirTrailer400(Retorno);
     const std::string nomeCedente = rtl::Trim(Trecho(h, 47, 30));
-    ACobranca.DataArquivo = LerDataDDMMAA(h, 95);
-    ACobranca.NumeroArquivo = rtl::StrToInt(rtl::Trim(Trecho(h, 390, 5)));
+    NaPosicao(1, 95, [&] { ACobranca.DataArquivo = LerDataDDMMAA(h, 95); });
+    NaPosicao(1, 390, [&] { ACobranca.NumeroArquivo = rtl::StrToInt(rtl::Trim(Trecho(h, 390, 5))); });
 
     TcbTitulo w;
-    for (int i = 1; i < Retorno.Count() - 1; ++i) {
+    for (int i = 1; i < n - 1; ++i) {
         const std::string& linha = Retorno[i];
         if (Trecho(linha, 1, 1) != "1") continue;
-        LerRegistro(DetalheLido400(), linha, w);
+        LerRegistro(DetalheLido400(), linha, w, i + 1);
         w.Cedente.ContaBancaria.Banco.SetCodigo(kCodigo);
         w.Cedente.Nome = nomeCedente;
         ACobranca.Titulos.Add(w);

@@ -307,15 +307,16 @@ bool LerRetorno341(const std::string& Codigo, const std::string& NomeBanco, TcbC
     if (Trecho(h, 77, 3) != Codigo)
         throw rtl::Exception(
             rtl::Format("Este não é um retorno de cobrança do banco %s - %s", {Codigo, NomeBanco}));
+    const int n = ConferirTrailer400(Retorno);
     const std::string nomeCedente = rtl::Trim(Trecho(h, 47, 30));
-    ACobranca.DataArquivo = LerDataDDMMAA(h, 95);
-    ACobranca.NumeroArquivo = rtl::StrToInt(rtl::Trim(Trecho(h, 109, 5)));
+    NaPosicao(1, 95, [&] { ACobranca.DataArquivo = LerDataDDMMAA(h, 95); });
+    NaPosicao(1, 109, [&] { ACobranca.NumeroArquivo = rtl::StrToInt(rtl::Trim(Trecho(h, 109, 5))); });
 
     TcbTitulo w;
-    for (int i = 1; i < Retorno.Count() - 1; ++i) {
+    for (int i = 1; i < n - 1; ++i) {
         const std::string& linha = Retorno[i];
         if (Trecho(linha, 1, 1) != "1") continue;
-        LerRegistro(DetalheLido(), linha, w);
+        LerRegistro(DetalheLido(), linha, w, i + 1);
         w.Cedente.ContaBancaria.Banco.SetCodigo(Codigo);
         w.Cedente.Nome = nomeCedente;
         w.Sacado.TipoInscricao = tiOutro;

@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +68,40 @@ inline std::string Linha(int Tamanho, const std::vector<std::pair<int, std::stri
     return l;
 }
 
+// A 400-character trailer ("9") carrying the record count Registros.
+inline std::string Trailer400(int Registros) {
+    std::string n = std::to_string(Registros);
+    return Linha(400, {{1, "9"}, {395, std::string(6 - n.size(), '0') + n}});
+}
+
+// The batch trailer and the file trailer of a 240-character file of Registros lines in all.
+inline std::vector<std::string> Trailers240(int Registros) {
+    auto seis = [](int v) {
+        const std::string n = std::to_string(v);
+        return std::string(6 - n.size(), '0') + n;
+    };
+    return {Linha(240, {{1, "10400015"}, {18, seis(Registros - 2)}}),
+            Linha(240, {{1, "10499999"}, {18, "000001"}, {24, seis(Registros)}})};
+}
+
+// This process's own scratch folder (made once under the temporary folder, removed at exit).
+inline const std::filesystem::path& PastaDoProcesso() {
+    struct Pasta {
+        std::filesystem::path Caminho;
+        Pasta() {
+            std::string modelo = (std::filesystem::temp_directory_path() / "cnab_XXXXXX").string();
+            if (!::mkdtemp(modelo.data())) throw std::runtime_error("mkdtemp: " + modelo);
+            Caminho = modelo;
+        }
+        ~Pasta() {
+            std::error_code ec;
+            std::filesystem::remove_all(Caminho, ec);
+        }
+    };
+    static const Pasta p;
+    return p.Caminho;
+}
+
 inline std::string Mensagem(const std::function<void()>& f) {
     try {
         f();
@@ -90,8 +126,7 @@ class Remessa : public ::testing::Test {
 protected:
     void SetUp() override {
         bancos_teste::RegistrarBancos();
-        pasta = std::filesystem::temp_directory_path() /
-                ("cnab_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        pasta = PastaDoProcesso() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(pasta);
         std::filesystem::create_directories(pasta);
         cobranca.NomeArquivo = (pasta / "arquivo.txt").string();

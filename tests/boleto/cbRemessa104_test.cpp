@@ -4,6 +4,8 @@
 #include "boleto/cbRemessa104.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <limits>
+
 using namespace boleto;
 using remessa_teste::Linha;
 using remessa_teste::Mensagem;
@@ -77,6 +79,15 @@ std::string U(const std::string& Juros) {
                        {108, "            005"},
                        {123, "            006"},
                        {146, "16072026"}});
+}
+
+// A U segment of a title without any amount and without credit (not a settlement).
+std::string USemCredito() {
+    return Linha(240, {{1, "10400013"},
+                       {14, "U"},
+                       {18, std::string(60, '0')},
+                       {108, std::string(30, '0')},
+                       {146, "00000000"}});
 }
 
 } // namespace
@@ -159,9 +170,10 @@ TEST_F(Arquivo104, Cnab240SegmentosPorCasoDoTitulo) {
          2, 224, "1120"},
         {[](TcbTitulo& t) {
              t.DataVencimento = rtl::EncodeDate(2025, 3, 10);
-             t.DataProtesto = t.DataVencimento + 130; // the two-digit field keeps the rightmost digits
+             t.DataProtesto = t.DataVencimento + 99.75;
+             t.DataBaixa = t.DataVencimento + 999;
          },
-         2, 221, "130"},
+         2, 221, "1991999"},
         {[](TcbTitulo& t) { t.EmissaoBoleto = ebBancoReemite; }, 2, 61, "41"},
         {[](TcbTitulo& t) { t.EmissaoBoleto = ebBancoNaoReemite; }, 2, 61, "52"},
         {[](TcbTitulo& t) { t.TipoOcorrencia = toRemessaAlterarNomeEnderecoSacado; }, 3, 16, "31"},
@@ -179,6 +191,36 @@ TEST_F(Arquivo104, Cnab240SegmentosPorCasoDoTitulo) {
     }
     cobranca.TipoMovimento = tmRemessa;
     EXPECT_EQ(At(Um()[0], 192, 20), std::string(20, ' '));
+}
+
+TEST_F(Arquivo104, Cnab240DiasQueNaoCabemRecusados) {
+    // 150 days must never reach the bank as 50: a count beyond its field is refused, absurd dates too.
+    const double venc = rtl::EncodeDate(2025, 3, 10);
+    struct Caso {
+        double Protesto, Baixa;
+        std::string Erro;
+    };
+    const std::vector<Caso> casos{
+        {venc + 100, 0, "Campo na posição 222 com o conteúdo \"100\" não cabe em 2 posições"},
+        {venc + 150, 0, "Campo na posição 222 com o conteúdo \"150\" não cabe em 2 posições"},
+        {0, venc + 1000, "Campo na posição 225 com o conteúdo \"1000\" não cabe em 3 posições"},
+        {0, 1e300, "Campo na posição 225 com o conteúdo \"1e+300\" não cabe em 3 posições"},
+        {0, std::numeric_limits<double>::infinity(),
+         "Campo na posição 225 com o conteúdo \"inf\" não cabe em 3 posições"},
+        {std::numeric_limits<double>::quiet_NaN(), 0,
+         "Campo na posição 222 com o conteúdo \"nan\" não cabe em 2 posições"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Erro);
+        auto t = Titulo();
+        t->DataVencimento = venc;
+        t->DataProtesto = c.Protesto;
+        t->DataBaixa = c.Baixa;
+        cobranca.Titulos.Clear();
+        cobranca.Titulos.Add(*t);
+        EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }), c.Erro);
+        EXPECT_FALSE(std::filesystem::exists(cobranca.NomeArquivo));
+    }
 }
 
 TEST_F(Arquivo104, Cnab240RecusasNaoGravamArquivo) {
@@ -206,11 +248,13 @@ TEST_F(Arquivo104, Cnab240RecusasNaoGravamArquivo) {
 }
 
 TEST_F(Arquivo104, Cnab240RetornoComSegmentosTEU) {
-    remessa_teste::GravarLinhas(cobranca.NomeArquivo,
-                                {HeaderArquivo(), HeaderLote(), T("06", "0000000011"), U("000000000000101"),
-                                 Linha(240, {{14, "Y"}}), T("02", "0000000012"), U("000000000000202"),
-                                 T("45", "0000000013"), T("99", "0000000014"), Linha(240, {{1, "10400015"}}),
-                                 Linha(240, {{1, "10499999"}})});
+    std::vector<std::string> linhas{
+        HeaderArquivo(),         HeaderLote(),          T("06", "0000000011"), U("000000000000101"),
+        Linha(240, {{14, "Y"}}), T("02", "0000000012"), U("000000000000202"),  T("45", "0000000013"),
+        USemCredito(),           T("99", "0000000014"), U("000000000000404")};
+    for (const auto& l : remessa_teste::Trailers240(static_cast<int>(linhas.size()) + 2))
+        linhas.push_back(l);
+    remessa_teste::GravarLinhas(cobranca.NomeArquivo, linhas);
     ASSERT_TRUE(LerRetorno(cobranca));
     EXPECT_EQ(cobranca.LayoutArquivo, laCNAB240);
     EXPECT_EQ(cobranca.DataArquivo, rtl::EncodeDate(2026, 2, 3));
@@ -247,10 +291,14 @@ TEST_F(Arquivo104, Cnab240RetornoComSegmentosTEU) {
 
     EXPECT_EQ(cobranca.Titulos[1].TipoOcorrencia, toRetornoRegistroConfirmado);
     EXPECT_EQ(cobranca.Titulos[1].ValorMoraJuros, rtl::Currency::FromRaw(20200));
-    // A T without its U keeps the U values of the title before it.
-    EXPECT_EQ(cobranca.Titulos[2].TipoOcorrencia, toRetornoDadosAlterados);
-    EXPECT_EQ(cobranca.Titulos[2].ValorMoraJuros, rtl::Currency::FromRaw(20200));
+    // Each title has the U values of its own U: zeros and no credit date stay zeros and no date.
+    const TcbTitulo& c = cobranca.Titulos[2];
+    EXPECT_EQ(c.TipoOcorrencia, toRetornoDadosAlterados);
+    EXPECT_EQ(c.ValorMoraJuros, rtl::Currency{});
+    EXPECT_EQ(c.ValorOutrosCreditos, rtl::Currency{});
+    EXPECT_EQ(c.DataCredito, 0.0);
     EXPECT_EQ(cobranca.Titulos[3].TipoOcorrencia, toRetornoOutrasOcorrencias);
+    EXPECT_EQ(cobranca.Titulos[3].ValorMoraJuros, rtl::Currency::FromRaw(40400));
 }
 
 TEST(Retorno104, Cnab240CabecalhosRecusados) {
@@ -301,7 +349,6 @@ TEST_F(Arquivo104, Cnab400Remessa) {
         t.Instrucoes.Add("Não receber após");
         t.Instrucoes.Add("o vencimento");
         t.ValorMoraJuros = rtl::Currency::FromRaw(15000);
-        t.TipoOcorrencia = toRemessaBaixar;
         t.EspecieDocumento = edRecibo;
     });
     ASSERT_EQ(r.size(), 3u);
@@ -326,13 +373,24 @@ TEST_F(Arquivo104, Cnab400Remessa) {
     EXPECT_EQ(r[2], "9" + std::string(393, ' ') + "000003");
 }
 
-TEST_F(Arquivo104, Cnab400RecusaTituloDeOutroBanco) {
+TEST_F(Arquivo104, Cnab400RecusaTituloDeOutroBancoOuQueNaoSejaRegistro) {
     cobranca.LayoutArquivo = laCNAB400;
     cobranca.Titulos.Add(*Titulo());
     cobranca.Titulos.Add(*remessa_teste::Titulo("653"));
     EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }),
               "Titulo não pertence ao banco 104 - Caixa Econ. Federal");
     EXPECT_FALSE(std::filesystem::exists(cobranca.NomeArquivo));
+    // The layout has the registration command only: a write-off written as "01" would register the title
+    // anew.
+    for (TTipoOcorrencia o : {toRemessaBaixar, toRemessaProtestar, toRemessaAlterarVencimento}) {
+        cobranca.Titulos.Clear();
+        cobranca.Titulos.Add(*Titulo());
+        cobranca.Titulos.Add(*Titulo());
+        cobranca.Titulos[1].TipoOcorrencia = o;
+        EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }),
+                  "Ocorrência inválida em remessa - Nosso número: 14000000012 / Seu número: abc123");
+        EXPECT_FALSE(std::filesystem::exists(cobranca.NomeArquivo));
+    }
 }
 
 TEST_F(Arquivo104, Cnab400RetornoPelaColecao) {
@@ -354,8 +412,8 @@ TEST_F(Arquivo104, Cnab400RetornoPelaColecao) {
     };
     const std::string h = Linha(
         400, {{1, "02RETORNO01COBRANCA"}, {47, " FRIGORIFICO"}, {77, "104"}, {95, "010270"}, {390, "   55"}});
-    remessa_teste::GravarLinhas(cobranca.NomeArquivo,
-                                {h, detalhe("021"), detalhe("099"), detalhe("015"), detalhe("007"), "9"});
+    remessa_teste::GravarLinhas(cobranca.NomeArquivo, {h, detalhe("021"), detalhe("099"), detalhe("015"),
+                                                       detalhe("007"), remessa_teste::Trailer400(6)});
     ASSERT_TRUE(LerRetorno(cobranca));
     EXPECT_EQ(cobranca.LayoutArquivo, laCNAB400);
     EXPECT_EQ(cobranca.DataArquivo, rtl::EncodeDate(1970, 2, 1));
@@ -393,4 +451,137 @@ TEST(Retorno104, Cnab400CabecalhosRecusados) {
     rtl::TStringList banco{Linha(400, {{1, "02RETORNO01COBRANCA"}, {77, "341"}}), "1", "9"};
     EXPECT_EQ(Mensagem([&] { cnab::LerRetorno104CNAB400(cob, banco); }),
               "Este não é um retorno de cobrança do banco 104 - Caixa Econ. Federal");
+}
+
+namespace {
+
+using Linhas = std::vector<std::string>;
+
+// The two trailers counted anew for the lines before them.
+void Recontar(Linhas& l) {
+    l.resize(l.size() - 2);
+    for (const auto& t : remessa_teste::Trailers240(static_cast<int>(l.size()) + 2))
+        l.push_back(t);
+}
+
+} // namespace
+
+// Return files as they come, and as they come damaged: every title read once, or a clear error and no
+// title passed as data.
+TEST_F(Arquivo104, Cnab240RetornoDanificado) {
+    struct Caso {
+        const char* Nome;
+        std::function<void(Linhas&)> Danificar;
+        std::string Erro; // empty: read, with Titulos titles
+        int Titulos = 0;
+    };
+    const std::vector<Caso> casos{
+        {"intacto", [](Linhas&) {}, "", 2},
+        {"datas zeradas ou em branco",
+         [](Linhas& l) {
+             l[1].replace(191, 8, "00000000");
+             l[3].replace(145, 8, "00000000");
+             l[5].replace(145, 8, "        ");
+         },
+         "", 2},
+        {"segmento Y depois do par",
+         [](Linhas& l) {
+             l.insert(l.begin() + 4, Linha(240, {{1, "10400013"}, {14, "Y"}}));
+             Recontar(l);
+         },
+         "", 2},
+        {"linhas vazias no fim", [](Linhas& l) { l.push_back(""); }, "", 2},
+        {"data impossível", [](Linhas& l) { l[4].replace(73, 8, "31022026"); },
+         "Linha 5, posição 74: data inválida \"31022026\"", 1},
+        {"data do lote impossível", [](Linhas& l) { l[1].replace(191, 8, "00002026"); },
+         "Linha 2, posição 192: data inválida \"00002026\""},
+        {"sem trailer do arquivo", [](Linhas& l) { l.pop_back(); },
+         "Retorno incompleto: falta o trailer do arquivo (registro tipo 9) na última linha"},
+        {"sem trailer do lote", [](Linhas& l) { l.erase(l.end() - 2); },
+         "Retorno incompleto: falta o trailer do lote (registro tipo 5) na penúltima linha"},
+        {"linha curta", [](Linhas& l) { l[3].pop_back(); },
+         "Tamanho de registro diferente de 240 bytes na linha 4. Tamanho = 239 bytes"},
+        {"linha do meio apagada", [](Linhas& l) { l.erase(l.begin() + 3); },
+         "O trailer do lote da linha 6 conta 6 registros, mas o lote tem 5"},
+        {"contagem do arquivo errada", [](Linhas& l) { l.back().replace(23, 6, "000099"); },
+         "O trailer do arquivo da linha 8 conta 99 registros, mas o arquivo tem 8"},
+        {"T sem U",
+         [](Linhas& l) {
+             l.erase(l.begin() + 3);
+             Recontar(l);
+         },
+         "Segmento T na linha 3 sem o segmento U depois dele"},
+        {"T sem U no fim do lote",
+         [](Linhas& l) {
+             l.erase(l.begin() + 5);
+             Recontar(l);
+         },
+         "Segmento T na linha 5 sem o segmento U depois dele", 1},
+        {"U sozinho",
+         [](Linhas& l) {
+             l.insert(l.begin() + 4, l[3]);
+             Recontar(l);
+         },
+         "Segmento U na linha 5 sem o segmento T antes dele", 1},
+        {"U antes do T", [](Linhas& l) { std::swap(l[2], l[3]); },
+         "Segmento U na linha 3 sem o segmento T antes dele"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Nome);
+        Linhas l{HeaderArquivo(),      HeaderLote(),          T("06", "0000000011"),
+                 U("000000000000101"), T("02", "0000000012"), U("000000000000202")};
+        l.resize(l.size() + 2);
+        Recontar(l);
+        c.Danificar(l);
+        remessa_teste::GravarLinhas(cobranca.NomeArquivo, l);
+        if (c.Erro.empty()) {
+            ASSERT_TRUE(LerRetorno(cobranca));
+            EXPECT_EQ(cobranca.Titulos.Count(), c.Titulos);
+            continue;
+        }
+        EXPECT_EQ(Mensagem([&] { LerRetorno(cobranca); }), c.Erro);
+        EXPECT_EQ(cobranca.Titulos.Count(), c.Titulos);
+    }
+}
+
+TEST_F(Arquivo104, Cnab400RetornoDanificado) {
+    auto detalhe = [](const std::string& credito) {
+        return Linha(400, {{1, "10212345678000199123400000056789X"},
+                           {80, "021"},
+                           {153, "0000000123456"},
+                           {176, std::string(117, '0')},
+                           {294, credito}});
+    };
+    const std::string h =
+        Linha(400, {{1, "02RETORNO01COBRANCA"}, {77, "104"}, {95, "000000"}, {390, "00055"}});
+    struct Caso {
+        Linhas Arquivo;
+        std::string Erro;
+        int Titulos = 0;
+    };
+    const std::vector<Caso> casos{
+        {{h, detalhe("000000"), detalhe("      "), remessa_teste::Trailer400(4)}, "", 2},
+        {{h, detalhe("150126"), detalhe("300226"), remessa_teste::Trailer400(4)},
+         "Linha 3, posição 294: data inválida \"300226\"",
+         1},
+        {{h, detalhe("000000"), detalhe("000000")},
+         "Retorno incompleto: falta o registro trailer (tipo 9) na última linha"},
+        {{h, detalhe("000000"), remessa_teste::Trailer400(4)},
+         "O trailer da linha 3 traz o sequencial 4, mas o arquivo tem 3 registros"},
+        {{h, detalhe("000000") + " ", remessa_teste::Trailer400(3)},
+         "Tamanho de registro diferente de 400 bytes na linha 2. Tamanho = 401 bytes"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Erro);
+        remessa_teste::GravarLinhas(cobranca.NomeArquivo, c.Arquivo);
+        if (c.Erro.empty()) {
+            ASSERT_TRUE(LerRetorno(cobranca));
+            EXPECT_EQ(cobranca.DataArquivo, 0.0);
+            for (int i = 0; i < cobranca.Titulos.Count(); ++i)
+                EXPECT_EQ(cobranca.Titulos[i].DataCredito, 0.0);
+        } else {
+            EXPECT_EQ(Mensagem([&] { LerRetorno(cobranca); }), c.Erro);
+        }
+        EXPECT_EQ(cobranca.Titulos.Count(), c.Titulos);
+    }
 }

@@ -136,14 +136,15 @@ TEST_F(Arquivo341, TituloDeOutroBancoOuComandoInvalidoNaoGravaArquivo) {
 TEST_F(Arquivo341, RetornoLeCabecalhoEDetalhes) {
     remessa_teste::GravarLinhas(cobranca.NomeArquivo,
                                 {Header(), Detalhe("08", "01", "00000011"), Linha(400, {{1, "5"}}),
-                                 Detalhe("99", "  ", "00000012"), Detalhe("02", "01", "00000013")});
+                                 Detalhe("99", "  ", "00000012"), Detalhe("02", "01", "00000013"),
+                                 remessa_teste::Trailer400(6)});
     cobranca.Titulos.Add(*remessa_teste::Titulo());
     ASSERT_TRUE(LerRetorno(cobranca));
     EXPECT_EQ(cobranca.LayoutArquivo, laCNAB400);
     EXPECT_EQ(cobranca.TipoMovimento, tmRetorno);
     EXPECT_EQ(cobranca.DataArquivo, rtl::EncodeDate(1999, 12, 31));
     EXPECT_EQ(cobranca.NumeroArquivo, 123);
-    ASSERT_EQ(cobranca.Titulos.Count(), 2); // the last line is the trailer, never read
+    ASSERT_EQ(cobranca.Titulos.Count(), 3); // the record of kind 5 is no title
 
     const TcbTitulo& a = cobranca.Titulos[0];
     EXPECT_EQ(a.Cedente.TipoInscricao, tiPessoaJuridica);
@@ -202,7 +203,7 @@ TEST(Ocorrencias341, CodigosDoRetorno) {
     for (const auto& [codigo, esperado] : casos) {
         SCOPED_TRACE(codigo);
         TcbCobranca c;
-        rtl::TStringList l{Header(), Detalhe(codigo, "01", "1"), "9"};
+        rtl::TStringList l{Header(), Detalhe(codigo, "01", "1"), remessa_teste::Trailer400(3)};
         ASSERT_TRUE(cnab::LerRetorno341("341", "Banco Itaú S.A.", c, l));
         EXPECT_EQ(c.Titulos[0].TipoOcorrencia, esperado);
     }
@@ -223,9 +224,78 @@ TEST(Retorno341, CabecalhoRecusado) {
 }
 
 TEST_F(Arquivo341, Banco653LeSeuRetornoPelaColecao) {
-    remessa_teste::GravarLinhas(cobranca.NomeArquivo, {Header("653"), Detalhe("02", "05", "7"), "9"});
+    remessa_teste::GravarLinhas(cobranca.NomeArquivo,
+                                {Header("653"), Detalhe("02", "05", "7"), remessa_teste::Trailer400(3)});
     ASSERT_TRUE(LerRetorno(cobranca));
     ASSERT_EQ(cobranca.Titulos.Count(), 1);
     EXPECT_EQ(cobranca.Titulos[0].Cedente.ContaBancaria.Banco.Codigo(), "653");
     EXPECT_EQ(cobranca.Titulos[0].EspecieDocumento, edRecibo);
+}
+
+// Return files as they come, and as they come damaged: every title read, or a clear error and no title
+// passed as data.
+TEST_F(Arquivo341, RetornoDanificado) {
+    using Linhas = std::vector<std::string>;
+    struct Caso {
+        const char* Nome;
+        std::function<void(Linhas&)> Danificar;
+        std::string Erro; // empty: read, with Titulos titles
+        int Titulos = 0;
+    };
+    auto credito = [](Linhas& l, int i, const std::string& data) {
+        l[static_cast<std::size_t>(i)].replace(295, 6, data);
+    };
+    const std::vector<Caso> casos{
+        {"intacto", [](Linhas&) {}, "", 2},
+        {"datas zeradas ou em branco",
+         [&](Linhas& l) {
+             l[0].replace(94, 6, "000000");
+             credito(l, 1, "000000");
+             credito(l, 2, "      ");
+         },
+         "", 2},
+        {"linhas vazias no fim",
+         [](Linhas& l) {
+             l.insert(l.end(), {"", ""});
+         },
+         "", 2},
+        {"data impossível", [&](Linhas& l) { credito(l, 2, "310226"); },
+         "Linha 3, posição 296: data inválida \"310226\"", 1},
+        {"data do arquivo impossível", [](Linhas& l) { l[0].replace(94, 6, "001326"); },
+         "Linha 1, posição 95: data inválida \"001326\""},
+        {"sem trailer", [](Linhas& l) { l.pop_back(); },
+         "Retorno incompleto: falta o registro trailer (tipo 9) na última linha"},
+        {"linha curta", [](Linhas& l) { l[2].pop_back(); },
+         "Tamanho de registro diferente de 400 bytes na linha 3. Tamanho = 399 bytes"},
+        {"linha longa", [](Linhas& l) { l[1] += "X"; },
+         "Tamanho de registro diferente de 400 bytes na linha 2. Tamanho = 401 bytes"},
+        {"linha do meio apagada", [](Linhas& l) { l.erase(l.begin() + 1); },
+         "O trailer da linha 3 traz o sequencial 4, mas o arquivo tem 3 registros"},
+        {"linha inserida", [](Linhas& l) { l.insert(l.begin() + 2, l[1]); },
+         "O trailer da linha 5 traz o sequencial 4, mas o arquivo tem 5 registros"},
+        {"contagem que não é número", [](Linhas& l) { l[3].replace(394, 6, "00000X"); },
+         "Linha 4, posição 395: '00000X' is not a valid integer value"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Nome);
+        Linhas l{Header(), Detalhe("06", "01", "00000011"), Detalhe("02", "01", "00000012"),
+                 remessa_teste::Trailer400(4)};
+        c.Danificar(l);
+        remessa_teste::GravarLinhas(cobranca.NomeArquivo, l);
+        if (c.Erro.empty()) {
+            ASSERT_TRUE(LerRetorno(cobranca));
+            EXPECT_EQ(cobranca.Titulos.Count(), c.Titulos);
+            continue;
+        }
+        EXPECT_EQ(Mensagem([&] { LerRetorno(cobranca); }), c.Erro);
+        EXPECT_EQ(cobranca.Titulos.Count(), c.Titulos);
+    }
+    // No date is day 0, for the file and for every title's credit.
+    Linhas l{Header(), Detalhe("02", "01", "1"), remessa_teste::Trailer400(3)};
+    l[0].replace(94, 6, "      ");
+    credito(l, 1, "000000");
+    remessa_teste::GravarLinhas(cobranca.NomeArquivo, l);
+    ASSERT_TRUE(LerRetorno(cobranca));
+    EXPECT_EQ(cobranca.DataArquivo, 0.0);
+    EXPECT_EQ(cobranca.Titulos[0].DataCredito, 0.0);
 }

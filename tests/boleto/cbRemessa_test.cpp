@@ -4,6 +4,9 @@
 
 #include "platform/rtl/SysUtils.h"
 
+#include <limits>
+#include <tuple>
+
 using namespace boleto;
 using namespace boleto::cnab;
 using remessa_teste::Linha;
@@ -111,8 +114,79 @@ TEST(Registro, LeituraPorCaracteresComDatasEValores) {
     EXPECT_EQ(LerDataDDMMAA("010169", 1), rtl::EncodeDate(2069, 1, 1));
     EXPECT_EQ(LerDataDDMMAA("010170", 1), rtl::EncodeDate(1970, 1, 1));
     EXPECT_EQ(LerDataDDMMAAAA("29022024", 1), rtl::EncodeDate(2024, 2, 29));
-    EXPECT_THROW(LerDataDDMMAA("310226", 1), rtl::Exception);
     EXPECT_THROW(LerInteiro("1A", 1, 2), rtl::EConvertError);
+    // Zeros or blanks are no date; anything else must be a real date.
+    for (const char* vazia : {"000000", "      ", "00 000"})
+        EXPECT_EQ(LerDataDDMMAA(vazia, 1), 0.0) << vazia;
+    EXPECT_EQ(LerDataDDMMAAAA("00000000", 1), 0.0);
+    EXPECT_EQ(LerDataDDMMAAAA("        ", 1), 0.0);
+    EXPECT_EQ(Mensagem([] { LerDataDDMMAA("310226", 1); }), "data inválida \"310226\"");
+    EXPECT_EQ(Mensagem([] { LerDataDDMMAAAA("0101 026", 1); }), "data inválida \"0101 026\"");
+    EXPECT_THROW(LerDataDDMMAA("000001", 1), rtl::EConvertError);
+    // Errors of a field read from a line name the line and the field's position.
+    TcbTitulo t;
+    const TLeitura leitura{
+        {3, 6, [](TcbTitulo& w, const std::string& s) { w.DataCredito = LerDataDDMMAA(s, 1); }}};
+    EXPECT_EQ(Mensagem([&] { LerRegistro(leitura, "XX320126", t, 7); }),
+              "Linha 7, posição 3: data inválida \"320126\"");
+    EXPECT_THROW(NaPosicao(2, 9, [] { LerInteiro("1A", 1, 2); }), rtl::EConvertError);
+    EXPECT_EQ(Mensagem([] { LerValor("999999999999999999", 1, 18); }),
+              "valor fora da faixa \"999999999999999999\"");
+}
+
+TEST(Registro, ValoresExatosAteOLimiteDoCampo) {
+    TcbCobranca cob;
+    auto t = remessa_teste::Titulo();
+    const TLayout l{
+        Campo(1, 15, TTipoCampo::Valor, [](const TContexto& c) { return c.Titulo.ValorDocumento; })};
+    struct Caso {
+        int64_t Raw;
+        std::string Esperado; // the field, or the refusal's content
+    };
+    const std::vector<Caso> casos{
+        {0, "000000000000000"},
+        {49, "000000000000000"}, // 0.0049 rounds down
+        {50, "000000000000001"}, // 0.005 rounds half away from zero
+        {12345600, "000000000123456"},
+        {99999999999999900, "999999999999999"}, // 9,999,999,999,999.99: once wrapped through value x 100
+        {99999999999999950, "!1000000000000000"},
+        {std::numeric_limits<int64_t>::max(), "!92233720368547758"},
+        {-1, "!-0"},
+        {-12345600, "!-123456"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Raw);
+        t->ValorDocumento = rtl::Currency::FromRaw(c.Raw);
+        if (c.Esperado[0] != '!')
+            EXPECT_EQ(MontarRegistro(l, TContexto{cob, *t, 1}), c.Esperado);
+        else
+            EXPECT_EQ(Mensagem([&] {
+                          MontarRegistro(l, TContexto{cob, *t, 1});
+                      }),
+                      "Campo na posição 1 com o conteúdo \"" + c.Esperado.substr(1) +
+                          "\" não cabe em 15 posições");
+    }
+}
+
+TEST(Registro, TextoAsciiComoFormatarCampo) {
+    // The record engine formats pure ASCII text itself: it must agree with FormatarCampo everywhere.
+    std::string todos;
+    for (int c = 1; c < 128; ++c)
+        todos += static_cast<char>(c);
+    const std::vector<std::string> textos{"", "  abc  ", "\t x\ty \n", todos, "Ação", "ab?cd", "1234567"};
+    for (const std::string& s : textos)
+        for (const auto& [tipo, esquerda, fill] :
+             std::vector<std::tuple<TTipoCampo, bool, char>>{{TTipoCampo::A, true, ' '},
+                                                             {TTipoCampo::N, false, '0'},
+                                                             {TTipoCampo::A0, true, '0'},
+                                                             {TTipoCampo::Ab, false, ' '}})
+            for (int w : {1, 5, 200}) {
+                TcbCobranca cob;
+                auto t = remessa_teste::Titulo();
+                const TLayout l{Campo(1, w, tipo, [&](const TContexto&) { return s; })};
+                EXPECT_EQ(MontarRegistro(l, TContexto{cob, *t, 1}), FormatarCampo(s, w, esquerda, fill))
+                    << s << " " << w;
+            }
 }
 
 TEST_F(Arquivos, RemessaSemTitulosRecusada) {
@@ -187,10 +261,10 @@ TEST_F(Arquivos, RetornoEscolheOLeiautePeloTamanhoDaPrimeiraLinha) {
         SCOPED_TRACE(c.Primeira.substr(0, 20));
         cobranca.TipoMovimento = tmRemessa;
         resposta = {};
-        resposta.Retorno = false; // the collection answers true whatever the bank said
+        resposta.Retorno = false; // a bank that declines: the collection answers what the bank said
         Retorno({c.Primeira, "1", "9"});
         if (c.Erro.empty()) {
-            EXPECT_TRUE(LerRetorno(cobranca));
+            EXPECT_FALSE(LerRetorno(cobranca));
             EXPECT_EQ(resposta.Lidas, 3);
             EXPECT_EQ(cobranca.TipoMovimento, tmRetorno);
         } else {
@@ -199,6 +273,9 @@ TEST_F(Arquivos, RetornoEscolheOLeiautePeloTamanhoDaPrimeiraLinha) {
         }
         EXPECT_EQ(cobranca.LayoutArquivo, c.Layout);
     }
+    resposta.Retorno = true;
+    Retorno({casos[0].Primeira, "1", "9"});
+    EXPECT_TRUE(LerRetorno(cobranca));
 }
 
 TEST_F(Arquivos, RetornoDeBancoSemClasseOuSemOperacao) {
