@@ -109,7 +109,7 @@ std::vector<Row> HandQuery(sqlite3* db) {
     if (sqlite3_prepare_v2(db, erp_test::kReportQuerySqlite, -1, &st, nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(db));
     sqlite3_bind_text(st, 1, "2024-01-01 00:00:00", -1, SQLITE_STATIC);
-    sqlite3_bind_text(st, 2, "2024-03-31 00:00:00", -1, SQLITE_STATIC);
+    sqlite3_bind_text(st, 2, "2024-03-31 23:59:59", -1, SQLITE_STATIC); // the whole last day
     sqlite3_bind_double(st, 3, 1);
     sqlite3_bind_double(st, 4, 0);
     while (sqlite3_step(st) == SQLITE_ROW) {
@@ -308,7 +308,7 @@ RoadTimes Road(host::HostConnection& host, const std::string& pdf, const std::st
     q.Close();
     const double company = f->Q_Empresa.Active() ? f->Q_Empresa.FieldByName("codigo_empresa").AsFloat() : 0;
     q.ParamByName("p_data_inicio").SetAsDate(f->edtDataInicio->Date());
-    q.ParamByName("p_data_fim").SetAsDate(f->edtDataFim->Date());
+    q.ParamByName("p_data_fim").SetAsDateTime(reports::FimDoDia(f->edtDataFim->Date()));
     q.ParamByName("p_codigo_empresa").SetAsFloat(company);
     q.ParamByName("p_id_entidade").SetAsFloat(f->edtPecuarista->Value());
     q.Open();

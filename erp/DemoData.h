@@ -9,7 +9,7 @@
 //   1  rural property without postal code        6  settlement without rural property
 //   2  invoice in situation "C" (not listed)     7  rancher with a CNPJ (14 digits)
 //   3  slaughter at 00:00 on the month's last day
-//   4  slaughter at 10:00 on the month's last day (outside a period that ends that day)
+//   4  slaughter at 10:00 on the month's last day (still inside a period that ends that day)
 // The other orders are ordinary, with one to three species items.
 #include "platform/db/SqliteDriver.h"
 #include "platform/rtl/DateTime.h"

@@ -5,6 +5,7 @@
 #include "platform/db/DB.h"
 #include "platform/db/DBTables.h"
 #include "platform/office/Office.h"
+#include "platform/report/Devices.h"
 #include "platform/report/Report.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/sheet/SafeFile.h"
@@ -310,8 +311,13 @@ void TF_Print_Form5::exportar_excel2(db::TDataSet* Q_Registro, const std::string
         if (!ConfirmaSobrescrever(arquivo)) return;
         {
             sheet::TTempTarget target(arquivo);
-            EscrevePlanilha(*Q_Registro, target.TempPath());
-            target.Commit();
+            try {
+                EscrevePlanilha(*Q_Registro, target.TempPath());
+                target.Commit();
+            } catch (rtl::Exception& e) {
+                e.Message = target.Shown(e.Message);
+                throw;
+            }
         }
         if (ui::MessageBox(std::string("Exportação concluída! ") + kCrLf + "Deseja visualizar a planilha?",
                            ".:: Processo Concluído ::.", ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES)
@@ -328,14 +334,23 @@ void TF_Print_Form5::exportar_pdf(rpt::TppReport* Relatorio, const std::string& 
     if (!Relatorio) throw rtl::EInvalidArgument("Nenhum relatório para exportar.");
     if (!ConfirmaSobrescrever(arquivo)) return;
     sheet::TTempTarget target(arquivo);
-    {
-        DeviceScope device(*Relatorio);
-        Relatorio->DeviceType = "PDFFile";
-        Relatorio->OutputFileName = target.TempPath();
-        Relatorio->ShowPrintDialog = false;
-        Relatorio->Print();
+    try {
+        {
+            DeviceScope device(*Relatorio);
+            Relatorio->DeviceType = "PDFFile";
+            Relatorio->OutputFileName = target.TempPath();
+            Relatorio->ShowPrintDialog = false;
+            Relatorio->Print();
+        }
+        // Only a PDF written in full replaces the target.
+        target.Commit();
+    } catch (const rpt::EPdfWriteError& e) {
+        if (e.Cause != 0) throw sheet::EWriteError(sheet::CauseText(e.Cause, arquivo));
+        throw sheet::EWriteError(target.Shown(e.Message));
+    } catch (rtl::Exception& e) {
+        e.Message = target.Shown(e.Message);
+        throw;
     }
-    target.Commit();
     ui::MessageDlg("Relatório exportado com sucesso", ui::TMsgDlgType::mtInformation, ui::mbOK);
 }
 
@@ -347,7 +362,7 @@ void TF_Print_Form5::exportar_excel(db::TDataSet* Q_Registro, const std::string&
     // A count beyond the query's columns fails here, before anything is written.
     if (n > 0) Q_Registro->Fields(n - 1);
     sheet::TTempTarget target(arquivo);
-    {
+    try {
         ui::TCursorScope wait(ui::TCursor::crSQLWait);
         sheet::TWorkbook book(target.TempPath());
         sheet::TWorksheet& ws = book.AddWorksheet("Plan1");
@@ -385,8 +400,11 @@ void TF_Print_Form5::exportar_excel(db::TDataSet* Q_Registro, const std::string&
         for (int i = 0; i < n; ++i)
             ws.SetColumnWidth(i, width[static_cast<size_t>(i)]);
         book.Close();
+        target.Commit();
+    } catch (rtl::Exception& e) {
+        e.Message = target.Shown(e.Message);
+        throw;
     }
-    target.Commit();
     ui::MessageDlg("Relatório exportado com sucesso", ui::TMsgDlgType::mtInformation, ui::mbOK);
 }
 

@@ -3,11 +3,15 @@
 #include "erp/DemoData.h"
 #include "erp/StandIn.h"
 #include "module/M71238_KP55190.h"
-#include "reports/RelacaoCompraGadoSQL.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <sqlite3.h>
+
 #include <dlfcn.h>
+
+#include <cmath>
+#include <cstdio>
 
 #include <filesystem>
 #include <system_error>
@@ -43,8 +47,7 @@ bool EnsureDemoDatabase(const HostOptions& o) {
     return true;
 }
 
-HostConnection::HostConnection(const HostOptions& o) {
-    Alias(o);
+HostConnection::HostConnection(const HostOptions& o) : alias_(Alias(o)), user_(o.user) {
     rtl::TStringList params;
     params.Add(std::string("SERVER NAME=") + kAlias);
     params.Add("USER NAME=" + o.user);
@@ -90,21 +93,59 @@ int HostConnection::PendingSessionRows() {
     return q.Fields(0).AsInteger();
 }
 
+namespace {
+
+// "YYYY-MM-DD 00:00:00" of the day of d, as the stand-in stores dates.
+std::string DayText(rtl::TDateTime d) {
+    int y = 0, m = 0, day = 0;
+    rtl::DecodeDate(std::floor(d), y, m, day);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d 00:00:00", y, m, day);
+    return buf;
+}
+
+// The listed purchases counted straight from the tables, in plain SQLite: one row per settlement
+// note of an order of the company whose slaughter falls from the first day's start to the end of
+// the last day, whose invoice is in situation A and whose owner is a known entity.
+const char* const kTotalsSql =
+    "SELECT count(*), total(heads), total(valor) FROM ("
+    " SELECT anf.VALOR AS valor,"
+    "  (SELECT sum(it.QUANTIDADE) FROM ZEPRA_PEC.ITEM_ESPECIE_NOTA it"
+    "    WHERE it.SEQUENCIAL_NOTA_ENTRADA = anf.SEQUENCIAL_NOTA_ENTRADA) AS heads"
+    " FROM ZEPRA_PEC.ORDEM_COMPRA_GADO o"
+    " JOIN ZEPRA_PEC.ACERTO a ON a.ID_ORDEM_COMPRA_GADO = o.ID_ORDEM_COMPRA_GADO"
+    " JOIN ZEPRA_PEC.ACERTO_NOTA_FISCAL anf ON anf.ID_ACERTO = a.ID_ACERTO"
+    " JOIN ZEPRA_MAT.NOTA_ENTRADA ne ON ne.SEQUENCIAL_NOTA_ENTRADA = anf.SEQUENCIAL_NOTA_ENTRADA"
+    " JOIN ZEPRA_NFE.NOTA_FISCAL nf ON nf.ID_NOTA_FISCAL = ne.ID_NOTA_FISCAL AND nf.SITUACAO = 'A'"
+    " WHERE o.CODIGO_EMPRESA = ?1 AND (?2 = 0 OR o.ID_ENTIDADE_PROPRIETARIO = ?2)"
+    "  AND o.DATA_ABATE >= ?3 AND o.DATA_ABATE < ?4"
+    "  AND EXISTS (SELECT 1 FROM ZEPRA_VEN.ENTIDADE en WHERE en.ID_ENTIDADE = o.ID_ENTIDADE_PROPRIETARIO))";
+
+} // namespace
+
 HostConnection::Totals HostConnection::ReportTotals(rtl::TDateTime from, rtl::TDateTime to, int company,
                                                    int rancher) {
-    db::TQuery q;
-    q.SetDatabaseName("ERP_HOST");
-    q.SQL().BeginUpdate();
-    q.SQL().Add("select count(*) linhas, sum(quantidade_cabecas) cabecas, sum(total_acerto_NF) valor from (");
-    q.SQL().AddStrings(reports::ReportQueryLines());
-    q.SQL().Add(")");
-    q.SQL().EndUpdate();
-    q.ParamByName("p_data_inicio").SetAsDate(from);
-    q.ParamByName("p_data_fim").SetAsDate(to);
-    q.ParamByName("p_codigo_empresa").SetAsFloat(company);
-    q.ParamByName("p_id_entidade").SetAsFloat(rancher);
-    q.Open();
-    return {q.Fields(0).AsInteger(), q.Fields(1).AsFloat(), q.Fields(2).AsFloat()};
+    auto plain = erp::Connect(alias_, user_);
+    sqlite3* db = plain->Raw();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, kTotalsSql, -1, &st, nullptr) != SQLITE_OK)
+        throw rtl::EDatabaseError(sqlite3_errmsg(db));
+    const std::string start = DayText(from), after = DayText(std::floor(to) + 1);
+    sqlite3_bind_int(st, 1, company);
+    sqlite3_bind_int(st, 2, rancher);
+    sqlite3_bind_text(st, 3, start.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 4, after.c_str(), -1, SQLITE_TRANSIENT);
+    Totals t;
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        t.rows = sqlite3_column_int(st, 0);
+        t.heads = sqlite3_column_double(st, 1);
+        t.value = sqlite3_column_double(st, 2);
+    }
+    const std::string error = rc == SQLITE_ROW ? std::string() : sqlite3_errmsg(db);
+    sqlite3_finalize(st);
+    if (!error.empty()) throw rtl::EDatabaseError(error);
+    return t;
 }
 
 ModuleImage::ModuleImage(const std::string& path) {
@@ -115,6 +156,14 @@ ModuleImage::ModuleImage(const std::string& path) {
 ModuleImage::~ModuleImage() { Unload(); }
 
 void ModuleImage::Unload() {
+    if (!lib_) return;
+    // The module must be released before its image goes, whatever happened on the way.
+    if (!exited_) LibExit();
+    dlclose(lib_);
+    lib_ = nullptr;
+}
+
+void ModuleImage::UnloadUnreleased() {
     if (lib_) dlclose(lib_);
     lib_ = nullptr;
 }
@@ -136,7 +185,10 @@ bool ModuleImage::ShowReport(bool modal) {
     return true;
 }
 
-void ModuleImage::LibExit() { reinterpret_cast<TLibExitProc>(sym("LibExit", true))(); }
+void ModuleImage::LibExit() {
+    exited_ = true;
+    reinterpret_cast<TLibExitProc>(sym("LibExit", true))();
+}
 
 std::string DefaultModulePath() {
     std::error_code ec;

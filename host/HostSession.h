@@ -39,7 +39,8 @@ public:
     int PendingSessionRows();
     db::TDatabase& Database() { return database_; }
 
-    // The report's totals straight from the database: rows, head count and value of the period.
+    // The report's totals straight from the tables (a plain SQLite query of its own, not the
+    // report's statement): rows, head count and value of the period, its last day included.
     struct Totals {
         int rows = 0;
         double heads = 0, value = 0;
@@ -47,6 +48,8 @@ public:
     Totals ReportTotals(rtl::TDateTime from, rtl::TDateTime to, int company, int rancher);
 
 private:
+    db::AliasInfo alias_;
+    std::string user_;
     db::TDBHandle handle_ = 0;
     db::TDatabase database_;
 };
@@ -63,11 +66,14 @@ public:
     // False when the image has no report export.
     bool ShowReport(bool modal);
     void LibExit();
-    // Unloads now (the destructor does it otherwise).
+    // Unloads now (the destructor does it otherwise); calls LibExit first when it was not called.
     void Unload();
+    // Unloads without LibExit, as a faulty host would (the module then reports it).
+    void UnloadUnreleased();
 
 private:
     void* lib_ = nullptr;
+    bool exited_ = false;
     void* sym(const char* name, bool required);
 };
 

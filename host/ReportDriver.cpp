@@ -87,14 +87,20 @@ private:
             out_.messages.push_back(text);
             std::printf("[mensagem] %s\n", text.c_str());
             QAbstractButton* choice = nullptr;
+            bool question = false;
             for (QAbstractButton* b : box->buttons()) {
                 auto role = box->buttonRole(b);
                 // The module's boxes carry captioned buttons ("&Sim", "&Não" in every language's form).
                 const QString caption = b->text().remove('&').toLower();
                 const bool yes = role == QMessageBox::YesRole || caption == "sim" || caption == "sí" || caption == "yes";
                 const bool no = role == QMessageBox::NoRole || caption == "não" || caption == "no";
+                question = question || yes || no;
                 if (text.find("já existe") != std::string::npos ? yes : no) choice = b;
             }
+            // A warning or an error that asks nothing is the module refusing the run.
+            const auto icon = box->icon();
+            if (!question && (icon == QMessageBox::Warning || icon == QMessageBox::Critical))
+                out_.refusals.push_back(text);
             if (!choice) choice = box->defaultButton() ? static_cast<QAbstractButton*>(box->defaultButton())
                                                        : box->buttons().value(0);
             if (choice) choice->click();
@@ -137,6 +143,7 @@ private:
         std::string shown;
         for (QPlainTextEdit* m : modal->findChildren<QPlainTextEdit*>()) shown += m->toPlainText().toStdString();
         out_.messages.push_back(shown);
+        out_.refusals.push_back(shown.empty() ? name : shown);
         std::printf("[janela] %s: %s\n", name.c_str(), shown.c_str());
         if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
         else modal->close();

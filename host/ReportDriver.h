@@ -24,6 +24,9 @@ struct ReportRun {
 
 struct ReportOutcome {
     std::vector<std::string> messages; // every message box's text, in order
+    // The module's refusals: warning and error boxes that asked nothing, and any other window
+    // (the error window); a run with one of them did not succeed.
+    std::vector<std::string> refusals;
     std::vector<std::string> files;    // files written
     std::string header;                // the rancher label and the period, as the window shows them
 };

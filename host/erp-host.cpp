@@ -13,11 +13,15 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -51,6 +55,64 @@ std::vector<host::ReportRun> DemoRuns(const host::ReportRun& base, const std::st
     view.action = "visualiza";
     view.pngPrefix = abs("ABT027-preview");
     return {pdf, xlsx, view};
+}
+
+// What a file looked like before a run: a run has written it only when it is there, not empty,
+// and not the same file as before (an export replaces its target by a new one).
+struct FileState {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{};
+};
+FileState StateOf(const std::string& path) {
+    struct stat st {};
+    FileState f;
+    if (::stat(path.c_str(), &st) != 0) return f;
+    f.exists = true;
+    f.dev = st.st_dev;
+    f.ino = st.st_ino;
+    f.mtime = st.st_mtim;
+    return f;
+}
+bool WrittenSince(const std::string& path, const FileState& before) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || st.st_size == 0) return false;
+    if (!before.exists) return true;
+    return st.st_dev != before.dev || st.st_ino != before.ino || st.st_mtim.tv_sec != before.mtime.tv_sec ||
+           st.st_mtim.tv_nsec != before.mtime.tv_nsec;
+}
+
+// One action on the report window; false when the module refused it or a file was not written.
+bool RunOnce(const host::ReportRun& r) {
+    std::vector<std::string> planned;
+    if (!r.output.empty()) planned.push_back(r.output);
+    if (!r.pngPrefix.empty()) planned.push_back(r.pngPrefix + "-1.png");
+    std::map<std::string, FileState> before;
+    for (const std::string& f : planned) before[f] = StateOf(f);
+
+    host::ReportOutcome out = host::DriveReport(r);
+    bool ok = true;
+    for (const std::string& m : out.refusals) {
+        std::fprintf(stderr, "erp-host: %s: %s\n", r.action.c_str(), m.c_str());
+        ok = false;
+    }
+    // Printing reaches a printer when there is one; every other action owes its files.
+    if (r.action != "imprime")
+        for (const std::string& f : planned)
+            if (std::find(out.files.begin(), out.files.end(), f) == out.files.end()) out.files.push_back(f);
+    for (const std::string& f : out.files) {
+        auto b = before.find(f);
+        const bool written = WrittenSince(f, b == before.end() ? FileState{} : b->second);
+        std::printf("%s: %s\n", written ? "written" : "NOT written", f.c_str());
+        if (written) continue;
+        ok = false;
+        // The module's last word explains it (an export's error box, for one).
+        if (!out.messages.empty())
+            std::fprintf(stderr, "erp-host: %s: %s not written: %s\n", r.action.c_str(), f.c_str(),
+                         out.messages.back().c_str());
+    }
+    return ok;
 }
 
 } // namespace
@@ -117,6 +179,7 @@ int main(int argc, char** argv) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // in step with stderr when both go to one place
     QApplication app(argc, argv);
     int status = 0;
     try {
@@ -124,26 +187,29 @@ int main(int argc, char** argv) {
         host::HostConnection connection(o);
         connection.WriteSessionRows(o);
         host::ModuleImage module(o.modulePath);
-        module.DBSync(connection.Handle());
-        std::printf("module synchronised; session rows left: %d\n", connection.PendingSessionRows());
-        if (unattended) {
-            std::vector<host::ReportRun> runs = demoDir.empty() ? std::vector<host::ReportRun>{run} : DemoRuns(run, demoDir);
-            module.ShowReport(false);
-            for (const host::ReportRun& r : runs) {
-                host::ReportOutcome out = host::DriveReport(r);
-                for (const std::string& f : out.files) {
-                    bool written = std::filesystem::exists(f) && std::filesystem::file_size(f) > 0;
-                    std::printf("%s: %s\n", written ? "written" : "NOT written", f.c_str());
-                    if (!written) status = 1;
+        try {
+            module.DBSync(connection.Handle());
+            std::printf("module synchronised; session rows left: %d\n", connection.PendingSessionRows());
+            if (unattended) {
+                std::vector<host::ReportRun> runs =
+                    demoDir.empty() ? std::vector<host::ReportRun>{run} : DemoRuns(run, demoDir);
+                module.ShowReport(false);
+                for (const host::ReportRun& r : runs)
+                    if (!RunOnce(r)) status = 1;
+                if (status == 0) {
+                    auto t = connection.ReportTotals(from, to, o.company, run.rancher);
+                    std::printf("report totals (company %d, %s a %s): %d rows, %s head, value %s\n", o.company,
+                                run.from.c_str(), run.to.c_str(), t.rows, rtl::FormatFloat("#,0", t.heads).c_str(),
+                                rtl::FormatFloat("#,0.00;-#,0.00", t.value).c_str());
                 }
+            } else if (!syncOnly) {
+                module.ShowReport(true);
             }
-            auto t = connection.ReportTotals(from, to, o.company, run.rancher);
-            std::printf("report totals (company %d, %s a %s): %d rows, %s head, value %s\n", o.company,
-                        run.from.c_str(), run.to.c_str(), t.rows, rtl::FormatFloat("#,0", t.heads).c_str(),
-                        rtl::FormatFloat("#,0.00;-#,0.00", t.value).c_str());
-        } else if (!syncOnly) {
-            module.ShowReport(true);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "erp-host: %s\n", e.what());
+            status = 1;
         }
+        // Released in every case, before the image is unloaded.
         module.LibExit();
         module.Unload();
         std::printf("module released\n");

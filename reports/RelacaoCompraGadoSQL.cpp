@@ -1,5 +1,7 @@
 #include "reports/RelacaoCompraGadoSQL.h"
 
+#include <cmath>
+
 namespace reports {
 namespace {
 
@@ -48,6 +50,11 @@ const rtl::TStringList& ReportQueryLines() {
         return l;
     }();
     return lines;
+}
+
+rtl::TDateTime FimDoDia(rtl::TDateTime dia) {
+    // Whole seconds: the database keeps dates to the second, so 23:59:59 is the day's last instant.
+    return std::floor(dia) + rtl::EncodeTime(23, 59, 59, 0);
 }
 
 } // namespace reports

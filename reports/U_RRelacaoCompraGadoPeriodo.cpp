@@ -280,7 +280,8 @@ void TF_RRelacaoCompraGadoPeriodo::B_VisualizaClick(QObject* Sender) {
     Query1.Close();
     codigoEmpresaRelatorio_ = Q_Empresa.Active() ? Q_Empresa.FieldByName("codigo_empresa").AsFloat() : 0;
     Query1.ParamByName("p_data_inicio").SetAsDate(inicio);
-    Query1.ParamByName("p_data_fim").SetAsDate(fim);
+    // The slaughter date carries the time of day: the period takes in its whole last day.
+    Query1.ParamByName("p_data_fim").SetAsDateTime(FimDoDia(fim));
     Query1.ParamByName("p_codigo_empresa").SetAsFloat(codigoEmpresaRelatorio_);
     Query1.ParamByName("p_id_entidade").SetAsFloat(edtPecuarista->Value());
     Query1.Open();

@@ -4,13 +4,20 @@
 #include "platform/report/Renderer.h"
 #include "platform/rtl/SysUtils.h"
 
-#include <QFile>
+#include <QIODevice>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace rpt {
 
@@ -23,6 +30,100 @@ TScreenDeviceFn& ScreenHook() {
     static TScreenDeviceFn fn;
     return fn;
 }
+
+TFileWriteFn& WriteHook() {
+    static TFileWriteFn fn;
+    return fn;
+}
+
+// The PDF writer's file: buffered writes onto a descriptor, every one of them checked. The first
+// failure sticks: later writes are refused, so the writer stops at once and the caller learns why.
+class PdfFile : public QIODevice {
+public:
+    explicit PdfFile(std::string path) : path_(std::move(path)) { buffer_.reserve(kChunk); }
+    ~PdfFile() override {
+        if (fd_ >= 0) Discard();
+    }
+
+    bool open(OpenMode mode) override {
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd_ < 0) {
+            error_ = errno;
+            return false;
+        }
+        return QIODevice::open(mode);
+    }
+    // The writer closes its device when it ends; the file stays open until Finish or Discard.
+    void close() override { QIODevice::close(); }
+
+    bool Failed() const { return error_ != 0 || failed_; }
+    int Error() const { return error_; }
+
+    // Flushes, syncs to disk and closes; false (and the file removed) when any step fails.
+    bool Finish() {
+        if (fd_ < 0) return false;
+        if (!Failed()) flushBuffer();
+        if (!Failed() && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) error_ = errno;
+        if (::close(fd_) != 0 && !Failed()) error_ = errno;
+        fd_ = -1;
+        if (Failed()) {
+            ::unlink(path_.c_str());
+            return false;
+        }
+        return true;
+    }
+    // Closes and removes the file.
+    void Discard() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        ::unlink(path_.c_str());
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (Failed() || fd_ < 0) return -1;
+        if (buffer_.size() + static_cast<size_t>(size) > kChunk) {
+            flushBuffer();
+            if (Failed()) return -1;
+        }
+        if (static_cast<size_t>(size) >= kChunk) {
+            if (!writeAll(data, static_cast<size_t>(size))) return -1;
+        } else {
+            buffer_.insert(buffer_.end(), data, data + size);
+        }
+        return size;
+    }
+
+private:
+    static constexpr size_t kChunk = 1 << 16;
+
+    bool writeAll(const char* data, size_t size) {
+        while (size > 0) {
+            const long n = WriteHook() ? WriteHook()(fd_, data, size) : ::write(fd_, data, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n < 0) error_ = errno;
+                failed_ = true;
+                return false;
+            }
+            data += n;
+            size -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+    void flushBuffer() {
+        if (buffer_.empty()) return;
+        writeAll(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+
+    std::string path_;
+    int fd_ = -1;
+    int error_ = 0;
+    bool failed_ = false;
+    std::vector<char> buffer_;
+};
 
 QPageLayout LayoutOf(const TppReport& report) {
     const TppPrinterSetup& ps = report.PrinterSetup;
@@ -48,6 +149,10 @@ int StreamPages(TppReport& report, QPainter& painter, double dotsPerMm, const st
 }
 } // namespace
 
+void SetPdfFileWrite(TFileWriteFn fn) {
+    WriteHook() = std::move(fn);
+}
+
 void SetPrintDialog(TPrintDialogFn fn) {
     DialogHook() = std::move(fn);
 }
@@ -64,23 +169,36 @@ void SetScreenDevice(TScreenDeviceFn fn) {
 }
 
 int PrintToPdf(TppReport& report, const std::string& path) {
-    const QString file = QString::fromStdString(path);
-    QPdfWriter writer(file);
-    writer.setPageLayout(LayoutOf(report));
-    writer.setTitle(QString::fromStdString(report.PrinterSetup.DocumentName));
-    writer.setCreator(QStringLiteral("report engine"));
-    QPainter painter;
-    if (!painter.begin(&writer)) throw rtl::EInOutError(rtl::Format("Cannot create file \"%s\"", {path}));
-    try {
-        int pages =
-            StreamPages(report, painter, writer.resolution() / 25.4, [&] { return writer.newPage(); });
-        painter.end();
-        return pages;
-    } catch (...) {
-        painter.end();
-        QFile::remove(file);
-        throw;
+    PdfFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EPdfWriteError(rtl::Format("Cannot create file \"%s\". %s", {path, std::strerror(file.Error())}),
+                             file.Error());
+    auto fail = [&](int cause) {
+        file.Discard();
+        if (cause == 0) throw EPdfWriteError(rtl::Format("Cannot write file \"%s\"", {path}), 0);
+        throw EPdfWriteError(rtl::Format("Cannot write file \"%s\". %s", {path, std::strerror(cause)}), cause);
+    };
+    int pages = 0;
+    {
+        QPdfWriter writer(&file);
+        writer.setPageLayout(LayoutOf(report));
+        writer.setTitle(QString::fromStdString(report.PrinterSetup.DocumentName));
+        writer.setCreator(QStringLiteral("report engine"));
+        QPainter painter;
+        if (!painter.begin(&writer)) fail(file.Error());
+        try {
+            // A file that stopped taking data ends the run at the next page.
+            pages = StreamPages(report, painter, writer.resolution() / 25.4,
+                                [&] { return !file.Failed() && writer.newPage(); });
+        } catch (...) {
+            painter.end();
+            file.Discard();
+            throw;
+        }
+        if (!painter.end() && !file.Failed()) fail(0);
     }
+    if (!file.Finish()) fail(file.Error());
+    return pages;
 }
 
 void SetupPrinter(const TppReport& report, QPrinter& printer) {

@@ -10,10 +10,26 @@ class QPrinter;
 
 namespace rpt {
 
+// A PDF file that could not be written in full: Cause is the system's error number (0 when the
+// writer failed without one).
+class EPdfWriteError : public rtl::EInOutError {
+public:
+    EPdfWriteError(std::string message, int cause) : rtl::EInOutError(std::move(message)), Cause(cause) {}
+    const char* ClassName() const noexcept override { return "EPdfWriteError"; }
+    int Cause = 0;
+};
+
 // Writes the report as a PDF file (text kept as text, fonts embedded). Returns the page count.
-// EInOutError "Cannot create file \"%s\"" when the file cannot be written; a file left half written by
-// a failing report is removed.
+// EPdfWriteError "Cannot create file \"%s\". <cause>" when the file cannot be opened and "Cannot
+// write file \"%s\". <cause>" when it cannot be written in full (disk full, device error): every
+// write, the painter's end and the file's flush to disk are checked. A file left half written, by
+// the disk or by a failing report, is removed.
 int PrintToPdf(TppReport& report, const std::string& path);
+
+// The write call of the PDF files (write(2) by default; the same contract: bytes written or -1 with
+// errno). Replaceable for tests (nullptr restores the default).
+using TFileWriteFn = std::function<long(int fd, const char* data, unsigned long size)>;
+void SetPdfFileWrite(TFileWriteFn fn);
 
 // Prints onto a printer set up by the caller (the print dialog's page range is honoured).
 int PrintToPrinter(TppReport& report, QPrinter& printer);

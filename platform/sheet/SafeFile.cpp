@@ -59,4 +59,11 @@ void TTempTarget::Commit() {
     committed_ = true;
 }
 
+std::string TTempTarget::Shown(std::string message) const {
+    if (temp_.empty()) return message;
+    for (size_t at = message.find(temp_); at != std::string::npos; at = message.find(temp_, at + target_.size()))
+        message.replace(at, temp_.size(), target_);
+    return message;
+}
+
 } // namespace sheet

@@ -21,6 +21,8 @@ public:
     // empty (nothing was written) or cannot be renamed.
     void Commit();
     bool Committed() const { return committed_; }
+    // A message about the temporary file told about the target: the user knows only the target.
+    std::string Shown(std::string message) const;
 
 private:
     std::string target_;

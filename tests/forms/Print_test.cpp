@@ -3,6 +3,7 @@
 #include "forms/U_RelatorioExportar.h"
 #include "platform/db/DB.h"
 #include "platform/office/Office.h"
+#include "platform/report/Devices.h"
 #include "platform/report/Report.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Dialogs.h"
@@ -15,8 +16,14 @@
 
 #include <QTimer>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace forms;
@@ -355,6 +362,86 @@ TEST_F(PrintTest, PdfExportWritesTheFileAndLeavesTheReportsDeviceAsItWas) {
     EXPECT_THROW(f->exportar_pdf(r.get(), path("falta/rel.pdf")), rtl::Exception);
     EXPECT_EQ(boxes.Count(), 0);
     EXPECT_EQ(entries(), (std::vector<std::string>{"rel.pdf", "rel.pdf.txt"}));
+}
+
+// A PDF export that cannot be written in full: an error that names the file the user chose, never
+// the success box; the file that was there stays as it was and no temporary file is left.
+void ExpectIncompletePdfRefused(TF_Print_Form5& f, rpt::TppReport& r, const fs::path& folder,
+                                const std::string& cause) {
+    const std::string file = (folder / "rel.pdf").string();
+    std::ofstream(file, std::ios::trunc) << "old";
+    ui::TScriptedResponder boxes({ui::mrYes});
+    try {
+        f.exportar_pdf(&r, file);
+        ADD_FAILURE() << "no error";
+    } catch (const rtl::Exception& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("\"" + file + "\""), std::string::npos) << m;
+        EXPECT_NE(m.find(cause), std::string::npos) << m;
+        EXPECT_EQ(m.find("/.rel.pdf."), std::string::npos) << m;
+    }
+    ASSERT_EQ(boxes.Count(), 1) << "the overwrite question only";
+    EXPECT_EQ(boxes.Last().Type, ui::TMsgDlgType::mtWarning);
+    EXPECT_EQ(read(file), "old");
+    std::vector<std::string> left;
+    for (auto& e : fs::directory_iterator(folder))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(std::count(left.begin(), left.end(), "rel.pdf"), 1);
+    for (const std::string& n : left)
+        EXPECT_EQ(n.rfind(".rel.pdf.", 0), std::string::npos) << n;
+}
+
+TEST_F(PrintTest, PdfExportThatTheDiskDoesNotTakeIsAnErrorAndKeepsTheOldFile) {
+    auto f = ui::NewForm<TF_Print_Form5>();
+    auto r = SmallReport();
+    size_t written = 0;
+    rpt::SetPdfFileWrite([&](int fd, const char* data, unsigned long n) -> long {
+        if (written + n > 2000) {
+            errno = ENOSPC;
+            return -1;
+        }
+        written += n;
+        return ::write(fd, data, n);
+    });
+    ExpectIncompletePdfRefused(*f, *r, dir, "espaço");
+    rpt::SetPdfFileWrite(nullptr);
+}
+
+// The same on a real file system that is full: a small tmpfs mounted for the test (root only).
+TEST_F(PrintTest, ExportsOnAFullFileSystemAreErrorsNamingTheChosenFile) {
+    const fs::path mnt = dir / "full";
+    fs::create_directories(mnt);
+    if (::mount("zp-full", mnt.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{mnt};
+    std::ofstream(mnt / "rel.pdf") << "old";
+    // Fill it to the last byte: a file can still be created, but takes no data.
+    {
+        const int fd = ::open((mnt / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, '\0');
+        for (size_t size = block.size(); size > 0; size /= 2)
+            while (::write(fd, block.data(), size) == static_cast<ssize_t>(size)) {
+            }
+        ::close(fd);
+    }
+    auto f = ui::NewForm<TF_Print_Form5>();
+    auto r = SmallReport();
+    ExpectIncompletePdfRefused(*f, *r, mnt, "espaço");
+
+    // The spreadsheet export says so too, naming the file chosen.
+    Rows q;
+    Purchases(q, 50);
+    const std::string sheet = (mnt / "compras.xlsx").string();
+    ui::TScriptedResponder boxes;
+    f->exportar_excel2(&q, sheet);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Last().Text.rfind("Erro ao Gerar Arquivo! ", 0), 0u);
+    EXPECT_NE(boxes.Last().Text.find("\"" + sheet + "\""), std::string::npos) << boxes.Last().Text;
+    EXPECT_FALSE(fs::exists(sheet));
 }
 
 TEST_F(PrintTest, AutomationWriterKeepsCodesAsTextAndChecksTheColumnCount) {

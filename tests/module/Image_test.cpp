@@ -62,7 +62,7 @@ TEST(ModuleImage, UnloadWithoutLibExitReportsIt) {
         QApplication app(argc, argv);
         host::HostOptions o = Options();
         host::ModuleImage module(o.modulePath);
-        module.Unload();
+        module.UnloadUnreleased();
         _exit(0);
     }
     close(fds[1]);

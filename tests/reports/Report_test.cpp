@@ -7,14 +7,22 @@
 #include "module/MainBlock.h"
 #include "platform/rtl/SysUtils.h"
 
+#include "tests/platform/sheet/XlsxReader.h"
+
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <QApplication>
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -155,36 +163,91 @@ TEST_F(ReportRoad, UnknownRancherWarnsAndThenListsNothing) {
     EXPECT_NE(text.find("987654 - "), std::string::npos);
 }
 
-TEST(ReportPeriod, BoundsAreDatesWithoutTime) {
-    // Orders slaughtered on the period's last day: at 00:00 inside, at 10:00 outside.
-    static int argc = 1;
-    static char arg0[] = "report_test";
-    static char* argv[] = {arg0, nullptr};
-    QApplication app(argc, argv);
-    erp::Install();
-    host::HostOptions o;
-    o.dbFolder = "memory:report-period";
-    auto keep = erp::Create(erp::RegisterAlias("ZEPRA", o.dbFolder));
-    erp::DemoOptions demo;
-    demo.orders = 60;
-    erp::GenerateDemo(*keep, demo);
-    host::HostConnection c(o);
-    auto count = [&](const char* when) {
-        db::TQuery q;
-        q.SetDatabaseName("ERP_HOST");
-        q.SQL().Add(std::string("select count(*) from zepra_pec.ordem_compra_gado where data_abate = ") + when +
-                    " and codigo_empresa = 1");
-        q.Open();
-        return q.Fields(0).AsInteger();
-    };
-    int midnight = count("'2024-01-31 00:00:00'");
-    int ten = count("'2024-01-31 10:00:00'");
-    ASSERT_GT(midnight + ten, 0);
-    auto upTo30 = c.ReportTotals(rtl::EncodeDate(2024, 1, 1), rtl::EncodeDate(2024, 1, 30), 1, 0);
-    auto upTo31 = c.ReportTotals(rtl::EncodeDate(2024, 1, 1), rtl::EncodeDate(2024, 1, 31), 1, 0);
-    auto reversed = c.ReportTotals(rtl::EncodeDate(2024, 1, 31), rtl::EncodeDate(2024, 1, 1), 1, 0);
-    EXPECT_LE(upTo31.rows - upTo30.rows, midnight);
-    EXPECT_EQ(reversed.rows, 0);
+// Orders slaughtered on the period's last day are in it up to 23:59:59; the next day's midnight is not.
+TEST_F(ReportRoad, PeriodTakesInItsWholeLastDay) {
+    std::vector<std::string> ids;
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(keep->Raw(),
+                                 "SELECT o.ID_ORDEM_COMPRA_GADO FROM ZEPRA_PEC.ORDEM_COMPRA_GADO o"
+                                 " JOIN ZEPRA_PEC.ACERTO a ON a.ID_ORDEM_COMPRA_GADO = o.ID_ORDEM_COMPRA_GADO"
+                                 " JOIN ZEPRA_PEC.ACERTO_NOTA_FISCAL anf ON anf.ID_ACERTO = a.ID_ACERTO"
+                                 " JOIN ZEPRA_MAT.NOTA_ENTRADA e ON e.SEQUENCIAL_NOTA_ENTRADA = anf.SEQUENCIAL_NOTA_ENTRADA"
+                                 " JOIN ZEPRA_NFE.NOTA_FISCAL nf ON nf.ID_NOTA_FISCAL = e.ID_NOTA_FISCAL"
+                                 " WHERE o.CODIGO_EMPRESA = 1 AND nf.SITUACAO = 'A' ORDER BY 1 LIMIT 3",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(st) == SQLITE_ROW) ids.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    ASSERT_EQ(ids.size(), 3u);
+    const char* when[] = {"2024-01-31 10:00:00", "2024-01-31 23:59:59", "2024-02-01 00:00:00"};
+    for (int i = 0; i < 3; ++i)
+        keep->ExecNative(std::string("UPDATE ZEPRA_PEC.ORDEM_COMPRA_GADO SET DATA_ABATE = '") + when[i] +
+                         "' WHERE ID_ORDEM_COMPRA_GADO = " + ids[static_cast<size_t>(i)]);
+
+    run.from = run.to = "31/01/2024";
+    run.action = "exportar";
+    run.format = "xlsx";
+    run.output = File("dia.xlsx");
+    host::ReportOutcome out = host::DriveReport(run);
+    EXPECT_TRUE(out.refusals.empty());
+    std::set<std::string> listed;
+    for (const auto& [ref, cell] : xlsxtest::Workbook(run.output).Cells())
+        if (ref[0] == 'A' && ref != "A1") listed.insert(cell.Text);
+    EXPECT_TRUE(listed.count(ids[0])) << "10:00 on the last day";
+    EXPECT_TRUE(listed.count(ids[1])) << "23:59:59 on the last day";
+    EXPECT_FALSE(listed.count(ids[2])) << "00:00 of the next day";
+    EXPECT_EQ(static_cast<int>(listed.size()), Totals().rows);
+
+    // The header shows the dates as typed.
+    run.format = "pdf";
+    run.output = File("dia.pdf");
+    host::DriveReport(run);
+    EXPECT_NE(Shell("pdftotext -layout '" + run.output + "' -").find("31/01/2024 a 31/01/2024"), std::string::npos);
+}
+
+// The TOTAL line of the PDF against the host's own count of the tables, for a few companies,
+// periods and ranchers.
+TEST_F(ReportRoad, TotalLineMatchesAPlainCountOfTheTables) {
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(keep->Raw(),
+                                 "SELECT ID_ENTIDADE_PROPRIETARIO FROM ZEPRA_PEC.ORDEM_COMPRA_GADO"
+                                 " WHERE CODIGO_EMPRESA = 1 GROUP BY 1 ORDER BY count(*) DESC LIMIT 1",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    const int rancher = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    struct Case {
+        int company;
+        const char *from, *to;
+        int rancher;
+        bool listsRows;
+    } cases[] = {{1, "01/01/2024", "31/01/2024", 0, true},
+                 {2, "01/02/2024", "31/03/2024", 0, true},
+                 {1, "01/01/2024", "31/03/2024", rancher, true},
+                 {1, "31/03/2024", "01/01/2024", 0, false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        run.company = c.company;
+        run.from = c.from;
+        run.to = c.to;
+        run.rancher = c.rancher;
+        run.action = "exportar";
+        run.format = "pdf";
+        run.output = File(("t" + std::to_string(++n) + ".pdf").c_str());
+        host::DriveReport(run);
+        const std::string text = Shell("pdftotext -layout '" + run.output + "' -");
+        const size_t at = text.find("TOTAL");
+        ASSERT_NE(at, std::string::npos) << c.from;
+        std::istringstream line(text.substr(at, text.find('\n', at) - at));
+        std::vector<std::string> words{std::istream_iterator<std::string>(line), {}};
+        const auto t = Totals(c.rancher);
+        const std::string where = std::to_string(c.company) + " " + c.from + " " + c.to + " " + std::to_string(c.rancher);
+        ASSERT_EQ(words.size(), 3u) << where << ": " << text.substr(at, 80);
+        EXPECT_EQ(words[1], rtl::FormatFloat("0", t.heads)) << where;
+        EXPECT_EQ(words[2], rtl::FormatFloat("#,0.00;-#,0.00", t.value)) << where;
+        EXPECT_EQ(t.rows > 0, c.listsRows) << where;
+    }
 }
 
 TEST(ServerClock, ThreeHoursExactlyPass) {

@@ -11,11 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
+
+#include <unistd.h>
 
 using namespace rpt;
 namespace fs = std::filesystem;
@@ -148,6 +151,53 @@ TEST_F(Devices, UnwritablePdfRaisesAndAFailingReportLeavesNoFile) {
     fs::path file = dir / "partial.pdf";
     EXPECT_THROW(PrintToPdf(layout.Report, file.string()), rtl::EDatabaseError);
     EXPECT_FALSE(fs::exists(file));
+}
+
+// A PDF the disk does not take in full is an error naming the cause and leaves no file, wherever
+// the writes stop: at the first bytes, midway, or in the last bytes flushed when the file closes.
+TEST_F(Devices, PdfThatCannotBeWrittenInFullRaisesAndLeavesNoFile) {
+    Build(300);
+    size_t total = 0;
+    SetPdfFileWrite([&](int fd, const char* data, unsigned long n) -> long {
+        total += n;
+        return ::write(fd, data, n);
+    });
+    const fs::path whole = dir / "whole.pdf";
+    EXPECT_EQ(PrintToPdf(layout.Report, whole.string()), 4);
+    ASSERT_EQ(fs::file_size(whole), total);
+    EXPECT_EQ(PdfPages(whole), 4);
+
+    struct Case {
+        size_t room;
+        int cause;
+    } cases[] = {{0, ENOSPC}, {total / 2, ENOSPC}, {total - 1, ENOSPC}, {total / 3, EIO}};
+    for (const Case& c : cases) {
+        size_t written = 0;
+        SetPdfFileWrite([&](int fd, const char* data, unsigned long n) -> long {
+            if (written + n > c.room) {
+                // what a filling disk does: the room that is left, then the error
+                const size_t part = c.room - written;
+                if (part == 0) {
+                    errno = c.cause;
+                    return -1;
+                }
+                n = part;
+            }
+            written += n;
+            return ::write(fd, data, n);
+        });
+        const fs::path file = dir / "cut.pdf";
+        try {
+            PrintToPdf(layout.Report, file.string());
+            ADD_FAILURE() << "no error with room for " << c.room << " of " << total;
+        } catch (const EPdfWriteError& e) {
+            EXPECT_EQ(e.Cause, c.cause) << c.room;
+            EXPECT_NE(std::string(e.what()).find("Cannot write file \"" + file.string() + "\""), std::string::npos)
+                << e.what();
+        }
+        EXPECT_FALSE(fs::exists(file)) << c.room;
+    }
+    SetPdfFileWrite(nullptr);
 }
 
 // The same layout on the three devices: same page count, same texts on printer and PDF, and a

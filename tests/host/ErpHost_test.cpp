@@ -1,0 +1,97 @@
+// erp-host's unattended runs: its exit status and what it prints tell a refused run from a
+// successful one, and the module is released before it is unloaded on every road.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ErpHost : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir = fs::temp_directory_path() / ("zp-erp-host-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir); }
+
+    // Runs erp-host on the shared stand-in (created by the first run) with the given options.
+    static Result Run(const std::string& options) {
+        const fs::path out = dir / "stdout", err = dir / "stderr";
+        const std::string cmd = std::string("QT_QPA_PLATFORM=offscreen '") + ZP_ERP_HOST + "' --db '" +
+                                (dir / "db").string() + "' --orders 80 " + options + " >'" + out.string() +
+                                "' 2>'" + err.string() + "'";
+        const int rc = std::system(cmd.c_str());
+        Result r;
+        r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        r.out = ReadAll(out);
+        r.err = ReadAll(err);
+        return r;
+    }
+    static std::string File(const char* name) { return (dir / name).string(); }
+    static void ExpectReleased(const Result& r) {
+        EXPECT_NE(r.out.find("module released"), std::string::npos) << r.out << r.err;
+        EXPECT_EQ(r.err.find("dxFinalize"), std::string::npos) << r.err;
+    }
+
+    static fs::path dir;
+};
+fs::path ErpHost::dir;
+
+TEST_F(ErpHost, SuccessfulExportPrintsItsFileAndTheTotals) {
+    const Result r = Run("--from 01/01/2024 --to 31/01/2024 --action exportar --format pdf --out '" +
+                         File("ok.pdf") + "'");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("written: " + File("ok.pdf")), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("report totals"), std::string::npos) << r.out;
+    ExpectReleased(r);
+}
+
+// Each road on which the module does not do what was asked: a warning box, an export that
+// writes nothing, a company the user may not see.
+TEST_F(ErpHost, RefusedRunsExitNonZeroWithTheModulesMessageAndNoTotals) {
+    struct Case {
+        const char* name;
+        std::string options;
+        std::string told;
+    } cases[] = {
+        {"unknown rancher",
+         "--rancher 987654 --action exportar --format pdf --out '" + File("r.pdf") + "'",
+         "O Pecuarista informado não foi encontrado"},
+        {"export into a missing folder",
+         "--action exportar --format xlsx --out '" + File("falta/r.xlsx") + "'", "Erro ao Gerar Arquivo!"},
+        {"target that exists and is not replaced (a folder)",
+         "--action exportar --format xlsx --out '" + File("pasta.xlsx") + "'", "NOT written"},
+        {"company not available", "--company 3 --action exportar --format pdf --out '" + File("c.pdf") + "'",
+         "empresa não disponível"},
+    };
+    fs::create_directories(File("pasta.xlsx"));
+    for (const Case& c : cases) {
+        const Result r = Run(c.options);
+        EXPECT_NE(r.status, 0) << c.name << "\n" << r.out << r.err;
+        EXPECT_NE((r.err + r.out).find(c.told), std::string::npos) << c.name << "\n" << r.out << r.err;
+        EXPECT_EQ(r.out.find("report totals"), std::string::npos) << c.name << "\n" << r.out;
+        ExpectReleased(r);
+    }
+}
+
+} // namespace
