@@ -19,12 +19,12 @@ extern const std::string_view SqlViagemRomaneio =
     "  FROM zepra_ven.romaneio r  "
     "  JOIN zepra_fis.empresa e ON e.codigo_empresa = r.codigo_empresa  "
     "  JOIN zepra_fin.cep c ON c.cep = e.cep  "
-    "  JOIN zepra_fin.cidade ci ON ci.codigo_cidade = c.codigo_cidade  "
+    "  JOIN zepra_fin.cidade ci ON ci.id_cidade = c.codigo_cidade  "
     "  JOIN zepra_fin.regiao_venda rv ON rv.codigo_regiao_venda = r.codigo_regiao_venda  "
     "  JOIN zepra_ven.parametros pa ON pa.codigo_empresa = r.codigo_empresa  "
     "  LEFT JOIN zepra_pec.pesagem pe ON pe.sequencial_pesagem = r.sequencial_pesagem  "
     "  LEFT JOIN zepra_rh.funcionario f ON f.codigo_funcionario = r.codigo_motorista  "
-    "  LEFT JOIN zepra_ven.entidade en ON en.codigo_entidade = f.codigo_entidade  "
+    "  LEFT JOIN zepra_ven.entidade en ON en.id_entidade = f.id_entidade  "
     "  WHERE r.sequencial_romaneio = :sequencial_romaneio";
 
 // The shipping lists whose orders the trip carries: the list itself when it has no transshipment

@@ -25,3 +25,6 @@ zp_test(integracao_monitoramento_rows_tests LABEL services
 zp_test(integracao_safetrace_rows_tests LABEL services
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/U_IntegracaoSafeTrace_rows_test.cpp
   LIBS integracao_safetrace SQLite::SQLite3)
+zp_test(export_queries_tests LABEL services
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ExportQueries_test.cpp
+  LIBS integracao_monitoramento integracao_safetrace erp SQLite::SQLite3)
