@@ -354,7 +354,7 @@ void TPreenchimento::Executar() {
     // The bar code is read once, before any part: bank 021 keeps its key in the title while composing it.
     auto barra = t_.CodigoBarra();
     linha_ = barra->LinhaDigitavel();
-    f_.CodigoBarras = barra->Imagem();
+    f_.CodigoBarras = barra->Imagem().Picture;
 
     f_.Report.PrinterSetup.DocumentName = TituloRelatorio();
 

@@ -11,7 +11,8 @@ namespace {
 // Convenios of 7 and of 8 digits number their slips with 17 digits and put no agency or account in the free
 // field; shorter ones use the 11-digit nosso número.
 bool ConvenioLongo(const TcbCedente& ced) {
-    return ced.CodigoConvenio.size() == 7 || ced.CodigoConvenio.size() == 8;
+    const std::size_t n = Caracteres(ced.CodigoConvenio);
+    return n == 7 || n == 8;
 }
 
 std::string NossoNumero(const TcbTitulo& ATitulo) {
@@ -30,9 +31,11 @@ std::string TcbBanco001::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 
 std::string TcbBanco001::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& ced = ATitulo.Cedente;
-    if (ConvenioLongo(ced)) return "000000" + F(ATitulo.NossoNumero, 17) + F(ATitulo.Carteira, 2);
-    return F(ATitulo.NossoNumero, 11) + F(ced.ContaBancaria.CodigoAgencia, 4) + F(ced.CodigoCedente, 8) +
-           F(ATitulo.Carteira, 2);
+    if (ConvenioLongo(ced))
+        return "000000" + FB(ATitulo.NossoNumero, 17, kCampoNossoNumero) + F(ATitulo.Carteira, 2);
+    return FB(ATitulo.NossoNumero, 11, kCampoNossoNumero) +
+           FB(ced.ContaBancaria.CodigoAgencia, 4, kCampoAgencia) +
+           FB(ced.CodigoCedente, 8, kCampoCodigoCedente) + F(ATitulo.Carteira, 2);
 }
 
 void TcbBanco001::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

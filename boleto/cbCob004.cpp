@@ -16,9 +16,9 @@ std::string TcbBanco004::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 
 std::string TcbBanco004::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& conta = ATitulo.Cedente.ContaBancaria;
-    return F(conta.CodigoAgencia, 4) + F(conta.NumeroConta, 7) + F(conta.DigitoConta, 1) +
-           F(ATitulo.NossoNumero, 7) + F(CalcularDigitoNossoNumero(ATitulo), 1) + F(ATitulo.Carteira, 2) +
-           "000";
+    return FB(conta.CodigoAgencia, 4, kCampoAgencia) + FB(conta.NumeroConta, 7, kCampoConta) +
+           FB(conta.DigitoConta, 1, kCampoDigitoConta) + FB(ATitulo.NossoNumero, 7, kCampoNossoNumero) +
+           F(CalcularDigitoNossoNumero(ATitulo), 1) + F(ATitulo.Carteira, 2) + "000";
 }
 
 void TcbBanco004::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

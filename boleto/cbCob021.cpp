@@ -12,14 +12,15 @@ std::string TcbBanco021::GetNomeBanco() const {
 
 std::string TcbBanco021::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
     const std::string n = F(ATitulo.NossoNumero, 8);
+    // Both digits weigh 2 to 9; the second runs over the number followed by the first.
     const std::string d1 = M11(n);
-    return d1 + Modulo11(n + d1, 10, false);
+    return d1 + M11(n + d1);
 }
 
 std::string TcbBanco021::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& conta = ATitulo.Cedente.ContaBancaria;
-    const std::string chave =
-        F(ATitulo.NossoNumero, 8) + F(Trecho(conta.NumeroConta + conta.DigitoConta, 0, 11), 11) + "4" + "021";
+    const std::string chave = FB(ATitulo.NossoNumero, 8, kCampoNossoNumero) +
+                              F(Trecho(conta.NumeroConta + conta.DigitoConta, 0, 11), 11) + "4" + "021";
     return chave + DuploDigitoASBACE(chave);
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 // 12 digits when the stored number is longer than 7 characters, else 7.
 std::string NossoNumero(const TcbTitulo& ATitulo) {
-    return F(ATitulo.NossoNumero, ATitulo.NossoNumero.size() > 7 ? 12 : 7);
+    return F(ATitulo.NossoNumero, Caracteres(ATitulo.NossoNumero) > 7 ? 12 : 7);
 }
 
 } // namespace
@@ -24,9 +24,11 @@ std::string TcbBanco033::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 }
 
 std::string TcbBanco033::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
-    const std::string n = NossoNumero(ATitulo);
-    return "9" + F(ATitulo.Cedente.CodigoCedente, 7) + (n.size() == 12 ? n : "00000" + n) +
-           CalcularDigitoNossoNumero(ATitulo) + "0" + F(ATitulo.Carteira, 3);
+    const std::string& nn = ATitulo.NossoNumero;
+    const std::string n = FB(nn, Caracteres(nn) > 7 ? 12 : 7, kCampoNossoNumero);
+    return "9" + FB(ATitulo.Cedente.CodigoCedente, 7, kCampoCodigoCedente) +
+           (n.size() == 12 ? n : "00000" + n) + CalcularDigitoNossoNumero(ATitulo) + "0" +
+           F(ATitulo.Carteira, 3);
 }
 
 void TcbBanco033::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
@@ -35,7 +37,7 @@ void TcbBanco033::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgencia
     const auto& ced = ATitulo.Cedente;
     const std::string& codigo = ced.CodigoCedente;
     AAgenciaCodigoCedente =
-        F(ced.ContaBancaria.CodigoAgencia, 4) + "/" + F(codigo, codigo.size() > 7 ? 9 : 7);
+        F(ced.ContaBancaria.CodigoAgencia, 4) + "/" + F(codigo, Caracteres(codigo) > 7 ? 9 : 7);
     ANossoNumero = NossoNumero(ATitulo) + "-" + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = F(ATitulo.Carteira, 3);
     AEspecieDocumento = "DM";

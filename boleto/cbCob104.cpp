@@ -72,9 +72,10 @@ std::string TcbBanco104::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 
 std::string TcbBanco104::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& ced = ATitulo.Cedente;
-    const std::string n = F(ATitulo.NossoNumero, 17);
-    const std::string c = ced.Cedente7posicoes ? F(ced.CodigoCedente, 7)
-                                               : F(ced.CodigoCedente, 6) + F(ced.DigitoCodigoCedente, 1);
+    const std::string n = FB(ATitulo.NossoNumero, 17, kCampoNossoNumero);
+    const std::string c = ced.Cedente7posicoes ? FB(ced.CodigoCedente, 7, kCampoCodigoCedente)
+                                               : FB(ced.CodigoCedente, 6, kCampoCodigoCedente) +
+                                                     FB(ced.DigitoCodigoCedente, 1, kCampoDigitoCedente);
     // Payee code, then the number's sequences with its two constants between them.
     const std::string s =
         c + n.substr(2, 3) + n.substr(0, 1) + n.substr(5, 3) + n.substr(1, 1) + n.substr(8, 9);

@@ -40,10 +40,10 @@ std::string TcbBanco237::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
     const auto& ced = ATitulo.Cedente;
     const auto& conta = ced.ContaBancaria;
     if (conta.BancoCorrespondente == "229" || conta.BancoCorrespondente == "707")
-        return CampoLivreAgenciaCarteira11(ATitulo, ced.CodigoCedente);
+        return CampoLivreAgenciaCarteira11(ATitulo, ced.CodigoCedente, kCampoCodigoCedente);
     if (conta.BancoCorrespondente == "422")
-        return F(conta.CodigoAgencia, 4) + F(ATitulo.Carteira, 2) + NossoNumero422(ATitulo, AnoCorrente()) +
-               F(conta.NumeroConta, 7) + "0";
+        return FB(conta.CodigoAgencia, 4, kCampoAgencia) + F(ATitulo.Carteira, 2) +
+               NossoNumero422(ATitulo, AnoCorrente()) + FB(conta.NumeroConta, 7, kCampoConta) + "0";
     return CampoLivreAgenciaCarteira11(ATitulo, conta.NumeroConta);
 }
 

@@ -25,8 +25,8 @@ std::string TcbBanco275::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 
 std::string TcbBanco275::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& conta = ATitulo.Cedente.ContaBancaria;
-    return F(conta.CodigoAgencia, 4) + F(conta.NumeroConta, 7) + F(conta.DigitoConta, 1) +
-           F(ATitulo.NossoNumero, 13);
+    return FB(conta.CodigoAgencia, 4, kCampoAgencia) + FB(conta.NumeroConta, 7, kCampoConta) +
+           FB(conta.DigitoConta, 1, kCampoDigitoConta) + FB(ATitulo.NossoNumero, 13, kCampoNossoNumero);
 }
 
 void TcbBanco275::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

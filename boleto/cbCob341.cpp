@@ -27,9 +27,10 @@ std::string TcbBanco341::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 
 std::string TcbBanco341::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& conta = ATitulo.Cedente.ContaBancaria;
-    const std::string agenciaConta = F(conta.CodigoAgencia, 4) + F(conta.NumeroConta, 5);
-    return F(ATitulo.Carteira, 3) + F(ATitulo.NossoNumero, 8) + CalcularDigitoNossoNumero(ATitulo) +
-           agenciaConta + Modulo10(agenciaConta) + "000";
+    const std::string agenciaConta =
+        FB(conta.CodigoAgencia, 4, kCampoAgencia) + FB(conta.NumeroConta, 5, kCampoConta);
+    return F(ATitulo.Carteira, 3) + FB(ATitulo.NossoNumero, 8, kCampoNossoNumero) +
+           CalcularDigitoNossoNumero(ATitulo) + agenciaConta + Modulo10(agenciaConta) + "000";
 }
 
 void TcbBanco341::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

@@ -42,9 +42,9 @@ std::string TcbBanco347::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 }
 
 std::string TcbBanco347::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
-    const std::string agenciaCedente =
-        F(ATitulo.Cedente.ContaBancaria.CodigoAgencia, 4) + F(ATitulo.Cedente.CodigoCedente, 7);
-    return agenciaCedente + DigitoCampoLivre(ATitulo) + F(ATitulo.NossoNumero, 13);
+    const std::string agenciaCedente = FB(ATitulo.Cedente.ContaBancaria.CodigoAgencia, 4, kCampoAgencia) +
+                                       FB(ATitulo.Cedente.CodigoCedente, 7, kCampoCodigoCedente);
+    return agenciaCedente + DigitoCampoLivre(ATitulo) + FB(ATitulo.NossoNumero, 13, kCampoNossoNumero);
 }
 
 void TcbBanco347::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

@@ -25,8 +25,10 @@ std::string TcbBanco356::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 
 std::string TcbBanco356::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& conta = ATitulo.Cedente.ContaBancaria;
-    const std::string agenciaConta = F(conta.CodigoAgencia, 4) + F(conta.NumeroConta, 7);
-    return agenciaConta + Modulo10(F(ATitulo.NossoNumero, 13) + agenciaConta) + F(ATitulo.NossoNumero, 13);
+    const std::string agenciaConta =
+        FB(conta.CodigoAgencia, 4, kCampoAgencia) + FB(conta.NumeroConta, 7, kCampoConta);
+    const std::string n = FB(ATitulo.NossoNumero, 13, kCampoNossoNumero);
+    return agenciaConta + Modulo10(n + agenciaConta) + n;
 }
 
 void TcbBanco356::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

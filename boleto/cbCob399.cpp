@@ -11,15 +11,16 @@ namespace {
 // The account part of the free field: account (5) + digit (2); through correspondent 637, account (6) + a
 // one-character digit, or account (5) + the digit as stored.
 std::string ContaCampoLivre(const TcbContaBancaria& conta) {
-    if (conta.BancoCorrespondente != "637") return F(conta.NumeroConta, 5) + F(conta.DigitoConta, 2);
-    if (conta.DigitoConta.size() == 1) return F(conta.NumeroConta, 6) + conta.DigitoConta;
-    return F(conta.NumeroConta, 5) + conta.DigitoConta;
+    if (conta.BancoCorrespondente != "637")
+        return FB(conta.NumeroConta, 5, kCampoConta) + FB(conta.DigitoConta, 2, kCampoDigitoConta);
+    if (Caracteres(conta.DigitoConta) == 1) return FB(conta.NumeroConta, 6, kCampoConta) + conta.DigitoConta;
+    return FB(conta.NumeroConta, 5, kCampoConta) + conta.DigitoConta;
 }
 
 // The account on the slip: account (5) - digit (2), or account (6) - digit through correspondent 637 with a
 // one-character digit.
 std::string ContaBoleto(const TcbContaBancaria& conta) {
-    if (conta.BancoCorrespondente == "637" && conta.DigitoConta.size() == 1)
+    if (conta.BancoCorrespondente == "637" && Caracteres(conta.DigitoConta) == 1)
         return F(conta.NumeroConta, 6) + "-" + conta.DigitoConta;
     return F(conta.NumeroConta, 5) + "-" + F(conta.DigitoConta, 2);
 }
@@ -45,12 +46,15 @@ std::string TcbBanco399::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
     if (ATitulo.CobrancaRegistrada == 0) {
         const std::string& nn = ATitulo.NossoNumero;
         // The stored number ends with its three check digits, which the free field leaves out.
-        return F(ced.CodigoCedente, 7) + F(nn.size() > 3 ? nn.substr(0, nn.size() - 3) : std::string(), 13) +
+        const std::size_t n = Caracteres(nn);
+        return FB(ced.CodigoCedente, 7, kCampoCodigoCedente) +
+               FB(n > 3 ? Trecho(nn, 0, n - 3) : std::string(), 13, kCampoNossoNumero) +
                F(ATitulo.DataJuliana, 4) + "2";
     }
     const auto& conta = ced.ContaBancaria;
-    const std::string n = F(ATitulo.NossoNumero, 10);
-    return n + Modulo11(n, 7, false) + F(conta.CodigoAgencia, 4) + ContaCampoLivre(conta) + "001";
+    const std::string n = FB(ATitulo.NossoNumero, 10, kCampoNossoNumero);
+    return n + Modulo11(n, 7, false) + FB(conta.CodigoAgencia, 4, kCampoAgencia) + ContaCampoLivre(conta) +
+           "001";
 }
 
 void TcbBanco399::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

@@ -16,10 +16,10 @@ std::string TcbBanco409::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 
 std::string TcbBanco409::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& conta = ATitulo.Cedente.ContaBancaria;
-    const std::string n = F(ATitulo.NossoNumero, 10);
+    const std::string n = FB(ATitulo.NossoNumero, 10, kCampoNossoNumero);
     const std::string d = CalcularDigitoNossoNumero(ATitulo);
-    return "04" + rtl::FormatDateTime("yymmdd", ATitulo.DataVencimento) + F(conta.CodigoAgencia, 4) +
-           F(conta.DigitoAgencia, 1) + n + d + M11("1" + n + d);
+    return "04" + rtl::FormatDateTime("yymmdd", ATitulo.DataVencimento) +
+           FB(conta.CodigoAgencia, 4, kCampoAgencia) + F(conta.DigitoAgencia, 1) + n + d + M11("1" + n + d);
 }
 
 void TcbBanco409::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

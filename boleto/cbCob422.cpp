@@ -16,9 +16,10 @@ std::string TcbBanco422::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 
 std::string TcbBanco422::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& ced = ATitulo.Cedente;
-    return "7" + F(ced.ContaBancaria.CodigoAgencia, 5) + F(ced.ContaBancaria.NumeroConta, 8) +
-           F(ced.DigitoCodigoCedente, 1) + F(ATitulo.NossoNumero, 8) +
-           F(CalcularDigitoNossoNumero(ATitulo), 1) + "2";
+    return "7" + FB(ced.ContaBancaria.CodigoAgencia, 5, kCampoAgencia) +
+           FB(ced.ContaBancaria.NumeroConta, 8, kCampoConta) +
+           FB(ced.DigitoCodigoCedente, 1, kCampoDigitoCedente) +
+           FB(ATitulo.NossoNumero, 8, kCampoNossoNumero) + F(CalcularDigitoNossoNumero(ATitulo), 1) + "2";
 }
 
 void TcbBanco422::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

@@ -15,8 +15,8 @@ std::string TcbBanco479::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 }
 
 std::string TcbBanco479::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
-    return F(ATitulo.Cedente.CodigoCedente, 9) + F(ATitulo.NossoNumero, 14) +
-           CalcularDigitoNossoNumero(ATitulo) + "8";
+    return FB(ATitulo.Cedente.CodigoCedente, 9, kCampoCodigoCedente) +
+           FB(ATitulo.NossoNumero, 14, kCampoNossoNumero) + CalcularDigitoNossoNumero(ATitulo) + "8";
 }
 
 void TcbBanco479::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

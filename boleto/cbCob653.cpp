@@ -17,7 +17,8 @@ std::string TcbBanco653::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 
 std::string TcbBanco653::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& ced = ATitulo.Cedente;
-    return "30000" + F(ATitulo.NossoNumero, 8) + F(ced.CodigoEmpresaBanco, 8) + "0000";
+    return "30000" + FB(ATitulo.NossoNumero, 8, kCampoNossoNumero) +
+           FB(ced.CodigoEmpresaBanco, 8, kCampoCodigoEmpresa) + "0000";
 }
 
 void TcbBanco653::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

@@ -23,8 +23,8 @@ std::string TcbBanco745::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 }
 
 std::string TcbBanco745::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
-    return "3" + F(ATitulo.Carteira, 3) + Convenio(ATitulo) + F(ATitulo.NossoNumero, 11) +
-           CalcularDigitoNossoNumero(ATitulo);
+    return "3" + F(ATitulo.Carteira, 3) + FB(rtl::Trim(ATitulo.Cedente.CodigoConvenio), 9, kCampoConvenio) +
+           FB(ATitulo.NossoNumero, 11, kCampoNossoNumero) + CalcularDigitoNossoNumero(ATitulo);
 }
 
 void TcbBanco745::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

@@ -14,6 +14,12 @@ std::string Cedente(const TcbTitulo& ATitulo) {
     return k == "00000" ? F(ATitulo.Cedente.ContaBancaria.NumeroConta, 5) : k;
 }
 
+// The same in the bar code, where neither may lose a significant digit.
+std::string CedenteCampoLivre(const TcbTitulo& ATitulo) {
+    const std::string k = FB(ATitulo.Cedente.CodigoCedente, 5, kCampoCodigoCedente);
+    return k == "00000" ? FB(ATitulo.Cedente.ContaBancaria.NumeroConta, 5, kCampoConta) : k;
+}
+
 } // namespace
 
 std::string TcbBanco748::GetNomeBanco() const {
@@ -29,8 +35,9 @@ std::string TcbBanco748::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 std::string TcbBanco748::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& conta = ATitulo.Cedente.ContaBancaria;
     const std::string s = (ATitulo.CobrancaRegistrada == 1 ? "1" : "3") + F(ATitulo.Carteira, 1) +
-                          F(ATitulo.NossoNumero + CalcularDigitoNossoNumero(ATitulo), 9) +
-                          F(conta.CodigoAgencia, 4) + F(conta.PostoAgencia, 2) + Cedente(ATitulo) + "10";
+                          FB(ATitulo.NossoNumero + CalcularDigitoNossoNumero(ATitulo), 9, kCampoNossoNumero) +
+                          FB(conta.CodigoAgencia, 4, kCampoAgencia) + FB(conta.PostoAgencia, 2, kCampoPosto) +
+                          CedenteCampoLivre(ATitulo) + "10";
     return s + M11(s);
 }
 

@@ -124,6 +124,22 @@ std::string FormatarCampo(const std::string& Texto, int Tamanho, bool AlinharEsq
     return rtl::UpperCase(out);
 }
 
+ECampoCodigoBarra::ECampoCodigoBarra(std::string campo, std::string valor, int tamanho)
+    : rtl::Exception(rtl::Format("O campo %s (\"%s\") não cabe nas %s posições do código de barras",
+                                 {campo, valor, std::to_string(tamanho)})),
+      Campo(std::move(campo)), Valor(std::move(valor)), Tamanho(tamanho) {}
+
+std::string CampoCodigoBarra(const std::string& Texto, int Tamanho, const std::string& Campo) {
+    // Formatted at its own length (every character takes one position), the value shows what a cut drops.
+    const int caracteres = static_cast<int>(CodePoints(Texto).size());
+    if (caracteres > Tamanho) {
+        const std::string inteiro = FormatarCampo(Texto, caracteres, false, '0');
+        for (std::size_t i = 0; i + static_cast<std::size_t>(Tamanho) < inteiro.size(); ++i)
+            if (inteiro[i] != '0') throw ECampoCodigoBarra(Campo, Texto, Tamanho);
+    }
+    return FormatarCampo(Texto, Tamanho, false, '0');
+}
+
 std::string FormatarComMascara(const std::string& Mascara, const std::string& Texto) {
     return rtl::FormatMaskText(Mascara, Texto);
 }
@@ -310,7 +326,14 @@ std::string GetCampoLivreCodigoBarra(const std::string& Codigo, const TcbTitulo&
                                      const std::string& CodigoMensagem) {
     std::unique_ptr<TcbClasseBanco> b;
     const auto& f = Localizar<TcbMetodoTitulo>(kCampoLivre, Codigo, CodigoMensagem, b);
-    return f(*b, ATitulo);
+    try {
+        return f(*b, ATitulo);
+    } catch (const ECampoCodigoBarra& e) {
+        throw rtl::Exception(
+            rtl::Format("O campo %s (\"%s\") não cabe nas %s posições do código de barras do banco %s - %s",
+                        {e.Campo, e.Valor, std::to_string(e.Tamanho), CodigoMensagem.empty() ? Codigo : CodigoMensagem,
+             GetNomeBanco(Codigo)}));
+    }
 }
 
 bool FormatarBoleto(const std::string& Codigo, const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
@@ -631,13 +654,20 @@ std::string TcbCobCodBar::CodificarBarras() const {
     return out + "100";
 }
 
-QImage TcbCobCodBar::Imagem() const {
+TImage TcbCobCodBar::Imagem() const {
+    TImage imagem;
+    imagem.Height = 50;
     const std::string padrao = CodificarBarras();
-    if (padrao == "Erro") return QImage(); // nothing to paint: width 0
+    if (padrao == "Erro") {
+        imagem.Texto = "Erro"; // on a canvas 0 wide: nothing of it shows
+        return imagem;
+    }
     int largura = 0;
     for (char e : padrao)
         largura += e == '1' ? 3 : 1;
-    QImage img(largura, 50, QImage::Format_RGB32);
+    imagem.Width = largura;
+    QImage& img = imagem.Picture;
+    img = QImage(largura, 50, QImage::Format_RGB32);
     img.fill(Qt::white);
     int x = 0;
     for (std::size_t i = 0; i < padrao.size(); ++i) {
@@ -648,7 +678,7 @@ QImage TcbCobCodBar::Imagem() const {
                 img.setPixel(x + dx, y, cor);
         x += w;
     }
-    return img;
+    return imagem;
 }
 
 } // namespace boleto

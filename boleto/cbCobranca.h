@@ -408,6 +408,14 @@ public:
     std::string RetornoJson;
 };
 
+// A picture with a size of its own, as the bar-code holder hands it out: unlike a QImage it may be 0 wide and
+// still 50 high, and it keeps the text written on its canvas (which a picture 0 wide cannot show).
+struct TImage {
+    int Width = 0, Height = 0;
+    QImage Picture;    // Width x Height pixels; null while either is 0
+    std::string Texto; // written at the top-left corner
+};
+
 // The bar code of one slip: the 44 digits, the digitable line and the bars computed from them.
 class TcbCobCodBar {
 public:
@@ -418,8 +426,8 @@ public:
     // The 54-character digitable line cut out of Codigo.
     std::string LinhaDigitavel() const;
     // The bars painted from Codigo: 50 pixels high, 1 pixel per narrow and 3 per wide element, bars black and
-    // spaces white. When Codigo is not all digits the picture has width 0.
-    QImage Imagem() const;
+    // spaces white. When Codigo is not all digits the picture is 0 wide and 50 high with "Erro" written on it.
+    TImage Imagem() const;
     // Interleaved 2 of 5 pattern of Codigo: "0" narrow, "1" wide, with start "0000" and stop "100";
     // "Erro" when Codigo holds a non-digit.
     std::string CodificarBarras() const;
@@ -655,6 +663,18 @@ bool LerRetorno(const std::string& Codigo, TcbCobranca& ACobranca, rtl::TStringL
 // field's character set, then cuts or pads it to exactly Tamanho characters: left-aligned keeps the leftmost
 // characters, right-aligned the rightmost. A fill that is not a digit or ASCII letter becomes a blank.
 std::string FormatarCampo(const std::string& Texto, int Tamanho, bool AlinharEsquerda, char Preenchimento);
+// A numeric bar-code field that does not fit its width: cutting it would drop more than leading zeros.
+// The bank's free field raises it; GetCampoLivreCodigoBarra names the bank in the message it passes on.
+class ECampoCodigoBarra : public rtl::Exception {
+public:
+    ECampoCodigoBarra(std::string campo, std::string valor, int tamanho);
+    std::string Campo, Valor;
+    int Tamanho;
+};
+// FormatarCampo right-aligned with fill "0" for a numeric field of the bar code's free field: cutting
+// leading zeros is silent; ECampoCodigoBarra when the cut would drop any other character. Campo names the
+// field in the message ("Nosso Número", "Agência", ...).
+std::string CampoCodigoBarra(const std::string& Texto, int Tamanho, const std::string& Campo);
 // Edit-mask formatting ("!000\.000\.000\-00;0; " and the like).
 std::string FormatarComMascara(const std::string& Mascara, const std::string& Texto);
 // Texto from its first "-" or digit 1-9 on; empty when there is none.

@@ -16,9 +16,34 @@ std::string L(const std::string& x, int n) {
     return FormatarCampo(x, n, true, ' ');
 }
 
+namespace {
+bool Continuacao(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+// The byte where character number k of x starts (x.size() past the end).
+std::size_t Byte(const std::string& x, std::size_t k) {
+    std::size_t i = 0;
+    for (; i < x.size() && k > 0; --k)
+        for (++i; i < x.size() && Continuacao(x[i]); ++i) {
+        }
+    return i;
+}
+} // namespace
+
 std::string Trecho(const std::string& x, std::size_t inicio, std::size_t n) {
-    if (inicio >= x.size()) return {};
-    return x.substr(inicio, n);
+    const std::size_t de = Byte(x, inicio);
+    if (de >= x.size()) return {};
+    const std::string resto = x.substr(de);
+    return resto.substr(0, Byte(resto, n));
+}
+
+std::size_t Caracteres(const std::string& x) {
+    return static_cast<std::size_t>(
+        std::count_if(x.begin(), x.end(), [](char c) { return !Continuacao(c); }));
+}
+
+std::string FB(const std::string& x, int n, const char* Campo) {
+    return CampoCodigoBarra(x, n, Campo);
 }
 
 std::string M11(const std::string& x) {
@@ -26,7 +51,7 @@ std::string M11(const std::string& x) {
 }
 
 std::string C7(const std::string& CodigoCedente) {
-    return F(CodigoCedente, std::max<int>(7, static_cast<int>(CodigoCedente.size())));
+    return F(CodigoCedente, std::max<int>(7, static_cast<int>(Caracteres(CodigoCedente))));
 }
 
 void UsoBanco7(const std::string& UsoBanco, std::string& AUsoBanco) {
@@ -42,8 +67,9 @@ std::string DigitoAgenciaCarteira(const TcbTitulo& t) {
 
 std::string CampoLivreAgenciaCarteira(const TcbTitulo& t) {
     const auto& conta = t.Cedente.ContaBancaria;
-    return F(conta.CodigoAgencia, 4) + F(t.Carteira, 3) + F(t.Cedente.CodigoConvenio, 7) +
-           F(t.NossoNumero, 10) + DigitoAgenciaCarteira(t);
+    return FB(conta.CodigoAgencia, 4, kCampoAgencia) + F(t.Carteira, 3) +
+           FB(t.Cedente.CodigoConvenio, 7, kCampoConvenio) + FB(t.NossoNumero, 10, kCampoNossoNumero) +
+           DigitoAgenciaCarteira(t);
 }
 
 std::string NossoNumeroAgenciaCarteira(const std::string& Agencia, const TcbTitulo& t,
@@ -77,9 +103,10 @@ std::string DigitoCarteira11(const TcbTitulo& t) {
     return DigitoP(F(t.Carteira, 2) + F(t.NossoNumero, 11));
 }
 
-std::string CampoLivreAgenciaCarteira11(const TcbTitulo& t, const std::string& Conta) {
-    return F(t.Cedente.ContaBancaria.CodigoAgencia, 4) + F(t.Carteira, 2) + F(t.NossoNumero, 11) +
-           F(Conta, 7) + "0";
+std::string CampoLivreAgenciaCarteira11(const TcbTitulo& t, const std::string& Conta,
+                                        const char* CampoConta) {
+    return FB(t.Cedente.ContaBancaria.CodigoAgencia, 4, kCampoAgencia) + F(t.Carteira, 2) +
+           FB(t.NossoNumero, 11, kCampoNossoNumero) + FB(Conta, 7, CampoConta) + "0";
 }
 
 std::string AgenciaCodigoCedenteP(const TcbTitulo& t) {
@@ -99,7 +126,8 @@ void FormatarCarteira11(const TcbTitulo& t, const std::string& Digito, std::stri
 }
 
 std::string CampoLivreCodigoCedente12(const TcbTitulo& t, const char* Final) {
-    return F(t.Cedente.CodigoCedente, 12) + F(t.NossoNumero, 10) + F(t.Carteira, 2) + Final;
+    return FB(t.Cedente.CodigoCedente, 12, kCampoCodigoCedente) + FB(t.NossoNumero, 10, kCampoNossoNumero) +
+           F(t.Carteira, 2) + Final;
 }
 
 } // namespace boleto::regras

@@ -17,8 +17,23 @@ std::string F(const std::string& x, int n);
 std::string B(const std::string& x, int n);
 // Left-aligned, blank-filled, the leftmost n characters kept.
 std::string L(const std::string& x, int n);
-// Characters [inicio, inicio + n) of x (0-based), clamped to x.
+// Characters [inicio, inicio + n) of x (0-based, counted in characters, never cutting one), clamped to x.
 std::string Trecho(const std::string& x, std::size_t inicio, std::size_t n);
+// The length of x in characters (a non-ASCII character counts once, whatever its bytes).
+std::size_t Caracteres(const std::string& x);
+// A numeric field of the bar code's free field: as F, but a cut that would drop more than leading zeros
+// raises ECampoCodigoBarra naming Campo.
+std::string FB(const std::string& x, int n, const char* Campo);
+// The names the bar code's fields go by in its messages.
+inline constexpr const char* kCampoNossoNumero = "Nosso Número";
+inline constexpr const char* kCampoAgencia = "Agência";
+inline constexpr const char* kCampoPosto = "Posto da Agência";
+inline constexpr const char* kCampoConta = "Conta";
+inline constexpr const char* kCampoDigitoConta = "Dígito da Conta";
+inline constexpr const char* kCampoConvenio = "Convênio";
+inline constexpr const char* kCampoCodigoCedente = "Código do Beneficiário";
+inline constexpr const char* kCampoDigitoCedente = "Dígito do Código do Beneficiário";
+inline constexpr const char* kCampoCodigoEmpresa = "Código da Empresa";
 // Modulo 11 with weights 2 to 9 and 0 for the remainders 0 and 1.
 std::string M11(const std::string& x);
 // The payee code padded to 7 digits and never cut.
@@ -105,7 +120,8 @@ std::string DigitoP(const std::string& x);
 // P over wallet (2) + nosso número (11): the digit of 329, 457, 274, 133 and of 237 without correspondent.
 std::string DigitoCarteira11(const TcbTitulo& ATitulo);
 // Agency (4) + wallet (2) + nosso número (11) + Conta (7) + "0".
-std::string CampoLivreAgenciaCarteira11(const TcbTitulo& ATitulo, const std::string& Conta);
+std::string CampoLivreAgenciaCarteira11(const TcbTitulo& ATitulo, const std::string& Conta,
+                                        const char* CampoConta = kCampoConta);
 // Agency (4) - agency digit / payee code (7 or more) - payee digit.
 std::string AgenciaCodigoCedenteP(const TcbTitulo& ATitulo);
 // The texts of 457, 274 and 133.

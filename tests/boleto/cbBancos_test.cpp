@@ -14,7 +14,12 @@ namespace {
 
 using namespace bancos_teste;
 
-enum class Arquivos { Recusa, RecusaRetornoRemessa, Declina, Proprios }; // Proprios: tested with the file layouts
+enum class Arquivos {
+    Recusa,
+    RecusaRetornoRemessa,
+    Declina,
+    Proprios
+}; // Proprios: tested with the file layouts
 
 struct Banco {
     const char* Codigo;
@@ -80,7 +85,9 @@ TEST_F(Bancos, TodosRegistradosNaOrdemComNomeECampoLivreDe25Digitos) {
         conta.SetCodigo(b.Codigo);
         EXPECT_EQ(conta.Nome(), b.Nome);
 
-        auto t = Titulo(b.Codigo);
+        // Numbers that fit the narrowest field of every bank.
+        auto t = Titulo(b.Codigo,
+                        {{"NossoNumero", "2345678"}, {"CodigoCedente", "23456"}, {"CodigoAgencia", "234"}});
         const std::string livre = boleto::despacho::GetCampoLivreCodigoBarra(b.Codigo, *t);
         EXPECT_EQ(livre.size(), 25u) << livre;
         for (char c : livre)
@@ -245,6 +252,55 @@ TEST_F(Bancos, DataJulianaDoHSBC) {
 TEST_F(Bancos, HSBC637ContaComoGravada) {
     auto t = Titulo("399", {{"BancoCorrespondente", "637"}, {"DigitoConta", "612"}});
     EXPECT_EQ(boleto::TcbBanco399().GetCampoLivreCodigoBarra(*t), "00123456785123412345612001");
+}
+
+// A bar-code field never loses a significant digit: two titles whose numbers differ only in what a cut
+// would drop must not share a bar code. Leading zeros are cut silently.
+TEST_F(Bancos, CampoDoCodigoDeBarrasNuncaPerdeUmDigito) {
+    struct Corte {
+        std::string Banco;
+        Dados Mudancas;
+        std::string Campo, Valor, Tamanho;
+    };
+    const std::vector<Corte> cortes{
+        {"341", {{"NossoNumero", "123456789012"}}, "Nosso Número", "123456789012", "8"},
+        {"341", {{"NumeroConta", "123456"}}, "Conta", "123456", "5"},
+        {"001", {{"CodigoConvenio", "123456"}, {"CodigoAgencia", "12345"}}, "Agência", "12345", "4"},
+        {"212", {{"CodigoConvenio", "12345678"}}, "Convênio", "12345678", "7"},
+        {"033", {{"CodigoCedente", "12345678"}}, "Código do Beneficiário", "12345678", "7"},
+        // a code whose last five digits are zeros does not pass for "no code" and take the account's place
+        {"748", {{"CodigoCedente", "100000"}}, "Código do Beneficiário", "100000", "5"},
+        {"653", {{"CodigoEmpresaBanco", "987654321"}}, "Código da Empresa", "987654321", "8"},
+    };
+    for (const Corte& c : cortes) {
+        SCOPED_TRACE(Descrever({c.Banco, c.Mudancas, {}, {}, {}, {}, {}}));
+        auto t = Titulo(c.Banco, c.Mudancas);
+        const std::string esperada = "O campo " + c.Campo + " (\"" + c.Valor + "\") não cabe nas " +
+                                     c.Tamanho + " posições do código de barras do banco " + c.Banco + " - " +
+                                     t->Cedente.ContaBancaria.Banco.Nome();
+        EXPECT_EQ(Mensagem([&] { t->CodigoBarra(); }), esperada);
+        EXPECT_EQ(Mensagem([&] { boleto::despacho::GetCampoLivreCodigoBarra(c.Banco, *t); }), esperada);
+    }
+    auto curto = Titulo("341", {{"NossoNumero", "56789012"}});
+    auto zeros = Titulo("341", {{"NossoNumero", "000056789012"}});
+    EXPECT_EQ(zeros->CodigoBarra()->Codigo, curto->CodigoBarra()->Codigo);
+}
+
+// Length rules count characters: a non-ASCII character takes one position like any other and is never cut
+// in half.
+TEST_F(Bancos, RegrasDeTamanhoContamCaracteres) {
+    // A six-character convenio keeps the short layout whatever its bytes.
+    EXPECT_EQ(
+        boleto::despacho::GetCampoLivreCodigoBarra("001", *Titulo("001", {{"CodigoConvenio", "12345É"}})),
+        boleto::despacho::GetCampoLivreCodigoBarra("001", *Titulo("001", {{"CodigoConvenio", "123456"}})));
+    // A seven-character payee code is not widened to eight.
+    EXPECT_EQ(Formatar(*Titulo("457", {{"CodigoCedente", "123456É"}}), "457")[0], "1234-5/123456E-7");
+    // A one-character account digit through correspondent 637.
+    EXPECT_EQ(Formatar(*Titulo("399", {{"BancoCorrespondente", "637"}, {"DigitoConta", "Ê"}}), "399")[0],
+              "1234/012345-Ê");
+    // The unregistered number loses its last three characters, not its last three bytes.
+    auto t = Titulo("399", {{"CobrancaRegistrada", "0"}, {"NossoNumero", "1234567890Ã12"}});
+    EXPECT_EQ(boleto::despacho::GetCampoLivreCodigoBarra("399", *t), "0123456000123456789006952");
 }
 
 } // namespace

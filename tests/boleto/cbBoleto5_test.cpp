@@ -87,7 +87,8 @@ TEST_F(Layout, BankCodeBoxAndPaymentTitleByBankAndCorrespondent) {
         {"409", "", "409-0", "409-0", "Local de Pagamento:   Até o vencimento pagável em qualquer Banco."},
     };
     for (const auto& c : casos) {
-        auto t = Completo(c.banco, {{"BancoCorrespondente", c.corresp}});
+        // A payee code that fits bank 748's five positions.
+        auto t = Completo(c.banco, {{"BancoCorrespondente", c.corresp}, {"CodigoCedente", "023456"}});
         auto f = Padrao(*t);
         EXPECT_EQ(Texto(*f, "txtCodigoBancoEntrega"), c.entrega) << c.banco;
         for (const char* s : {"", "2", "3"}) {
@@ -102,7 +103,7 @@ TEST_F(Layout, BankCodeBoxAndPaymentTitleByBankAndCorrespondent) {
 }
 
 TEST_F(Layout, BankWithoutLogoShowsItsNameAndNamesItInThePaymentTitle) {
-    auto t = Completo("004");
+    auto t = Completo("004", {{"NossoNumero", "02345678"}}); // 7 positions
     auto f = Padrao(*t);
     const std::string nome = t->Cedente.ContaBancaria.Banco.Nome();
     EXPECT_EQ(Texto(*f, "txtNomeBanco3"), nome);

@@ -309,10 +309,13 @@ TEST(CodigoBarras, InterleavedTwoOfFive) {
 TEST(CodigoBarras, Picture) {
     TcbCobCodBar cb;
     cb.Codigo = "12";
-    const QImage img = cb.Imagem();
+    const TImage imagem = cb.Imagem();
+    const QImage& img = imagem.Picture;
     // pattern 0000 1001000011 100: 17 elements, 5 of them wide
-    ASSERT_EQ(img.width(), 12 * 1 + 5 * 3);
-    ASSERT_EQ(img.height(), 50);
+    ASSERT_EQ(imagem.Width, 12 * 1 + 5 * 3);
+    ASSERT_EQ(imagem.Height, 50);
+    ASSERT_EQ(img.size(), QSize(imagem.Width, imagem.Height));
+    EXPECT_EQ(imagem.Texto, "");
     const std::string padrao = cb.CodificarBarras();
     int x = 0;
     for (std::size_t i = 0; i < padrao.size(); ++i) {
@@ -324,12 +327,17 @@ TEST(CodigoBarras, Picture) {
         }
         x += w;
     }
+    // Not all digits: a picture 0 wide and 50 high with "Erro" written on it.
     cb.Codigo = "9x";
-    EXPECT_EQ(cb.Imagem().width(), 0);
+    const TImage erro = cb.Imagem();
+    EXPECT_EQ(erro.Width, 0);
+    EXPECT_EQ(erro.Height, 50);
+    EXPECT_EQ(erro.Texto, "Erro");
+    EXPECT_TRUE(erro.Picture.isNull());
 
     // 44 digits: start, 220 elements with two wide ones per digit, stop with one wide
     cb.Codigo = "00193373700000001000500940144816060680935031";
-    EXPECT_EQ(cb.Imagem().width(), 4 + (220 - 88) + 88 * 3 + 2 + 3);
+    EXPECT_EQ(cb.Imagem().Width, 4 + (220 - 88) + 88 * 3 + 2 + 3);
 }
 
 } // namespace
