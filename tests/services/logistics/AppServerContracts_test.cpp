@@ -49,6 +49,9 @@ TEST_F(Contracts, PortTypesAreRpcWithUrnActionsAndNoOperationInfo) {
         EXPECT_FALSE(e->HasOption(soap::ioDocument)) << "rpc style";
         EXPECT_TRUE(e->Methods.empty()) << "operations go under their declared names";
     }
+    // Neither port type has an identifier of its own; a look-up by the null identifier finds neither.
+    EXPECT_TRUE(WS_CEP::IZDMCep::PortInfo().IID.IsNull());
+    EXPECT_FALSE(soap::InvRegistry().FindByIID(WS_CEP::IZDMCep::PortInfo().IID));
 }
 
 // The seven data-provider calls that begin both port types: in-out and out parameters are references,
