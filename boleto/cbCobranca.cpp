@@ -1,10 +1,14 @@
 #include "boleto/cbCobranca.h"
 
+#include "platform/pixpack/PixSchemas.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <cstdint>
 
 namespace boleto {
+
+TConsultaImediata::TConsultaImediata()
+    : CobCompleta(new pixpack::TPIXCobCompleta, pixpack::LiberarCobCompleta) {}
 
 namespace {
 

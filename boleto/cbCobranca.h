@@ -63,6 +63,7 @@
 
 namespace pixpack {
 class TPIXCobCompleta; // the PIX client's complete-charge record
+void LiberarCobCompleta(TPIXCobCompleta* c);
 }
 
 namespace boleto {
@@ -397,12 +398,11 @@ struct TPagamentoPix {
 // operations create it (with its own deleter) when they fill the result.
 class TConsultaImediata {
 public:
-    TConsultaImediata() = default;
+    TConsultaImediata(); // creates its three objects: no member is ever null
     CB_SEM_COPIA(TConsultaImediata);
 
     TQrCodePIX QrCodePIX;
-    std::unique_ptr<pixpack::TPIXCobCompleta, void (*)(pixpack::TPIXCobCompleta*)> CobCompleta{nullptr,
-                                                                                               nullptr};
+    std::unique_ptr<pixpack::TPIXCobCompleta, void (*)(pixpack::TPIXCobCompleta*)> CobCompleta;
     TPagamentoPix DadosPagamento;
     std::string ConsultaJson;
     std::string RetornoJson;

@@ -69,6 +69,12 @@ bool TPixEndPointCobV::CriarCobranca(const std::string& TxId) {
     return Requisitar(*PSP_, *this, "PUT", TxId, CobVSolicitada, "", 201, CobVCompleta);
 }
 
+bool TPixEndPointCobV::ConsultarCobranca(const std::string& TxId, int Revisao) {
+    Problema.Clear();
+    CobVCompleta.Clear();
+    return Requisitar(*PSP_, *this, "GET", TxId, "", "revisao=" + std::to_string(Revisao), 200, CobVCompleta);
+}
+
 bool TPixEndPointCobV::RevisarCobranca(const std::string& TxId) {
     Problema.Clear();
     CobVCompleta.Clear();

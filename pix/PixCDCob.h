@@ -22,7 +22,8 @@ public:
     std::string CobVRevisada;   // revision body (JSON)
     pixpack::TPIXCobCompleta CobVCompleta;
     void Clear() override;
-    bool CriarCobranca(const std::string& TxId);   // PUT, 201
+    bool CriarCobranca(const std::string& TxId);                      // PUT, 201
+    bool ConsultarCobranca(const std::string& TxId, int Revisao = 0); // GET ?revisao=, 200
     bool RevisarCobranca(const std::string& TxId); // PATCH, 200
 };
 

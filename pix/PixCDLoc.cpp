@@ -2,8 +2,13 @@
 
 #include "platform/rtl/SysUtils.h"
 
-#include <fstream>
-#include <regex>
+#include "platform/pixpack/PixJSON.h"
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pix {
 
@@ -12,18 +17,90 @@ using rtl::Trim;
 namespace {
 const char* const kSemPSP = "Componente PSP não atribuido";
 
-std::string Juntar(const std::vector<std::string>& linhas) {
-    std::string r;
-    for (const auto& l : linhas)
-        r += (r.empty() ? "" : "\n") + l;
+bool CabecalhoSecreto(const std::string& nome) {
+    for (const char* n : {"Authorization", "Proxy-Authorization", "x-sandbox-token", "Set-Cookie", "Cookie"})
+        if (rtl::SameText(nome, n))
+            return true;
+    return false;
+}
+
+// Names whose values are secrets, in JSON members and in form fields (compared in lower case).
+constexpr const char* kNomesSecretos[] = {"access_token", "refresh_token", "client_secret"};
+
+bool NomeSecreto(const std::string& nome) {
+    const std::string n = rtl::LowerCase(nome);
+    for (const char* s : kNomesSecretos)
+        if (n == s)
+            return true;
+    return false;
+}
+
+// Masks, in place, the values of secret members at any depth of a parsed document (its depth is bounded
+// by the parser's limit).
+void MascararJSON(nlohmann::json& j) {
+    if (j.is_object()) {
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (NomeSecreto(it.key()))
+                it.value() = MascararSegredo(it->is_string() ? it->get<std::string>() : it->dump());
+            else
+                MascararJSON(it.value());
+        }
+    } else if (j.is_array())
+        for (auto& e : j)
+            MascararJSON(e);
+}
+
+// Masks the values that follow each secret name in a text that is not a JSON document: form fields
+// (name=value up to '&') and JSON-like members ("name" : "value", escapes honoured, or a bare value up to
+// ',', '}' or a blank). One pass per name over a lower-case copy: linear in the text.
+std::string MascararTexto(const std::string& corpo) {
+    std::string r = corpo;
+    for (const char* nome : kNomesSecretos) {
+        const std::string n = nome;
+        std::string baixa = rtl::LowerCase(r);
+        std::string saida;
+        std::size_t ini = 0, p;
+        while ((p = baixa.find(n, ini)) != std::string::npos) {
+            std::size_t i = p + n.size();
+            if (i < r.size() && r[i] == '"')
+                ++i;
+            while (i < r.size() && (r[i] == ' ' || r[i] == '\t' || r[i] == '\r' || r[i] == '\n'))
+                ++i;
+            if (i >= r.size() || (r[i] != '=' && r[i] != ':')) {
+                saida.append(r, ini, i - ini);
+                ini = i;
+                continue;
+            }
+            const bool forma = r[i] == '=';
+            ++i;
+            while (!forma && i < r.size() && (r[i] == ' ' || r[i] == '\t' || r[i] == '\r' || r[i] == '\n'))
+                ++i;
+            std::size_t fim = i;
+            if (forma) {
+                while (fim < r.size() && r[fim] != '&')
+                    ++fim;
+            } else if (i < r.size() && r[i] == '"') {
+                ++i;
+                fim = i;
+                while (fim < r.size() && r[fim] != '"')
+                    fim += r[fim] == '\\' ? 2 : 1;
+                fim = std::min(fim, r.size());
+            } else {
+                while (fim < r.size() && r[fim] != ',' && r[fim] != '}' && r[fim] != ']' && r[fim] != ' ' &&
+                       r[fim] != '\r' && r[fim] != '\n')
+                    ++fim;
+            }
+            saida.append(r, ini, i - ini);
+            saida += MascararSegredo(r.substr(i, fim - i));
+            ini = fim;
+        }
+        saida.append(r, ini, std::string::npos);
+        r = std::move(saida);
+    }
     return r;
 }
 
-bool CabecalhoSecreto(const std::string& nome) {
-    return rtl::SameText(nome, "Authorization") || rtl::SameText(nome, "x-sandbox-token");
-}
-
-// Header lines with the values of the token-bearing headers masked.
+// Header lines with the values of the credential-bearing headers masked.
 std::string HeadersParaLog(const std::vector<std::string>& linhas) {
     std::string r;
     for (const auto& l : linhas) {
@@ -36,56 +113,26 @@ std::string HeadersParaLog(const std::vector<std::string>& linhas) {
     return r;
 }
 
-// A body for the log: the value of client_secret in a form, and of the token and secret members of a JSON
-// text, masked.
+// A body for the log with every secret masked: a JSON document through its parsed members (whatever
+// the escaping of names and values), anything else (forms, broken JSON) by the text scan; the JSON
+// result goes through the text scan too, for forms carried inside strings.
 std::string CorpoParaLog(const std::string& corpo) {
-    std::string r = corpo;
-    if (auto p = r.find("client_secret="); p != std::string::npos) {
-        p += 14;
-        auto fim = r.find('&', p);
-        const std::size_t n = fim == std::string::npos ? r.size() - p : fim - p;
-        r.replace(p, n, MascararSegredo(r.substr(p, n)));
+    const auto b = corpo.find_first_not_of(" \t\r\n");
+    if (b != std::string::npos && (corpo[b] == '{' || corpo[b] == '[')) {
+        try {
+            nlohmann::json j = pixpack::LerJSON(corpo);
+            MascararJSON(j);
+            return MascararTexto(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        } catch (const std::exception&) {
+            // not a document: masked as text
+        }
     }
-    static const std::regex kMembro(R"re("(access_token|refresh_token|client_secret)"\s*:\s*"([^"\\]*)")re");
-    std::string saida;
-    auto ini = r.cbegin();
-    std::smatch m;
-    while (std::regex_search(ini, r.cend(), m, kMembro)) {
-        saida.append(ini, m[2].first);
-        saida += MascararSegredo(m[2].str());
-        ini = m[2].second;
-    }
-    saida.append(ini, r.cend());
-    return saida;
+    return MascararTexto(corpo);
 }
 
-// A PEM text ("BEGIN" then a later "END") as the bytes of the Base64 between its marker lines.
-bool DecodificarPEM(const std::string& s, std::string& der) {
-    auto b = s.find("BEGIN");
-    if (b == std::string::npos)
-        return false;
-    auto e = s.find("END", b + 5);
-    if (e == std::string::npos)
-        return false;
-    auto ini = s.find('\n', b);
-    auto fim = s.rfind('\n', e);
-    if (ini == std::string::npos || fim == std::string::npos || fim <= ini)
-        return false;
-    der = pixpack::DecodeBase64(s.substr(ini + 1, fim - ini - 1));
-    return true;
-}
+// A certificate or key content is PEM when it holds a PEM block; anything else is taken as DER bytes.
+bool EhPEM(const std::string& s) { return s.find("-----BEGIN") != std::string::npos; }
 
-struct Origem {
-    std::string esquema, autoridade;
-};
-Origem OrigemDe(const std::string& url) {
-    auto p = url.find("://");
-    if (p == std::string::npos)
-        return {};
-    auto fim = url.find_first_of("/?#", p + 3);
-    return {rtl::LowerCase(url.substr(0, p)),
-            rtl::LowerCase(url.substr(p + 3, fim == std::string::npos ? fim : fim - p - 3))};
-}
 } // namespace
 
 std::string MascararSegredo(const std::string& s) {
@@ -98,12 +145,12 @@ std::string MascararSegredo(const std::string& s) {
 // TPixRecebedor
 
 void TPixRecebedor::SetNome(const std::string& v) {
-    std::string n = pixpack::CortarUtf8(pixpack::RemoverAcentos(Trim(v)), 25);
+    std::string n = pixpack::CortarUtf8(pixpack::RemoverAcentos(Trim(pixpack::TextoUtf8(v))), 25);
     if (n != Nome_)
         Nome_ = n;
 }
 void TPixRecebedor::SetCidade(const std::string& v) {
-    std::string n = pixpack::CortarUtf8(pixpack::RemoverAcentos(Trim(v)), 15);
+    std::string n = pixpack::CortarUtf8(pixpack::RemoverAcentos(Trim(pixpack::TextoUtf8(v))), 15);
     if (n != Cidade_)
         Cidade_ = n;
 }
@@ -193,6 +240,10 @@ void TPixCDLoc::SetPSP(TPixCDPSP* psp) {
         psp->PixCD_ = this;
 }
 
+bool TPixCDLoc::LogAtivo(int aNivelLog) const {
+    return QuandoGravarLog || (NivelLog >= aNivelLog && !ArqLOG.empty());
+}
+
 void TPixCDLoc::RegistrarLog(const std::string& ALinha, int aNivelLog) {
     bool tratado = false;
     if (QuandoGravarLog)
@@ -200,11 +251,25 @@ void TPixCDLoc::RegistrarLog(const std::string& ALinha, int aNivelLog) {
     if (tratado || NivelLog < aNivelLog || ArqLOG.empty())
         return;
     try {
-        std::ofstream f(ArqLOG, std::ios::app | std::ios::binary);
-        if (!f)
+        // Appended to a regular file only: a symbolic link as the last component, a FIFO or a device is
+        // refused; a new file is readable by its owner only.
+        const int fd = ::open(ArqLOG.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd < 0)
             return;
-        f << rtl::Utf8ToWindows1252(rtl::FormatDateTime("dd/mm/yy hh:nn:ss:zzz", rtl::Now()) + " - " + ALinha)
-          << "\r\n";
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            const std::string linha =
+                rtl::Utf8ToWindows1252(rtl::FormatDateTime("dd/mm/yy hh:nn:ss:zzz", rtl::Now()) + " - " + ALinha) +
+                "\r\n";
+            std::size_t feito = 0;
+            while (feito < linha.size()) {
+                const ssize_t n = ::write(fd, linha.data() + feito, linha.size() - feito);
+                if (n <= 0)
+                    break;
+                feito += static_cast<std::size_t>(n);
+            }
+        }
+        ::close(fd);
     } catch (...) {
         // the log never stops the client
     }
@@ -228,7 +293,7 @@ std::string TPixCDLoc::GerarQRCodeEstatico(double Valor, const std::string& info
 
 std::string TPixCDLoc::GerarQRCodeEstatico(const std::string& ChavePix, double Valor,
                                            const std::string& infoAdicional, const std::string& TxId) {
-    RegistrarLog("GerarQRCodeEstatico( " + pixpack::FormatarValorPIX(Valor) + ", " + ChavePix + ", " +
+    RegistrarLog("GerarQRCodeEstatico( " + pixpack::FormatarValorLog(Valor) + ", " + ChavePix + ", " +
                  infoAdicional + ", " + TxId + " )");
     std::string erros;
     if (Recebedor_.Nome().empty())
@@ -250,26 +315,38 @@ std::string TPixCDLoc::GerarQRCodeEstatico(const std::string& ChavePix, double V
     q.TransactionAmount = Valor;
     q.infoAdicional = infoAdicional;
     q.TxId = TxId;
-    std::string r = q.AsString();
+    std::string r;
+    try {
+        r = q.AsString();
+    } catch (const EPixException& e) {
+        DispararExcecao(e);
+    }
     RegistrarLog("   " + r);
     return r;
 }
 
 std::string TPixCDLoc::GerarQRCodeDinamico(const std::string& Location, const std::string& TxID, double Valor) {
     RegistrarLog("GerarQRCodeDinamico( " + Location + (TxID.empty() ? "" : ", " + TxID) +
-                 (Valor > 0 ? ", " + pixpack::FormatarValorPIX(Valor) : "") + " )");
+                 (Valor > 0 ? ", " + pixpack::FormatarValorLog(Valor) : "") + " )");
     ChecarRecebedor();
+    if (Trim(Location).empty())
+        DispararExcecao(EPixException("URL do QRCode dinâmico não informada"));
     pixpack::TPIXQRCodeDinamico q;
     q.MerchantName = Recebedor_.Nome();
     q.MerchantCity = Recebedor_.Cidade();
     q.PostalCode = Recebedor_.CEP();
     q.MerchantCategoryCode = Recebedor_.CodCategoriaComerciante();
     q.URL = Location;
-    if (!TxID.empty())
-        q.TxId = TxID;
+    // A payload that carries a location writes "***" as its reference label: the transaction id only goes
+    // to the log.
     if (Valor != 0)
         q.TransactionAmount = Valor;
-    std::string r = q.AsString();
+    std::string r;
+    try {
+        r = q.AsString();
+    } catch (const EPixException& e) {
+        DispararExcecao(e);
+    }
     RegistrarLog("   " + r);
     return r;
 }
@@ -415,7 +492,11 @@ void TPixCDPSP::ConfigurarProxy() {
 }
 
 void TPixCDPSP::ConfigurarTimeOut() {
-    if (!PixCD_ || PixCD_->TimeOut == 0)
+    if (!PixCD_)
+        return;
+    Http.MaxResponseSize = PixCD_->TamanhoMaximoResposta > 0 ? PixCD_->TamanhoMaximoResposta
+                                                               : pixpack::kTamanhoMaximoResposta;
+    if (PixCD_->TimeOut <= 0) // zero or negative: the HTTP client's own (finite) time-outs
         return;
     RegistrarLog("ConfigurarTimeOut", 4);
     Http.Timeout = PixCD_->TimeOut;
@@ -496,7 +577,7 @@ bool TPixCDPSP::AcessarEndPoint(const std::string& Method, const std::string& En
             RegistrarLog("  URL modificada: " + url0 + " -> " + url, 3);
         if (metodo != metodo0)
             RegistrarLog("  Method modificado: " + metodo0 + " -> " + metodo, 3);
-        if (Http.Document != corpo0)
+        if (Http.Document != corpo0 && LogAtivo(3))
             RegistrarLog(NivelLog() >= 4 ? "  Body Original:\n" + CorpoParaLog(corpo0) : "  Body Modificado", 3);
     }
     bool ok = TransmitirHttp(metodo, url, Resposta, ResultCode);
@@ -506,21 +587,22 @@ bool TPixCDPSP::AcessarEndPoint(const std::string& Method, const std::string& En
         QuandoReceberRespostaEndPoint(ep, url, metodo, ResultCode, Resposta);
         if (ResultCode != codigo0)
             RegistrarLog("  ResultCode modificado: " + std::to_string(codigo0) + " -> " + std::to_string(ResultCode), 3);
-        if (Resposta != resp0)
+        if (Resposta != resp0 && LogAtivo(3))
             RegistrarLog(NivelLog() >= 4 ? "  RespostaHttp Original:\n" + CorpoParaLog(resp0) : "  RespostaHTTP Modificada:",
                          3);
     }
     RegistrarLog("  ResultCode:" + std::to_string(ResultCode), 2);
-    RegistrarLog("  RespostaHttp: " + CorpoParaLog(Resposta), 3);
+    if (LogAtivo(3))
+        RegistrarLog("  RespostaHttp: " + CorpoParaLog(Resposta), 3);
     return ok;
 }
 
 void TPixCDPSP::LogRequisicao() {
-    if (NivelLog() < 3)
+    if (!LogAtivo(3))
         return;
     RegistrarLog("  Req.Headers:\n" + HeadersParaLog(Http.Headers), 3);
     RegistrarLog("  Req.Body:\n" + CorpoParaLog(Http.Document), 3);
-    if (NivelLog() >= 4) {
+    if (LogAtivo(4)) {
         std::string itens;
         if (!Http.PFX.empty())
             itens += " PFX=" + MascararSegredo(Http.PFX);
@@ -546,19 +628,46 @@ bool TPixCDPSP::EnviarUmaVez(std::string& Method, std::string& URL) {
             RegistrarLog("  URL modificada: " + url0 + " -> " + URL, 3);
         if (Method != metodo0)
             RegistrarLog("  Method modificado: " + metodo0 + " -> " + Method, 3);
-        if (Http.Document != corpo0)
+        if (Http.Document != corpo0 && LogAtivo(3))
             RegistrarLog(NivelLog() >= 4 ? "  Body Original:\n" + CorpoParaLog(corpo0) : "  Body Modificado", 3);
     }
     LogRequisicao();
     Http.OutputStream.clear();
     bool ok = Http.HTTPMethod(Method, URL);
     RegistrarLog("  ResultCode: " + std::to_string(Http.ResultCode) + " - " + Http.ResultString, 2);
-    if (NivelLog() >= 4) {
+    if (LogAtivo(4)) {
         RegistrarLog("  Sock.LastError: " + Http.LastError, 4);
-        RegistrarLog("  Resp.Headers:\n" + Juntar(Http.ResponseHeaders), 4);
+        RegistrarLog("  Resp.Headers:\n" + HeadersParaLog(Http.ResponseHeaders), 4);
     }
     return ok;
 }
+
+namespace {
+// The target of a redirect, read from its Location value against the current URL: an absolute URL (or
+// "//host..." in the current scheme, or "www..." over https) replaces it; a path beginning with a single
+// "/" replaces the current path; anything else is appended after the current path's last "/".
+std::string AlvoRedirecionamento(const std::string& atual, std::string alvo) {
+    if (auto p = alvo.find(';'); p != std::string::npos)
+        alvo.erase(p);
+    alvo = Trim(alvo);
+    const std::string la = rtl::LowerCase(alvo);
+    const auto fimEsquema = atual.find("://");
+    const std::string esquema = fimEsquema == std::string::npos ? std::string("https") : atual.substr(0, fimEsquema);
+    if (alvo.rfind("//", 0) == 0)
+        return esquema + ":" + alvo;
+    if (la.rfind("http://", 0) == 0 || la.rfind("https://", 0) == 0 || la.rfind("ftp://", 0) == 0)
+        return alvo;
+    if (la.rfind("www.", 0) == 0)
+        return "https://" + alvo;
+    if (!alvo.empty() && alvo[0] == '/' && fimEsquema != std::string::npos) {
+        const auto fimAutoridade = atual.find_first_of("/?#", fimEsquema + 3);
+        return atual.substr(0, fimAutoridade) + alvo;
+    }
+    auto q = atual.find_first_of("?#");
+    const std::string semQuery = q == std::string::npos ? atual : atual.substr(0, q);
+    return semQuery.substr(0, semQuery.rfind('/') + 1) + alvo;
+}
+} // namespace
 
 bool TPixCDPSP::TransmitirHttp(const std::string& Method, const std::string& URL, std::string& Resposta,
                                int& ResultCode) {
@@ -567,7 +676,6 @@ bool TPixCDPSP::TransmitirHttp(const std::string& Method, const std::string& URL
     std::string url = URL, metodo = Method;
     std::vector<std::string> headers = Http.Headers;
     const std::string corpo = Http.Document, mime = Http.MimeType;
-    const Origem origem = OrigemDe(url);
 
     bool ok = EnviarUmaVez(metodo, url);
     int redirecoes = 0;
@@ -575,37 +683,22 @@ bool TPixCDPSP::TransmitirHttp(const std::string& Method, const std::string& URL
            (Http.ResultCode == 301 || Http.ResultCode == 302 || Http.ResultCode == 303 || Http.ResultCode == 307)) {
         ++redirecoes;
         RegistrarLog("  Redirect: " + std::to_string(redirecoes), 3);
-        std::string alvo = Http.ResponseHeader("Location");
-        if (auto p = alvo.find(';'); p != std::string::npos)
-            alvo.erase(p);
-        alvo = Trim(alvo);
-        const std::string la = rtl::LowerCase(alvo);
-        if (alvo.rfind("//", 0) == 0)
-            url = (origem.esquema.empty() ? std::string("https") : OrigemDe(url).esquema) + ":" + alvo;
-        else if (la.rfind("http://", 0) == 0 || la.rfind("https://", 0) == 0 || la.rfind("ftp://", 0) == 0)
-            url = alvo;
-        else if (la.rfind("www.", 0) == 0)
-            url = "https://" + alvo;
-        else if (!alvo.empty() && alvo[0] == '/') {
-            // an absolute path replaces the whole path of the current URL
-            const Origem o = OrigemDe(url);
-            url = o.esquema + "://" + o.autoridade + alvo;
-        } else {
-            auto q = url.find_first_of("?#");
-            std::string semQuery = q == std::string::npos ? url : url.substr(0, q);
-            url = semQuery.substr(0, semQuery.rfind('/') + 1) + alvo;
+        const std::string alvo = AlvoRedirecionamento(url, Http.ResponseHeader("Location"));
+        // The request carries the token, the client secret, the sandbox token and the client certificate:
+        // it goes again only to the same origin, over https.
+        const pixpack::TOrigemURL de = pixpack::OrigemURL(url), para = pixpack::OrigemURL(alvo);
+        if (para.esquema != "https" || !(de == para)) {
+            const std::string motivo = "Redirecionamento não seguido: " + alvo + " não é da origem https de " + url;
+            RegistrarLog("  " + motivo, 2);
+            Http.Clear();
+            Http.LastError = motivo;
+            ok = false;
+            break;
         }
-        const Origem nova = OrigemDe(url);
+        url = alvo;
         const int codigo = Http.ResultCode;
         Http.Clear();
         Http.Headers = headers;
-        if (nova.esquema != origem.esquema || nova.autoridade != origem.autoridade) {
-            // the bearer token stays with the host it was issued for
-            std::erase_if(Http.Headers, [](const std::string& h) {
-                auto p = h.find(':');
-                return p != std::string::npos && rtl::SameText(Trim(h.substr(0, p)), "Authorization");
-            });
-        }
         Http.Document = corpo;
         Http.MimeType = mime;
         if (codigo == 303)
@@ -616,12 +709,23 @@ bool TPixCDPSP::TransmitirHttp(const std::string& Method, const std::string& URL
     }
     std::string corpoResp = Http.OutputStream;
     const std::string enc = rtl::LowerCase(Http.ResponseHeader("Content-Encoding"));
-    if (enc.find("gzip") != std::string::npos || enc.find("compress") != std::string::npos ||
-        enc.find("deflate") != std::string::npos) {
+    if (ok && (enc.find("gzip") != std::string::npos || enc.find("compress") != std::string::npos ||
+               enc.find("deflate") != std::string::npos)) {
         RegistrarLog("    Decompress Content", 3);
-        corpoResp = pixpack::DecompressBody(corpoResp);
+        try {
+            corpoResp = pixpack::DecompressBody(corpoResp, Http.MaxResponseSize);
+        } catch (const EPixException& e) {
+            // too large once inflated: the call fails as a transfer beyond the limit does
+            RegistrarLog("  " + e.Message, 2);
+            Http.LastError = e.Message;
+            Http.ResultCode = 0;
+            Http.OutputStream.clear();
+            corpoResp.clear();
+            ok = false;
+        }
     }
-    RegistrarLog("Resp.Body:\n" + CorpoParaLog(corpoResp), 3);
+    if (LogAtivo(3))
+        RegistrarLog("Resp.Body:\n" + CorpoParaLog(corpoResp), 3);
     ResultCode = Http.ResultCode;
     if (QuandoReceberRespostaHttp) {
         const int codigo0 = ResultCode;
@@ -629,7 +733,7 @@ bool TPixCDPSP::TransmitirHttp(const std::string& Method, const std::string& URL
         QuandoReceberRespostaHttp(url, metodo, Http.ResponseHeaders, ResultCode, corpoResp);
         if (ResultCode != codigo0)
             RegistrarLog("  ResultCode modificado: " + std::to_string(codigo0) + " -> " + std::to_string(ResultCode), 3);
-        if (corpoResp != resp0)
+        if (corpoResp != resp0 && LogAtivo(3))
             RegistrarLog(NivelLog() >= 4 ? "  RespostaHttp Original:\n" + CorpoParaLog(resp0) : "  RespostaHTTP Modificada:",
                          3);
     }
@@ -637,6 +741,15 @@ bool TPixCDPSP::TransmitirHttp(const std::string& Method, const std::string& URL
     RespostaHttp_ = corpoResp;
     Http.Headers = headers; // the next send builds its own
     return ok;
+}
+
+std::string TPixCDPSP::ErroTransporte() const { return Http.ResultCode == 0 ? Http.LastError : std::string(); }
+
+std::string TPixCDPSP::MensagemErroHttp(int ResultCode, const std::string& Method, const std::string& URL) const {
+    std::string m = rtl::Format("Erro HTTP: %d, Metodo: %s, URL: %s", {ResultCode, Method, URL});
+    if (const std::string t = ErroTransporte(); ResultCode == 0 && !t.empty())
+        m += " - " + t;
+    return m;
 }
 
 void TPixCDPSP::TratarRetornoComErro(int ResultCode, const std::string& Resposta, pixpack::TPIXProblema& Problema) {
@@ -647,7 +760,7 @@ void TPixCDPSP::TratarRetornoComErro(int ResultCode, const std::string& Resposta
     const std::string r = Trim(Resposta);
     if (!r.empty()) {
         try {
-            Problema.SetAsJSON(rtl::IsValidUtf8(r) ? r : rtl::Windows1252ToUtf8(r));
+            Problema.SetAsJSON(pixpack::TextoUtf8(r));
         } catch (const std::exception&) {
             Problema.Clear();
         }
@@ -664,10 +777,13 @@ void TPixCDPSP::TratarRetornoComErro(int ResultCode, const std::string& Resposta
 void TPixCDPSP::PreencherProblemaPadrao(pixpack::TPIXProblema& Problema) {
     if (Problema.status == 0)
         Problema.status = Http.ResultCode;
+    // No HTTP exchange (refused connection, TLS failure, time-out, truncated or oversized transfer,
+    // redirect not followed): the transport's own reason.
+    const std::string transporte = ErroTransporte();
     if (Problema.title.empty())
-        Problema.title = Http.ResultString;
+        Problema.title = transporte.empty() ? Http.ResultString : std::string("Erro de comunicação com o PSP");
     if (Problema.detail.empty())
-        Problema.detail = RespostaHttp_;
+        Problema.detail = transporte.empty() ? RespostaHttp_ : transporte;
 }
 
 void TPixCDPSP::Clear() {
@@ -789,17 +905,15 @@ void TPSPCertificate::ConfigurarHeaders(const std::string& Method, const std::st
     }
     if (IncluirCertificado(Method, AURL)) {
         if (!Certificado_.empty()) {
-            std::string der;
-            Http.CertificateDER = DecodificarPEM(Certificado_, der);
-            Http.Certificate = Http.CertificateDER ? der : Certificado_;
+            Http.Certificate = Certificado_;
+            Http.CertificateDER = !EhPEM(Certificado_);
         } else
             Http.CertificateFile = ArqCertificado_;
     }
     if (IncluirChavePrivada(Method, AURL)) {
         if (!ChavePrivada_.empty()) {
-            std::string der;
-            Http.PrivateKeyDER = DecodificarPEM(ChavePrivada_, der);
-            Http.PrivateKey = Http.PrivateKeyDER ? der : ChavePrivada_;
+            Http.PrivateKey = ChavePrivada_;
+            Http.PrivateKeyDER = !EhPEM(ChavePrivada_);
         } else
             Http.PrivateKeyFile = ArqChavePrivada_;
         if (!senha.empty())

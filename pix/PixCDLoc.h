@@ -86,7 +86,8 @@ public:
     void SetAsURL(const std::string& s); // one leading '?' dropped, decoded, split at '&'
 };
 
-// Masked form of a secret for the log: its first four characters and "***".
+// Masked form of a secret for the log: at most its first four characters (a quarter of a short one) and
+// "***".
 std::string MascararSegredo(const std::string& s);
 
 // ---------------------------------------------------------------------------------------------------------
@@ -105,7 +106,10 @@ public:
     void SetDadosAutomacao(const TPixDadosAutomacao& d) { DadosAutomacao_.Assign(d); }
     THttpProxy& Proxy() { return Proxy_; }
     void SetProxy(const THttpProxy& p) { Proxy_.Assign(p); }
-    int TimeOut = 90000; // milliseconds; 0 leaves the HTTP client's own
+    int TimeOut = 90000; // milliseconds; zero or negative leaves the HTTP client's own (finite) time-outs
+    // Largest reply taken in, before and after decompression; beyond it the call fails. Zero or negative
+    // means the default.
+    std::size_t TamanhoMaximoResposta = pixpack::kTamanhoMaximoResposta;
     TPixCDAmbienteLoc Ambiente = ambTeste;
     std::string ArqLOG;
     uint8_t NivelLog = 1;
@@ -115,7 +119,12 @@ public:
     TPixCDPSP* PSP() const { return PSP_; }
     void SetPSP(TPixCDPSP* psp);
 
+    // The line goes to QuandoGravarLog, then (unless handled) to the file ArqLOG when NivelLog reaches
+    // aNivelLog. The file is opened for each line without following a symbolic link, only when it is a
+    // regular file, appended, and created with mode 0600.
     void RegistrarLog(const std::string& ALinha, int aNivelLog = 1);
+    // Whether a line of that level would be seen by anyone: lines that cost work are built only then.
+    bool LogAtivo(int aNivelLog) const;
 
     std::string GerarQRCodeEstatico(double Valor, const std::string& infoAdicional = {},
                                     const std::string& TxId = {});
@@ -230,7 +239,13 @@ public:
     virtual void VerificarAutenticacao();
 
     void RegistrarLog(const std::string& Linha, int Nivel = 1);
+    bool LogAtivo(int Nivel) const { return PixCD_ && PixCD_->LogAtivo(Nivel); }
     int NivelLog() const; // the client's level; 1 without a client
+    // The reason of the last failed exchange when no HTTP reply came (ResultCode 0): libcurl's text, the
+    // size limit or a redirect not followed; empty otherwise.
+    std::string ErroTransporte() const;
+    // "Erro HTTP: %d, Metodo: %s, URL: %s", followed by the transport's reason when no reply came.
+    std::string MensagemErroHttp(int ResultCode, const std::string& Method, const std::string& URL) const;
     TPixCDLoc& ChecarPixCD(); // the linked client, or "Componente PSP não atribuido"
     template <class E> [[noreturn]] void DispararExcecao(const E& e) {
         RegistrarLog(std::string(e.ClassName()) + ": " + e.Message);

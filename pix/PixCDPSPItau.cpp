@@ -2,10 +2,13 @@
 
 #include "platform/rtl/SysUtils.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/pixpack/PixJSON.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
-#include <filesystem>
+#include <optional>
 
 namespace pix {
 
@@ -16,6 +19,27 @@ std::string Host(const char* var) {
     const char* v = std::getenv(var);
     return v ? Trim(v) : std::string();
 }
+// Lifetime of a token in seconds from "expires_in": a finite number, or a text of digits, limited to
+// ten years; a negative number counts as 0. Nothing for any other value.
+std::optional<double> SegundosValidade(const nlohmann::json& v) {
+    constexpr double kMaximo = 10.0 * 366 * 86400;
+    double s;
+    if (v.is_number_integer() || v.is_number_unsigned() || v.is_number_float()) {
+        s = v.get<double>();
+        if (!std::isfinite(s))
+            return std::nullopt;
+    } else if (v.is_string()) {
+        const std::string t = Trim(v.get<std::string>());
+        uint64_t n = 0;
+        auto r = std::from_chars(t.data(), t.data() + t.size(), n);
+        if (t.empty() || r.ptr != t.data() + t.size() || (r.ec != std::errc() && r.ec != std::errc::result_out_of_range))
+            return std::nullopt;
+        s = r.ec == std::errc() ? static_cast<double>(n) : kMaximo;
+    } else
+        return std::nullopt;
+    return std::clamp(s, 0.0, kMaximo);
+}
+
 std::string ComEsquema(std::string h) {
     while (!h.empty() && h.back() == '/')
         h.pop_back();
@@ -88,33 +112,35 @@ void TPixCDPSPItau::Autenticar() {
     int codigo = 0;
     TransmitirHttp("POST", url, resp, codigo);
     if (codigo != 200)
-        DispararExcecao(EPixHttpException(
-            rtl::Format("Erro HTTP: %d, Metodo: %s, URL: %s", {codigo, std::string("POST"), url})));
+        DispararExcecao(EPixHttpException(MensagemErroHttp(codigo, "POST", url)));
     std::string token, refresh;
-    int64_t expira = 0;
+    std::optional<double> expira;
     try {
-        auto j = nlohmann::json::parse(resp);
+        const nlohmann::json j = pixpack::LerJSON(resp);
         if (j.is_object()) {
-            if (j.contains("access_token") && j["access_token"].is_string())
-                token = j["access_token"].get<std::string>();
-            if (j.contains("refresh_token") && j["refresh_token"].is_string())
-                refresh = j["refresh_token"].get<std::string>();
-            if (j.contains("expires_in") && j["expires_in"].is_number())
-                expira = j["expires_in"].get<int64_t>();
+            if (auto it = j.find("access_token"); it != j.end() && it->is_string())
+                token = it->get<std::string>();
+            if (auto it = j.find("refresh_token"); it != j.end() && it->is_string())
+                refresh = it->get<std::string>();
+            if (auto it = j.find("expires_in"); it != j.end())
+                expira = SegundosValidade(*it);
         }
-    } catch (const nlohmann::json::exception&) {
+    } catch (const EPixException&) {
         token.clear();
     }
     if (Trim(token).empty())
         DispararExcecao(EPixHttpException("Erro de Autenticação"));
     fpToken = Trim(token);
     fpRefreshToken = refresh;
-    ValidadeToken = rtl::Now() + static_cast<double>(expira) * 1000.0 / 86400000.0;
+    // Without a usable lifetime the token has no known expiry: it is used until the PSP answers 401.
+    ValidadeToken = expira ? rtl::Now() + *expira / 86400.0 : 0;
     Autenticado = true;
 }
 
 std::string TPixCDPSPItau::CarregarChavePrivada() {
-    if (!ArquivoChavePrivada().empty() && std::filesystem::exists(ArquivoChavePrivada()))
+    // A configured key file must be read (a missing or unreadable one is an error, never a reason to make
+    // a new key); a new key is made by the CSR only when no key is configured at all.
+    if (!ArquivoChavePrivada().empty())
         SSL_.LoadPrivateKeyFromFile(ArquivoChavePrivada(), SenhaPFX());
     else if (!ChavePrivada().empty())
         SSL_.LoadPrivateKeyFromString(ChavePrivada(), SenhaPFX());
@@ -149,8 +175,7 @@ std::string TPixCDPSPItau::Enviar(const std::string& URL) {
     int codigo = 0;
     TransmitirHttp("POST", URL, resp, codigo);
     if (codigo != 200)
-        DispararExcecao(EPixHttpException(
-            rtl::Format("Erro HTTP: %d, Metodo: %s, URL: %s", {codigo, std::string("POST"), URL})));
+        DispararExcecao(EPixHttpException(MensagemErroHttp(codigo, "POST", URL)));
     return resp;
 }
 

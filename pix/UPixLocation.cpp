@@ -1,9 +1,8 @@
 #include "pix/UPixLocation.h"
 
 #include "pix/PixCDCob.h"
+#include "platform/pixpack/PixJSON.h"
 #include "platform/rtl/SysUtils.h"
-
-#include <nlohmann/json.hpp>
 
 namespace pix {
 
@@ -44,7 +43,7 @@ std::string Data(rtl::TDateTime d) { return rtl::FormatDateTime("yyyy-mm-dd", d)
 
 json Devedor(const TCobranca& Cob) {
     json d = json::object();
-    const std::string nome = Trim(Cob.CompradorNome);
+    const std::string nome = Trim(pixpack::TextoUtf8(Cob.CompradorNome));
     if (nome.empty())
         return d;
     d["nome"] = nome;
@@ -55,9 +54,13 @@ json Devedor(const TCobranca& Cob) {
     return d;
 }
 
+// The QR data of a charge the PSP answered with. A charge without its copy-and-paste text and without a
+// location gives no QR code: that is an error naming the charge, never a payload with an empty URL.
 TDadosQrCode DaCobranca(TPixCDLoc& cli, const pixpack::TPIXCobCompleta& c, const std::string& txid) {
     TDadosQrCode r;
     r.QrCode = Trim(c.pixCopiaECola);
+    if (r.QrCode.empty() && Trim(c.locLocation).empty())
+        cli.DispararExcecao(EPixException("Cobrança " + txid + " sem location na resposta do PSP"));
     if (r.QrCode.empty())
         r.QrCode = cli.GerarQRCodeDinamico(c.locLocation);
     r.idLocation = rtl::IntToStr(c.locId);
@@ -75,6 +78,62 @@ rtl::TDateTime DataHoraRFC3339(const std::string& s) {
         return 0;
     rtl::TryEncodeTime(h, n, sec, 0, hora);
     return data + hora;
+}
+
+// "status - title - detail" of a PSP's problem, the empty parts left out.
+std::string TextoProblema(const pixpack::TPIXProblema& p) {
+    std::string r = p.status ? std::to_string(p.status) : std::string();
+    for (const std::string* t : {&p.title, &p.detail})
+        if (!Trim(*t).empty())
+            r += (r.empty() ? "" : " - ") + Trim(*t);
+    return r;
+}
+
+// Whether a charge read back from the PSP was made for the title's amount and debtor.
+bool MesmaCobranca(const pixpack::TPIXCobCompleta& c, const TCobranca& Cob) {
+    try {
+        if (pixpack::ValorPIXJSON(pixpack::LerValorPIX(c.valorOriginal)) != pixpack::ValorPIXJSON(Cob.ValorOriginal))
+            return false;
+    } catch (const EPixException&) {
+        return false;
+    }
+    const std::string nome = Trim(pixpack::TextoUtf8(Cob.CompradorNome));
+    const std::string cpf = pixpack::OnlyNumber(c.devedorCpf), cnpj = pixpack::OnlyNumber(c.devedorCnpj);
+    if (nome.empty())
+        return Trim(c.devedorNome).empty() && cpf.empty() && cnpj.empty();
+    const std::string doc = pixpack::OnlyNumber(Cob.CompradorDocumento);
+    return rtl::SameText(Trim(c.devedorNome), nome) && (doc.size() < 12 ? cpf == doc && cnpj.empty()
+                                                                      : cnpj == doc && cpf.empty());
+}
+
+bool TemQrCode(const pixpack::TPIXCobCompleta& c) {
+    return !Trim(c.pixCopiaECola).empty() || !Trim(c.locLocation).empty();
+}
+
+// The stored due-date charge QR_TXID before a new one is made: when it is active and made for the title's
+// amount and debtor it is kept (true, its QR data in r). Otherwise, unless the PSP says it is no longer
+// active or does not exist, it is cancelled; a cancellation that fails raises EPixException with the PSP's
+// problem, so that no second charge is made while the first may still be paid.
+bool ManterOuCancelarCobrancaVencimento(const TConfiguracaoPix& Cfg, const TCobranca& Cob, TDadosQrCode& r) {
+    Pilha p(Cfg);
+    if (!p.ok)
+        return false;
+    TPixEndPointCobV ep(&p.psp);
+    if (ep.ConsultarCobranca(Cob.QR_TXID)) {
+        if (StatusCobranca(ep.CobVCompleta.status) != boleto::stcATIVA)
+            return false;
+        if (MesmaCobranca(ep.CobVCompleta, Cob) && TemQrCode(ep.CobVCompleta)) {
+            r = DaCobranca(p.cli, ep.CobVCompleta, Cob.QR_TXID);
+            return true;
+        }
+    } else if (ep.Problema.status == 404)
+        return false;
+    ep.Clear();
+    ep.CobVRevisada = pixpack::GravarJSON(json{{"status", "REMOVIDA_PELO_USUARIO_RECEBEDOR"}});
+    if (!ep.RevisarCobranca(Cob.QR_TXID))
+        p.cli.DispararExcecao(
+            EPixException("Erro ao cancelar a cobrança " + Cob.QR_TXID + ": " + TextoProblema(ep.Problema)));
+    return false;
 }
 
 } // namespace
@@ -115,7 +174,7 @@ bool CancelarCobrancaVencimentoPix(TConfiguracaoPix Cfg, TCobranca Cob) {
         return false;
     TPixEndPointCobV ep(&p.psp);
     ep.Clear();
-    ep.CobVRevisada = json{{"status", "REMOVIDA_PELO_USUARIO_RECEBEDOR"}}.dump();
+    ep.CobVRevisada = pixpack::GravarJSON(json{{"status", "REMOVIDA_PELO_USUARIO_RECEBEDOR"}});
     return ep.RevisarCobranca(Cob.QR_TXID);
 }
 
@@ -130,17 +189,23 @@ TDadosQrCode CriarCobrancaVencimentoPix(TConfiguracaoPix Cfg, TCobranca Cob) {
                               {"validadeAposVencimento", Cob.DiasPagarAposVenc}}}};
     if (json d = Devedor(Cob); !d.empty())
         b["devedor"] = d;
-    json desconto = {{"modalidade", Cob.DescontoModaliade}};
-    if (Cob.DescontoModaliade == 1 || Cob.DescontoModaliade == 2)
-        desconto["descontoDataFixa"] =
-            json::array({{{"data", Data(Cob.Vencimento)}, {"valorPerc", pixpack::ValorPIXJSON(Cob.DescontoValorPerc)}}});
-    else
-        desconto["valorPerc"] = pixpack::ValorPIXJSON(Cob.DescontoValorPerc);
-    b["valor"] = {{"original", pixpack::ValorPIXJSON(Cob.ValorOriginal)},
-                  {"multa", {{"modalidade", Cob.MultaModaliade}, {"valorPerc", pixpack::ValorPIXJSON(Cob.MultaValorPerc)}}},
-                  {"juros", {{"modalidade", Cob.JurosModaliade}, {"valorPerc", pixpack::ValorPIXJSON(Cob.JurosValorPerc)}}},
-                  {"desconto", desconto}};
-    ep.CobVSolicitada = b.dump(-1, ' ', true); // ASCII: the same bytes in any code page
+    // Fine, interest and discount only when their modality is set: the API has no modality 0.
+    json valor = {{"original", pixpack::ValorPIXJSON(Cob.ValorOriginal)}};
+    if (Cob.MultaModaliade != 0)
+        valor["multa"] = {{"modalidade", Cob.MultaModaliade}, {"valorPerc", pixpack::ValorPIXJSON(Cob.MultaValorPerc)}};
+    if (Cob.JurosModaliade != 0)
+        valor["juros"] = {{"modalidade", Cob.JurosModaliade}, {"valorPerc", pixpack::ValorPIXJSON(Cob.JurosValorPerc)}};
+    if (Cob.DescontoModaliade != 0) {
+        json desconto = {{"modalidade", Cob.DescontoModaliade}};
+        if (Cob.DescontoModaliade == 1 || Cob.DescontoModaliade == 2)
+            desconto["descontoDataFixa"] = json::array(
+                {{{"data", Data(Cob.Vencimento)}, {"valorPerc", pixpack::ValorPIXJSON(Cob.DescontoValorPerc)}}});
+        else
+            desconto["valorPerc"] = pixpack::ValorPIXJSON(Cob.DescontoValorPerc);
+        valor["desconto"] = desconto;
+    }
+    b["valor"] = valor;
+    ep.CobVSolicitada = pixpack::GravarJSON(b); // ASCII: the same bytes in any code page
     const std::string txid = NovoTxId();
     if (!ep.CriarCobranca(txid))
         return {};
@@ -176,9 +241,10 @@ TDadosQrCode CriarCobrancaImediataPix(TConfiguracaoPix Cfg, TCobranca Cob) {
         b["devedor"] = d;
     b["valor"] = {{"original", pixpack::ValorPIXJSON(Cob.ValorOriginal)},
                   {"modalidadeAlteracao", Cob.AlterarValor ? 1 : 0}};
-    const std::string pedido = b.dump(-1, ' ', true);
+    const std::string pedido = pixpack::GravarJSON(b);
+    // The stored charge is reused only while it is active and made for the title's amount and debtor.
     if (!Cob.QR_TXID.empty() && ep.ConsultarCobrancaImediata(Cob.QR_TXID, 0) &&
-        StatusCobranca(ep.CobCompleta.status) == boleto::stcATIVA)
+        StatusCobranca(ep.CobCompleta.status) == boleto::stcATIVA && MesmaCobranca(ep.CobCompleta, Cob))
         r = QrCodeCobrancaAtiva(Cfg, Cob, p.cli);
     if (r.QrCode.empty()) {
         ep.CobSolicitada = pedido;
@@ -259,9 +325,7 @@ TDadosQrCode MontarQrCodeLocation(TConfiguracaoPix Cfg, TCobranca Cob) {
     q.MerchantName = Cfg.RecebedorNome;
     q.MerchantCity = Cfg.RecebedorCidade;
     q.PostalCode = Cfg.RecebedorCEP;
-    q.URL = Cob.QR_LOCATION;
-    if (!Cob.QR_TXID.empty())
-        q.TxId = Cob.QR_TXID;
+    q.URL = Cob.QR_LOCATION; // the payload names the charge by its location; its label is "***"
     r.QrCode = q.AsString();
     return r;
 }
@@ -315,11 +379,14 @@ boleto::TQrCodePIX& GerarCobrancaPix(boleto::TcbTitulo& T) {
     cob.AlterarValor = false;
     cob.QR_IDLOCATION.clear();
     cob.QR_LOCATION.clear();
+    Devedor(cob); // a debtor without a document raises before any request
     if (!cob.QR_TXID.empty()) {
-        try {
-            CancelarCobrancaVencimentoPix(cfg, cob);
-        } catch (const std::exception&) {
-            // a charge that cannot be cancelled does not stop the new one
+        // Kept when it still fits the title; a failed cancellation raises with the stored id untouched.
+        TDadosQrCode mantida;
+        if (ManterOuCancelarCobrancaVencimento(cfg, cob, mantida)) {
+            T.EmissaoQrCode.TXID.clear();
+            Copiar(mantida, T.QRCodePix);
+            return T.QRCodePix;
         }
     }
     T.EmissaoQrCode.TXID.clear();
@@ -412,7 +479,8 @@ std::unique_ptr<boleto::TConsultaImediata> ConsultarCobrancaImediataTXId(boleto:
             TCobCompletaPtr cc(nullptr, pixpack::LiberarCobCompleta);
             ConsultarPagamentoPix(cfg, cob, pg, cc);
             res->RetornoJson = cc ? cc->AsJSON() : std::string();
-            res->CobCompleta = std::move(cc);
+            if (cc) // the result's own charge object stays in place when none was read
+                *res->CobCompleta = *cc;
             res->DadosPagamento.endToEndId = pg.endToEndId;
             res->DadosPagamento.Valor = pg.Valor;
             res->DadosPagamento.DataHora = pg.DataHora;

@@ -2,7 +2,9 @@
 
 #include "platform/rtl/SysUtils.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace pixpack {
@@ -108,13 +110,44 @@ std::string EmvCampo(const std::string& id, const std::string& valor) {
     return id + len + valor;
 }
 
-std::string FormatarValorPIX(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", std::round(v * 100.0) / 100.0);
-    return buf;
+std::string FormatarValorLog(double v) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
+    if (r.ec != std::errc())
+        r = std::to_chars(buf, buf + sizeof buf, v);
+    return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string("?");
 }
 
+std::string FormatarValorPIX(double v) {
+    // 9999999999.99: ten digits, the point and two decimals fill the field's 13 characters.
+    constexpr double kMaximoCentavos = 999999999999.0;
+    const double centavos = std::isfinite(v) ? std::round(v * 100.0) : -1;
+    if (!std::isfinite(v) || v < 0 || centavos < 1 || centavos > kMaximoCentavos)
+        throw EPixException("Valor inválido para o BR Code: " + FormatarValorLog(v));
+    const auto c = static_cast<int64_t>(centavos);
+    std::string dec = std::to_string(c % 100);
+    return std::to_string(c / 100) + "." + (dec.size() < 2 ? "0" : "") + dec;
+}
+
+namespace {
+bool TxIdAceito(const std::string& tx) {
+    if (tx.size() > kTamanhoMaximoTxIdBRCode)
+        return false;
+    for (unsigned char c : tx)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return false;
+    return true;
+}
+} // namespace
+
 std::string TPIXQRCodeBase::AsString() const {
+    // Every field checked before the payload is built.
+    const std::string valor = TransactionAmount != 0 ? FormatarValorPIX(TransactionAmount) : std::string();
+    const std::string tx = Dinamico() ? std::string() : rtl::Trim(TxId);
+    if (!TxIdAceito(tx))
+        throw EPixException("TxId inválido para o BR Code (até 25 letras e dígitos): " + tx);
+    if (MerchantCategoryCode < 0 || MerchantCategoryCode > 9999)
+        throw EPixException("MCC fora da Faixa, 0100-9999");
     std::string p = EmvCampo("00", "01");
     if (Dinamico())
         p += EmvCampo("01", "12");
@@ -123,15 +156,14 @@ std::string TPIXQRCodeBase::AsString() const {
     std::snprintf(mcc, sizeof mcc, "%04d", MerchantCategoryCode);
     p += EmvCampo("52", mcc);
     p += EmvCampo("53", "986");
-    if (TransactionAmount > 0)
-        p += EmvCampo("54", FormatarValorPIX(TransactionAmount));
+    if (!valor.empty())
+        p += EmvCampo("54", valor);
     p += EmvCampo("58", "BR");
-    p += EmvCampo("59", CortarUtf8(RemoverAcentos(rtl::Trim(MerchantName)), 25));
-    p += EmvCampo("60", CortarUtf8(RemoverAcentos(rtl::Trim(MerchantCity)), 15));
+    p += EmvCampo("59", CortarUtf8(RemoverAcentos(rtl::Trim(TextoUtf8(MerchantName))), 25));
+    p += EmvCampo("60", CortarUtf8(RemoverAcentos(rtl::Trim(TextoUtf8(MerchantCity))), 15));
     const std::string cep = OnlyNumber(PostalCode);
     if (!cep.empty())
         p += EmvCampo("61", cep);
-    const std::string tx = rtl::Trim(TxId);
     p += EmvCampo("62", EmvCampo("05", tx.empty() ? "***" : tx));
     p += "6304";
     char crc[8];
@@ -140,14 +172,16 @@ std::string TPIXQRCodeBase::AsString() const {
 }
 
 std::string TPIXQRCodeEstatico::ContaRecebedor() const {
-    std::string c = EmvCampo("00", "br.gov.bcb.pix") + EmvCampo("01", rtl::Trim(ChavePix));
+    std::string c = EmvCampo("00", "br.gov.bcb.pix") + EmvCampo("01", rtl::Trim(TextoUtf8(ChavePix)));
     if (!infoAdicional.empty())
-        c += EmvCampo("02", infoAdicional);
+        c += EmvCampo("02", TextoUtf8(infoAdicional));
     return c;
 }
 
 std::string TPIXQRCodeDinamico::ContaRecebedor() const {
-    return EmvCampo("00", "br.gov.bcb.pix") + EmvCampo("25", rtl::Trim(URL));
+    if (rtl::Trim(URL).empty())
+        throw EPixException("URL do QRCode dinâmico não informada");
+    return EmvCampo("00", "br.gov.bcb.pix") + EmvCampo("25", rtl::Trim(TextoUtf8(URL)));
 }
 
 } // namespace pixpack

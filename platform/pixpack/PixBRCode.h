@@ -22,7 +22,11 @@ uint16_t Crc16CcittFalse(const std::string& data);
 // is longer than 99 bytes.
 std::string EmvCampo(const std::string& id, const std::string& valor);
 
-// Common fields of both payload kinds. Name and city are written without accents, cut to 25 and 15.
+// Common fields of both payload kinds. Name and city are written without accents, cut to 25 and 15 (a
+// text that is not UTF-8 is read as Windows-1252 first). The amount must be finite and, written with two
+// decimals, fit the 13 characters of its field (at most 9999999999.99); a negative amount, or one that
+// rounds to 0.00, is refused too. AsString checks every field before it builds anything and raises
+// EPixException on the first fault.
 class TPIXQRCodeBase {
 public:
     virtual ~TPIXQRCodeBase() = default;
@@ -31,7 +35,9 @@ public:
     std::string PostalCode;
     int MerchantCategoryCode = 0;
     double TransactionAmount = 0; // 0 leaves the amount out
-    std::string TxId;             // empty is written "***"
+    // Reference label (field 62-05) of a static payload: at most 25 letters and digits; empty is written
+    // "***". A dynamic payload always writes "***": its charge is named by the location.
+    std::string TxId;
     // The full payload with its CRC field.
     std::string AsString() const;
 
@@ -61,7 +67,14 @@ protected:
     bool Dinamico() const override { return true; }
 };
 
-// The amount as written in payloads and logs: point as separator, two decimals ("10.50").
+// The amount as written in payloads: point as separator, two decimals ("10.50"), whatever the process
+// locale. Raises EPixException "Valor inválido para o BR Code: ..." for an amount that is not finite, is
+// negative, rounds to zero or does not fit 13 characters.
 std::string FormatarValorPIX(double v);
+// The same text for a log line: never raises ("nan", "inf" and any size written as they are).
+std::string FormatarValorLog(double v);
+
+// Largest reference label of field 62-05.
+constexpr std::size_t kTamanhoMaximoTxIdBRCode = 25;
 
 } // namespace pixpack

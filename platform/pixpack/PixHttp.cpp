@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -12,13 +13,31 @@ namespace pixpack {
 namespace {
 std::once_flag g_curlInit;
 
+// Bytes of the current response, for the size limit: the body, and the headers apart.
+struct Recepcao {
+    THTTPSend* http;
+    std::size_t cabecalhos = 0;
+    bool excedeu = false;
+};
+
 size_t EscreverCorpo(char* p, size_t n, size_t m, void* ud) {
-    static_cast<THTTPSend*>(ud)->OutputStream.append(p, n * m);
+    auto* r = static_cast<Recepcao*>(ud);
+    if (r->http->OutputStream.size() + n * m > r->http->MaxResponseSize) {
+        r->excedeu = true;
+        return 0; // aborts the transfer
+    }
+    r->http->OutputStream.append(p, n * m);
     return n * m;
 }
 
 size_t EscreverCabecalho(char* p, size_t n, size_t m, void* ud) {
-    auto* h = static_cast<THTTPSend*>(ud);
+    auto* r = static_cast<Recepcao*>(ud);
+    auto* h = r->http;
+    r->cabecalhos += n * m;
+    if (r->cabecalhos > h->MaxResponseSize) {
+        r->excedeu = true;
+        return 0;
+    }
     std::string linha(p, n * m);
     while (!linha.empty() && (linha.back() == '\r' || linha.back() == '\n'))
         linha.pop_back();
@@ -97,14 +116,14 @@ bool THTTPSend::HTTPMethod(const std::string& method, const std::string& url) {
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!CAFile.empty())
         curl_easy_setopt(h, CURLOPT_CAINFO, CAFile.c_str());
-    if (Timeout > 0)
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(Timeout));
-    if (ConnectTimeout > 0)
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeout));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(TimeoutEfetivo()));
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeoutEfetivo()));
+    Recepcao recepcao{this};
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxResponseSize));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, EscreverCorpo);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &recepcao);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, EscreverCabecalho);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &recepcao);
 
     if (!ProxyHost.empty()) {
         std::string p = ProxyHost + (ProxyPort.empty() ? "" : ":" + ProxyPort);
@@ -165,7 +184,11 @@ bool THTTPSend::HTTPMethod(const std::string& method, const std::string& url) {
 
     CURLcode rc = curl_easy_perform(h);
     if (rc != CURLE_OK) {
-        LastError = erro[0] ? erro : curl_easy_strerror(rc);
+        if (recepcao.excedeu || rc == CURLE_FILESIZE_EXCEEDED)
+            LastError = "Resposta excede o limite de " + std::to_string(MaxResponseSize) + " bytes";
+        else
+            LastError = erro[0] ? erro : curl_easy_strerror(rc);
+        OutputStream.clear();
         ResultCode = 0;
         return false;
     }
@@ -173,6 +196,26 @@ bool THTTPSend::HTTPMethod(const std::string& method, const std::string& url) {
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
     ResultCode = static_cast<int>(code);
     return true;
+}
+
+TOrigemURL OrigemURL(const std::string& url) {
+    TOrigemURL o;
+    std::unique_ptr<CURLU, void (*)(CURLU*)> u(curl_url(), curl_url_cleanup);
+    if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return o;
+    auto parte = [&](CURLUPart p, unsigned flags) {
+        char* v = nullptr;
+        std::string r;
+        if (curl_url_get(u.get(), p, &v, flags) == CURLUE_OK && v)
+            r = v;
+        curl_free(v);
+        return r;
+    };
+    o.esquema = rtl::LowerCase(parte(CURLUPART_SCHEME, 0));
+    o.host = rtl::LowerCase(parte(CURLUPART_HOST, 0));
+    const std::string porta = parte(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    o.porta = porta.empty() ? 0 : std::strtol(porta.c_str(), nullptr, 10);
+    return o;
 }
 
 } // namespace pixpack

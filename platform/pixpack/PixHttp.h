@@ -1,6 +1,10 @@
 #pragma once
 // HTTP client of the PIX pack over libcurl (OpenSSL). One request at a time; redirects are not followed here
 // (the caller decides), TLS peers are always verified, bodies are taken as they arrive (no decoding).
+#include "platform/pixpack/PixUtil.h"
+
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,9 +23,18 @@ public:
     std::string MimeType = "text/html";
     std::string UserName, Password;
     std::string ProxyHost, ProxyPort, ProxyUser, ProxyPass;
-    int Timeout = 90000;        // whole request, milliseconds; 0 = none
-    int ConnectTimeout = 30000; // milliseconds; 0 = libcurl's own
-    // TLS client material: files, or contents. A content marked DER is binary, else PEM.
+    // Time-outs in milliseconds; zero or negative means the default (every request is bounded by both).
+    static constexpr int kTimeoutPadrao = 90000, kConnectTimeoutPadrao = 30000;
+    int Timeout = kTimeoutPadrao;               // whole request
+    int ConnectTimeout = kConnectTimeoutPadrao; // connection (TCP and TLS handshake)
+    int TimeoutEfetivo() const { return Timeout > 0 ? Timeout : kTimeoutPadrao; }
+    int ConnectTimeoutEfetivo() const {
+        return ConnectTimeout > 0 ? std::min(ConnectTimeout, TimeoutEfetivo()) : kConnectTimeoutPadrao;
+    }
+    // Largest response taken in (body, and headers counted apart); beyond it the request fails.
+    std::size_t MaxResponseSize = kTamanhoMaximoResposta;
+    // TLS client material: files, or contents. A content marked DER is binary, else PEM (read by
+    // OpenSSL's PEM readers: chains, parameter blocks, encrypted keys and text around the blocks).
     std::string CertificateFile, PrivateKeyFile, PFXfile;
     std::string Certificate, PrivateKey, PFX;
     bool CertificateDER = false, PrivateKeyDER = false;
@@ -37,7 +50,8 @@ public:
     std::string OutputStream; // response body
     std::string LastError;    // transport error text; empty when the exchange ran
 
-    // Empties request and response, TLS material and credentials; keeps proxy, time-outs and CAFile.
+    // Empties request and response, TLS material and credentials; keeps proxy, time-outs, size limit and
+    // CAFile.
     void Clear();
     // Sends one request. False (LastError set, ResultCode 0) when no HTTP exchange took place.
     bool HTTPMethod(const std::string& method, const std::string& url);
@@ -45,6 +59,15 @@ public:
     // Value of the first response header named name (case-insensitive, without ':'); empty when none.
     std::string ResponseHeader(const std::string& name) const;
 };
+
+// Origin of an absolute URL (scheme and host in lower case, port explicit or the scheme's default), as
+// libcurl reads it; empty scheme when the text is not an absolute URL.
+struct TOrigemURL {
+    std::string esquema, host;
+    long porta = 0;
+    bool operator==(const TOrigemURL&) const = default;
+};
+TOrigemURL OrigemURL(const std::string& url);
 
 // libcurl's global state, taken at load and given back at unload (refcounted by libcurl). A client made
 // without them still initializes libcurl once on first use.

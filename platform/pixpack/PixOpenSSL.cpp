@@ -39,7 +39,7 @@ void TOpenSSLUtils::LoadPrivateKeyFromFile(const std::string& path, const std::s
     std::string pw = password;
     EVP_PKEY* k = b ? PEM_read_bio_PrivateKey(b.get(), nullptr, Senha, &pw) : nullptr;
     if (!k)
-        throw EPixException("Erro ao carregar Chave Privada");
+        throw EPixException("Erro ao carregar Chave Privada: " + path);
     d_->Set(k);
 }
 

@@ -2,7 +2,11 @@
 
 #include "platform/pixpack/PixUtil.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/pixpack/PixJSON.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
 
 namespace pixpack {
 
@@ -10,14 +14,10 @@ using nlohmann::json;
 
 namespace {
 json Ler(const std::string& s) {
-    try {
-        json j = json::parse(s);
-        if (!j.is_object())
-            throw EPixException("JSON inválido: objeto esperado");
-        return j;
-    } catch (const json::exception& e) {
-        throw EPixException(std::string("JSON inválido: ") + e.what());
-    }
+    json j = LerJSON(s);
+    if (!j.is_object())
+        throw EPixException("JSON inválido: objeto esperado");
+    return j;
 }
 std::string Texto(const json& j, const char* nome) {
     auto it = j.find(nome);
@@ -25,18 +25,22 @@ std::string Texto(const json& j, const char* nome) {
         return {};
     return it->is_string() ? it->get<std::string>() : it->dump();
 }
+// An integer member: a JSON integer in range or a text of digits; anything else (absent, fractional,
+// out of range, other text) reads as 0.
 int64_t Inteiro(const json& j, const char* nome) {
     auto it = j.find(nome);
     if (it == j.end())
         return 0;
+    if (it->is_number_unsigned())
+        return it->get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX) ? static_cast<int64_t>(it->get<uint64_t>()) : 0;
     if (it->is_number_integer())
         return it->get<int64_t>();
-    if (it->is_string())
-        try {
-            return std::stoll(it->get<std::string>());
-        } catch (...) {
-            return 0;
-        }
+    if (it->is_string()) {
+        const std::string t = it->get<std::string>();
+        int64_t v = 0;
+        auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+        return r.ec == std::errc() && r.ptr == t.data() + t.size() ? v : 0;
+    }
     return 0;
 }
 } // namespace
@@ -139,7 +143,9 @@ void TPIXLocationCompleta::SetAsJSON(const std::string& s) {
 
 } // namespace pixpack
 
+#include "platform/pixpack/PixBRCode.h"
 #include "platform/rtl/Currency.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace pixpack {
 
@@ -147,6 +153,10 @@ void TPIXCobCompleta::Clear() {
     txId.clear();
     status.clear();
     pixCopiaECola.clear();
+    valorOriginal.clear();
+    devedorNome.clear();
+    devedorCpf.clear();
+    devedorCnpj.clear();
     locId = 0;
     locLocation.clear();
     pix.clear();
@@ -160,6 +170,13 @@ void TPIXCobCompleta::SetAsJSON(const std::string& s) {
     txId = Texto(j, "txid");
     status = Texto(j, "status");
     pixCopiaECola = Texto(j, "pixCopiaECola");
+    if (auto it = j.find("valor"); it != j.end() && it->is_object())
+        valorOriginal = Texto(*it, "original");
+    if (auto it = j.find("devedor"); it != j.end() && it->is_object()) {
+        devedorNome = Texto(*it, "nome");
+        devedorCpf = Texto(*it, "cpf");
+        devedorCnpj = Texto(*it, "cnpj");
+    }
     if (auto it = j.find("loc"); it != j.end() && it->is_object()) {
         locId = Inteiro(*it, "id");
         locLocation = Texto(*it, "location");
@@ -169,12 +186,7 @@ void TPIXCobCompleta::SetAsJSON(const std::string& s) {
             if (p.is_object()) {
                 Pix x;
                 x.endToEndId = Texto(p, "endToEndId");
-                const std::string v = Texto(p, "valor");
-                try {
-                    x.valor = v.empty() ? 0 : std::stod(v);
-                } catch (...) {
-                    x.valor = 0;
-                }
+                x.valor = LerValorPIX(Texto(p, "valor"));
                 x.horario = Texto(p, "horario");
                 pix.push_back(x);
             }
@@ -183,14 +195,23 @@ void TPIXCobCompleta::SetAsJSON(const std::string& s) {
 void LiberarCobCompleta(TPIXCobCompleta* c) { delete c; }
 
 std::string ValorPIXJSON(double v) {
+    // The value is first taken to four decimals (money), then rounded half away from zero to cents.
+    constexpr int64_t kMaximoCentavos = 999999999999; // 9999999999.99
+    if (!std::isfinite(v) || v < 0 || v * 100.0 > static_cast<double>(kMaximoCentavos) + 0.5)
+        throw EPixException("Valor inválido para a cobrança: " + FormatarValorLog(v));
     const int64_t raw = rtl::Currency::FromDouble(v).Raw;
-    const bool neg = raw < 0;
-    const int64_t a = neg ? -raw : raw;
-    std::string dec = std::to_string(a % 10000);
-    dec = std::string(4 - dec.size(), '0') + dec;
-    while (dec.size() > 2 && dec.back() == '0')
-        dec.pop_back();
-    return (neg ? "-" : "") + std::to_string(a / 10000) + "." + dec;
+    const int64_t centavos = (raw + 50) / 100;
+    if (centavos > kMaximoCentavos)
+        throw EPixException("Valor inválido para a cobrança: " + FormatarValorLog(v));
+    std::string dec = std::to_string(centavos % 100);
+    return std::to_string(centavos / 100) + "." + (dec.size() < 2 ? "0" : "") + dec;
+}
+
+double LerValorPIX(const std::string& s) {
+    const std::string t = rtl::Trim(s);
+    double v = 0;
+    auto r = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::fixed);
+    return r.ec == std::errc() && r.ptr == t.data() + t.size() && std::isfinite(v) ? v : 0;
 }
 
 } // namespace pixpack

@@ -64,6 +64,8 @@ public:
         std::string horario; // RFC 3339
     };
     std::string txId, status, pixCopiaECola;
+    std::string valorOriginal;                      // "valor" "original", as received
+    std::string devedorNome, devedorCpf, devedorCnpj; // "devedor"
     int64_t locId = 0;
     std::string locLocation;
     std::vector<Pix> pix;
@@ -78,7 +80,12 @@ private:
 // Deleter for owners that only see the forward declaration.
 void LiberarCobCompleta(TPIXCobCompleta* c);
 
-// An amount of money as the PIX API writes it: point, at least two and at most four decimals ("10.005").
+// An amount of money as the PIX API writes it (\d{1,10}\.\d{2}): point and exactly two decimals, whatever
+// the process locale ("10.01" for 10.005). Raises EPixException "Valor inválido para a cobrança: ..." for
+// a value that is not finite, is negative or does not fit ten integer digits.
 std::string ValorPIXJSON(double v);
+// An amount as the PIX API writes it ("10.01"), read with a point whatever the process locale; text that
+// is not a plain decimal number reads as 0.
+double LerValorPIX(const std::string& s);
 
 } // namespace pixpack

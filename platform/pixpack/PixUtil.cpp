@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 
@@ -174,10 +175,12 @@ std::string DecodeBase64(const std::string& s) {
 }
 
 namespace {
-bool Inflar(const std::string& s, int windowBits, std::string& out) {
+enum class Inflado { ok, invalido, grande };
+
+Inflado Inflar(const std::string& s, int windowBits, std::size_t limite, std::string& out) {
     z_stream z{};
     if (inflateInit2(&z, windowBits) != Z_OK)
-        return false;
+        return Inflado::invalido;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(s.data()));
     z.avail_in = static_cast<uInt>(s.size());
     std::string r;
@@ -189,28 +192,40 @@ bool Inflar(const std::string& s, int windowBits, std::string& out) {
         rc = inflate(&z, Z_NO_FLUSH);
         if (rc != Z_OK && rc != Z_STREAM_END) {
             inflateEnd(&z);
-            return false;
+            return Inflado::invalido;
         }
-        r.append(buf, sizeof buf - z.avail_out);
+        const std::size_t n = sizeof buf - z.avail_out;
+        if (r.size() + n > limite) {
+            inflateEnd(&z);
+            return Inflado::grande;
+        }
+        r.append(buf, n);
     } while (rc != Z_STREAM_END && (z.avail_in > 0 || z.avail_out == 0));
     inflateEnd(&z);
+    if (rc != Z_STREAM_END)
+        return Inflado::invalido;
     out = std::move(r);
-    return rc == Z_STREAM_END;
+    return Inflado::ok;
 }
 } // namespace
 
-std::string DecompressBody(const std::string& s) {
+std::string DecompressBody(const std::string& s, std::size_t limite) {
+    if (s.size() < 2 || s.size() > UINT32_MAX)
+        return s;
+    const auto b0 = static_cast<unsigned char>(s[0]), b1 = static_cast<unsigned char>(s[1]);
     std::string out;
-    if (s.size() >= 2) {
-        auto b0 = static_cast<unsigned char>(s[0]), b1 = static_cast<unsigned char>(s[1]);
-        if (b0 == 0x1F && b1 == 0x8B && Inflar(s, 16 + MAX_WBITS, out))
-            return out;
-        if ((b0 & 0x0F) == 8 && ((b0 << 8) | b1) % 31 == 0 && Inflar(s, MAX_WBITS, out))
-            return out;
-        if (Inflar(s, -MAX_WBITS, out))
-            return out;
-    }
-    return s;
+    Inflado r = Inflado::invalido;
+    if (b0 == 0x1F && b1 == 0x8B)
+        r = Inflar(s, 16 + MAX_WBITS, limite, out);
+    if (r == Inflado::invalido && (b0 & 0x0F) == 8 && ((b0 << 8) | b1) % 31 == 0)
+        r = Inflar(s, MAX_WBITS, limite, out);
+    if (r == Inflado::invalido)
+        r = Inflar(s, -MAX_WBITS, limite, out);
+    if (r == Inflado::grande)
+        throw EPixException("Resposta descompactada excede o limite de " + std::to_string(limite) + " bytes");
+    return r == Inflado::ok ? out : s;
 }
+
+std::string TextoUtf8(const std::string& s) { return rtl::IsValidUtf8(s) ? s : rtl::Windows1252ToUtf8(s); }
 
 } // namespace pixpack

@@ -34,8 +34,15 @@ std::string CriarGUID();
 
 std::string DecodeBase64(const std::string& s); // characters outside the alphabet are skipped
 
+// Largest reply body taken in, before and after decompression, unless a client sets its own (4 MiB).
+constexpr std::size_t kTamanhoMaximoResposta = 4u << 20;
+
 // Body decoded by its leading bytes: gzip, zlib (deflate) or a raw deflate stream; anything else is
-// returned unchanged.
-std::string DecompressBody(const std::string& s);
+// returned unchanged. Inflating stops at limite bytes: a body that would grow beyond it raises
+// EPixException "Resposta descompactada excede o limite de %d bytes".
+std::string DecompressBody(const std::string& s, std::size_t limite = kTamanhoMaximoResposta);
+
+// A text as UTF-8: kept when it already is, else read as the ERP's single-byte code page (Windows-1252).
+std::string TextoUtf8(const std::string& s);
 
 } // namespace pixpack

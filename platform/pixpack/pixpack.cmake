@@ -5,6 +5,7 @@ add_library(pixpack STATIC
   ${CMAKE_CURRENT_LIST_DIR}/PixBRCode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PixHttp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PixSchemas.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PixJSON.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PixOpenSSL.cpp)
-target_link_libraries(pixpack PUBLIC rtl
-  PRIVATE OpenSSL::Crypto CURL::libcurl ZLIB::ZLIB nlohmann_json::nlohmann_json)
+target_link_libraries(pixpack PUBLIC rtl nlohmann_json::nlohmann_json
+  PRIVATE OpenSSL::Crypto CURL::libcurl ZLIB::ZLIB)

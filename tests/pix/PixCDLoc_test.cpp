@@ -8,32 +8,34 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace pix;
 
 namespace {
 
-// A PSP whose base URL is the local test server.
+// A PSP whose base URL is a local test server.
 class TPSPTeste : public TPSPCertificate {
 public:
-    explicit TPSPTeste(std::string base) : TPSPCertificate("PSPTeste"), base_(std::move(base)) {}
+    explicit TPSPTeste(std::string b) : TPSPCertificate("PSPTeste"), base(std::move(b)) {}
     const char* ClassName() const override { return "TPSPTeste"; }
-    std::string ObterURLAmbiente(TPixCDAmbienteLoc) override { return base_ + "/api/v2/"; }
+    std::string ObterURLAmbiente(TPixCDAmbienteLoc) override { return base + "/api/v2/"; }
     void Autenticar() override {
         fpToken = "tok-abcdefghijklmnop";
         Autenticado = true;
     }
-
-private:
-    std::string base_;
+    std::string base;
 };
 
+// The PSP's origin is HTTPS, as every real one; outro is a second HTTPS origin, plano a plain-HTTP one.
 struct Fixture : ::testing::Test {
-    PixTestServer srv;
+    PixTestServer srv{true};
     std::vector<std::string> log; // before the client: the PSP logs its unlinking when destroyed
     TPixCDLoc cli;
     TPSPTeste psp{srv.Base()};
@@ -43,6 +45,7 @@ struct Fixture : ::testing::Test {
         cli.SetPSP(&psp);
         cli.Recebedor().SetNome("Frigorifico Teste");
         cli.Recebedor().SetCidade("Cuiaba");
+        psp.Http.CAFile = PixTestServer::CAFile();
     }
     std::string Log() const {
         std::string r;
@@ -200,6 +203,14 @@ TEST(PixBRCodeCliente, MissingReceiverDataAreCollected) {
     const std::string s = c.GerarQRCodeDinamico("h/loc/1", "", 0);
     EXPECT_NE(s.find("2507h/loc/1"), std::string::npos);
     EXPECT_EQ(s.find("5303986" "54"), std::string::npos);
+    // with a location the reference label is "***", whatever transaction id is given
+    EXPECT_NE(c.GerarQRCodeDinamico("h/loc/1", "TX123").find("62070503***6304"), std::string::npos);
+    EXPECT_THROW(c.GerarQRCodeDinamico(" "), EPixException); // no payload with an empty URL
+    // names in the ERP's single-byte code page are read as such
+    c.Recebedor().SetNome("Frigor\xED" "fico S\xE3o Jo\xE3o");
+    c.Recebedor().SetCidade("Goi\xE2" "nia");
+    EXPECT_EQ(c.Recebedor().Nome(), "Frigorifico Sao Joao");
+    EXPECT_EQ(c.Recebedor().Cidade(), "Goiania");
 }
 
 TEST_F(Fixture, RedirectsFollowedUpToElevenTimes) {
@@ -242,24 +253,63 @@ TEST_F(Fixture, RedirectMethodRulesKeepTheBody) {
     EXPECT_EQ(srv.Pedidos().back().body, "{\"b\":2}");
 }
 
-TEST_F(Fixture, AbsolutePathRedirectReplacesThePathAndForeignHostGetsNoToken) {
-    srv.svr.Get("/a/b/c", [this](const httplib::Request&, httplib::Response& res) {
+TEST_F(Fixture, AbsolutePathRedirectReplacesThePathAndKeepsTheToken) {
+    srv.svr.Get("/a/b/c", [](const httplib::Request&, httplib::Response& res) {
         res.status = 302;
         res.set_header("Location", "/x/y;jsessionid=1");
     });
     srv.svr.Get("/x/y", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
-    srv.svr.Get("/fora", [this](const httplib::Request&, httplib::Response& res) {
-        res.status = 307;
-        res.set_header("Location", "http://localhost:" + std::to_string(srv.port) + "/x/y");
-    });
     std::string resp;
     psp.Http.Headers.push_back("Authorization:Bearer tok");
     EXPECT_EQ(Enviar("GET", srv.Base() + "/a/b/c", resp), 200);
     EXPECT_EQ(srv.Pedidos().back().path, "/x/y");
     EXPECT_EQ(srv.Pedidos().back().Header("Authorization"), "Bearer tok");
-    psp.Http.Headers = {"Authorization:Bearer tok"};
-    EXPECT_EQ(Enviar("GET", srv.Base() + "/fora", resp), 200);
-    EXPECT_EQ(srv.Pedidos().back().Header("Authorization"), "");
+}
+
+// The request holds the bearer token, the client secret of a token request and the client certificate:
+// a redirect to any other origin, or down to plain HTTP, is not followed, and the call fails saying so.
+TEST_F(Fixture, RedirectToAnotherOriginOrToHttpIsNotFollowed) {
+    PixTestServer outro{true}, plano;
+    auto destino = [](const httplib::Request&, httplib::Response& res) { res.set_content("aqui", "text/plain"); };
+    outro.svr.Post("/token", destino);
+    plano.svr.Post("/token", destino);
+    const std::string porta = std::to_string(srv.port);
+    const std::string alvos[] = {
+        outro.Base() + "/token",                       // another port
+        plano.Base() + "/token",                       // plain HTTP
+        "http://127.0.0.1:" + porta + "/token",        // same host and port, down to HTTP
+        "//localhost:" + porta + "/token",             // another host name
+        "https://localhost:" + porta + "/token",
+        "www.example.com/token",
+        "ftp://127.0.0.1:" + porta + "/token",
+    };
+    std::string alvo;
+    srv.svr.Post("/login", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 307;
+        res.set_header("Location", alvo);
+    });
+    for (const auto& a : alvos) {
+        alvo = a;
+        psp.Http.Headers = {"Authorization:Bearer tok"};
+        psp.Http.Document = "grant_type=client_credentials&client_id=id&client_secret=SEGREDO";
+        std::string resp;
+        int code = -1;
+        EXPECT_FALSE(psp.TransmitirHttp("POST", srv.Base() + "/login", resp, code)) << a;
+        EXPECT_EQ(code, 0) << a;
+        EXPECT_NE(psp.ErroTransporte().find("Redirecionamento não seguido"), std::string::npos) << a;
+    }
+    EXPECT_TRUE(outro.Pedidos().empty());
+    EXPECT_TRUE(plano.Pedidos().empty());
+    EXPECT_EQ(srv.Pedidos().size(), std::size(alvos)); // only the first request of each call
+
+    // through an endpoint, the refusal is the call's problem
+    srv.svr.Get("/api/v2/loc/3", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("Location", outro.Base() + "/api/v2/loc/3");
+    });
+    EXPECT_FALSE(psp.epLoc->ConsultarLocation("3"));
+    EXPECT_EQ(psp.epLoc->Problema.status, 0);
+    EXPECT_NE(psp.epLoc->Problema.detail.find(outro.Base()), std::string::npos);
 }
 
 TEST_F(Fixture, GzipBodyDecodedAndHeadersNotAccumulated) {
@@ -286,11 +336,157 @@ TEST_F(Fixture, GzipBodyDecodedAndHeadersNotAccumulated) {
     EXPECT_EQ(srv.Pedidos().back().headers.count("Accept-Encoding"), 1u);
 }
 
-TEST_F(Fixture, TransportFailureAnswersFalse) {
-    std::string resp;
-    int code = -1;
-    EXPECT_FALSE(psp.TransmitirHttp("GET", "http://127.0.0.1:1/", resp, code)); // nothing listens there
-    EXPECT_EQ(code, 0);
+namespace {
+std::string Gzip(const std::string& plain) {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, static_cast<uLong>(plain.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+    z.avail_in = static_cast<uInt>(plain.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return out;
+}
+} // namespace
+
+// Every failure without an HTTP reply reaches the caller with the transport's own reason in the problem.
+TEST_F(Fixture, TransportFailuresCarryTheirReason) {
+    ScriptedServer roteiro;
+    PixTestServer plano;
+    cli.TamanhoMaximoResposta = 64 * 1024;
+    srv.svr.Get("/api/v2/loc/grande", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(std::string(100 * 1024, 'x'), "text/plain");
+    });
+    srv.svr.Get("/api/v2/loc/bomba", [](const httplib::Request&, httplib::Response& res) {
+        // 190 KB on the wire would be 1 GB inflated; here 1 MiB of zeros against a 64 KiB limit
+        res.set_header("Content-Encoding", "gzip");
+        res.set_content(Gzip(std::string(1 << 20, '\0')), "application/octet-stream"); // not compressed again
+    });
+    struct Caso {
+        const char* nome;
+        std::string base;
+        std::string id;
+        std::function<void()> preparar;
+        const char* motivo; // a piece of the expected reason
+    } casos[] = {
+        {"refused", "http://127.0.0.1:1", "1", [] {}, "onnect"},
+        {"truncated", roteiro.Base(), "1",
+         [&] { roteiro.Roteiro({"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"id\":1"}); }, "transfer closed"},
+        {"time-out", roteiro.Base(), "1",
+         [&] {
+             roteiro.Roteiro({"", true});
+             cli.TimeOut = 300;
+         },
+         "timed out"},
+        {"tls untrusted", srv.Base(), "1", [&] { psp.Http.CAFile.clear(); }, "SSL"},
+        {"tls to plain http", "https://127.0.0.1:" + std::to_string(plano.port), "1", [] {}, "SSL"},
+        {"oversized body", srv.Base(), "grande", [] {}, "excede o limite de 65536 bytes"},
+        {"oversized once inflated", srv.Base(), "bomba", [] {}, "descompactada excede o limite de 65536 bytes"},
+    };
+    for (auto& c : casos) {
+        psp.base = c.base;
+        psp.Http.CAFile = PixTestServer::CAFile();
+        cli.TimeOut = 10000;
+        c.preparar();
+        SCOPED_TRACE(c.nome);
+        EXPECT_FALSE(psp.epLoc->ConsultarLocation(c.id)) << c.nome;
+        const auto& p = psp.epLoc->Problema;
+        EXPECT_EQ(p.status, 0) << c.nome;
+        EXPECT_EQ(p.title, "Erro de comunicação com o PSP") << c.nome;
+        EXPECT_NE(p.detail.find(c.motivo), std::string::npos) << c.nome << ": " << p.detail;
+    }
+}
+
+TEST(PixTimeOut, ZeroOrNegativeMeansTheFiniteDefault) {
+    TPixCDLoc c;
+    TPSPCertificate p;
+    c.SetPSP(&p);
+    for (int t : {0, -1, -90000}) {
+        c.TimeOut = t;
+        p.Http.Timeout = t;
+        p.Http.ConnectTimeout = t;
+        p.ConfigurarTimeOut();
+        EXPECT_EQ(p.Http.TimeoutEfetivo(), pixpack::THTTPSend::kTimeoutPadrao) << t;
+        EXPECT_EQ(p.Http.ConnectTimeoutEfetivo(), pixpack::THTTPSend::kConnectTimeoutPadrao) << t;
+    }
+    c.TimeOut = 500;
+    p.ConfigurarTimeOut();
+    EXPECT_EQ(p.Http.TimeoutEfetivo(), 500);
+    EXPECT_EQ(p.Http.ConnectTimeoutEfetivo(), 500);
+}
+
+// Replies that once crashed or exhausted the client: secrets of 100,000 characters through the log masking
+// at the highest level, and JSON nested 50,000 levels deep as a success and as an error reply.
+TEST_F(Fixture, HugeSecretsAndDeepJsonGiveClearResults) {
+    const std::string token(100000, 'T'), segredo(100000, 'S');
+    const std::string profundo = std::string(50000, '[') + std::string(50000, ']');
+    srv.svr.Post("/api/v2/loc", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 201;
+        res.set_content("{\"id\":1,\"x\":" + profundo + "}", "application/json");
+    });
+    srv.svr.Get("/api/v2/loc/9", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_content(profundo, "application/json");
+    });
+    srv.svr.Get("/api/v2/loc/10", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content("{\"access_token\":\"" + token + "\",\"client_secret\":\"" + segredo + "\"}",
+                        "application/json");
+    });
+    psp.QuandoTransmitirHttp = [&](std::string&, std::string&, const std::vector<std::string>&, std::string& b) {
+        if (b.empty())
+            b = "client_secret=" + segredo + "&access_token=" + token;
+    };
+    try {
+        psp.epLoc->CriarLocation("");
+        ADD_FAILURE();
+    } catch (const EPixException& e) {
+        EXPECT_NE(e.Message.find("aninhamento"), std::string::npos) << e.Message;
+    }
+    EXPECT_FALSE(psp.epLoc->ConsultarLocation("9"));
+    EXPECT_EQ(psp.epLoc->Problema.status, 404);
+    EXPECT_EQ(psp.epLoc->Problema.detail.size(), profundo.size());
+    EXPECT_TRUE(psp.epLoc->ConsultarLocation("10"));
+    EXPECT_EQ(Log().find(std::string(50, 'T')), std::string::npos);
+    EXPECT_EQ(Log().find(std::string(50, 'S')), std::string::npos);
+}
+
+// The log file is appended as a regular file only, never through a symbolic link, and made readable by
+// its owner only.
+TEST(PixLog, FileOpenedSafely) {
+    const std::string dir = ::testing::TempDir() + "pixlog_" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directory(dir);
+    TPixCDLoc c;
+    c.NivelLog = 1;
+    c.ArqLOG = dir + "/pix.log";
+    c.RegistrarLog("um");
+    c.RegistrarLog("dois");
+    struct stat st {};
+    ASSERT_EQ(::stat(c.ArqLOG.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::ifstream f(c.ArqLOG, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    EXPECT_NE(ss.str().find(" - um\r\n"), std::string::npos);
+    EXPECT_NE(ss.str().find(" - dois\r\n"), std::string::npos);
+
+    const std::string alvo = dir + "/alvo", link = dir + "/link.log", fifo = dir + "/fifo.log";
+    { std::ofstream(alvo) << "original"; }
+    std::filesystem::create_symlink(alvo, link);
+    c.ArqLOG = link;
+    c.RegistrarLog("pelo link");
+    std::ifstream a(alvo);
+    std::string conteudo((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(conteudo, "original");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    c.ArqLOG = fifo;
+    c.RegistrarLog("pela fila"); // returns at once: no reader, and a FIFO is refused anyway
+    c.ArqLOG = "/dev/null";
+    c.RegistrarLog("num dispositivo");
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(Fixture, SecretsMaskedInTheLog) {

@@ -6,6 +6,10 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
 using namespace pix;
 
 namespace {
@@ -19,6 +23,7 @@ struct Itau : ::testing::Test {
     int tokenStatus = 200;
     std::string tokenCorpo; // empty: a good token reply
     int certStatus = 200;
+    std::vector<std::string> cookies; // Set-Cookie values of the token reply
     void SetUp() override {
         psp.HostAutenticacao = srv.Base() + "/auth";
         psp.HostPix = srv.Base() + "/pix";
@@ -30,6 +35,8 @@ struct Itau : ::testing::Test {
         auto token = [this](const httplib::Request&, httplib::Response& res) {
             ++tokens;
             res.status = tokenStatus;
+            for (const auto& c : cookies)
+                res.set_header("Set-Cookie", c);
             if (!tokenCorpo.empty())
                 return res.set_content(tokenCorpo, "application/json");
             res.set_content(R"({"access_token":"TOKEN)" + std::to_string(tokens) + R"(","expires_in":)" + expiraEm + "}",
@@ -76,6 +83,70 @@ TEST_F(Itau, TokensAndSecretsNeverReachTheLog) {
     for (const char* segredo : {"TOKEN-SECRETO-123", "REFRESH-456", "segredo/1", "segredo%2F1"})
         EXPECT_EQ(log.find(segredo), std::string::npos) << segredo;
     cli.QuandoGravarLog = nullptr; // log goes out of scope before the PSP's last line
+}
+
+// A whole exchange at the highest level into the log file: no secret reaches it, however the JSON escapes
+// names and values, in request and reply headers and bodies.
+TEST_F(Itau, FullExchangeAtTheHighestLevelLogsNoSecret) {
+    const std::string arq = ::testing::TempDir() + "pixitau_" + std::to_string(getpid()) + ".log";
+    std::remove(arq.c_str());
+    cli.ArqLOG = arq;
+    psp.SetClientSecret("SEGREDO-DO-CLIENTE&client_secret=SEGREDO-REPETIDO");
+    // names and values with JSON escapes; the token itself holds an escaped quote
+    tokenCorpo = R"({"access\u005ftoken":"TOKEN-ESCAPADO\"-789","Refresh_Token":"REFRESH-\u0041BC","expires_in":60,)"
+                 R"("aninhado":{"lista":[{"client_secret":"SEGREDO-ANINHADO"}]}})";
+    cookies = {"sessao=COOKIE-SECRETO; HttpOnly"};
+    srv.svr.Get("/sbx/sandboxapi/pix_recebimentos_ext_v2/v2/loc/6", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 400;
+        res.set_content(R"({"detail":"x","access_token":"TOKEN-NA-RESPOSTA"})", "application/json");
+    });
+    ASSERT_TRUE(psp.epLoc->ConsultarLocation("5"));
+    EXPECT_EQ(Ultimo().Header("x-sandbox-token"), "TOKEN-ESCAPADO\"-789");
+    EXPECT_FALSE(psp.epLoc->ConsultarLocation("6"));
+    std::ifstream f(arq, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    const std::string log = ss.str();
+    EXPECT_NE(log.find("Resp.Headers:"), std::string::npos); // the level-4 lines are there
+    EXPECT_NE(log.find("Set-Cookie:"), std::string::npos);
+    for (const char* segredo : {"SEGREDO-DO-CLIENTE", "SEGREDO-DO", "SEGREDO-REPETIDO", "SEGREDO-ANINHADO",
+                                "TOKEN-ESCAPADO", "REFRESH-", "COOKIE-SECRETO", "TOKEN-NA-RESPOSTA", "789"})
+        EXPECT_EQ(log.find(segredo), std::string::npos) << segredo;
+    std::remove(arq.c_str());
+}
+
+// "expires_in" as a number out of range, as text or absent: a lifetime within bounds or none at all.
+TEST_F(Itau, TokenLifetimeOfAnyShape) {
+    rtl::TDateTime agora = 46000.25;
+    rtl::SetClock([&] { return agora; });
+    constexpr double kDezAnos = 10.0 * 366;
+    struct Caso {
+        const char* expira; // the member's JSON, or nullptr when absent
+        double dias;        // -1: no expiry known (ValidadeToken 0)
+    } casos[] = {{"3600", 1.0 / 24},   {"\"3600\"", 1.0 / 24}, {"1e300", kDezAnos}, {"-1e300", 0},
+                 {"-5", 0},            {"18446744073709551615", kDezAnos}, {"\"99999999999999999999999\"", kDezAnos},
+                 {"\"uma hora\"", -1}, {"null", -1},          {"[1]", -1},        {nullptr, -1}};
+    for (const auto& c : casos) {
+        tokenCorpo = std::string(R"({"access_token":"TK")") + (c.expira ? std::string(",\"expires_in\":") + c.expira : "") + "}";
+        psp.Autenticado = false;
+        ASSERT_TRUE(psp.epLoc->ConsultarLocation("5")) << (c.expira ? c.expira : "absent");
+        if (c.dias < 0)
+            EXPECT_EQ(psp.ValidadeToken, 0) << c.expira;
+        else
+            EXPECT_NEAR(psp.ValidadeToken, agora + c.dias, 1e-6) << c.expira;
+    }
+    rtl::SetClock(nullptr);
+}
+
+TEST_F(Itau, TokenRequestWithoutReplyCarriesTheTransportReason) {
+    psp.HostSandbox = "http://127.0.0.1:1";
+    try {
+        psp.epLoc->ConsultarLocation("5");
+        FAIL();
+    } catch (const EPixHttpException& e) {
+        EXPECT_EQ(e.Message.rfind("Erro HTTP: 0, Metodo: POST, URL: http://127.0.0.1:1/api/jwt - ", 0), 0u) << e.Message;
+        EXPECT_GT(e.Message.size(), 60u);
+    }
 }
 
 TEST_F(Itau, CorrelationIdNewPerSendUnlessSet) {
@@ -189,14 +260,52 @@ TEST_F(Itau, CertificateRequestSendsTheCsrWithTheTemporaryToken) {
     EXPECT_THROW(psp.SolicitarCertificado("TEMP"), EPixHttpException);
 }
 
+// A configured key file is the key of the CSR: one that cannot be read is an error, never a new key.
+TEST_F(Itau, ConfiguredKeyFileMustBeRead) {
+    cli.Recebedor().SetNome("Frigorifico");
+    cli.Recebedor().SetCidade("Cuiaba");
+    cli.Recebedor().SetUF("MT");
+    cli.DadosAutomacao().NomeAplicacao = "ERP";
+    const std::string arq = ::testing::TempDir() + "pixitau_key_" + std::to_string(getpid()) + ".pem";
+    EVP_PKEY* k = EVP_RSA_gen(2048);
+    FILE* f = std::fopen(arq.c_str(), "wb");
+    PEM_write_PrivateKey(f, k, nullptr, nullptr, 0, nullptr, nullptr);
+    std::fclose(f);
+    psp.SetArquivoChavePrivada(arq);
+    const std::string csr = psp.GerarCertificadoCSR();
+    BIO* b = BIO_new_mem_buf(csr.data(), static_cast<int>(csr.size()));
+    X509_REQ* req = PEM_read_bio_X509_REQ(b, nullptr, nullptr, nullptr);
+    ASSERT_NE(req, nullptr);
+    EXPECT_EQ(EVP_PKEY_eq(X509_REQ_get0_pubkey(req), k), 1); // signed with the configured key
+    X509_REQ_free(req);
+    BIO_free(b);
+    EVP_PKEY_free(k);
+    std::remove(arq.c_str());
+    for (const std::string& ruim : {arq, ::testing::TempDir()}) { // missing; not a key
+        psp.SetArquivoChavePrivada(ruim);
+        try {
+            psp.GerarCertificadoCSR();
+            ADD_FAILURE() << ruim;
+        } catch (const EPixException& e) {
+            EXPECT_EQ(e.Message, "Erro ao carregar Chave Privada: " + ruim);
+        }
+    }
+}
+
 TEST_F(Itau, ProductionRenewalCarriesTheClientCertificateAndTheBearer) {
     cli.Recebedor().SetNome("Frigorifico");
     cli.Recebedor().SetCidade("Cuiaba");
     cli.Recebedor().SetUF("MT");
     cli.DadosAutomacao().NomeAplicacao = "ERP";
     cli.Ambiente = ambProducao;
+    const std::string chave = ::testing::TempDir() + "pixitau_renova_" + std::to_string(getpid()) + ".pem";
+    EVP_PKEY* k = EVP_RSA_gen(2048);
+    FILE* f = std::fopen(chave.c_str(), "wb");
+    PEM_write_PrivateKey(f, k, nullptr, nullptr, 0, nullptr, nullptr);
+    std::fclose(f);
+    EVP_PKEY_free(k);
     psp.SetArquivoCertificado("/nao/existe/cert.pem");
-    psp.SetArquivoChavePrivada("/nao/existe/key.pem");
+    psp.SetArquivoChavePrivada(chave);
     int pedidos = 0;
     auto resposta = [&](const httplib::Request&, httplib::Response& res) {
         ++pedidos;
@@ -208,7 +317,8 @@ TEST_F(Itau, ProductionRenewalCarriesTheClientCertificateAndTheBearer) {
     EXPECT_TRUE(psp.Http.CertificateFile.empty()); // not on the request of a certificate
     EXPECT_EQ(psp.RenovarCertificado(), "CERT");
     EXPECT_EQ(psp.Http.CertificateFile, "/nao/existe/cert.pem");
-    EXPECT_EQ(psp.Http.PrivateKeyFile, "/nao/existe/key.pem");
+    EXPECT_EQ(psp.Http.PrivateKeyFile, chave);
+    std::remove(chave.c_str());
     EXPECT_EQ(Ultimo().Header("Authorization"), "Bearer TOKEN1");
     EXPECT_EQ(tokens, 1);
     EXPECT_EQ(pedidos, 2);

@@ -1,13 +1,78 @@
 #pragma once
-// A local HTTP server on 127.0.0.1 for the PIX client tests: routes are set per test, every request is
-// recorded.
+// Local servers on 127.0.0.1 for the PIX client tests.
+//  - PixTestServer: HTTP or HTTPS (a certificate made for this process, trusted through CAFile), routes
+//    set per test, every request recorded. Two of them are two origins; an HTTP one beside an HTTPS one is
+//    the plain origin a redirect must never reach.
+//  - ScriptedServer: raw TCP, for replies no HTTP library sends: each connection gets the next scripted
+//    reply as raw bytes (a truncated body, a reply that never comes). Its accept loop polls a stop flag and
+//    ends with the server.
 #include <httplib.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
 
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+// A self-signed certificate for 127.0.0.1 (also a CA, so it can sign), written as PEM files in the test
+// temporary folder, one pair per process.
+struct CertificadoTeste {
+    std::string cert, key;
+    explicit CertificadoTeste(const std::string& nome = "pixsrv") {
+        cert = ::testing::TempDir() + nome + "_cert_" + std::to_string(getpid()) + ".pem";
+        key = ::testing::TempDir() + nome + "_key_" + std::to_string(getpid()) + ".pem";
+        EVP_PKEY* k = EVP_RSA_gen(2048);
+        X509* x = X509_new();
+        X509_set_version(x, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
+        X509_gmtime_adj(X509_getm_notBefore(x), -60);
+        X509_gmtime_adj(X509_getm_notAfter(x), 3600);
+        X509_set_pubkey(x, k);
+        X509_NAME* n = X509_get_subject_name(x);
+        X509_NAME_add_entry_by_txt(n, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                                   0);
+        X509_set_issuer_name(x, n);
+        X509V3_CTX ctx;
+        X509V3_set_ctx(&ctx, x, x, nullptr, nullptr, 0);
+        for (auto [nid, v] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"}, {NID_basic_constraints, "CA:TRUE"}}) {
+            X509_EXTENSION* e = X509V3_EXT_conf_nid(nullptr, &ctx, nid, v);
+            X509_add_ext(x, e, -1);
+            X509_EXTENSION_free(e);
+        }
+        X509_sign(x, k, EVP_sha256());
+        FILE* f = std::fopen(cert.c_str(), "wb");
+        PEM_write_X509(f, x);
+        std::fclose(f);
+        f = std::fopen(key.c_str(), "wb");
+        PEM_write_PrivateKey(f, k, nullptr, nullptr, 0, nullptr, nullptr);
+        std::fclose(f);
+        X509_free(x);
+        EVP_PKEY_free(k);
+    }
+    ~CertificadoTeste() {
+        std::remove(cert.c_str());
+        std::remove(key.c_str());
+    }
+    // The process's certificate of the HTTPS test servers.
+    static const CertificadoTeste& Servidor() {
+        static CertificadoTeste c;
+        return c;
+    }
+};
 
 struct PedidoGravado {
     std::string method, path, query, body;
@@ -20,7 +85,11 @@ struct PedidoGravado {
 
 class PixTestServer {
 public:
-    PixTestServer() {
+    explicit PixTestServer(bool tls = false)
+        : tls_(tls), svr_(tls ? std::make_unique<httplib::SSLServer>(CertificadoTeste::Servidor().cert.c_str(),
+                                                                     CertificadoTeste::Servidor().key.c_str())
+                              : std::make_unique<httplib::Server>()),
+          svr(*svr_) {
         // Recorded before the reply goes out, so a test sees a request as soon as its client returns: the
         // entry is made before routing (every request, routed or not) and the body added after the handler.
         svr.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
@@ -49,12 +118,20 @@ public:
         svr.stop();
         th.join();
     }
-    std::string Base() const { return "http://127.0.0.1:" + std::to_string(port); }
+    std::string Base() const { return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port); }
+    // Trust anchor a client needs for an HTTPS server.
+    static std::string CAFile() { return CertificadoTeste::Servidor().cert; }
     std::vector<PedidoGravado> Pedidos() {
         std::lock_guard<std::mutex> g(m);
         return pedidos;
     }
-    httplib::Server svr;
+
+private:
+    bool tls_;
+    std::unique_ptr<httplib::Server> svr_;
+
+public:
+    httplib::Server& svr;
     int port = 0;
 
 private:
@@ -62,4 +139,84 @@ private:
     std::mutex m;
     std::vector<PedidoGravado> pedidos;
     std::vector<const httplib::Request*> chaves;
+};
+
+class ScriptedServer {
+public:
+    // What a connection gets: the raw reply bytes, then the connection is closed; with calar the server
+    // reads the request and says nothing until the client gives up (or the server stops).
+    struct Resposta {
+        std::string bytes;
+        bool calar = false;
+    };
+
+    ScriptedServer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(fd_, 8);
+        socklen_t n = sizeof a;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+        port = ntohs(a.sin_port);
+        th_ = std::thread([this] { Laco(); });
+    }
+    ~ScriptedServer() {
+        parar_ = true;
+        th_.join();
+        ::close(fd_);
+    }
+    void Roteiro(Resposta r) {
+        std::lock_guard<std::mutex> g(m_);
+        roteiro_.push_back(std::move(r));
+    }
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(port); }
+    int Conexoes() const { return conexoes_; }
+    int port = 0;
+
+private:
+    bool Esperar(int fd, int ms) {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, ms) > 0;
+    }
+    void Laco() {
+        while (!parar_) {
+            if (!Esperar(fd_, 20))
+                continue;
+            const int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0)
+                continue;
+            ++conexoes_;
+            Resposta r;
+            {
+                std::lock_guard<std::mutex> g(m_);
+                if (!roteiro_.empty()) {
+                    r = roteiro_.front();
+                    roteiro_.pop_front();
+                }
+            }
+            // the request head (and whatever body came with it)
+            std::string pedido;
+            char buf[4096];
+            while (pedido.find("\r\n\r\n") == std::string::npos && !parar_ && Esperar(c, 200)) {
+                const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+                if (n <= 0)
+                    break;
+                pedido.append(buf, static_cast<std::size_t>(n));
+            }
+            if (r.calar) {
+                while (!parar_ && !(Esperar(c, 20) && ::recv(c, buf, sizeof buf, 0) <= 0)) {
+                }
+            } else
+                ::send(c, r.bytes.data(), r.bytes.size(), MSG_NOSIGNAL);
+            ::close(c);
+        }
+    }
+    int fd_ = -1;
+    std::thread th_;
+    std::atomic<bool> parar_{false};
+    std::atomic<int> conexoes_{0};
+    std::mutex m_;
+    std::deque<Resposta> roteiro_;
 };

@@ -1,70 +1,105 @@
-// TLS of the PIX client against a local HTTPS server on 127.0.0.1 with a certificate made here: the peer is
-// always verified, and the client certificate given as PEM contents reaches a server that requires one.
+// TLS of the PIX client against a local HTTPS server on 127.0.0.1 with certificates made here: the peer is
+// always verified, and client certificates and keys given as contents are read exactly as files are
+// (chains, EC keys after a parameters block, encrypted PKCS#8 keys, text around the PEM blocks).
 #include "pix/PixCDLoc.h"
 
-#include <httplib.h>
+#include "tests/pix/PixTestServer.h"
 
 #include <gtest/gtest.h>
+#include <openssl/ec.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <thread>
-
-#include <unistd.h>
 
 using namespace pix;
 
 namespace {
 
-std::string Ler(const std::string& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+std::string Pem(X509* x) {
+    BIO* b = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(b, x);
+    char* p = nullptr;
+    long n = BIO_get_mem_data(b, &p);
+    std::string r(p, static_cast<std::size_t>(n));
+    BIO_free(b);
+    return r;
 }
 
-// A self-signed certificate for 127.0.0.1, written as PEM files.
-struct Certificado {
-    // one pair per process: the cases may run in parallel processes
-    std::string cert = ::testing::TempDir() + "pixtls_cert_" + std::to_string(getpid()) + ".pem";
-    std::string key = ::testing::TempDir() + "pixtls_key_" + std::to_string(getpid()) + ".pem";
-    Certificado() {
-        EVP_PKEY* k = EVP_RSA_gen(2048);
-        X509* x = X509_new();
-        X509_set_version(x, 2);
-        ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
-        X509_gmtime_adj(X509_getm_notBefore(x), -60);
-        X509_gmtime_adj(X509_getm_notAfter(x), 3600);
-        X509_set_pubkey(x, k);
-        X509_NAME* n = X509_get_subject_name(x);
-        X509_NAME_add_entry_by_txt(n, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
-                                   0);
-        X509_set_issuer_name(x, n);
-        X509V3_CTX ctx;
-        X509V3_set_ctx(&ctx, x, x, nullptr, nullptr, 0);
-        for (auto [nid, v] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"}, {NID_basic_constraints, "CA:TRUE"}}) {
-            X509_EXTENSION* e = X509V3_EXT_conf_nid(nullptr, &ctx, nid, v);
-            X509_add_ext(x, e, -1);
-            X509_EXTENSION_free(e);
-        }
-        X509_sign(x, k, EVP_sha256());
-        FILE* f = std::fopen(cert.c_str(), "wb");
-        PEM_write_X509(f, x);
-        std::fclose(f);
-        f = std::fopen(key.c_str(), "wb");
-        PEM_write_PrivateKey(f, k, nullptr, nullptr, 0, nullptr, nullptr);
-        std::fclose(f);
-        X509_free(x);
-        EVP_PKEY_free(k);
+template <class F> std::string PemDe(F escrever) {
+    BIO* b = BIO_new(BIO_s_mem());
+    escrever(b);
+    char* p = nullptr;
+    long n = BIO_get_mem_data(b, &p);
+    std::string r(p, static_cast<std::size_t>(n));
+    BIO_free(b);
+    return r;
+}
+
+// A certificate for key k, named cn, signed by the issuer (itself when none).
+X509* Emitir(const char* cn, EVP_PKEY* k, X509* emissor, EVP_PKEY* chaveEmissor, bool ca) {
+    static long serie = 100;
+    X509* x = X509_new();
+    X509_set_version(x, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(x), ++serie);
+    X509_gmtime_adj(X509_getm_notBefore(x), -60);
+    X509_gmtime_adj(X509_getm_notAfter(x), 3600);
+    X509_set_pubkey(x, k);
+    X509_NAME_add_entry_by_txt(X509_get_subject_name(x), "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>(cn), -1, -1, 0);
+    X509_set_issuer_name(x, X509_get_subject_name(emissor ? emissor : x));
+    X509V3_CTX ctx;
+    X509V3_set_ctx(&ctx, emissor ? emissor : x, x, nullptr, nullptr, 0);
+    X509_EXTENSION* e = X509V3_EXT_conf_nid(nullptr, &ctx, NID_basic_constraints, ca ? "critical,CA:TRUE" : "CA:FALSE");
+    X509_add_ext(x, e, -1);
+    X509_EXTENSION_free(e);
+    X509_sign(x, chaveEmissor ? chaveEmissor : k, EVP_sha256());
+    return x;
+}
+
+// Root, intermediate and two client certificates (RSA and EC) issued by the intermediate; the server
+// trusts only the root, so a client must send the intermediate along.
+struct Cadeia {
+    std::string raiz = ::testing::TempDir() + "pixtls_raiz_" + std::to_string(getpid()) + ".pem";
+    std::string folhaRsa, chaveRsa, folhaEc, chaveEc, intermediaria;
+    std::string arqFolha = ::testing::TempDir() + "pixtls_folha_" + std::to_string(getpid()) + ".pem";
+    std::string arqChave = ::testing::TempDir() + "pixtls_chave_" + std::to_string(getpid()) + ".pem";
+    Cadeia() {
+        EVP_PKEY* kr = EVP_RSA_gen(2048);
+        EVP_PKEY* ki = EVP_RSA_gen(2048);
+        EVP_PKEY* kf = EVP_RSA_gen(2048);
+        EVP_PKEY* ke = EVP_EC_gen("P-256");
+        X509* r = Emitir("Raiz de teste", kr, nullptr, nullptr, true);
+        X509* i = Emitir("Intermediaria de teste", ki, r, kr, true);
+        X509* f = Emitir("cliente-rsa", kf, i, ki, false);
+        X509* e = Emitir("cliente-ec", ke, i, ki, false);
+        std::ofstream(raiz) << Pem(r);
+        intermediaria = Pem(i);
+        folhaRsa = Pem(f);
+        folhaEc = Pem(e);
+        chaveRsa = PemDe([&](BIO* b) { PEM_write_bio_PrivateKey(b, kf, nullptr, nullptr, 0, nullptr, nullptr); });
+        // "EC PARAMETERS" block before a traditional "EC PRIVATE KEY"
+        chaveEc = PemDe([&](BIO* b) {
+            PEM_write_bio_Parameters(b, ke);
+            PEM_write_bio_PrivateKey_traditional(b, ke, nullptr, nullptr, 0, nullptr, nullptr);
+        });
+        senhaPkcs8 = PemDe([&](BIO* b) {
+            PEM_write_bio_PKCS8PrivateKey(b, kf, EVP_aes_256_cbc(), nullptr, 0, nullptr, const_cast<char*>("s3nh@"));
+        });
+        std::ofstream(arqFolha) << folhaRsa << intermediaria;
+        std::ofstream(arqChave) << chaveRsa;
+        for (X509* x : {r, i, f, e})
+            X509_free(x);
+        for (EVP_PKEY* k : {kr, ki, kf, ke})
+            EVP_PKEY_free(k);
     }
-    ~Certificado() {
-        std::remove(cert.c_str());
-        std::remove(key.c_str());
+    ~Cadeia() {
+        for (const auto& a : {raiz, arqFolha, arqChave})
+            std::remove(a.c_str());
     }
+    std::string senhaPkcs8; // the RSA client key, PKCS#8 encrypted with "s3nh@"
 };
 
 class TPSPTls : public TPSPCertificate {
@@ -73,21 +108,12 @@ public:
     std::string ObterURLAmbiente(TPixCDAmbienteLoc) override { return base; }
 };
 
-struct Tls : ::testing::Test {
-    static inline Certificado* c = nullptr;
-    static void SetUpTestSuite() { c = new Certificado; }
-    static void TearDownTestSuite() {
-        delete c;
-        c = nullptr;
-    }
-};
-
 struct Servidor {
     httplib::SSLServer svr;
     std::thread th;
     int port;
-    Servidor(const Certificado& c, bool exigeCliente)
-        : svr(c.cert.c_str(), c.key.c_str(), exigeCliente ? c.cert.c_str() : nullptr) {
+    explicit Servidor(const char* caClientes)
+        : svr(CertificadoTeste::Servidor().cert.c_str(), CertificadoTeste::Servidor().key.c_str(), caClientes) {
         svr.Get("/ok", [](const httplib::Request&, httplib::Response& r) { r.set_content("seguro", "text/plain"); });
         port = svr.bind_to_any_port("127.0.0.1");
         th = std::thread([this] { svr.listen_after_bind(); });
@@ -101,39 +127,64 @@ struct Servidor {
     std::string Url() const { return "https://127.0.0.1:" + std::to_string(port); }
 };
 
+struct Tls : ::testing::Test {
+    static inline Cadeia* c = nullptr;
+    static void SetUpTestSuite() { c = new Cadeia; }
+    static void TearDownTestSuite() {
+        delete c;
+        c = nullptr;
+    }
+};
+
 } // namespace
 
 TEST_F(Tls, UnknownPeerIsRefusedAndATrustedOneAccepted) {
-    Servidor s(*c, false);
+    Servidor s(nullptr);
     pixpack::THTTPSend h;
     EXPECT_FALSE(h.HTTPMethod("GET", s.Url() + "/ok"));
     EXPECT_EQ(h.ResultCode, 0);
     EXPECT_FALSE(h.LastError.empty());
-    h.CAFile = c->cert;
+    h.CAFile = PixTestServer::CAFile();
     ASSERT_TRUE(h.HTTPMethod("GET", s.Url() + "/ok")) << h.LastError;
     EXPECT_EQ(h.ResultCode, 200);
     EXPECT_EQ(h.OutputStream, "seguro");
 }
 
-TEST_F(Tls, ClientCertificateFromPemContentsOrFiles) {
-    Servidor s(*c, true);
+TEST_F(Tls, ClientCertificateAndKeyContentsReadAsFilesAre) {
+    Servidor s(c->raiz.c_str());
     TPixCDLoc cli;
     TPSPTls psp;
     psp.base = s.Url();
-    psp.Http.CAFile = c->cert;
+    psp.Http.CAFile = PixTestServer::CAFile();
     cli.SetPSP(&psp);
     std::string resp;
     int code = 0;
     EXPECT_FALSE(psp.TransmitirHttp("GET", s.Url() + "/ok", resp, code)); // the server requires a certificate
 
-    psp.SetCertificado(Ler(c->cert));
-    psp.SetChavePrivada(Ler(c->key));
-    ASSERT_TRUE(psp.TransmitirHttp("GET", s.Url() + "/ok", resp, code)) << psp.Http.LastError;
-    EXPECT_TRUE(psp.Http.CertificateDER); // PEM handed over as its decoded bytes
-    EXPECT_EQ(resp, "seguro");
+    const std::string texto = "Bag Attributes\n    localKeyID: 01 00 00 00\nsubject=/CN=cliente\n";
+    struct Caso {
+        const char* nome;
+        std::string cert, chave, senha;
+        bool aceito;
+    } casos[] = {
+        {"chain with leading text", texto + c->folhaRsa + c->intermediaria, texto + c->chaveRsa, "", true},
+        {"leaf without its intermediate", c->folhaRsa, c->chaveRsa, "", false},
+        {"EC key after its parameters block", c->folhaEc + c->intermediaria, c->chaveEc, "", true},
+        {"encrypted PKCS#8 key with its password", c->folhaRsa + c->intermediaria, c->senhaPkcs8, "s3nh@", true},
+        {"encrypted PKCS#8 key, wrong password", c->folhaRsa + c->intermediaria, c->senhaPkcs8, "errada", false},
+    };
+    for (const auto& k : casos) {
+        psp.SetCertificado(k.cert);
+        psp.SetChavePrivada(k.chave);
+        psp.SetSenhaPFX(k.senha);
+        psp.LimparHTTP();
+        EXPECT_EQ(psp.TransmitirHttp("GET", s.Url() + "/ok", resp, code), k.aceito) << k.nome << ": " << psp.Http.LastError;
+        EXPECT_EQ(resp, k.aceito ? "seguro" : "") << k.nome;
+    }
 
-    psp.SetArquivoCertificado(c->cert);
-    psp.SetArquivoChavePrivada(c->key);
+    psp.SetArquivoCertificado(c->arqFolha);
+    psp.SetArquivoChavePrivada(c->arqChave);
+    psp.SetSenhaPFX("");
     psp.LimparHTTP();
     ASSERT_TRUE(psp.TransmitirHttp("GET", s.Url() + "/ok", resp, code)) << psp.Http.LastError;
     EXPECT_EQ(code, 200);

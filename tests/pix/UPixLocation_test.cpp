@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <limits>
 
 using namespace pix;
 using nlohmann::json;
@@ -20,7 +21,11 @@ struct Operacoes : ::testing::Test {
     PixTestServer srv;
     boleto::TcbTitulo t;
     std::string statusCob = "ATIVA";
+    std::string valorCob = "10.01";
     int statusPatch = 200;
+    int statusGetCobV = 200;
+    std::string statusCobV = "ATIVA", valorCobV = "99.00";
+    bool semLocation = false;
     void SetUp() override {
         setenv("PIX341_HOST_SANDBOX", srv.Base().c_str(), 1);
         auto& e = t.EmissaoQrCode;
@@ -50,19 +55,32 @@ struct Operacoes : ::testing::Test {
         srv.svr.Get(kBase + R"(/cob/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
             res.set_content(json{{"txid", std::string(req.matches[1])},
                                  {"status", statusCob},
+                                 {"valor", {{"original", valorCob}}},
                                  {"pix", json::array({{{"endToEndId", "E123"},
                                                        {"valor", "10.01"},
                                                        {"horario", "2026-12-20T10:30:15.123Z"}}})}}
                                 .dump(),
                             "application/json");
         });
-        srv.svr.Put(kBase + R"(/cobv/(\w+))", [](const httplib::Request&, httplib::Response& res) {
+        srv.svr.Put(kBase + R"(/cobv/(\w+))", [this](const httplib::Request&, httplib::Response& res) {
             res.status = 201;
-            res.set_content(R"({"status":"ATIVA","loc":{"id":88,"location":"h/cobv/88"}})", "application/json");
+            res.set_content(semLocation ? R"({"status":"ATIVA"})"
+                                        : R"({"status":"ATIVA","loc":{"id":88,"location":"h/cobv/88"}})",
+                            "application/json");
+        });
+        srv.svr.Get(kBase + R"(/cobv/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
+            res.status = statusGetCobV;
+            res.set_content(json{{"txid", std::string(req.matches[1])},
+                                 {"status", statusCobV},
+                                 {"valor", {{"original", valorCobV}}},
+                                 {"loc", {{"id", 66}, {"location", "h/cobv/66"}}}}
+                                .dump(),
+                            "application/json");
         });
         srv.svr.Patch(kBase + R"(/cobv/(\w+))", [this](const httplib::Request&, httplib::Response& res) {
             res.status = statusPatch;
-            res.set_content("{}", "application/json");
+            res.set_content(statusPatch == 200 ? "{}" : R"({"title":"Erro","status":500,"detail":"Falha interna"})",
+                            "application/json");
         });
         srv.svr.Post(kBase + "/loc", [](const httplib::Request&, httplib::Response& res) {
             res.status = 201;
@@ -94,15 +112,17 @@ TEST_F(Operacoes, ImmediateChargeDebtorAndAmount) {
         const char* doc;
         const char* campo;
         const char* digitos;
-    } casos[] = {{"529.982.247-25", "cpf", "52998224725"}, {"11.222.333/0001-81", "cnpj", "11222333000181"}};
+        const char* nome;
+    } casos[] = {{"529.982.247-25", "cpf", "52998224725", " Comprador João "},
+                 {"11.222.333/0001-81", "cnpj", "11222333000181", " Comprador Jo\xE3o "}}; // UTF-8 or the ERP's code page
     for (const auto& c : casos) {
-        t.EmissaoQrCode.CompradorNome = " Comprador João ";
+        t.EmissaoQrCode.CompradorNome = c.nome;
         t.EmissaoQrCode.CompradorDocumento = c.doc;
         auto& q = GerarCobrancaImediataPix(t);
         auto b = json::parse(Chamadas().back().body);
         EXPECT_EQ(b["devedor"][c.campo], c.digitos);
         EXPECT_EQ(b["devedor"]["nome"], "Comprador João"); // UTF-8 JSON, whatever the code page
-        EXPECT_EQ(b["valor"]["original"], "10.005");
+        EXPECT_EQ(b["valor"]["original"], "10.01");         // exactly two decimals
         EXPECT_EQ(b["chave"], "fulano@example.com.br");
         ASSERT_EQ(q.IdTX.size(), 32u);
         EXPECT_EQ(Chamadas().back().path, kBase + "/cob/" + q.IdTX);
@@ -138,45 +158,122 @@ TEST_F(Operacoes, StoredActiveChargeIsReusedAndAConcludedOneReplaced) {
     EXPECT_EQ(q.IdTX, "ANTIGO");
     EXPECT_EQ(q.idLocation, "5");
     EXPECT_NE(q.QrCode.find("2507h/cob/5"), std::string::npos);
-    EXPECT_NE(q.QrCode.find("0506ANTIGO"), std::string::npos);
+    EXPECT_NE(q.QrCode.find("62070503***"), std::string::npos);
     EXPECT_TRUE(t.EmissaoQrCode.TXID.empty());
 
-    statusCob = "CONCLUIDA";
-    t.EmissaoQrCode.TXID = "ANTIGO";
-    q = GerarCobrancaImediataPix(t);
-    EXPECT_EQ(Chamadas().back().method, "PUT");
-    EXPECT_NE(q.IdTX, "ANTIGO");
-    EXPECT_EQ(q.idLocation, "77");
+    // a concluded charge, or an active one for another amount or debtor, is not reused
+    struct Caso {
+        const char *status, *valor, *nome;
+    } casos[] = {{"CONCLUIDA", "10.01", ""}, {"ATIVA", "10.00", ""}, {"ATIVA", "10.01", "Outro Comprador"}};
+    for (const auto& c : casos) {
+        statusCob = c.status;
+        valorCob = c.valor;
+        t.EmissaoQrCode.CompradorNome = c.nome;
+        t.EmissaoQrCode.CompradorDocumento = "52998224725";
+        t.EmissaoQrCode.TXID = "ANTIGO";
+        q = GerarCobrancaImediataPix(t);
+        EXPECT_EQ(Chamadas().back().method, "PUT") << c.status << c.valor << c.nome;
+        EXPECT_NE(q.IdTX, "ANTIGO");
+        EXPECT_EQ(q.idLocation, "77");
+    }
 }
 
-TEST_F(Operacoes, DueDateChargeCancelsTheOldOneAndSendsItsRules) {
+TEST_F(Operacoes, DueDateChargeReplacesAStoredOneThatNoLongerFits) {
     t.EmissaoQrCode.TXID = "VELHO";
     t.EmissaoQrCode.DiasPagarAposVenc = 30;
     t.EmissaoQrCode.MultaModaliade = 2;
     t.EmissaoQrCode.MultaValorPerc = 2;
-    t.EmissaoQrCode.JurosModaliade = 3;
+    t.EmissaoQrCode.JurosModaliade = 0; // no modality: the block is left out
     t.EmissaoQrCode.JurosValorPerc = 0.033;
     t.EmissaoQrCode.DescontoModaliade = 1;
     t.EmissaoQrCode.DescontoValorPerc = 1.5;
-    statusPatch = 404; // the failed cancellation does not stop the new charge
     auto& q = GerarCobrancaPix(t);
     auto c = Chamadas();
-    ASSERT_EQ(c.size(), 2u);
-    EXPECT_EQ(c[0].method, "PATCH");
-    EXPECT_EQ(c[0].path, kBase + "/cobv/VELHO");
-    EXPECT_EQ(json::parse(c[0].body)["status"], "REMOVIDA_PELO_USUARIO_RECEBEDOR");
-    auto b = json::parse(c[1].body);
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_EQ(c[0].method + " " + c[0].path, "GET " + kBase + "/cobv/VELHO");
+    EXPECT_EQ(c[1].method + " " + c[1].path, "PATCH " + kBase + "/cobv/VELHO");
+    EXPECT_EQ(json::parse(c[1].body)["status"], "REMOVIDA_PELO_USUARIO_RECEBEDOR");
+    auto b = json::parse(c[2].body);
     EXPECT_EQ(b["calendario"]["dataDeVencimento"], "2026-12-31");
     EXPECT_EQ(b["calendario"]["validadeAposVencimento"], 30);
+    EXPECT_EQ(b["valor"]["original"], "10.01");
     EXPECT_EQ(b["valor"]["multa"], (json{{"modalidade", 2}, {"valorPerc", "2.00"}}));
-    EXPECT_EQ(b["valor"]["juros"]["valorPerc"], "0.033");
+    EXPECT_FALSE(b["valor"].contains("juros"));
     EXPECT_EQ(b["valor"]["desconto"]["descontoDataFixa"][0], (json{{"data", "2026-12-31"}, {"valorPerc", "1.50"}}));
     EXPECT_FALSE(b["valor"]["desconto"].contains("valorPerc"));
     EXPECT_EQ(b.count("devedor"), 0u);
     // no copy-and-paste text in the reply: the payload is built from its location
     EXPECT_NE(q.QrCode.find("h/cobv/88"), std::string::npos);
     EXPECT_EQ(q.idLocation, "88");
-    EXPECT_EQ(c[1].path, kBase + "/cobv/" + q.IdTX);
+    EXPECT_EQ(c[2].path, kBase + "/cobv/" + q.IdTX);
+
+    t.EmissaoQrCode.TXID = "VELHO";
+    t.EmissaoQrCode.MultaModaliade = t.EmissaoQrCode.DescontoModaliade = 0;
+    GerarCobrancaPix(t);
+    EXPECT_EQ(json::parse(Chamadas().back().body)["valor"], (json{{"original", "10.01"}}));
+}
+
+// What happens to the stored charge VELHO, by what the PSP says of it.
+TEST_F(Operacoes, DueDateChargeKeptCancelledOrLeftByItsState) {
+    struct Caso {
+        const char* nome;
+        int get;
+        const char *status, *valor;
+        int patch;
+        const char* chamadas; // methods sent, in order
+        bool falha;
+    } casos[] = {
+        {"active and fitting: kept", 200, "ATIVA", "10.01", 200, "GET", false},
+        {"active for another amount: cancelled", 200, "ATIVA", "10.00", 200, "GET PATCH PUT", false},
+        {"concluded: nothing to cancel", 200, "CONCLUIDA", "10.00", 200, "GET PUT", false},
+        {"unknown to the PSP", 404, "", "", 200, "GET PUT", false},
+        {"state unknown: cancelled", 503, "", "", 200, "GET PATCH PUT", false},
+        {"cancellation refused: stops", 200, "ATIVA", "10.00", 500, "GET PATCH", true},
+    };
+    for (const auto& c : casos) {
+        const std::size_t antes = Chamadas().size();
+        statusGetCobV = c.get;
+        statusCobV = c.status;
+        valorCobV = c.valor;
+        statusPatch = c.patch;
+        t.EmissaoQrCode.TXID = "VELHO";
+        t.QRCodePix = {};
+        std::string erro;
+        try {
+            GerarCobrancaPix(t);
+        } catch (const EPixException& e) {
+            erro = e.Message;
+        }
+        std::string metodos;
+        const auto ch = Chamadas();
+        for (std::size_t i = antes; i < ch.size(); ++i)
+            metodos += (metodos.empty() ? "" : " ") + ch[i].method;
+        EXPECT_EQ(metodos, c.chamadas) << c.nome;
+        if (c.falha) {
+            EXPECT_EQ(erro, "Erro ao cancelar a cobrança VELHO: 500 - Erro - Falha interna") << c.nome;
+            EXPECT_EQ(t.EmissaoQrCode.TXID, "VELHO") << c.nome; // still there to be cancelled later
+            EXPECT_TRUE(t.QRCodePix.IdTX.empty()) << c.nome;
+        } else {
+            EXPECT_EQ(erro, "") << c.nome;
+            EXPECT_FALSE(t.QRCodePix.QrCode.empty()) << c.nome;
+        }
+        if (std::string(c.chamadas) == "GET") {
+            EXPECT_EQ(t.QRCodePix.IdTX, "VELHO");
+            EXPECT_EQ(t.QRCodePix.idLocation, "66");
+            EXPECT_NE(t.QRCodePix.QrCode.find("h/cobv/66"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(Operacoes, CreatedChargeWithoutLocationIsAFailure) {
+    semLocation = true;
+    try {
+        GerarCobrancaPix(t);
+        FAIL();
+    } catch (const EPixException& e) {
+        EXPECT_NE(e.Message.find("sem location"), std::string::npos) << e.Message;
+    }
+    EXPECT_TRUE(t.QRCodePix.QrCode.empty());
 }
 
 TEST_F(Operacoes, LocationFromStoredIdMakesNoRequestElseOneIsCreated) {
@@ -252,8 +349,10 @@ TEST_F(Operacoes, OtherBankMakesNoRequestAndClearsTheResult) {
     }
     t.EmissaoQrCode.idLocation = "12";
     auto r = ConsultarCobrancaImediataTXId(t);
-    EXPECT_EQ(r->CobCompleta, nullptr);
+    ASSERT_NE(r->CobCompleta, nullptr); // the result's objects exist whatever happened
+    EXPECT_TRUE(r->CobCompleta->txId.empty());
     EXPECT_TRUE(srv.Pedidos().empty());
+    EXPECT_NE(boleto::TConsultaImediata().CobCompleta, nullptr);
 }
 
 TEST_F(Operacoes, NotGeneratingClearsTheResult) {
@@ -270,7 +369,24 @@ TEST(PixTxId, ThirtyTwoHexDigitsEachTimeNew) {
     ASSERT_EQ(a.size(), 32u);
     EXPECT_EQ(a.find_first_not_of("0123456789ABCDEF"), std::string::npos);
     EXPECT_NE(a, b);
-    EXPECT_EQ(pixpack::ValorPIXJSON(10), "10.00");
-    EXPECT_EQ(pixpack::ValorPIXJSON(10.005), "10.005");
-    EXPECT_EQ(pixpack::ValorPIXJSON(0.12345), "0.1235");
+}
+
+// Charge amounts as the API's pattern \d{1,10}\.\d{2} wants them, and read back with a point.
+TEST(PixValor, ExactlyTwoDecimalsBothWays) {
+    struct Caso {
+        double v;
+        const char* texto; // nullptr: refused
+    } casos[] = {{10, "10.00"}, {10.005, "10.01"}, {0.12345, "0.12"}, {0.033, "0.03"}, {0, "0.00"},
+                 {9999999999.99, "9999999999.99"}, {1e10, nullptr}, {-1, nullptr},
+                 {std::numeric_limits<double>::quiet_NaN(), nullptr}};
+    for (const auto& c : casos) {
+        if (c.texto)
+            EXPECT_EQ(pixpack::ValorPIXJSON(c.v), c.texto) << c.v;
+        else
+            EXPECT_THROW(pixpack::ValorPIXJSON(c.v), EPixException) << c.v;
+    }
+    EXPECT_DOUBLE_EQ(pixpack::LerValorPIX("10.01"), 10.01);
+    EXPECT_DOUBLE_EQ(pixpack::LerValorPIX(" 7.5 "), 7.5);
+    for (const char* t : {"10,01", "abc", "", "1e400", "nan"})
+        EXPECT_EQ(pixpack::LerValorPIX(t), 0) << t;
 }

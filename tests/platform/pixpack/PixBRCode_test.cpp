@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <limits>
+
 using namespace pixpack;
 
 TEST(PixCrc, CheckValueOfTheAlgorithm) {
@@ -26,7 +28,7 @@ TEST(PixBRCode, DynamicPayloadCarriesUrlAmountTxidAndPlainCutNames) {
     q.MerchantCity = "São José do Rio Preto";
     q.PostalCode = "15.010-100";
     q.TransactionAmount = 10.5;
-    q.TxId = "TX1";
+    q.TxId = "TX1"; // a payload with a location writes "***" as its label
     const std::string s = q.AsString();
     EXPECT_EQ(s.substr(0, 12), "000201010212");
     EXPECT_NE(s.find("26470014br.gov.bcb.pix2525pix.example.com/qr/v2/abc"), std::string::npos);
@@ -34,11 +36,63 @@ TEST(PixBRCode, DynamicPayloadCarriesUrlAmountTxidAndPlainCutNames) {
     EXPECT_NE(s.find("5925Frigorifico Sao Joao da B"), std::string::npos);
     EXPECT_NE(s.find("6015Sao Jose do Rio"), std::string::npos);
     EXPECT_NE(s.find("610815010100"), std::string::npos);
-    EXPECT_NE(s.find("62070503TX1"), std::string::npos);
+    EXPECT_NE(s.find("62070503***6304"), std::string::npos);
     // the CRC closes the payload and covers everything before it, its own id and length included
     char crc[5];
     std::snprintf(crc, sizeof crc, "%04X", Crc16CcittFalse(s.substr(0, s.size() - 4)));
     EXPECT_EQ(s.substr(s.size() - 8), std::string("6304") + crc);
+}
+
+// Field 54 holds at most 13 characters ("9999999999.99"), written with a point whatever the locale; an
+// amount that is not finite, negative, rounds to zero or does not fit is refused before anything is built.
+TEST(PixBRCode, AmountIsCheckedBeforeThePayloadIsBuilt) {
+    struct Caso {
+        double valor;
+        const char* campo; // nullptr: refused
+    } casos[] = {
+        {10.5, "540510.50"},
+        {0.005, "54040.01"},
+        {9999999999.99, "54139999999999.99"},
+        {9999999999.994, "54139999999999.99"},
+        {9999999999.995, nullptr},
+        {1e300, nullptr},
+        {-10, nullptr},
+        {0.004, nullptr},
+        {std::numeric_limits<double>::quiet_NaN(), nullptr},
+        {std::numeric_limits<double>::infinity(), nullptr},
+        {-std::numeric_limits<double>::infinity(), nullptr},
+    };
+    for (const auto& c : casos) {
+        TPIXQRCodeEstatico q;
+        q.ChavePix = "123e4567-e12b-12d1-a456-426655440000";
+        q.MerchantName = "A";
+        q.MerchantCity = "B";
+        q.TransactionAmount = c.valor;
+        if (c.campo) {
+            EXPECT_NE(q.AsString().find(std::string("5303986") + c.campo + "5802BR"), std::string::npos) << c.valor;
+        } else {
+            try {
+                q.AsString();
+                ADD_FAILURE() << c.valor;
+            } catch (const EPixException& e) {
+                EXPECT_EQ(e.Message.rfind("Valor inválido para o BR Code: ", 0), 0u) << e.Message;
+            }
+        }
+    }
+}
+
+// 62-05 of a static payload: at most 25 letters and digits, "***" when empty.
+TEST(PixBRCode, StaticReferenceLabelWithinItsLimit) {
+    TPIXQRCodeEstatico q;
+    q.ChavePix = "123e4567-e12b-12d1-a456-426655440000";
+    q.MerchantName = "A";
+    q.MerchantCity = "B";
+    q.TxId = std::string(25, 'a');
+    EXPECT_NE(q.AsString().find("6229" "0525" + std::string(25, 'a') + "6304"), std::string::npos);
+    for (const std::string& tx : {std::string(26, 'a'), std::string("PEDIDO-1"), std::string("ação")}) {
+        q.TxId = tx;
+        EXPECT_THROW(q.AsString(), EPixException) << tx;
+    }
 }
 
 TEST(PixBRCode, OverlongFieldRaises) {
@@ -101,4 +155,18 @@ TEST(PixUtil, DecompressByLeadingBytes) {
         EXPECT_EQ(DecompressBody(out), plain);
     }
     EXPECT_EQ(DecompressBody("{\"a\":1}"), "{\"a\":1}");
+    // inflating stops at the limit
+    z_stream z{};
+    ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    const std::string zeros(1 << 20, '\0');
+    std::string gz(8192, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    z.avail_in = static_cast<uInt>(zeros.size());
+    z.next_out = reinterpret_cast<Bytef*>(gz.data());
+    z.avail_out = static_cast<uInt>(gz.size());
+    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    gz.resize(gz.size() - z.avail_out);
+    deflateEnd(&z);
+    EXPECT_EQ(DecompressBody(gz, 1 << 20).size(), zeros.size());
+    EXPECT_THROW(DecompressBody(gz, (1 << 20) - 1), EPixException);
 }
