@@ -106,9 +106,12 @@ void EscrevePlanilha(db::TDataSet& Q_Registro, const std::string& fileName) {
     const int n = Q_Registro.FieldCount();
     std::vector<db::TField*> fields;
     fields.reserve(static_cast<size_t>(n));
+    // Every column as wide as its heading and its widest value, so that nothing shows as "###".
+    sheet::TColumnWidths widths;
     for (int c = 0; c < n; ++c) {
         fields.push_back(&Q_Registro.Fields(c));
         ws.WriteText(0, c, fields.back()->DisplayLabel());
+        widths.Text(c, fields.back()->DisplayLabel());
     }
     Q_Registro.First();
     for (int r = 1; !Q_Registro.Eof(); ++r, Q_Registro.Next()) {
@@ -116,22 +119,35 @@ void EscrevePlanilha(db::TDataSet& Q_Registro, const std::string& fileName) {
             const db::TField& f = *fields[static_cast<size_t>(c)];
             if (f.IsNull()) continue; // an empty cell, not a zero or a day zero
             switch (f.DataType()) {
-            case db::TFieldType::ftFloat:
-                ws.WriteNumber(r, c, f.AsFloat());
+            case db::TFieldType::ftFloat: {
+                const double v = f.AsFloat();
+                ws.WriteNumber(r, c, v);
+                widths.Number(c, v);
                 break;
-            case db::TFieldType::ftInteger:
-                ws.WriteNumber(r, c, f.AsInteger());
+            }
+            case db::TFieldType::ftInteger: {
+                const double v = f.AsInteger();
+                ws.WriteNumber(r, c, v);
+                widths.Number(c, v);
                 break;
+            }
             case db::TFieldType::ftDate:
-            case db::TFieldType::ftDateTime:
-                ws.WriteDateTime(r, c, f.AsDateTime());
+            case db::TFieldType::ftDateTime: {
+                const rtl::TDateTime v = f.AsDateTime();
+                ws.WriteDateTime(r, c, v);
+                widths.DateTime(c, v);
                 break;
-            default:
-                ws.WriteText(r, c, f.AsString());
+            }
+            default: {
+                const std::string v = f.AsString();
+                ws.WriteText(r, c, v);
+                widths.Text(c, v);
                 break;
+            }
             }
         }
     }
+    widths.Apply(ws);
     book.Close();
 }
 

@@ -2,7 +2,9 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -76,6 +78,61 @@ void TWorksheet::WriteDateTime(int row, int col, rtl::TDateTime value) {
 void TWorksheet::SetColumnWidth(int col, double width) {
     check(worksheet_set_column(ws_, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), width, nullptr),
           0, col);
+}
+
+// --- TColumnWidths ----------------------------------------------------------------------------------
+
+double TColumnWidths::TextChars(std::string_view text) {
+    double n = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) == 0x80) continue; // inside a character
+        if (c == 'M' || c == 'W' || c == 'm' || c == 'w' || c == '@' || c == '%')
+            n += 1.5;
+        else if (c >= 'A' && c <= 'Z')
+            n += 1.25;
+        else if (c == 0xC3 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0)
+            n += 1.25; // À to ß: accented capitals
+        else
+            n += 1;
+    }
+    return n;
+}
+
+void TColumnWidths::fit(int col, double chars) {
+    if (col < 0) return;
+    if (static_cast<size_t>(col) >= widest_.size()) widest_.resize(static_cast<size_t>(col) + 1, 0);
+    double& w = widest_[static_cast<size_t>(col)];
+    w = std::max(w, chars);
+}
+
+void TColumnWidths::Text(int col, const std::string& text) {
+    fit(col, TextChars(std::string_view(text).substr(0, kMaxCellBytes)));
+}
+
+void TColumnWidths::Number(int col, double value) {
+    // General shows at most ten significant digits.
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 10);
+    fit(col, r.ec == std::errc() ? static_cast<double>(r.ptr - buf) : 11.0);
+}
+
+void TColumnWidths::DateTime(int col, rtl::TDateTime value) {
+    double day = 0;
+    const bool withTime = std::modf(value, &day) != 0.0;
+    fit(col, static_cast<double>(std::strlen(withTime ? kDateTimeFormat : kDateFormat)));
+}
+
+double TColumnWidths::Width(int col) const {
+    if (col < 0 || static_cast<size_t>(col) >= widest_.size() || widest_[static_cast<size_t>(col)] == 0)
+        return kDefault;
+    // A margin of two characters: the cell's own padding and the fonts that run a little wider.
+    return std::min(kMax, std::max(kDefault, std::ceil(widest_[static_cast<size_t>(col)] + 2)));
+}
+
+void TColumnWidths::Apply(TWorksheet& ws) const {
+    for (int c = 0; c < Count(); ++c)
+        if (widest_[static_cast<size_t>(c)] > 0) ws.SetColumnWidth(c, Width(c));
 }
 
 // --- TWorkbook --------------------------------------------------------------------------------------

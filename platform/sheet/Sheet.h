@@ -84,6 +84,31 @@ private:
     std::vector<std::unique_ptr<TWorksheet>> sheets_;
 };
 
+// Column widths that fit what each column shows: the widest of its heading and its values (texts
+// as written, numbers as the General format shows them, dates as their format shows them), in
+// characters of the workbook's default font, with a margin. Wide letters count for more than one
+// character, so that names in capitals fit too.
+class TColumnWidths {
+public:
+    void Text(int col, const std::string& text);
+    void Number(int col, double value);
+    void DateTime(int col, rtl::TDateTime value);
+    // The width of a column (the sheet's default when nothing was seen in it).
+    double Width(int col) const;
+    int Count() const { return static_cast<int>(widest_.size()); }
+    // Sets every seen column's width on the sheet (before the workbook is closed).
+    void Apply(TWorksheet& ws) const;
+
+    static constexpr double kDefault = 8.43; // the sheet's own default width
+    static constexpr double kMax = 255;      // the widest column a sheet allows
+    // The characters a text takes (wide letters weigh more).
+    static double TextChars(std::string_view text);
+
+private:
+    void fit(int col, double chars);
+    std::vector<double> widest_;
+};
+
 // The text of an errno value as the export reports it ("A pasta ... não existe", ...).
 std::string CauseText(int err, const std::string& fileName);
 

@@ -6,6 +6,7 @@
 #include "platform/report/Devices.h"
 #include "platform/report/Report.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/sheet/Sheet.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/Translation.h"
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -52,6 +54,13 @@ protected:
 std::string read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string pdfText(const std::string& file) {
+    const std::string out = file + ".txt";
+    const std::string cmd = "pdftotext '" + file + "' '" + out + "'";
+    if (std::system(cmd.c_str()) != 0) return {};
+    return read(out);
 }
 
 class PrintTest : public ::testing::Test {
@@ -257,6 +266,56 @@ TEST_F(PrintTest, SpreadsheetExportReadsBackTypedCellsAndOffersToOpenIt) {
     EXPECT_EQ(entries(), std::vector<std::string>{"compras.xlsx"}) << "no temporary file left";
 }
 
+// Every column is as wide as its heading and its widest value, so that the office suites show
+// dates and numbers instead of "###"; checked by the sheet's own widths, and by the office suite
+// itself when it is installed.
+TEST_F(PrintTest, SpreadsheetColumnsFitTheirHeadingsAndWidestValues) {
+    Rows q;
+    const std::string name = "AGROPECUÁRIA SÃO JOÃO DAS MANGABEIRAS LTDA";
+    Purchases(q, 3, [&](Rows& r) {
+        r.Columns.push_back({"NOME", db::TFieldType::ftString, 60});
+        for (auto& row : r.Data)
+            row.push_back(rtl::Variant(std::string("JOSE")));
+        r.Data[1].back() = rtl::Variant(name);
+        r.Data[2][1] = rtl::Variant(98765432.25); // the widest amount on the last row
+    });
+    auto f = ui::NewForm<TF_Print_Form5>();
+    ui::TScriptedResponder boxes({ui::IDNO});
+    const std::string file = path("largura.xlsx");
+    f->exportar_excel2(&q, file);
+
+    std::map<int, double> widths;
+    auto cells = xlsxtest::Workbook(file).Cells(1, &widths);
+    // What each column shows at its widest, in characters.
+    std::map<int, size_t> shown;
+    for (const auto& [ref, cell] : cells) {
+        const int col = ref[0] - 'A' + 1;
+        const std::string& text = cell.NumFormat.empty() ? cell.Text : cell.NumFormat;
+        size_t chars = 0;
+        for (unsigned char c : text)
+            chars += (c & 0xC0) != 0x80;
+        shown[col] = std::max(shown[col], chars);
+    }
+    ASSERT_EQ(shown.size(), 7u);
+    for (const auto& [col, chars] : shown)
+        EXPECT_GE(widths[col], static_cast<double>(chars) + 1) << "column " << col;
+    EXPECT_GE(widths[3], 20) << "date and time";
+    EXPECT_GE(widths[7], sheet::TColumnWidths::TextChars(name)) << "a name in capitals";
+
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0) return;
+    // The office suite prints the sheet as it shows it: a column too narrow shows "###".
+    const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() +
+                            "' timeout 120 soffice --headless --norestore '-env:UserInstallation=file://" +
+                            (dir / "lo").string() + "' --convert-to pdf '" + file + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const std::string text = pdfText(path("largura.pdf"));
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.find("###"), std::string::npos) << text;
+    EXPECT_NE(text.find("01/03/2024 08:30:00"), std::string::npos) << text;
+    EXPECT_NE(text.find("02/03/2024"), std::string::npos) << text;
+    EXPECT_NE(text.find("98765432.25"), std::string::npos) << text;
+}
+
 TEST_F(PrintTest, SpreadsheetExportOfNoRowsAndOverwriting) {
     Rows q;
     Purchases(q, 0);
@@ -329,12 +388,6 @@ std::unique_ptr<rpt::TppReport> SmallReport() {
     return r;
 }
 
-std::string pdfText(const std::string& file) {
-    const std::string out = file + ".txt";
-    const std::string cmd = "pdftotext '" + file + "' '" + out + "'";
-    if (std::system(cmd.c_str()) != 0) return {};
-    return read(out);
-}
 
 TEST_F(PrintTest, PdfExportWritesTheFileAndLeavesTheReportsDeviceAsItWas) {
     auto f = ui::NewForm<TF_Print_Form5>();
