@@ -7,6 +7,9 @@
 // Counters: time_ratio (road / sum of the three baselines, goal <= 1.5), the parts' times (and the
 // hand PDF without cell clipping, for comparison), rows, and
 // the resident set of the road and of the baseline (growth: peak minus start; peak: VmHWM; MB).
+// BM_PdfRoad: the road to PDF against the hand PDF without clipping, repeated and interleaved
+// (pdf_ratio: median, pdf_ratio_low / _high: spread; goal <= 1.15).
+#include "bench/Repeat.h"
 #include "erp/DemoData.h"
 #include "erp/StandIn.h"
 #include "forms/C_Print_Form5.h"
@@ -33,6 +36,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -408,6 +412,57 @@ void BM_MainRoad(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_MainRoad)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The road to PDF alone, against the hand-drawn PDF of the same texts without any clipping:
+// repeated and interleaved (ZP_BENCH_REPS repetitions, at least 5), the median ratio with its
+// spread. Goal: pdf_ratio <= 1.15. The query is opened once, before the repetitions.
+void BM_PdfRoad(benchmark::State& state) {
+    World& w = TheWorld();
+    const std::string dir =
+        std::filesystem::temp_directory_path().string() + "/bench_e2e_pdf_" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    const std::string roadPdf = dir + "/road.pdf", handPdf = dir + "/hand.pdf";
+    const char* reps = std::getenv("ZP_BENCH_REPS");
+    const int repetitions = reps ? std::atoi(reps) : 5;
+    ui::TScriptedResponder answers;
+    for (auto _ : state) {
+        module::Load();
+        auto connection = std::make_unique<host::HostConnection>(w.options);
+        connection->WriteSessionRows(w.options);
+        module::DBSync(connection->Handle());
+        {
+            auto f = ui::NewForm<reports::TF_RRelacaoCompraGadoPeriodo>();
+            f->FormShow(f.get());
+            db::TQuery& q = f->Query1;
+            q.Close();
+            q.ParamByName("p_data_inicio").SetAsDate(kFrom);
+            q.ParamByName("p_data_fim").SetAsDateTime(reports::FimDoDia(kTo));
+            q.ParamByName("p_codigo_empresa").SetAsFloat(f->Q_Empresa.FieldByName("codigo_empresa").AsFloat());
+            q.ParamByName("p_id_entidade").SetAsFloat(0);
+            q.Open();
+            f->txtEmpresaRpt->Caption = f->Q_Empresa.FieldByName("razao_social").AsString();
+            f->txtPecuaristaRpt->Caption = "<Todos>";
+            f->txtPeriodoRpt->Caption = "01/01/2024 a 31/03/2024";
+            const std::vector<Row> data = HandQuery(w.keeper->Raw());
+            const zp_bench::RatioStats s = zp_bench::Interleaved(
+                repetitions, [&] { HandPdf(data, handPdf, false); },
+                [&] {
+                    std::filesystem::remove(roadPdf);
+                    f->exportar_pdf(&f->ppReport, roadPdf);
+                });
+            zp_bench::Report(state, s, "pdf_");
+            state.counters["rows"] = static_cast<double>(data.size());
+            state.SetIterationTime(s.roadMedian);
+        }
+        module::LibExit();
+        module::Unload();
+    }
+    for (const auto& m : answers.Shown())
+        if (m.Type == ui::TMsgDlgType::mtWarning || m.Type == ui::TMsgDlgType::mtError)
+            state.SkipWithError(("the road showed: " + m.Text).c_str());
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_PdfRoad)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -54,6 +54,14 @@ public:
         return Metrics(font).horizontalAdvance(QString::fromStdString(text)) * kMmPerPx;
     }
     double LineHeight(const TReportFont& font) override { return Metrics(font).height() * kMmPerPx; }
+    TInk Ink(const TReportFont& font, const std::string& text) override {
+        // The bounding rectangle covers at least every pixel the text paints, overhangs included;
+        // its top is measured from the baseline, which lies one ascent below the line's top.
+        QFontMetricsF& m = Metrics(font);
+        const QRectF r = m.boundingRect(QString::fromStdString(text));
+        return {r.left() * kMmPerPx, r.right() * kMmPerPx, (m.ascent() + r.top()) * kMmPerPx,
+                (m.ascent() + r.bottom()) * kMmPerPx};
+    }
 
 private:
     static constexpr int kDpm = 47244; // 1200 dpi

@@ -17,7 +17,7 @@ struct TPageText {
     int Font = 0; // index into TPage::Fonts
     TAlignment Alignment = TAlignment::taLeftJustify;
     TColor Background = clNone;
-    bool Clip = false;
+    bool Clip = false; // cut at the box; the paginator sets it only for a text that overflows its box
     bool WordWrap = false;
 };
 

@@ -113,6 +113,33 @@ TTextMeasurer& TPaginator::Measurer() {
     return *measurer_;
 }
 
+bool TPaginator::NeedsClip(bool clip, bool wrap, const TReportFont& font, TAlignment align, const std::string& text,
+                          double w, double h) {
+    // Wrapped texts and texts of their own width keep the setting as it is.
+    if (!clip || wrap || w <= 0) return clip;
+    if (text.empty()) return false;
+    FontWidths* fw = nullptr;
+    for (FontWidths& f : widths_)
+        if (f.Font == font) fw = &f;
+    if (!fw) {
+        widths_.push_back({font, {}});
+        fw = &widths_.back();
+    }
+    auto it = fw->Widths.find(text);
+    if (it == fw->Widths.end()) {
+        constexpr size_t kMaxTexts = 16384;
+        if (fw->Widths.size() >= kMaxTexts) fw->Widths.clear();
+        it = fw->Widths.emplace(text, Extent{Measurer().TextWidth(font, text), Measurer().Ink(font, text)}).first;
+    }
+    // The pen starts where the alignment puts the advance; the cut matters only when some ink lies
+    // outside the box.
+    const Extent& e = it->second;
+    double start = 0;
+    if (align == TAlignment::taRightJustify) start = w - e.Advance;
+    else if (align == TAlignment::taCenter) start = (w - e.Advance) / 2;
+    return start + e.Ink.Left < 0 || start + e.Ink.Right > w || e.Ink.Top < 0 || e.Ink.Bottom > h;
+}
+
 int TPaginator::Run(const TPageSink& sink) {
     sink_ = &sink;
     pageNo_ = 0;
@@ -331,14 +358,18 @@ void TPaginator::Emit(TppBand& band, double top) {
             for (size_t i = 0; i < lines->size(); ++i) {
                 double ly = y + lh * static_cast<double>(i);
                 if (!memo->Stretch && ly + lh > y + memo->Height + kEps && i > 0) break;
-                page_.Items.push_back(TPageText{x, ly, memo->Width, lh, (*lines)[i], font, memo->Alignment,
-                                                clNone, memo->Clip, false});
+                const std::string& line = (*lines)[i];
+                page_.Items.push_back(TPageText{x, ly, memo->Width, lh, line, font, memo->Alignment, clNone,
+                                                NeedsClip(memo->Clip, false, memo->Font, memo->Alignment, line, memo->Width, lh),
+                                                false});
             }
             continue;
         }
         if (auto* t = dynamic_cast<TppTextComponent*>(&c)) {
-            page_.Items.push_back(TPageText{x, y, t->Width, t->Height, TextOf(*t), page_.FontIndex(t->Font),
-                                            t->Alignment, t->Color, t->Clip, t->WordWrap});
+            std::string text = TextOf(*t);
+            const bool clip = NeedsClip(t->Clip, t->WordWrap, t->Font, t->Alignment, text, t->Width, t->Height);
+            page_.Items.push_back(TPageText{x, y, t->Width, t->Height, std::move(text), page_.FontIndex(t->Font),
+                                            t->Alignment, t->Color, clip, t->WordWrap});
             continue;
         }
         if (auto* img = dynamic_cast<TppImage*>(&c)) {

@@ -5,6 +5,7 @@
 #include "platform/rtl/DateTime.h"
 
 #include <functional>
+#include <unordered_map>
 
 namespace rpt {
 
@@ -14,6 +15,14 @@ public:
     virtual ~TTextMeasurer() = default;
     virtual double TextWidth(const TReportFont& font, const std::string& text) = 0;
     virtual double LineHeight(const TReportFont& font) = 0;
+    // Where the text's ink lies when drawn from the top-left corner of its line: left and right from
+    // the pen's start, top and bottom from the line's top. By default the advance and the line.
+    struct TInk {
+        double Left = 0, Right = 0, Top = 0, Bottom = 0;
+    };
+    virtual TInk Ink(const TReportFont& font, const std::string& text) {
+        return {0, TextWidth(font, text), 0, LineHeight(font)};
+    }
 };
 
 // The sink may return false to stop printing after that page.
@@ -46,6 +55,10 @@ private:
     std::string TextOf(TppTextComponent& c);
     void Accumulate(TppDBPipeline* pipeline);
     TTextMeasurer& Measurer();
+    // A cut text keeps its cut only when the text does not fit its box; one that fits is drawn
+    // whole, which looks the same and spares every device the clipping.
+    bool NeedsClip(bool clip, bool wrap, const TReportFont& font, TAlignment align, const std::string& text, double w,
+                   double h);
 
     TppReport& report_;
     TTextMeasurer* measurer_;
@@ -58,6 +71,16 @@ private:
     double y_ = 0, bodyTop_ = 0, bodyBottom_ = 0;
     rtl::TDateTime printDateTime_ = 0;
     std::vector<Calc> calcs_;
+    // Text extents by font and text (bounded: the cache starts afresh when it grows too large).
+    struct Extent {
+        double Advance;
+        TTextMeasurer::TInk Ink;
+    };
+    struct FontWidths {
+        TReportFont Font;
+        std::unordered_map<std::string, Extent> Widths;
+    };
+    std::vector<FontWidths> widths_;
     // Wrapped memo lines of the band being placed, by component.
     std::vector<std::pair<TppMemo*, std::vector<std::string>>> memoLines_;
 };

@@ -200,6 +200,86 @@ TEST_F(Devices, PdfThatCannotBeWrittenInFullRaisesAndLeavesNoFile) {
     SetPdfFileWrite(nullptr);
 }
 
+// Cut texts are cut only where they overflow their box: the page model marks just those, and the
+// pages look exactly as they did when every cut text was clipped.
+TEST_F(Devices, OnlyOverflowingTextsAreClippedAndThePagesLookTheSame) {
+    TMemoryRowSource rows({"TEXTO", "VALOR"});
+    const std::vector<std::pair<std::string, bool>> texts = {
+        {"Ana", false},
+        {"MARIA APARECIDA DOS SANTOS", true}, // wider than the 20 mm box
+        {"Sítio São João", false},
+        {"WWWWWWWWWWWW", true},
+        {"", false},
+    };
+    for (size_t i = 0; i < texts.size(); ++i)
+        rows.AddRow({rtl::Variant(texts[i].first), rtl::Variant(i % 2 ? 123456789.25 : 12.5)});
+    TppDBPipeline pipeline;
+    pipeline.SetSource(&rows);
+    TppReport r;
+    r.DataPipeline = &pipeline;
+    TppBand& d = r.Detail();
+    d.Height = 6;
+    auto cell = [&](const char* field, double left, double width, double height, TAlignment a, bool italic) {
+        auto& t = d.Add<TppDBText>(std::string("t") + std::to_string(d.Components().size()));
+        t.DataField = field;
+        t.Left = left, t.Top = 0.5, t.Width = width, t.Height = height;
+        t.Font.Size = 6;
+        t.Font.Italic = italic;
+        t.Alignment = a;
+        t.Clip = true;
+        return &t;
+    };
+    TppDBText* name = cell("TEXTO", 0, 20, 2.8, TAlignment::taLeftJustify, false);
+    TppDBText* nameItalic = cell("TEXTO", 22, 20, 2.8, TAlignment::taLeftJustify, true);
+    TppDBText* value = cell("VALOR", 45, 10, 2.8, TAlignment::taRightJustify, false);
+    value->DisplayFormat = "#,0.00;-#,0.00"; // "123.456.789,25" is wider than 10 mm, "12,50" is not
+    TppDBText* flat = cell("TEXTO", 60, 40, 1.2, TAlignment::taLeftJustify, false); // lower than its line
+    auto& free = d.Add<TppDBText>("free");  // never cut: stays so
+    free.DataField = "TEXTO";
+    free.Left = 110, free.Width = 5, free.Height = 2.8;
+
+    std::vector<TPage> pages = PreparePages(r);
+    ASSERT_EQ(pages.size(), 1u);
+    const auto shown = pages[0].Texts();
+    size_t row = 0;
+    double lastY = -1;
+    for (const TPageText* t : shown) {
+        if (t->Y > lastY + 1e-6 && lastY >= 0) ++row;
+        lastY = t->Y;
+        const bool overflows = texts[row].second;
+        const double left = t->X - r.PrinterSetup.MarginLeft;
+        const std::string where = t->Text + " at " + std::to_string(left);
+        if (std::abs(left - name->Left) < 1e-6)
+            EXPECT_EQ(t->Clip, overflows) << where;
+        else if (std::abs(left - nameItalic->Left) < 1e-6) // an italic capital leans out at the left
+            EXPECT_EQ(t->Clip, overflows || t->Text == "Ana") << where;
+        else if (std::abs(left - value->Left) < 1e-6)
+            EXPECT_EQ(t->Clip, row % 2 == 1) << where;
+        else if (std::abs(left - flat->Left) < 1e-6)
+            EXPECT_EQ(t->Clip, !t->Text.empty()) << where;
+        else
+            EXPECT_FALSE(t->Clip) << where;
+    }
+    EXPECT_EQ(row, texts.size() - 1);
+
+    // As every cut text used to be drawn: clipped.
+    TPage before = pages[0];
+    for (TPageItem& item : before.Items)
+        if (auto* t = std::get_if<TPageText>(&item)) t->Clip = t->X - r.PrinterSetup.MarginLeft < 105;
+    for (double dpi : {96.0, 300.0}) {
+        QImage a = RenderPageImage(before, dpi), b = RenderPageImage(pages[0], dpi);
+        if (a == b) continue;
+        int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1, n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (a.pixel(x, y) != b.pixel(x, y)) {
+                    ++n;
+                    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+                }
+        EXPECT_EQ(n, 0) << dpi << " dpi, pixels " << x0 << "," << y0 << " to " << x1 << "," << y1;
+    }
+}
+
 // The same layout on the three devices: same page count, same texts on printer and PDF, and a
 // screen page that is drawn (not blank) at the zoom in effect.
 TEST_F(Devices, ScreenPrinterAndPdfShowTheSamePages) {
