@@ -273,6 +273,7 @@ void MontarRegistro(const TLayout& Layout, const TContexto& AContexto, std::stri
 
 std::string MontarRegistro(const TLayout& Layout, const TContexto& AContexto) {
     std::string r;
+    if (!Layout.empty()) r.reserve(static_cast<std::size_t>(Layout.back().Posicao + Layout.back().Tamanho));
     MontarRegistro(Layout, AContexto, r);
     return r;
 }

@@ -35,12 +35,12 @@ std::string& TStringList::operator[](int i) {
     return items_[static_cast<size_t>(i)];
 }
 
-int TStringList::Add(const std::string& s) {
-    return AddObject(s, nullptr);
+int TStringList::Add(std::string s) {
+    return AddObject(std::move(s), nullptr);
 }
 
-int TStringList::AddObject(const std::string& s, TObject* object) {
-    items_.push_back(s);
+int TStringList::AddObject(std::string s, TObject* object) {
+    items_.push_back(std::move(s));
     objects_.push_back(object);
     return Count() - 1;
 }
@@ -130,6 +130,10 @@ void TStringList::Sort() {
 
 std::string TStringList::Text() const {
     std::string r;
+    size_t total = 0;
+    for (const std::string& s : items_)
+        total += s.size() + 2;
+    r.reserve(total);
     for (const std::string& s : items_) {
         r += s;
         r += "\r\n";
@@ -139,6 +143,11 @@ std::string TStringList::Text() const {
 
 void TStringList::SetText(const std::string& text) {
     Clear();
+    size_t lines = 1;
+    for (char c : text)
+        lines += c == '\n' || c == '\r';
+    items_.reserve(lines);
+    objects_.reserve(lines);
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' || text[i] == '\n') {
@@ -290,7 +299,6 @@ void TStringList::SetValue(const std::string& name, const std::string& value) {
 
 namespace {
 
-
 // UTF-16 to UTF-8; an unpaired surrogate or an odd last byte becomes U+FFFD.
 std::string Utf16ToUtf8(const std::string& bytes, size_t from, bool bigEndian) {
     std::string out;
@@ -336,6 +344,9 @@ std::string ReadAll(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw fail(errno);
     std::string bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        bytes.reserve(static_cast<size_t>(st.st_size));
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -355,7 +366,7 @@ std::string ReadAll(const std::string& path) {
 } // namespace
 
 void TStringList::LoadFromFile(const std::string& path) {
-    const std::string bytes = ReadAll(path);
+    std::string bytes = ReadAll(path);
     std::string text;
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         text = bytes.substr(3);
@@ -364,7 +375,7 @@ void TStringList::LoadFromFile(const std::string& path) {
     } else if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') {
         text = Utf16ToUtf8(bytes, 2, true);
     } else if (IsValidUtf8(bytes)) {
-        text = bytes;
+        text = std::move(bytes);
     } else {
         text = Windows1252ToUtf8(bytes);
     }
@@ -372,7 +383,6 @@ void TStringList::LoadFromFile(const std::string& path) {
 }
 
 void TStringList::SaveToFile(const std::string& name, TTextEncoding encoding) const {
-    const std::string text = encoding == TTextEncoding::Windows1252 ? Utf8ToWindows1252(Text()) : Text();
     const auto fail = [&](int e) {
         return EFCreateError("Cannot create file \"" + name + "\". " + ErrnoText(e));
     };
@@ -402,18 +412,42 @@ void TStringList::SaveToFile(const std::string& name, TTextEncoding encoding) co
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
 
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int e = errno;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            throw fail(e);
+    // Written in pieces of about 1 MB, each line encoded on its own (the line ends are ASCII, so this is
+    // the encoding of the whole text): no second copy of a large file in memory.
+    std::string piece;
+    const auto flush = [&] {
+        size_t done = 0;
+        while (done < piece.size()) {
+            const ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                const int e = errno;
+                ::close(fd);
+                ::unlink(tmp.c_str());
+                throw fail(e);
+            }
+            done += static_cast<size_t>(n);
         }
-        done += static_cast<size_t>(n);
+        piece.clear();
+    };
+    constexpr size_t kPiece = 1 << 20;
+    piece.reserve(kPiece + 4096);
+    for (const std::string& s : items_) {
+        bool ascii = true;
+        if (encoding == TTextEncoding::Windows1252)
+            for (char c : s)
+                if (static_cast<unsigned char>(c) >= 0x80) {
+                    ascii = false;
+                    break;
+                }
+        if (ascii)
+            piece += s;
+        else
+            piece += Utf8ToWindows1252(s);
+        piece += "\r\n";
+        if (piece.size() >= kPiece) flush();
     }
+    flush();
     if (::fsync(fd) != 0 || ::close(fd) != 0) {
         const int e = errno;
         ::unlink(tmp.c_str());

@@ -24,9 +24,9 @@ public:
     const std::string& operator[](int i) const;
     std::string& operator[](int i);
     const std::string& Strings(int i) const { return (*this)[i]; }
-    int Add(const std::string& s);
+    int Add(std::string s);
     // Lines may carry an object pointer the list does not own (nullptr by default).
-    int AddObject(const std::string& s, TObject* object);
+    int AddObject(std::string s, TObject* object);
     TObject* Objects(int i) const;
     void SetObject(int i, TObject* object);
     void Insert(int index, const std::string& s); // 0..Count

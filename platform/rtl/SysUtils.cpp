@@ -1213,7 +1213,6 @@ char32_t AnsiLower(char32_t cp) {
     }
 }
 
-
 // Decodes one UTF-8 sequence at i; returns its length, 0 when the bytes are not valid UTF-8.
 size_t DecodeUtf8(const std::string& s, size_t i, char32_t& cp) {
     const unsigned char b0 = static_cast<unsigned char>(s[i]);
@@ -1493,6 +1492,18 @@ std::string Utf8ToWindows1252(const std::string& text) {
 
 bool IsValidUtf8(const std::string& bytes) {
     for (size_t i = 0; i < bytes.size();) {
+        // Runs of ASCII, eight bytes at a time.
+        while (i + 8 <= bytes.size()) {
+            uint64_t w = 0;
+            std::memcpy(&w, bytes.data() + i, 8);
+            if (w & 0x8080808080808080ULL) break;
+            i += 8;
+        }
+        if (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        if (i >= bytes.size()) break;
         char32_t cp = 0;
         const size_t n = DecodeUtf8(bytes, i, cp);
         if (n == 0) return false;

@@ -123,6 +123,10 @@ TEST_F(TempDir, LoadFromFileLineEndsAndEncodings) {
          {"Recepção"}},
         {"utf8", "Recep\xC3\xA7\xC3\xA3o\r\n", {"Recepção"}},
         {"ansi-like-utf8", "\xC3\xA7\xE3o", {"Ã§ão"}}, // one invalid sequence: all Windows-1252
+        {"ansi-after-ascii", std::string(17, 'a') + "\xC3\xA7\xE3", {std::string(17, 'a') + "Ã§ã"}},
+        {"utf8-after-ascii",
+         std::string(16, 'a') + "\xC3\xA7" + std::string(9, 'b'),
+         {std::string(16, 'a') + "ç" + std::string(9, 'b')}},
         {"utf16le",
          std::string("\xFF\xFE"
                      "a\0\xE7\0\n\0\x3D\xD8\x00\xDE",
@@ -160,6 +164,17 @@ TEST_F(TempDir, SaveToFileWritesCrLfAndReplacesAtomically) {
     TStringList back;
     back.LoadFromFile(Path("out.txt"));
     EXPECT_EQ(back.Items(), l.Items());
+
+    // A large list goes out in pieces: the same bytes, accented lines encoded wherever they fall.
+    TStringList grande;
+    std::string esperado;
+    for (int i = 0; i < 3000; ++i) {
+        grande.Add(std::string(399, 'x') + (i % 7 ? "a" : "ç"));
+        esperado += std::string(399, 'x') + (i % 7 ? "a" : "\xE7") + "\r\n";
+    }
+    grande.SaveToFile(Path("grande.txt"), TTextEncoding::Windows1252);
+    EXPECT_EQ(Read("grande.txt"), esperado);
+    fs::remove(Path("grande.txt"));
 
     // A failing save leaves the previous file whole and no temporary beside it.
     fs::create_directories(Path("target"));
