@@ -14,6 +14,14 @@
 #include <QPrinterInfo>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace boleto {
 
@@ -67,10 +75,82 @@ std::string NomeArquivoPDF(const TcbTitulo& Titulo) {
              rtl::FormatSettings().ShortDateFormat + " " + rtl::FormatSettings().LongTimeFormat, rtl::Now()))
         if (c >= '0' && c <= '9') digitos += c;
     std::string nome = "Tit" + Titulo.NossoNumero + Titulo.NumeroDocumento + digitos + ".pdf";
-    for (char& c : nome)
-        if (c == '/' || c == '\\' || c == '\0') c = '_';
+    for (char& c : nome) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || b < 0x20 || b == 0x7F) c = '_';
+    }
     return nome;
 }
+
+namespace {
+
+std::mutex& TravaPastas() {
+    static std::mutex m;
+    return m;
+}
+// The private folder made under each temporary folder, once per process.
+std::map<std::string, std::string>& Pastas() {
+    static std::map<std::string, std::string> pastas;
+    return pastas;
+}
+
+std::string PastaTemporaria() {
+    const char* env = std::getenv("TMPDIR");
+    std::string base = env && *env ? env : "/tmp";
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    return base;
+}
+
+[[noreturn]] void FalhaPasta(const std::string& pasta, int erro) {
+    throw rtl::EInOutError(rtl::Format("A pasta temporária \"%s\" não existe ou não pode ser gravada: %s",
+                                       {pasta, std::strerror(erro)}));
+}
+
+// The slips' private folder (mode 0700) under the temporary folder, made with mkdtemp on first use.
+std::string PastaPrivada(bool refazer) {
+    // The temporary folder as the environment names it (Qt's answer is empty for a folder that does not
+    // exist, and an empty folder must never become the root).
+    const std::string base = PastaTemporaria();
+    if (base == "/") FalhaPasta(base, EACCES);
+    std::lock_guard<std::mutex> trava(TravaPastas());
+    auto& pastas = Pastas();
+    auto it = pastas.find(base);
+    if (it != pastas.end() && !refazer) return it->second;
+    std::string modelo = base + "/boletos-XXXXXX";
+    if (!::mkdtemp(modelo.data())) FalhaPasta(base, errno);
+    pastas[base] = modelo;
+    return modelo;
+}
+
+// Claims a file of its own for the slip in the private folder: created exclusively with mode 0600, never
+// through a symbolic link; a name already taken gets "-2", "-3", ... before ".pdf".
+std::string CriarArquivo(const std::string& nome) {
+    const std::string raiz = nome.substr(0, nome.size() - 4); // without ".pdf"
+    for (int tentativa = 0; tentativa < 2; ++tentativa) {
+        const std::string pasta = PastaPrivada(tentativa > 0);
+        for (int n = 1; n <= 1000; ++n) {
+            const std::string caminho =
+                pasta + "/" + (n == 1 ? nome : raiz + "-" + std::to_string(n) + ".pdf");
+            const int fd =
+                ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                ::close(fd);
+                return caminho;
+            }
+            if (errno == EEXIST) continue;
+            if (errno == ENOENT && tentativa == 0) break; // the folder went away: make it again
+            throw rtl::EInOutError(
+                rtl::Format("Cannot create file \"%s\". %s", {caminho, std::strerror(errno)}));
+        }
+        if (errno == EEXIST)
+            throw rtl::EInOutError(
+                rtl::Format("Cannot create file \"%s\". %s", {pasta + "/" + nome, std::strerror(EEXIST)}));
+    }
+    FalhaPasta(PastaTemporaria(), ENOENT);
+}
+
+} // namespace
 
 void SelecionarImpressoraPDF(TFormBoleto& Form, const std::vector<std::string>& Impressoras) {
     for (const std::string& nome : Impressoras) {
@@ -90,14 +170,17 @@ void SelecionarImpressoraPDF(TFormBoleto& Form) {
 
 std::string GerarPDF(TcbTitulo& Titulo, const std::string& Operacao, const std::string& OrigemGeracao,
                      rtl::TStringList& MensagemInstrucao) {
-    std::string pasta = QDir::tempPath().toStdString();
-    if (pasta.empty() || pasta.back() != '/') pasta += '/';
-    const std::string caminho = pasta + NomeArquivoPDF(Titulo);
     std::unique_ptr<TFormBoleto> form = CriarBoletoPreenchido(Titulo);
     MensagemInstrucao.Clear();
     MensagemInstrucao.AddStrings(form->Instrucoes());
     if (OrigemGeracao != "A") SelecionarImpressoraPDF(*form);
-    rpt::PrintToPdf(form->Report, caminho);
+    const std::string caminho = CriarArquivo(NomeArquivoPDF(Titulo));
+    try {
+        rpt::PrintToPdf(form->Report, caminho); // removes what it leaves half written
+    } catch (...) {
+        ::unlink(caminho.c_str());
+        throw;
+    }
     const char op = Operacao.empty() ? '\0' : Operacao[0];
     if (op == 'I') Print(*form);
     if (op == 'V') Preview(*form);

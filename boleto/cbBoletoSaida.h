@@ -23,14 +23,18 @@ void Visualizar(TcbTitulo& Titulo);
 // Prints on the layout's printer.
 void Imprimir(TcbTitulo& Titulo);
 
-// Writes the slip as a PDF into the temporary folder and returns its full path. Operacao "I..." prints and
-// "V..." previews it afterwards; OrigemGeracao other than "A" selects a PDF printer for the layout first.
-// MensagemInstrucao is cleared and receives the lines of the payer's-receipt instruction box.
+// Writes the slip as a PDF and returns its full path. The file lies in a private folder (mode 0700) made
+// once per process under the temporary folder, and is created exclusively with mode 0600, never through a
+// symbolic link; when its name is taken it gets a suffix ("-2", "-3", ...), so no two slips share a file.
+// rtl::EInOutError naming the temporary folder when it does not exist or cannot be written. Operacao
+// "I..." prints and "V..." previews it afterwards; OrigemGeracao other than "A" selects a PDF printer for
+// the layout first. MensagemInstrucao is cleared and receives the lines of the payer's-receipt
+// instruction box.
 std::string GerarPDF(TcbTitulo& Titulo, const std::string& Operacao, const std::string& OrigemGeracao,
                      rtl::TStringList& MensagemInstrucao);
 
 // "Tit" + nosso número + document number + the digits of the current date and time + ".pdf". Path
-// separators in the two numbers become "_", so the file always lands in the temporary folder.
+// separators and control characters in the two numbers become "_".
 std::string NomeArquivoPDF(const TcbTitulo& Titulo);
 
 // The first printer whose upper-cased name holds "PDF" becomes the layout's printer; none: unchanged.

@@ -6,15 +6,41 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 using namespace boleto;
 
 namespace {
 
+// Each test writes under a temporary folder of its own, which it removes.
 class Saida : public ::testing::Test {
 protected:
-    void SetUp() override { boleto_teste::Ambiente(); }
+    void SetUp() override {
+        boleto_teste::Ambiente();
+        const char* antes = std::getenv("TMPDIR");
+        antes_ = antes ? antes : "";
+        std::string modelo = QDir::tempPath().toStdString() + "/slips_saida_XXXXXX";
+        ASSERT_NE(::mkdtemp(modelo.data()), nullptr);
+        pasta_ = modelo;
+        ::setenv("TMPDIR", pasta_.c_str(), 1);
+    }
+    void TearDown() override {
+        if (antes_.empty())
+            ::unsetenv("TMPDIR");
+        else
+            ::setenv("TMPDIR", antes_.c_str(), 1);
+        QDir(QString::fromStdString(pasta_)).removeRecursively();
+    }
+    static mode_t Modo(const std::string& caminho) {
+        struct stat st {};
+        return ::lstat(caminho.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    }
+    static std::string Pasta(const std::string& caminho) { return caminho.substr(0, caminho.rfind('/')); }
+    std::string antes_, pasta_;
 };
 
 std::string TextoPdf(const std::string& arquivo) {
@@ -51,7 +77,12 @@ TEST_F(Saida, PdfInTheTemporaryFolderReadsBack) {
     int telas = 0;
     rpt::SetScreenDevice([&](rpt::TppReport&) { ++telas; });
     const std::string caminho = GerarPDF(*t, "P", "A", mensagem);
-    EXPECT_EQ(caminho, QDir::tempPath().toStdString() + "/Tit12345678DOC7715062026100000.pdf");
+    // A private folder under the temporary folder, a private file in it.
+    const std::string pasta = Pasta(caminho);
+    EXPECT_EQ(Pasta(pasta), pasta_);
+    EXPECT_EQ(caminho, pasta + "/Tit12345678DOC7715062026100000.pdf");
+    EXPECT_EQ(Modo(pasta), 0700u);
+    EXPECT_EQ(Modo(caminho), 0600u);
     EXPECT_EQ(telas, 0);
     ASSERT_EQ(mensagem.Count(), 1);
     EXPECT_EQ(mensagem[0], "Após o vencimento cobrar multa");
@@ -62,12 +93,14 @@ TEST_F(Saida, PdfInTheTemporaryFolderReadsBack) {
                                  t->CodigoBarra()->LinhaDigitavel()})
         EXPECT_NE(texto.find(s), std::string::npos) << s;
 
-    // Same second, same numbers: the same file, written again; "V" previews it.
+    // Same second, same numbers: a file of its own beside the first, in the same folder; "V" previews it.
     t->Instrucoes.Clear();
-    EXPECT_EQ(GerarPDF(*t, "V", "A", mensagem), caminho);
+    const std::string segundo = GerarPDF(*t, "V", "A", mensagem);
+    EXPECT_EQ(segundo, pasta + "/Tit12345678DOC7715062026100000-2.pdf");
     EXPECT_EQ(telas, 1);
     EXPECT_EQ(mensagem.Count(), 0);
-    EXPECT_EQ(TextoPdf(caminho).find("cobrar multa"), std::string::npos);
+    EXPECT_EQ(TextoPdf(segundo).find("cobrar multa"), std::string::npos);
+    EXPECT_NE(TextoPdf(caminho).find("cobrar multa"), std::string::npos);
     QFile::remove(QString::fromStdString(caminho));
     rpt::SetScreenDevice(nullptr);
 }
@@ -95,7 +128,53 @@ TEST_F(Saida, FileNameKeepsTheFolderAndFailuresWriteNothing) {
     rtl::TStringList mensagem{"fica"};
     EXPECT_THROW(GerarPDF(*t, "P", "A", mensagem), rtl::Exception);
     EXPECT_EQ(mensagem.Count(), 1);
-    EXPECT_FALSE(QFile::exists(QDir::tempPath() + "/Tit012_315062026100000.pdf"));
+    EXPECT_EQ(boleto_teste::Shell("find '" + pasta_ + "' -name '*.pdf'"), "");
+}
+
+TEST_F(Saida, NamesThatRunTogetherAndPlantedLinksNeverShareAFile) {
+    auto a = boleto_teste::Titulo("341", {{"NossoNumero", "1"}});
+    a->NumeroDocumento = "23";
+    auto b = boleto_teste::Titulo("341", {{"NossoNumero", "12"}});
+    b->NumeroDocumento = "3";
+    rtl::TStringList mensagem;
+    const std::string pa = GerarPDF(*a, "", "A", mensagem);
+    const std::string pb = GerarPDF(*b, "", "A", mensagem);
+    EXPECT_NE(pa, pb);
+    EXPECT_NE(TextoPdf(pa).find(a->CodigoBarra()->LinhaDigitavel()), std::string::npos);
+    EXPECT_NE(TextoPdf(pb).find(b->CodigoBarra()->LinhaDigitavel()), std::string::npos);
+
+    // A link waiting at the next name is neither followed nor replaced: the slip takes the name after it.
+    const std::string vitima = pasta_ + "/vitima.txt";
+    {
+        std::FILE* f = std::fopen(vitima.c_str(), "w");
+        std::fputs("intacta", f);
+        std::fclose(f);
+    }
+    const std::string armadilha = Pasta(pa) + "/Tit12315062026100000-3.pdf";
+    ASSERT_EQ(::symlink(vitima.c_str(), armadilha.c_str()), 0);
+    const std::string pc = GerarPDF(*a, "", "A", mensagem);
+    EXPECT_EQ(pc, Pasta(pa) + "/Tit12315062026100000-4.pdf");
+    EXPECT_EQ(boleto_teste::Shell("cat '" + vitima + "'"), "intacta");
+    EXPECT_EQ(Modo(pc), 0600u);
+
+    // Control characters and separators never reach the name.
+    a->NumeroDocumento = "a/b\\c\nd\x7f";
+    EXPECT_EQ(NomeArquivoPDF(*a), "Tit1a_b_c_d_15062026100000.pdf");
+}
+
+TEST_F(Saida, MissingTemporaryFolderIsAnErrorNamingIt) {
+    const std::string falta = pasta_ + "/nao-existe";
+    ::setenv("TMPDIR", falta.c_str(), 1);
+    auto t = boleto_teste::Titulo("001");
+    rtl::TStringList mensagem;
+    try {
+        GerarPDF(*t, "", "A", mensagem);
+        ADD_FAILURE() << "no error";
+    } catch (const rtl::EInOutError& e) {
+        EXPECT_EQ(e.Message, "A pasta temporária \"" + falta +
+                                 "\" não existe ou não pode ser gravada: No such file or directory");
+    }
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(falta)));
 }
 
 TEST_F(Saida, PdfPrinterChoice) {
