@@ -23,13 +23,13 @@ const char* const kTituloLocal =
 void Montar(TFormBoleto& f) {
     TDesenhoBoleto d(f);
     d.Pagina({187, 367, 339, 378});
-    // The bank box holds the logo alone: this layout has no bank-name label.
-    d.Cabecalho(f.QRBandComprovanteEntrega, kEntrega, Logos(), false);
+    // The name label shows the bank's name when no logo picture ships.
+    d.Cabecalho(f.QRBandComprovanteEntrega, kEntrega, Logos(), true);
     d.Entrega(f.QRBandComprovanteEntrega, false);
     const std::array<rpt::TppBand*, 4> bandas{nullptr, &f.QRSubDetail1, &f.QRFichaRegistro, &f.bandDetalhe};
     for (int p : {kRecibo, kFicha, kCompensacao}) {
         rpt::TppBand& b = *bandas[static_cast<std::size_t>(p)];
-        d.Cabecalho(b, p, Logos(), false);
+        d.Cabecalho(b, p, Logos(), true);
         if (p == kRecibo) {
             d.Texto(b, "lblReciboPagador", "Recibo Pagador", 214, 1, 500, 10, false,
                     rpt::TAlignment::taRightJustify);
@@ -65,10 +65,12 @@ public:
 private:
     // No fiduciary-assignment lines.
     void LinhasFiduciarias() override {}
-    // The one logo of each part keeps its picture.
+    // The one logo of each part keeps its picture; without one the bank's name shows.
     void Cabecalho(int p) override {
         bool comLogo = false;
-        CabecalhoLogos(p, Logos(), banco_ == "021" ? &Logos()[0] : nullptr, false, comLogo);
+        rpt::TppLabel* nome =
+            CabecalhoLogos(p, Logos(), banco_ == "021" ? &Logos()[0] : nullptr, false, comLogo);
+        if (!comLogo) NomeNaCaixa(nome);
     }
     // The payment-place titles keep the form's captions.
     void LocalPagamento(int p) override {

@@ -69,7 +69,7 @@ private:
     void Cabecalho(int p) override {
         bool comLogo = false;
         rpt::TppLabel* nome = CabecalhoLogos(p, Logos(), &Logos()[0], true, comLogo);
-        if (comLogo && nome) nome->Caption.clear();
+        if (!comLogo) NomeNaCaixa(nome);
     }
     void LocalPagamento(int p) override {
         Set(N("lblLocalPagamento", p), "Local de Pagamento");

@@ -103,17 +103,14 @@ private:
             if (banco_ == l.Banco) logo = &l;
         bool comLogo = false;
         rpt::TppLabel* nome = CabecalhoLogos(p, Logos(), logo, true, comLogo);
-        if (comLogo) {
-            if (nome && banco_ != "399" && banco_ != "356") nome->Caption.clear();
-        } else if (nome && banco_ == "594") {
-            static const std::array<double, 4> topos{5, 4, 1, 5};
+        if (comLogo || !nome) return;
+        if (banco_ == "594") {
             nome->Caption = "ASA";
             nome->Font.Size = 19;
-            nome->Top = Px(topos[static_cast<std::size_t>(p)]);
-            nome->Height = Px(32);
-        } else if (nome) {
+        } else {
             nome->Font.Size = banco_ == "004" ? 8 : 10;
         }
+        NomeNaCaixa(nome);
     }
 
     std::string CodigoBanco(int p) const override {

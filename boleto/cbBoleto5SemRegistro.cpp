@@ -78,10 +78,11 @@ private:
         instrucoes_.Add(e.Rua + ", " + e.Numero + " - " + e.CEP.str() + " " + e.Bairro + " " + e.Cidade +
                         " " + e.Estado.str());
     }
-    // Both logos emptied, the bank-399 logo given back; the name label keeps the name.
+    // Both logos emptied, the bank-399 logo given back; without its picture the name shows.
     void Cabecalho(int p) override {
         bool comLogo = false;
-        CabecalhoLogos(p, Logos(), &Logos()[0], true, comLogo);
+        rpt::TppLabel* nome = CabecalhoLogos(p, Logos(), &Logos()[0], true, comLogo);
+        if (!comLogo) NomeNaCaixa(nome);
     }
     void LocalPagamento(int p) override {
         Set(N("lblLocalPagamento", p), "Local de Pagamento (Pagar preferencialmente em agência do HSBC)");

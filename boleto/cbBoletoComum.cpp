@@ -1,10 +1,13 @@
 #include "boleto/cbBoletoComum.h"
 
 #include "boleto/UQrCode.h"
+#include "platform/report/Paginator.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QPainter>
+
+#include <algorithm>
 
 namespace boleto {
 
@@ -34,19 +37,10 @@ namespace {
 
 const std::array<std::string, 4> kSufixo{"Entrega", "", "2", "3"};
 
-// The picture standing for a bank's logo: its code, framed.
-QImage PinturaLogo(const std::string& banco) {
-    QImage img(252, 52, QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.setPen(QPen(Qt::black, 2));
-    p.drawRect(1, 1, 249, 49);
-    QFont f("Arial");
-    f.setPixelSize(30);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(img.rect(), Qt::AlignCenter, QString::fromStdString("Banco " + banco));
-    return img;
+// The bank's logo picture, when one ships with the module (null otherwise: the bank box shows the bank's
+// name instead).
+QImage LogoBanco(const std::string& banco) {
+    return QImage(QString::fromStdString(":/boleto/logos/" + banco + ".png"));
 }
 
 } // namespace
@@ -111,7 +105,7 @@ void TDesenhoBoleto::Cabecalho(rpt::TppBand& b, int parte, const std::vector<TLo
         if (nome.empty()) continue;
         auto& img = b.Add<rpt::TppImage>(nome);
         img.Left = Px(2), img.Top = Px(2), img.Width = Px(126), img.Height = Px(26);
-        img.Picture = PinturaLogo(logo.Banco);
+        img.Picture = LogoBanco(logo.Banco);
         bool natural = std::string(logo.Banco) == "399";
         img.Stretch = !natural;
         img.Center = natural;
@@ -146,8 +140,8 @@ void TDesenhoBoleto::Entrega(rpt::TppBand& b, bool antigo) {
     Campo(b, v("Pagador", "Sacado"), N("txtSacadoNome", p), 0, 66, 300, 24);
     Campo(b, "Nosso Número", N("txtNossoNumero", p), 300, 66, 140, 24, true);
     Campo(b, "Vencimento", N("txtDataVencimento", p), 0, 90, 80, 24);
-    Campo(b, "N. do Documento", N("txtNumeroDocumento", p), 80, 90, 110, 24);
-    Campo(b, "Espécie Moeda", N("txtEspecieMoeda", p), 190, 90, 60, 24);
+    Campo(b, "N. do Documento", N("txtNumeroDocumento", p), 80, 90, 100, 24);
+    Campo(b, "Espécie Moeda", N("txtEspecieMoeda", p), 180, 90, 70, 24);
     Campo(b, "Valor do Documento", N("txtValorDocumento", p), 250, 90, 190, 24, true);
     Campo(b, "Recebi(emos) o bloqueto", "", 0, 114, 120, 24);
     Campo(b, "Data", "", 120, 114, 60, 24);
@@ -226,6 +220,7 @@ void TDesenhoBoleto::Instrucoes(rpt::TppBand& b, int p, bool qrCode) {
         qr.Stretch = true;
         qr.MaintainAspectRatio = true;
         qr.Center = true;
+        qr.Sharp = true;
         qr.Visible = false;
     }
 }
@@ -270,8 +265,12 @@ void TDesenhoBoleto::SacadorAutenticacao(rpt::TppBand& b, int p) {
         Texto(b, N("txtSacadoAvalistaNome", p), "", 80, 300, 300, 8);
         Texto(b, N("txtSacadoAvalistaCPFCGC", p), "", 382, 300, 154, 8);
     }
-    Texto(b, "", p == kCompensacao ? "Autenticação mecânica - Ficha de Compensação" : "Autenticação mecânica",
-          543, 298, 172, 6);
+    // The compensation part's longer caption takes the room beside the bars, under the grid.
+    if (p == kCompensacao)
+        Texto(b, "", "Autenticação mecânica - Ficha de Compensação", 420, 318, 295, 6, false,
+              rpt::TAlignment::taRightJustify);
+    else
+        Texto(b, "", "Autenticação mecânica", 543, 298, 172, 6);
 }
 
 void TDesenhoBoleto::AvisoCheque(rpt::TppBand& b, bool antigo) {
@@ -284,6 +283,7 @@ void TDesenhoBoleto::CodigoBarras(rpt::TppBand& b) {
     auto& bar = b.Add<rpt::TppImage>("imgCodigoBarras3");
     bar.Left = 0, bar.Top = Px(316), bar.Width = Px(415), bar.Height = Px(49);
     bar.Stretch = true;
+    bar.Sharp = true;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -376,9 +376,32 @@ rpt::TppLabel* TPreenchimento::CabecalhoLogos(int p, const std::vector<TLogo>& l
         if (auto* img = f_.Imagem(l.Nomes[static_cast<std::size_t>(p)]))
             if (esvaziar) img->Picture = QImage();
     const char* nomeLogo = logo ? logo->Nomes[static_cast<std::size_t>(p)] : "";
-    comLogo = *nomeLogo != 0;
-    if (comLogo) f_.Imagem(nomeLogo)->Picture = f_.LogoOriginal(nomeLogo);
+    comLogo = false;
+    if (*nomeLogo) {
+        rpt::TppImage* img = f_.Imagem(nomeLogo);
+        img->Picture = f_.LogoOriginal(nomeLogo);
+        comLogo = !img->Picture.isNull();
+    }
+    // A name never lies over a picture.
+    if (comLogo && nome) nome->Caption.clear();
     return nome;
+}
+
+bool TPreenchimento::Caber(rpt::TppLabel& l, double minimo) {
+    if (!medidor_) medidor_ = rpt::CreateQtMeasurer();
+    while (l.Font.Size > minimo && medidor_->TextWidth(l.Font, l.Caption) > l.Width)
+        l.Font.Size = std::max(minimo, l.Font.Size - 0.5);
+    return medidor_->TextWidth(l.Font, l.Caption) <= l.Width;
+}
+
+void TPreenchimento::NomeNaCaixa(rpt::TppLabel* nome) {
+    if (!nome || nome->Caption.empty()) return;
+    // Smaller until the whole name fits its box on one line, then centred in the header row.
+    nome->Caption = rtl::Trim(nome->Caption);
+    Caber(*nome, 5);
+    const double altura = Px(nome->Font.Size * 1.6 + 2);
+    nome->Height = altura;
+    nome->Top = std::max(0.0, (Px(30) - altura) / 2);
 }
 
 void TPreenchimento::LinhasFiduciarias() {
@@ -481,7 +504,9 @@ void TPreenchimento::Parte(int p) {
     Extras(p);
     if (rpt::TppImage* qr = f_.Imagem(N("ImgQRCode", p))) {
         const bool pix = t_.EmissaoQrCode.Gerar == 1 && !t_.QRCodePix.QrCode.empty();
-        if (pix) DesenharQrCode(t_.QRCodePix.QrCode, qr->Picture, qrUTF8BOM);
+        // The BR Code payload alone, as UTF-8: a byte-order mark before its "000201" makes payers' apps
+        // refuse it.
+        if (pix) DesenharQrCode(t_.QRCodePix.QrCode, qr->Picture, qrUTF8NoBOM);
         qr->Visible = pix;
         memo->Width = Px(pix ? 368 : 502);
         memo->Font.Size = pix ? 6 : 7;
@@ -533,6 +558,12 @@ void TPreenchimento::Entrega() {
     Cabecalho(p);
     Set(N("txtCodigoBanco", p), CodigoBanco(p));
     LocalPagamento(p);
+    // The delivery receipt's narrower box: a payment-place title too long for it even in smaller type
+    // keeps the box's own caption.
+    if (rpt::TppLabel* titulo = f_.Label(N("lblLocalPagamento", p)); titulo && !Caber(*titulo, 5)) {
+        titulo->Caption = "Local de Pagamento";
+        titulo->Font.Size = 6;
+    }
     Set(N("txtDataVencimento", p), Data(t_.DataVencimento));
     Beneficiario(p);
     Set(N("txtAgenciaCodigoCedente", p), agencia_);

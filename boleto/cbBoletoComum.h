@@ -7,12 +7,14 @@
 // and lists its parts' rows with the helpers below; its filling routine is a TPreenchimento with that
 // layout's rules.
 #include "boleto/cbCobranca.h"
+#include "platform/report/Paginator.h"
 #include "platform/report/Report.h"
 
 #include <QImage>
 
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -160,6 +162,7 @@ protected:
     TFormBoleto& f_;
     std::string banco_, corresp_, agencia_, nosso_, carteira_, especie_, usoBanco_, nomeBanco_, linha_;
     rtl::TStringList instrucoes_;
+    std::unique_ptr<rpt::TTextMeasurer> medidor_;
 
     rpt::TppLabel* Set(const std::string& nome, const std::string& texto);
     void Mostrar(const std::string& nome, bool visivel);
@@ -198,9 +201,16 @@ protected:
     // --- shared steps ---------------------------------------------------------------------------------
     // The bank heading's first steps: the part's name label gets the bank's name and, with Esvaziar, every
     // logo image of the part loses its picture; Logo (when given and present in the part) gets its picture
-    // back. Returns the name label (nullptr when the layout has none); Comlogo tells whether a logo shows.
+    // back. A logo that shows empties the name label. Returns the name label (nullptr when the layout has
+    // none); ComLogo tells whether a logo picture shows.
     rpt::TppLabel* CabecalhoLogos(int p, const std::vector<TLogo>& logos, const TLogo* logo, bool esvaziar,
                                   bool& comLogo);
+    // The name label of a bank box without a logo picture: its font made smaller until the whole name fits
+    // the box, and centred in the header row.
+    void NomeNaCaixa(rpt::TppLabel* nome);
+    // Makes the label's type smaller, down to Minimo points, until its caption fits its width; false when
+    // it does not fit even then.
+    bool Caber(rpt::TppLabel& l, double minimo);
     void MontarInstrucoes();
     // The beneficiary line and, in the main parts, its address and the positions of both.
     // Variantes: the correspondent variants apply; CnpjSempre: the name is followed by the registration

@@ -13,8 +13,10 @@
 #include <QPainter>
 #include <QPrinterInfo>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -187,24 +189,52 @@ std::string GerarPDF(TcbTitulo& Titulo, const std::string& Operacao, const std::
     return caminho;
 }
 
+namespace {
+QImage Monocromatica(const QImage& pagina) {
+    return pagina.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::ThresholdDither | Qt::AvoidDither);
+}
+} // namespace
+
 QImage ImagemBoleto(TcbTitulo& Titulo) {
     TBoleto form;
     PreencherBoleto(Titulo, form);
     std::vector<rpt::TPage> paginas = rpt::PreparePages(form.Report);
     if (paginas.empty()) return QImage();
-    QImage pagina = rpt::RenderPageImage(paginas.front(), 96);
-    return pagina.convertToFormat(QImage::Format_Mono, Qt::MonoOnly | Qt::ThresholdDither | Qt::AvoidDither);
+    return Monocromatica(rpt::RenderPageImage(paginas.front(), 96));
 }
 
 QImage ImagemFichaCompensacao(TcbTitulo& Titulo) {
-    QImage boleto = ImagemBoleto(Titulo);
-    const int w = boleto.width(), h = boleto.height();
-    QImage ficha(w, h - 719, QImage::Format_RGB32);
+    TBoleto form;
+    PreencherBoleto(Titulo, form);
+    std::vector<rpt::TPage> paginas = rpt::PreparePages(form.Report);
+    // The compensation part is where its bars are (316 pixels under its top); with every optional part
+    // printed it starts a page of its own.
+    const rpt::TPage* pagina = nullptr;
+    double topo = 0;
+    for (const rpt::TPage& pg : paginas)
+        for (const rpt::TPageItem& item : pg.Items)
+            if (auto* img = std::get_if<rpt::TPageImage>(&item);
+                img && img->Sharp && std::abs(img->W - rpt::Px(415)) < 0.01 && !pagina) {
+                pagina = &pg;
+                topo = img->Y - rpt::Px(316);
+            }
+    if (!pagina) return QImage();
+    const double k = 96 / 25.4; // pixels per millimetre
+    const int w = static_cast<int>(pagina->Width * k + 0.5), h = static_cast<int>(pagina->Height * k + 0.5);
+    // From 5 pixels above the part's top to the foot of the page, as wide as the slip.
+    const int y = std::clamp(static_cast<int>(std::lround(topo * k)) - 5, 0, h - 1);
+    QImage ficha(w, h - y + 1, QImage::Format_RGB32);
+    ficha.setDotsPerMeterX(3780); // 96 dots per inch
+    ficha.setDotsPerMeterY(3780);
     ficha.fill(Qt::white);
+    // The page drawn straight at the cut-out's scale: the bars are drawn at their final size, not
+    // resampled from a picture of the page (which would make them uneven and unreadable).
     QPainter p(&ficha);
-    p.drawImage(QRect(0, 0, w, h - 719), boleto, QRect(QPoint(35, 720), QPoint(761, h - 1)));
+    p.scale(w / 727.0, (h - y + 1.0) / (h - y));
+    p.translate(-35, -y);
+    rpt::RenderPage(p, *pagina, k);
     p.end();
-    return ficha;
+    return Monocromatica(ficha).convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace boleto

@@ -44,7 +44,9 @@ void SelecionarImpressoraPDF(TFormBoleto& Form);
 
 // Page 1 of the standard layout at 96 dots per inch, monochrome (always TBoleto, whatever the bank).
 QImage ImagemBoleto(TcbTitulo& Titulo);
-// The compensation part cut out of ImagemBoleto: source rectangle (35, 720)-(762, H) scaled to W x (H - 719).
+// The compensation part cut out of the standard layout's page that holds it (W x H at 96 dots per inch,
+// monochrome): source rectangle (35, T)-(762, H) scaled to W x (H - T + 1), T being 5 pixels above the
+// part's top, whichever optional parts print before it.
 QImage ImagemFichaCompensacao(TcbTitulo& Titulo);
 
 } // namespace boleto

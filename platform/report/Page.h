@@ -40,6 +40,7 @@ struct TPageImage {
     bool Stretch = false;
     bool MaintainAspectRatio = false;
     bool Center = false;
+    bool Sharp = false; // drawn as the filled runs of its dark pixels
 };
 
 using TPageItem = std::variant<TPageText, TPageLine, TPageRect, TPageImage>;

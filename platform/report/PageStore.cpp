@@ -82,7 +82,7 @@ void TPageStore::Add(TPage&& page) {
                   << quint32(r->Brush);
             } else if (auto* im = std::get_if<TPageImage>(&item)) {
                 s << quint8(tImage) << im->X << im->Y << im->W << im->H << qint32(ImageId(im->Image))
-                  << im->Stretch << im->MaintainAspectRatio << im->Center;
+                  << im->Stretch << im->MaintainAspectRatio << im->Center << im->Sharp;
             }
         }
     }
@@ -157,7 +157,8 @@ const TPage& TPageStore::Get(int index) {
         case tImage: {
             TPageImage im;
             qint32 id = 0;
-            s >> im.X >> im.Y >> im.W >> im.H >> id >> im.Stretch >> im.MaintainAspectRatio >> im.Center;
+            s >> im.X >> im.Y >> im.W >> im.H >> id >> im.Stretch >> im.MaintainAspectRatio >> im.Center >>
+                im.Sharp;
             if (id >= 0 && id < static_cast<qint32>(images_.size()))
                 im.Image = images_[static_cast<size_t>(id)];
             p.Items.emplace_back(std::move(im));

@@ -375,7 +375,7 @@ void TPaginator::Emit(TppBand& band, double top) {
         if (auto* img = dynamic_cast<TppImage*>(&c)) {
             if (img->Picture.isNull()) continue;
             page_.Items.push_back(TPageImage{x, y, img->Width, img->Height, img->Picture, img->Stretch,
-                                             img->MaintainAspectRatio, img->Center});
+                                             img->MaintainAspectRatio, img->Center, img->Sharp});
             continue;
         }
         if (auto* ln = dynamic_cast<TppLine*>(&c)) {

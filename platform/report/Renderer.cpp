@@ -3,8 +3,10 @@
 #include "platform/report/Fonts.h"
 
 #include <QPaintDevice>
+#include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace rpt {
 
@@ -23,6 +25,64 @@ Qt::Alignment ToQt(TAlignment a) {
         return Qt::AlignLeft;
     }
 }
+// The dark pixels of a picture as one filled path of rectangles: a run of dark pixels in a row is one
+// rectangle, and a run repeated in the rows under it grows downward instead of starting another.
+void FillDarkRuns(QPainter& p, const QImage& image, QRectF target) {
+    if (image.isNull()) return;
+    // On a picture, every pixel of the image takes a whole number of device pixels, from a whole device
+    // pixel on (centred in its box): bars and modules keep their exact proportions. Printers and PDF
+    // take the exact size.
+    if (p.device() && p.device()->devType() == QInternal::Image && !p.transform().isRotating()) {
+        const QTransform& m = p.transform();
+        auto inteiro = [](double escala) { return std::max(1.0, std::floor(escala + 1e-6)); };
+        const double nx = inteiro(target.width() * m.m11() / image.width());
+        const double ny = inteiro(target.height() * m.m22() / image.height());
+        const double w = nx * image.width() / m.m11(), h = ny * image.height() / m.m22();
+        QPointF at = m.map(target.center()) - QPointF(nx * image.width() / 2, ny * image.height() / 2);
+        at = m.inverted().map(QPointF(std::round(at.x()), std::round(at.y())));
+        target = QRectF(at, QSizeF(w, h));
+    }
+    const double sx = target.width() / image.width(), sy = target.height() / image.height();
+    struct Run {
+        int X0, X1, Y0, Y1;
+    };
+    std::vector<Run> open, done;
+    for (int y = 0; y < image.height(); ++y) {
+        std::vector<Run> row;
+        for (int x = 0; x < image.width();) {
+            if (qGray(image.pixel(x, y)) >= 128) {
+                ++x;
+                continue;
+            }
+            int e = x;
+            while (e < image.width() && qGray(image.pixel(e, y)) < 128)
+                ++e;
+            row.push_back({x, e, y, y + 1});
+            x = e;
+        }
+        std::vector<Run> next;
+        for (Run r : row) {
+            auto same = std::find_if(open.begin(), open.end(),
+                                     [&](const Run& o) { return o.X0 == r.X0 && o.X1 == r.X1 && o.Y1 == y; });
+            if (same != open.end()) {
+                r.Y0 = same->Y0;
+                open.erase(same);
+            }
+            next.push_back(r);
+        }
+        done.insert(done.end(), open.begin(), open.end());
+        open = std::move(next);
+    }
+    done.insert(done.end(), open.begin(), open.end());
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    for (const Run& r : done)
+        path.addRect(
+            QRectF(target.x() + r.X0 * sx, target.y() + r.Y0 * sy, (r.X1 - r.X0) * sx, (r.Y1 - r.Y0) * sy));
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillPath(path, Qt::black);
+}
+
 } // namespace
 
 void RenderPage(QPainter& p, const TPage& page, double k, QPointF o) {
@@ -88,7 +148,10 @@ void RenderPage(QPainter& p, const TPage& page, double k, QPointF o) {
                 at += QPointF((box.width() - size.width()) / 2, (box.height() - size.height()) / 2);
             p.save();
             p.setClipRect(box);
-            p.drawImage(QRectF(at, size), im->Image);
+            if (im->Sharp)
+                FillDarkRuns(p, im->Image, QRectF(at, size));
+            else
+                p.drawImage(QRectF(at, size), im->Image);
             p.restore();
         }
     }

@@ -135,6 +135,9 @@ public:
     bool Stretch = false; // fill the box (MaintainAspectRatio keeps the proportions)
     bool MaintainAspectRatio = false;
     bool Center = false;
+    // A two-level picture (a bar code, a QR symbol): drawn as filled runs of its dark pixels, so its edges
+    // stay sharp at any scale and a PDF keeps it as vectors, never as a lossy image.
+    bool Sharp = false;
     // Loads a picture from encoded bytes (BMP, PNG, JPEG...); false and an empty picture on bad data.
     bool LoadFromData(const std::vector<uint8_t>& bytes);
 };

@@ -5,7 +5,9 @@
 #include "boleto/cbBoleto104.h"
 #include "boleto/cbBoleto5.h"
 #include "boleto/cbBoleto5SemRegistro.h"
+#include "boleto/cbBoletoSaida.h"
 #include "platform/report/Paginator.h"
+#include "platform/rtl/SysUtils.h"
 
 using namespace boleto;
 using boleto_teste::Texto;
@@ -33,7 +35,8 @@ protected:
 
 } // namespace
 
-TEST_F(Layout, Bank341ShowsItsLogoAndItsPaymentTitle) {
+// No logo picture ships: the bank box of every part shows the bank's name, and no logo image holds a picture.
+TEST_F(Layout, Bank341ShowsItsNameForItsLogoAndItsPaymentTitle) {
     auto t = Completo("341");
     auto f = Padrao(*t);
     const std::array<std::string, 4> itau{"imgNomeBancoEntregaItau", "imgNomeBancoItau", "imgNomeBancoItau2",
@@ -42,8 +45,8 @@ TEST_F(Layout, Bank341ShowsItsLogoAndItsPaymentTitle) {
                                           "imgNomeBanco03"};
     for (std::size_t i = 0; i < 4; ++i) {
         const std::string& s = kPartes[i];
-        EXPECT_EQ(Texto(*f, "txtNomeBanco" + s), "") << s;
-        EXPECT_FALSE(f->Imagem(itau[i])->Picture.isNull()) << s;
+        EXPECT_EQ(Texto(*f, "txtNomeBanco" + s), "Banco Itaú S.A.") << s;
+        EXPECT_TRUE(f->Imagem(itau[i])->Picture.isNull()) << s;
         EXPECT_TRUE(f->Imagem(hsbc[i])->Picture.isNull()) << s;
         EXPECT_EQ(Texto(*f, "lblLocalPagamento" + s),
                   "Local de Pagamento (ATÉ O VENCIMENTO PAGUE PREFERENCIALMENTE NO ITAU)");
@@ -271,15 +274,15 @@ TEST_F(Layout, BeneficiaryAddressMovesTheNameLine) {
     EXPECT_DOUBLE_EQ(f->Label("txtNomeCedente3")->Left, rpt::Px(48));
 }
 
-TEST_F(Layout, Bank104HasItsLogoEverywhereAndTheLineTwice) {
+TEST_F(Layout, Bank104HasItsNameEverywhereAndTheLineTwice) {
     auto t = Completo("104");
     t->Cedente.ContaBancaria.BoletoResponsabilidade = "S";
     TBoleto104 f;
     PreencherBoleto104(*t, f);
     const std::string linha = t->CodigoBarra()->LinhaDigitavel();
     for (const auto& s : kPartes) {
-        EXPECT_FALSE(f.Imagem("imgNomeBanco" + s)->Picture.isNull()) << s;
-        EXPECT_EQ(Texto(f, "txtNomeBanco" + s), "");
+        EXPECT_TRUE(f.Imagem("imgNomeBanco" + s)->Picture.isNull()) << s;
+        EXPECT_EQ(Texto(f, "txtNomeBanco" + s), "Caixa Econ. Federal");
         EXPECT_EQ(Texto(f, "lblLocalPagamento" + s), "Local de Pagamento");
     }
     EXPECT_EQ(Texto(f, "txtLinhaDigitavel4"), linha);
@@ -305,8 +308,9 @@ TEST_F(Layout, Bank021ShowsItsKeyAndNoAddressInTheCompensationPart) {
     EXPECT_TRUE(f.Label("txtEnderecoCedente2")->Visible);
     EXPECT_EQ(Texto(f, "txtNomeCedente3"), "FRIGORÍFICO BOA CARNE");
     EXPECT_EQ(Texto(f, "txtNomeCedente2"), "FRIGORÍFICO BOA CARNE / BANCO DAYCOVAL S.A");
-    EXPECT_FALSE(f.Imagem("imgNomeBancoBanestes3")->Picture.isNull());
-    EXPECT_EQ(f.Label("txtNomeBanco"), nullptr);
+    // Its logo does not ship either: the name stands in the bank box.
+    EXPECT_TRUE(f.Imagem("imgNomeBancoBanestes3")->Picture.isNull());
+    EXPECT_EQ(Texto(f, "txtNomeBanco3"), "BANESTES");
 }
 
 TEST_F(Layout, UnregisteredBank399) {
@@ -336,7 +340,7 @@ TEST_F(Layout, UnregisteredBank399) {
               "Conceder desconto de R$ 25,00 para pagamento até 01/03/2026");
     EXPECT_EQ(f.Label("txtLinhaDigitavel"), nullptr);
     EXPECT_FALSE(Texto(f, "txtLinhaDigitavel3").empty());
-    EXPECT_FALSE(f.Imagem("imgNomeBanco03")->Picture.isNull());
+    EXPECT_TRUE(f.Imagem("imgNomeBanco03")->Picture.isNull());
     EXPECT_TRUE(f.Imagem("imgNomeBancoReal3")->Picture.isNull());
     EXPECT_EQ(Texto(f, "txtNomeBanco3"), t->Cedente.ContaBancaria.Banco.Nome());
     EXPECT_EQ(f.Report.PrinterSetup.DocumentName,
@@ -361,7 +365,7 @@ TEST_F(Layout, WalletAndValuesColumnRulesOfBanks341And033AndTheAsaHeading) {
     auto g = Padrao(*a);
     EXPECT_EQ(Texto(*g, "txtNomeBancoEntrega"), "ASA");
     EXPECT_EQ(g->Label("txtNomeBanco2")->Font.Size, 19);
-    EXPECT_DOUBLE_EQ(g->Label("txtNomeBanco2")->Top, rpt::Px(1));
+    EXPECT_DOUBLE_EQ(g->Label("txtNomeBanco2")->Top, 0); // taller than the row: from its top
 }
 
 TEST_F(Layout, ResponsibilityTitlesAndUnregisteredFiduciaryLines) {
@@ -382,4 +386,74 @@ TEST_F(Layout, ResponsibilityTitlesAndUnregisteredFiduciaryLines) {
     const auto& l = g.Memo("txtInstrucoes3")->Lines;
     ASSERT_EQ(l.Count(), 2);
     EXPECT_EQ(l[0], "Frigorifico Boa Carne Ltda CNPJ: 12345678000199");
+}
+
+namespace {
+
+// A text as drawn: its ink box from the font's measures (millimetres).
+struct Tinta {
+    const rpt::TPageText* Texto;
+    double X0, Y0, X1, Y1;
+};
+
+std::vector<Tinta> Tintas(const rpt::TPage& pagina, rpt::TTextMeasurer& m) {
+    std::vector<Tinta> out;
+    for (const rpt::TPageText* t : pagina.Texts()) {
+        if (t->Text.empty() || t->WordWrap) continue;
+        const auto& fonte = pagina.Fonts[static_cast<std::size_t>(t->Font)];
+        const double w = m.TextWidth(fonte, t->Text);
+        double x = t->X;
+        if (t->Alignment == rpt::TAlignment::taRightJustify) x = t->X + t->W - w;
+        if (t->Alignment == rpt::TAlignment::taCenter) x = t->X + (t->W - w) / 2;
+        // The cap height to the baseline: where glyphs of one line could meet those of another.
+        out.push_back({t, x, t->Y + m.LineHeight(fonte) * 0.15, x + w, t->Y + m.LineHeight(fonte) * 0.8});
+    }
+    return out;
+}
+
+} // namespace
+
+// Every bank's slip, all four parts: the bank box holds one whole name (or a logo picture, of which none
+// ships), every caption is shown whole and no text is drawn over another.
+TEST_F(Layout, EveryBankBoxHoldsOneReadableNameAndNoTextOverlaps) {
+    auto medidor = rpt::CreateQtMeasurer();
+    const double e = 0.05;
+    for (const auto& unidade : UnidadesBancos()) {
+        const std::string banco = std::string(unidade->Name).substr(5);
+        SCOPED_TRACE(banco);
+        auto t = Completo(banco,
+                          {{"NossoNumero", "0234567"}, {"CodigoCedente", "23456"}, {"CodigoAgencia", "234"}});
+        t->Cedente.LinhaDigitavelRecibPagador = "1";
+        auto f = CriarBoletoPreenchido(*t);
+        const std::string nome = banco == "594" ? "ASA" : rtl::Trim(t->Cedente.ContaBancaria.Banco.Nome());
+        int caixas = 0;
+        for (const auto& pagina : rpt::PreparePages(f->Report)) {
+            const auto tintas = Tintas(pagina, *medidor);
+            for (const Tinta& a : tintas) {
+                EXPECT_LE(a.X1 - a.X0, a.Texto->W + e) << "cut: " << a.Texto->Text;
+                for (const Tinta& b : tintas)
+                    if (&a < &b && a.X0 < b.X1 - e && b.X0 < a.X1 - e && a.Y0 < b.Y1 - e && b.Y0 < a.Y1 - e)
+                        ADD_FAILURE() << "\"" << a.Texto->Text << "\" over \"" << b.Texto->Text << "\"";
+            }
+            // Each part's bank box: left of the bank-code box, in the code box's row.
+            for (const Tinta& codigo : tintas) {
+                if (std::abs(codigo.Texto->X - (f->Report.PrinterSetup.MarginLeft + rpt::Px(130))) > e ||
+                    std::abs(codigo.Texto->W - rpt::Px(84)) > e)
+                    continue;
+                ++caixas;
+                const double topo = codigo.Texto->Y - rpt::Px(3);
+                std::vector<std::string> naCaixa;
+                for (const Tinta& x : tintas)
+                    if (x.Y0 >= topo && x.Y1 <= topo + rpt::Px(30) && x.X1 <= codigo.Texto->X)
+                        naCaixa.push_back(x.Texto->Text);
+                EXPECT_EQ(naCaixa, std::vector<std::string>{nome}) << "part at " << topo;
+            }
+            for (const auto& item : pagina.Items)
+                if (auto* img = std::get_if<rpt::TPageImage>(&item))
+                    if (std::abs(img->X - (f->Report.PrinterSetup.MarginLeft + rpt::Px(2))) < e &&
+                        !img->Image.isNull())
+                        ADD_FAILURE() << "a logo picture under the name";
+        }
+        EXPECT_EQ(caixas, 4);
+    }
 }

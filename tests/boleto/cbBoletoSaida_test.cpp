@@ -43,6 +43,22 @@ protected:
     std::string antes_, pasta_;
 };
 
+const std::string kPix =
+    "00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-4266554400005204000053039865802BR"
+    "5913Fulano de Tal6008BRASILIA62070503***63041D3D";
+
+// What zbarimg reads in a picture file, one symbol a line: the ITF bar code, or the QR symbols.
+std::vector<std::string> Ler(const std::string& arquivo, bool qr) {
+    const std::string tipo = qr ? "-Sqrcode.enable" : "-Si25.enable";
+    std::string out =
+        boleto_teste::Shell("zbarimg --raw -q -Sdisable " + tipo + " '" + arquivo + "' 2>/dev/null");
+    std::vector<std::string> linhas;
+    std::size_t i = 0;
+    for (std::size_t fim; (fim = out.find('\n', i)) != std::string::npos; i = fim + 1)
+        linhas.push_back(out.substr(i, fim - i));
+    return linhas;
+}
+
 std::string TextoPdf(const std::string& arquivo) {
     return boleto_teste::Shell("pdftotext -layout '" + arquivo + "' - 2>/dev/null");
 }
@@ -200,4 +216,39 @@ TEST_F(Saida, SlipPictureIsTheStandardLayoutAndItsBarsScan) {
                                                  arquivo.toStdString() + "' 2>/dev/null");
     QFile::remove(arquivo);
     EXPECT_EQ(lido.substr(0, 44), t->CodigoBarra()->Codigo);
+}
+
+// The compensation picture starts at the part's real top whatever prints before it, so its bars scan.
+TEST_F(Saida, CompensationPictureScansForEveryCombinationOfParts) {
+    const std::string arquivo = pasta_ + "/ficha.png";
+    for (int c = 0; c < 8; ++c) {
+        auto t = boleto_teste::Titulo("341");
+        t->ImprimeComprovanteEntrega = c & 1 ? aSim : aNao;
+        t->ImprimeFichaRegistro = c & 2 ? tSim : tNao;
+        t->EmissaoQrCode.Gerar = c & 4 ? 1 : 0;
+        t->QRCodePix.QrCode = kPix;
+        SCOPED_TRACE(c);
+        const QImage ficha = ImagemFichaCompensacao(*t);
+        ASSERT_FALSE(ficha.isNull());
+        ASSERT_TRUE(ficha.save(QString::fromStdString(arquivo)));
+        EXPECT_EQ(Ler(arquivo, false), std::vector<std::string>{t->CodigoBarra()->Codigo});
+    }
+}
+
+// In the PDF the bars and the QR symbols are vectors (no picture at all, so no lossy one), and both scan
+// from a page rendered at 150 dpi; the QR holds the payload alone, with no byte-order mark before it.
+TEST_F(Saida, PdfBarsAndQrScanAt150DpiWithoutPictures) {
+    auto t = boleto_teste::Titulo("341");
+    t->ImprimeFichaRegistro = tSim;
+    t->EmissaoQrCode.Gerar = 1;
+    t->QRCodePix.QrCode = kPix;
+    rtl::TStringList mensagem;
+    const std::string pdf = GerarPDF(*t, "", "A", mensagem);
+    const std::string imagens = boleto_teste::Shell("pdfimages -list '" + pdf + "' 2>/dev/null");
+    EXPECT_EQ(imagens.find("image"), std::string::npos) << imagens;
+    boleto_teste::Shell("pdftoppm -r 150 -png '" + pdf + "' '" + pasta_ + "/pagina'");
+    const std::string pagina = pasta_ + "/pagina-1.png";
+    EXPECT_EQ(Ler(pagina, false), std::vector<std::string>{t->CodigoBarra()->Codigo});
+    // One symbol in each of the three main parts.
+    EXPECT_EQ(Ler(pagina, true), std::vector<std::string>(3, kPix));
 }
