@@ -31,13 +31,15 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : pesquisa::TPesquisaForm(
     RadioButton3 = new QRadioButton(ui::Q("Finalizado por"), Panel1);
     ui::SetName(RadioButton3, "RadioButton3");
     ui::SetHint(RadioButton3, "Considera o final do campo para executar a pesquisa");
+    SearchLayout()->addWidget(Word_Search, 1);
+    SearchLayout()->addWidget(B_Pesquisa);
+    LarguraDaPesquisa(Word_Search);
     QHBoxLayout* l = PanelLayout();
-    l->addWidget(Word_Search, 1);
-    l->addWidget(B_Pesquisa);
     l->addWidget(Label1);
     l->addWidget(RadioButton1);
     l->addWidget(RadioButton2);
     l->addWidget(RadioButton3);
+    l->addStretch(1);
 
     PopupMenu1 = new ui::TPopupMenu(DBGrid1, "PopupMenu1");
     OK1 = PopupMenu1->Add("OK1", "OK", ui::VK_RETURN, [this](QObject*) { B_OK->Click(); });

@@ -18,14 +18,16 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent)
 
     B_Pesquisa = new ui::TSpeedButton(Panel1, "B_Pesquisa", "&Pesquisar");
     B_Pesquisa->OnClick = [this](QObject* s) { B_PesquisaClick(s); };
+    SearchLayout()->addWidget(Word_Search, 1);
+    SearchLayout()->addWidget(B_Pesquisa);
+    LarguraDaPesquisa(Word_Search);
     QHBoxLayout* l = PanelLayout();
-    l->addWidget(B_Pesquisa);
     l->addWidget(ComboBox1);
     l->addWidget(ComboBox2);
-    l->addWidget(Word_Search, 1);
     l->addWidget(RadioMinuscula);
     l->addWidget(RadioMaiuscula);
     l->addWidget(RadioIdentico);
+    l->addStretch(1);
 
     PopupMenu1 = new ui::TPopupMenu(this, "PopupMenu1");
     OK1 = PopupMenu1->Add("OK1", "OK", ui::VK_RETURN, [this](QObject*) { B_OK->Click(); });

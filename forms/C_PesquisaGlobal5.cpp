@@ -21,13 +21,15 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent)
     B_Localiza->OnClick = [this](QObject* s) { B_LocalizaClick(s); };
     ToolBar1->Append(B_Localiza);
 
+    SearchLayout()->addWidget(Word_Search, 1);
+    LarguraDaPesquisa(Word_Search);
     QHBoxLayout* l = PanelLayout();
-    l->addWidget(Word_Search, 1);
     l->addWidget(ComboBox1);
     l->addWidget(ComboBox2);
     l->addWidget(RadioMaiuscula);
     l->addWidget(RadioMinuscula);
     l->addWidget(RadioIdentico);
+    l->addStretch(1);
     QObject::connect(Word_Search, &QLineEdit::textChanged, this, [this] { Word_SearchChange(Word_Search); });
 
     PopupMenu1 = new ui::TPopupMenu(this, "PopupMenu1");

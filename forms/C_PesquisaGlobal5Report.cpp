@@ -62,7 +62,11 @@ public:
         if (index.column() == 0) {
             QStyleOptionViewItem box(opt);
             box.features |= QStyleOptionViewItem::HasCheckIndicator;
-            box.checkState = opt.text == "1" ? Qt::Checked : Qt::Unchecked;
+            // The style draws the tick from the state flags, not from checkState.
+            const bool marcado = opt.text == "1";
+            box.checkState = marcado ? Qt::Checked : Qt::Unchecked;
+            box.state &= ~(QStyle::State_On | QStyle::State_Off | QStyle::State_NoChange);
+            box.state |= marcado ? QStyle::State_On : QStyle::State_Off;
             QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
             QRect r = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, opt.widget);
             r.moveCenter(opt.rect.center());
@@ -135,14 +139,16 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
         if (!ajustando_) ui::Application().Guard(this, [this] { chkInativosClick(chkInativos); });
     });
 
+    SearchLayout()->addWidget(Word_Search, 1);
+    LarguraDaPesquisa(Word_Search);
     QHBoxLayout* l = PanelLayout();
-    l->addWidget(Word_Search, 1);
     l->addWidget(ComboBox1);
     l->addWidget(ComboBox2);
     l->addWidget(RadioMaiuscula);
     l->addWidget(RadioMinuscula);
     l->addWidget(RadioIdentico);
     l->addWidget(pnlAtivo);
+    l->addStretch(1);
     QObject::connect(Word_Search, &QLineEdit::textChanged, this, [this] { Word_SearchChange(Word_Search); });
     ui::Events(Word_Search).OnKeyDown = [this](QObject* s, ui::Word& k, ui::TShiftState sh) {
         Word_SearchKeyDown(s, k, sh);
@@ -173,6 +179,9 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
     cxGrid1->OnDblClick = [this](QObject* s) { cxGrid1DBTableView1DblClick(s); };
     cxGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     cxGrid1->setItemDelegate(new TDesenhoCelula(this, cxGrid1));
+    // The mark column holds its check box; the first data column is never narrower than 50.
+    cxGrid1->SetColumnFixedWidth(0, cxGrid1->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 14);
+    cxGrid1->SetColumnMinWidth(1, kLarguraMinimaPrimeira);
     cxGrid1DBTableView1.Columns.push_back({"grdColunSelecionado", {}, {}, false});
     for (int i = 2; i <= 10; ++i)
         cxGrid1DBTableView1.Columns.push_back(
@@ -361,9 +370,9 @@ void TF_PesquisaGlobal5Report::AplicaColunas() {
     for (const auto& c : cxGrid1DBTableView1.Columns)
         fixas.emplace_back(c.FieldName, c.Caption);
     cxGrid1->SetColumns(fixas);
-    QHeaderView* h = cxGrid1->horizontalHeader();
-    h->setSectionResizeMode(cxGrid1DBTableView1.ColumnAutoWidth ? QHeaderView::Stretch
-                                                                : QHeaderView::Interactive);
+    // Automatic width: the fitted columns spread over the grid; otherwise each fits its content.
+    cxGrid1->SetColumnSizing(cxGrid1DBTableView1.ColumnAutoWidth ? ui::TDBGrid::TColumnSizing::FillWidth
+                                                                 : ui::TDBGrid::TColumnSizing::FitContents);
     AjustaGrade();
 }
 
@@ -371,11 +380,7 @@ void TF_PesquisaGlobal5Report::AjustaGrade() {
     const auto& cols = cxGrid1DBTableView1.Columns;
     for (int i = 0; i < cxGrid1->ColumnCount() && i < static_cast<int>(cols.size()); ++i)
         cxGrid1->SetColumnVisible(i, cols[static_cast<size_t>(i)].Visible);
-    if (!cxGrid1DBTableView1.ColumnAutoWidth) {
-        cxGrid1->resizeColumnsToContents();
-        if (cxGrid1->columnWidth(1) < kLarguraMinimaPrimeira)
-            cxGrid1->setColumnWidth(1, kLarguraMinimaPrimeira);
-    }
+    cxGrid1->FitColumns();
 }
 
 std::unique_ptr<rtl::TStringList> TF_PesquisaGlobal5Report::Open() {

@@ -251,7 +251,8 @@ void TF_Print_Form5::FormCreate(QObject*) {
 }
 
 void TF_Print_Form5::guard(QObject* Sender, const ui::TNotifyEvent& handler) {
-    SetActiveControl(nullptr);
+    // A field that refuses to be left (it told the user why) stops the click.
+    if (!SetActiveControl(nullptr)) rtl::Abort();
     if (BotaoClicado) rtl::Abort();
     BotaoClicado = true;
     struct Clear {

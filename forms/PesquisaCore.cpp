@@ -213,12 +213,18 @@ TPesquisaForm::TPesquisaForm(QWidget* parent) : ui::TForm(parent), DataSource1("
     layout->addWidget(ToolBar1);
 
     Panel1 = new ui::TPanel(this, "Panel1");
-    panelLayout_ = new QHBoxLayout(Panel1);
-    panelLayout_->setContentsMargins(6, 4, 6, 4);
+    auto* rows = new QVBoxLayout(Panel1);
+    rows->setContentsMargins(6, 4, 6, 4);
+    rows->setSpacing(4);
+    searchLayout_ = new QHBoxLayout;
+    panelLayout_ = new QHBoxLayout;
+    rows->addLayout(searchLayout_);
+    rows->addLayout(panelLayout_);
     layout->addWidget(Panel1);
 
     DBGrid1 = new ui::TDBGrid(this, "DBGrid1");
     DBGrid1->SetDataSource(&DataSource1);
+    DBGrid1->SetColumnSizing(ui::TDBGrid::TColumnSizing::FitContents);
     DBGrid1->OnDblClick = [this](QObject* s) { DBGrid3D1DblClick(s); };
     layout->addWidget(DBGrid1, 1);
 }
@@ -226,6 +232,10 @@ TPesquisaForm::TPesquisaForm(QWidget* parent) : ui::TForm(parent), DataSource1("
 TPesquisaForm::~TPesquisaForm() {
     // The grid is a child widget, freed after the data source member: let go of it first.
     DBGrid1->SetDataSource(nullptr);
+}
+
+void TPesquisaForm::LarguraDaPesquisa(QWidget* Word_Search) {
+    Word_Search->setMinimumWidth(Word_Search->fontMetrics().averageCharWidth() * 30);
 }
 
 void TPesquisaForm::B_OKClick(QObject*) {

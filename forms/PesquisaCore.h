@@ -117,10 +117,15 @@ public:
 protected:
     // Value of column n (1-based) of the current row; Null on an empty query.
     rtl::Variant ValorColuna(int n) const;
-    // The search panel's row of controls, left to right.
+    // The search panel: the search text's row on top (the text takes the width of the window, so
+    // that what is typed can be read), the row of the search options below it, left to right.
+    QHBoxLayout* SearchLayout() const { return searchLayout_; }
     QHBoxLayout* PanelLayout() const { return panelLayout_; }
+    // Sets up the search text of a dialog: room for about 30 characters at least.
+    static void LarguraDaPesquisa(QWidget* Word_Search);
 
 private:
+    QHBoxLayout* searchLayout_;
     QHBoxLayout* panelLayout_;
 };
 

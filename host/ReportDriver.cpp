@@ -181,6 +181,8 @@ ReportOutcome DriveReport(const ReportRun& run) {
     QWidget* form = FindReportWindow();
     if (!form) throw rtl::Exception("a janela do relatório não está aberta");
     QApplication::processEvents();
+    // From the first field on: a field may refuse to be left with a box.
+    ModalAnswerer answerer(run, out);
 
     if (run.company > 0) {
         auto* combo = Child<QComboBox>(form, "DBLookupComboEmpresa");
@@ -196,7 +198,6 @@ ReportOutcome DriveReport(const ReportRun& run) {
     }
     Type(Child<QLineEdit>(form, "edtDataInicio"), run.from);
     Type(Child<QLineEdit>(form, "edtDataFim"), run.to);
-    ModalAnswerer answerer(run, out);
     Type(Child<QLineEdit>(form, "edtPecuarista"), std::to_string(run.rancher));
     Focus(Child<QWidget>(form, "DBLookupComboEmpresa")); // leaving the field looks the rancher up
 

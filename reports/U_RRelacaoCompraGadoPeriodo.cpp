@@ -268,7 +268,7 @@ void TF_RRelacaoCompraGadoPeriodo::B_VisualizaClick(QObject* Sender) {
     forms::TF_Print_Form5::B_VisualizaClick(Sender);
     // The export has no guard of its own: the focused field is committed here, so the header never
     // shows a rancher name older than the code typed.
-    if (Sender == B_Exportar) SetActiveControl(nullptr);
+    if (Sender == B_Exportar && !SetActiveControl(nullptr)) return;
 
     // An incomplete or impossible date is no date.
     rtl::TDateTime inicio = edtDataInicio->Date(), fim = edtDataFim->Date();

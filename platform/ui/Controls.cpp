@@ -4,7 +4,11 @@
 
 #include <QAbstractButton>
 #include <QGroupBox>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QStyle>
+#include <QTextDocument>
 #include <QPointer>
 
 namespace ui {
@@ -198,6 +202,53 @@ QWidget* TToolBar::AddDivider(const std::string& name) {
 TLabel::TLabel(QWidget* parent, const std::string& name, const std::string& caption) : QLabel(parent) {
     ui::SetName(this, name);
     setText(Q(caption));
+}
+
+QRect TLabel::textRect() const {
+    const int m = margin();
+    QRect r = contentsRect().adjusted(m, m, -m, -m);
+    const int i = indent() < 0 ? (frameWidth() > 0 ? fontMetrics().horizontalAdvance(u'x') / 2 : 0) : indent();
+    if (alignment() & Qt::AlignLeft) r.setLeft(r.left() + i);
+    if (alignment() & Qt::AlignRight) r.setRight(r.right() - i);
+    return r;
+}
+
+QString TLabel::ShownText() const {
+    const QString full = text();
+    // Only plain one-line text is cut: rich text, wrapped text, pictures and mnemonics stay Qt's.
+    const bool plain = textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(full));
+    if (full.isEmpty() || !plain || wordWrap() || buddy() || !pixmap().isNull() || full.contains(u'\n'))
+        return full;
+    return fontMetrics().elidedText(full, Qt::ElideRight, textRect().width());
+}
+
+void TLabel::syncHint() {
+    if (IsElided()) {
+        if (!hintIsOurs_) ownHint_ = toolTip();
+        hintIsOurs_ = true;
+        if (toolTip() != text()) setToolTip(text());
+    } else if (hintIsOurs_) {
+        hintIsOurs_ = false;
+        setToolTip(ownHint_);
+    }
+}
+
+bool TLabel::event(QEvent* e) {
+    if (e->type() == QEvent::ToolTip) syncHint();
+    return QLabel::event(e);
+}
+
+void TLabel::paintEvent(QPaintEvent* e) {
+    syncHint();
+    const QString shown = ShownText();
+    if (shown == text()) {
+        QLabel::paintEvent(e);
+        return;
+    }
+    QPainter p(this);
+    drawFrame(&p);
+    style()->drawItemText(&p, textRect(), QStyle::visualAlignment(layoutDirection(), alignment()), palette(),
+                          isEnabled(), shown, foregroundRole());
 }
 
 TEdit::TEdit(QWidget* parent, const std::string& name) : QLineEdit(parent) { ui::SetName(this, name); }

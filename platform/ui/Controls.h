@@ -49,6 +49,14 @@ TControlEvents& Events(QWidget* w);
 // nullptr when the widget has none.
 TControlEvents* FindEvents(const QWidget* w);
 
+// A control that checks its value when the focus leaves it, before its exit handler runs: a value it
+// refuses is told to the user and raises EAbort, and the focus stays in the control.
+class TExitCheck {
+public:
+    virtual ~TExitCheck() = default;
+    virtual void CheckExit() = 0;
+};
+
 class TPopupMenu;
 
 // A menu item: caption, shortcut and click handler. Click() runs the handler (even when disabled:
@@ -117,9 +125,24 @@ private:
     int buttonWidth_, buttonHeight_;
 };
 
+// A label whose one-line text, when longer than the label, is cut with "…" and shown whole as
+// its hint (the label's own hint comes back once the text fits). text() is always the whole text.
 class TLabel : public QLabel {
 public:
     TLabel(QWidget* parent, const std::string& name, const std::string& caption = {});
+    // The text as drawn: the whole text, or its elided form when it does not fit.
+    QString ShownText() const;
+    bool IsElided() const { return ShownText() != text(); }
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QRect textRect() const;
+    void syncHint();
+    bool hintIsOurs_ = false;
+    QString ownHint_;
 };
 class TEdit : public QLineEdit {
 public:

@@ -1,5 +1,11 @@
 #include "platform/ui/DateEdit.h"
 
+#include "platform/rtl/Exceptions.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QFocusEvent>
+#include <QMouseEvent>
+
 #include <cctype>
 #include <cstdio>
 
@@ -40,6 +46,27 @@ void TcxDateEdit::SetDate(rtl::TDateTime d) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", day, m, y);
     setText(QString::fromLatin1(buf));
+}
+
+void TcxDateEdit::CheckExit() {
+    if (IsEmpty() || Date() != NullDate) return;
+    const std::string shown = S(displayText());
+    const bool incompleta = shown.find('_') != std::string::npos;
+    MessageDlg(incompleta ? "A data \"" + shown + "\" está incompleta. Informe dia, mês e ano (dd/mm/aaaa)."
+                          : "A data \"" + shown + "\" não existe. Informe uma data válida (dd/mm/aaaa).",
+               TMsgDlgType::mtWarning, mbOK);
+    rtl::Abort();
+}
+
+void TcxDateEdit::focusInEvent(QFocusEvent* e) {
+    QLineEdit::focusInEvent(e);
+    // Typing into an empty field fills it from the first digit, however the focus came.
+    if (IsEmpty()) setCursorPosition(0);
+}
+
+void TcxDateEdit::mousePressEvent(QMouseEvent* e) {
+    QLineEdit::mousePressEvent(e);
+    if (IsEmpty()) setCursorPosition(0);
 }
 
 } // namespace ui

@@ -1,5 +1,7 @@
 #pragma once
 // Date edit with masked input "dd/mm/yyyy" (no time part). Empty text means no date (NullDate).
+// A click into an empty field puts the caret on the first digit; leaving the field with an
+// incomplete or impossible date is refused with a warning, and the focus stays.
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Controls.h"
 
@@ -10,7 +12,7 @@ namespace ui {
 // The date of an empty date edit.
 constexpr rtl::TDateTime NullDate = -700000.0;
 
-class TcxDateEdit : public QLineEdit {
+class TcxDateEdit : public QLineEdit, public TExitCheck {
 public:
     TcxDateEdit(QWidget* parent, const std::string& name);
 
@@ -22,6 +24,13 @@ public:
     // NullDate empties the edit.
     void SetDate(rtl::TDateTime d);
     bool IsEmpty() const { return Text().empty(); }
+
+    // Empty or a whole, existing date: nothing. Otherwise the warning box and EAbort.
+    void CheckExit() override;
+
+protected:
+    void focusInEvent(QFocusEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
 };
 
 } // namespace ui

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QShowEvent>
 
+#include <utility>
+
 namespace ui {
 
 namespace {
@@ -134,13 +136,14 @@ QWidget* TForm::ActiveControl() const {
     return own && own != this ? own : nullptr;
 }
 
-void TForm::SetActiveControl(QWidget* w) {
+bool TForm::SetActiveControl(QWidget* w) {
     if (w) {
         w->setFocus(Qt::OtherFocusReason);
-        return;
+        return true;
     }
     QWidget* fw = ActiveControl();
-    if (!fw) return;
+    if (!fw) return true;
+    exitRefused_ = false;
     const bool focused = fw->hasFocus();
     fw->clearFocus();
     if (!focused) {
@@ -149,16 +152,29 @@ void TForm::SetActiveControl(QWidget* w) {
         QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
         QCoreApplication::sendEvent(fw, &out);
     }
+    return !std::exchange(exitRefused_, false);
 }
 
 void TForm::SelectNext(bool forward) { focusNextPrevChild(forward); }
 
 bool TForm::RunExit(QWidget* w) {
+    auto* check = dynamic_cast<TExitCheck*>(w);
     TControlEvents* ev = FindEvents(w);
-    if (!ev || !ev->OnExit) return true;
+    if (!check && (!ev || !ev->OnExit)) return true;
     QPointer<QWidget> guard(w);
-    const bool ok = Application().Guard(w, [&] { ev->OnExit(w); });
-    if (!ok && guard) w->setFocus(Qt::OtherFocusReason);
+    const bool ok = Application().Guard(w, [&] {
+        if (check) check->CheckExit();
+        // The check may have shown a box: the handler is looked up again.
+        if (TControlEvents* e = guard ? FindEvents(w) : nullptr; e && e->OnExit) e->OnExit(w);
+    });
+    if (!ok) {
+        exitRefused_ = true;
+        if (guard) {
+            const bool before = std::exchange(restoring_, true);
+            w->setFocus(Qt::OtherFocusReason);
+            restoring_ = before;
+        }
+    }
     return ok;
 }
 
@@ -239,7 +255,7 @@ bool TForm::eventFilter(QObject* watched, QEvent* e) {
     const auto reason = static_cast<QFocusEvent*>(e)->reason();
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
     if (type == QEvent::FocusOut) {
-        RunExit(w);
+        if (!restoring_) RunExit(w);
     } else if (TControlEvents* ev = FindEvents(w); ev && ev->OnEnter) {
         Application().Guard(w, [&] { ev->OnEnter(w); });
     }

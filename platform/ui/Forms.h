@@ -79,13 +79,14 @@ public:
     // --- Focus -----------------------------------------------------------------------------------
     QWidget* ActiveControl() const;
     // Moves the focus. nullptr takes the focus from the focused control, so that its exit handler
-    // runs (and may keep the focus, refusing the change).
-    void SetActiveControl(QWidget* w);
+    // runs (and may keep the focus, refusing the change: then the result is false).
+    bool SetActiveControl(QWidget* w);
     // Moves the focus to the next (or previous) control in tab order, wrapping; exit handlers run.
     void SelectNext(bool forward = true);
 
-    // Runs the exit handler of a control that lost the focus; an exception keeps the focus there.
-    // Called by the window's focus tracking; public for controls that manage their own exit.
+    // Runs the exit check (TExitCheck) and the exit handler of a control that lost the focus; an
+    // exception keeps the focus there. Called by the window's focus tracking; public for controls
+    // that manage their own exit.
     bool RunExit(QWidget* w);
 
 protected:
@@ -111,6 +112,10 @@ private:
     bool destroyed_ = false;
     bool closing_ = false;
     bool resending_ = false;
+    // The focus goes back to a control whose exit was refused: the control it had moved to is no
+    // real exit.
+    bool restoring_ = false;
+    bool exitRefused_ = false;
 };
 
 // Deleter for std::unique_ptr of a window: Free() instead of delete.

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include <QAbstractTableModel>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QTimer>
@@ -135,6 +136,10 @@ TDBGrid::TDBGrid(QWidget* parent, const std::string& name) : QTableView(parent),
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
     verticalHeader()->setDefaultSectionSize(18);
+    QObject::connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        // Only a drag on the header is the user's; hiding, resets and fits are not.
+        if (!fitting_ && (QGuiApplication::mouseButtons() & Qt::LeftButton)) userSized_ = true;
+    });
     QObject::connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (section < 0 || section >= ColumnCount() || !OnTitleClick) return;
         Application().Guard(this, [&] { OnTitleClick(columns_[static_cast<size_t>(section)]); });
@@ -208,6 +213,8 @@ void TDBGrid::LayoutChanged() {
                 setColumnHidden(c.Index, !c.Visible);
             }
     horizontalHeader()->viewport()->update();
+    userSized_ = false;
+    FitColumns();
 }
 
 void TDBGrid::DataChanged() {

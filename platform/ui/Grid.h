@@ -85,6 +85,23 @@ public:
     // Moves to the next visible column, from the last back to the first.
     void NextColumn();
 
+    // How the columns are sized after every open and when the grid changes size.
+    //  Fixed: as set (100 pixels unless the code sets them).
+    //  FitContents: each to its title and its widest value (the first thousand rows of a long
+    //    query), never wider than the grid; the last visible column takes the room left over.
+    //  FillWidth: the fitted widths spread over the grid's width in their proportion, so that every
+    //    column is seen without scrolling.
+    // A column resized by the user keeps its width until the next open.
+    enum class TColumnSizing { Fixed, FitContents, FillWidth };
+    void SetColumnSizing(TColumnSizing s);
+    TColumnSizing ColumnSizing() const { return sizing_; }
+    // Least width of a column when fitted (0: none).
+    void SetColumnMinWidth(int i, int width);
+    // A column that keeps this width when fitted (0: fitted like the others).
+    void SetColumnFixedWidth(int i, int width);
+    // Sizes the columns now by the sizing mode (nothing when Fixed).
+    void FitColumns();
+
     // Called with the clicked column on a title click.
     std::function<void(TColumn& Column)> OnTitleClick;
     TNotifyEvent OnDblClick;
@@ -97,6 +114,7 @@ public:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void rebuildColumns();
@@ -108,6 +126,14 @@ private:
     std::vector<TColumn> columns_;
     std::vector<std::pair<std::string, std::string>> fixed_;
     bool syncing_ = false;
+
+    // Column sizing (GridColumns.cpp).
+    int fittedWidth(int i) const;
+    TColumnSizing sizing_ = TColumnSizing::Fixed;
+    std::vector<int> minWidths_, fixedWidths_;
+    bool fitting_ = false;
+    bool userSized_ = false;
+    int fittedFor_ = -1; // the viewport width of the last fit
 };
 
 // The control suite's grid (table view over a data source): Enter belongs to the grid, so the base

@@ -14,6 +14,7 @@ target_include_directories(ui PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(ui PUBLIC rtl Qt6::Core Qt6::Gui Qt6::Widgets)
 # The data-aware controls need the database engine.
 if(TARGET zdb)
-  target_sources(ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Grid.cpp ${CMAKE_CURRENT_LIST_DIR}/DBCtrls.cpp)
+  target_sources(ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Grid.cpp ${CMAKE_CURRENT_LIST_DIR}/GridColumns.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DBCtrls.cpp)
   target_link_libraries(ui PUBLIC zdb)
 endif()

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 #include <QApplication>
@@ -138,15 +140,29 @@ TEST_F(ReportRoad, PrintingWithoutAPrinterGoesToAPdfFile) {
 }
 
 TEST_F(ReportRoad, MissingOrImpossibleDatesWarnAndRunNothing) {
-    for (const char* to : {"", "31/02/2024", "12/"}) {
-        run.to = to;
+    // A missing date is the period's warning; an impossible or incomplete one is refused by its
+    // field, and the report does not run.
+    const struct {
+        const char* to;
+        const char* message;
+    } cases[] = {
+        {"", "Atenção! O periodo não foi informado."},
+        {"31/02/2024", "A data \"31/02/2024\" não existe. Informe uma data válida (dd/mm/aaaa)."},
+        {"12/", "A data \"12/__/____\" está incompleta. Informe dia, mês e ano (dd/mm/aaaa)."},
+        {"", "Atenção! O periodo não foi informado."},
+    };
+    for (const auto& c : cases) {
+        run.to = c.to;
         run.action = "exportar";
         run.format = "pdf";
         run.output = File("none.pdf");
         host::ReportOutcome out = host::DriveReport(run);
-        ASSERT_FALSE(out.messages.empty()) << to;
-        EXPECT_EQ(out.messages.back(), "Atenção! O periodo não foi informado.") << to;
-        EXPECT_FALSE(std::filesystem::exists(run.output)) << to;
+        ASSERT_FALSE(out.messages.empty()) << c.to;
+        EXPECT_EQ(out.messages.back(), c.message) << c.to;
+        EXPECT_EQ(std::count(out.messages.begin(), out.messages.end(), "Atenção! O periodo não foi informado."),
+                  std::string(c.to).empty() ? 1 : 0)
+            << c.to;
+        EXPECT_FALSE(std::filesystem::exists(run.output)) << c.to;
     }
 }
 
