@@ -8,6 +8,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -247,6 +250,48 @@ TEST_F(PesquisaReport, ClickOnTheCheckBoxTogglesOnlyThatRow) {
     EXPECT_TRUE(autoWidth);
     EXPECT_EQ(afterClicks, (Strings{"0", "1", "0", "0", "0", "0"}));
     EXPECT_EQ(items(r), (Strings{"2"}));
+}
+
+// Records the check boxes the grid's cells hand to the style.
+class CheckRecorder : public QProxyStyle {
+public:
+    CheckRecorder() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+    void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
+        if (pe == PE_IndicatorItemViewItemCheck) ticked.push_back(opt->state & State_On);
+        QProxyStyle::drawPrimitive(pe, opt, p, w);
+    }
+    mutable std::vector<bool> ticked;
+};
+
+TEST_F(PesquisaReport, MarkedRowsAreDrawnTicked) {
+    std::vector<bool> ticked;
+    bool sameImages = true, differentImages = false;
+    int markWidth = 0;
+    auto r = open(
+        kMarcas,
+        [&] {
+            dlg->AlternaMarca(2);
+            dlg->AlternaMarca(4);
+            dlg->Query.SetRecNo(6); // the current row is drawn in the selection's colours
+            ui::TDBGrid* g = dlg->cxGrid1;
+            markWidth = g->columnWidth(0);
+            CheckRecorder style;
+            g->setStyle(&style);
+            const QImage shot = g->viewport()->grab().toImage();
+            ticked = style.ticked;
+            g->setStyle(nullptr);
+            auto cell = [&](int row) { return shot.copy(g->visualRect(g->model()->index(row, 0))); };
+            // Unmarked rows look alike, a marked one does not.
+            sameImages = cell(0) == cell(2);
+            differentImages = cell(0) != cell(1) && cell(3) != cell(2);
+            dlg->B_Cancela->Click();
+        },
+        [](TParametrosPesquisa& p) { p.utilizaMultiplasSelecao = true; });
+    EXPECT_EQ(ticked, (std::vector<bool>{false, true, false, true, false, false}));
+    EXPECT_TRUE(sameImages);
+    EXPECT_TRUE(differentImages);
+    EXPECT_GE(markWidth, QApplication::style()->pixelMetric(QStyle::PM_IndicatorWidth));
+    EXPECT_LT(markWidth, 50) << "the mark column holds its box, no more";
 }
 
 TEST_F(PesquisaReport, MultipleSelectionWithOneRowReturnsItsResultField) {

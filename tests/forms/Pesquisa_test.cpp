@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLayout>
 #include <QRadioButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <regex>
 
@@ -350,6 +352,39 @@ TEST_F(PesquisaDialogo5, RancherSearchManyRowsThenOk) {
     EXPECT_EQ(rowsFiltered, 2);
     EXPECT_EQ(v.AsInteger(), 1003);
     EXPECT_FALSE(dlg->Query.Active());
+}
+
+TEST_F(PesquisaDialogo5, ColumnsFitTheirValuesAndTheSearchTextIsReadable) {
+    std::vector<int> widths;
+    int room = 0, longest = 0, searchWidth = 0;
+    openRanchers([&] {
+        ui::TDBGrid* g = dlg->DBGrid1;
+        room = g->viewport()->width();
+        for (int c = 0; c < g->model()->columnCount(); ++c)
+            widths.push_back(g->columnWidth(c));
+        for (int r = 0; r < g->model()->rowCount(); ++r)
+            longest = std::max(longest, g->fontMetrics().horizontalAdvance(g->model()->index(r, 1).data().toString()));
+        searchWidth = dlg->Word_Search->width();
+        dlg->B_Cancela->Click();
+    });
+    ASSERT_EQ(widths.size(), 2u);
+    EXPECT_LT(widths[0], 100) << "the code column fits its codes";
+    EXPECT_GT(widths[1], longest) << "every name reads whole";
+    EXPECT_EQ(widths[0] + widths[1], room) << "the names take the rest of the grid";
+    EXPECT_GE(searchWidth, dlg->Word_Search->fontMetrics().averageCharWidth() * 30);
+}
+
+TEST_F(PesquisaJanelas, EverySearchDialogLeavesRoomForTheSearchText) {
+    auto check = [](ui::TForm& f, QWidget* text) {
+        f.layout()->activate();
+        EXPECT_GE(text->width(), text->fontMetrics().averageCharWidth() * 30) << f.ClassName();
+    };
+    auto d1 = ui::NewForm<TF_PesquisaGlobal>();
+    check(*d1, d1->Word_Search);
+    auto d2 = ui::NewForm<TF_PesquisaGlobal2>();
+    check(*d2, d2->Word_Search);
+    auto d5 = ui::NewForm<TF_PesquisaGlobal5>();
+    check(*d5, d5->Word_Search);
 }
 
 TEST_F(PesquisaDialogo5, RancherSearchOneRowConfirmsAtOnce) {

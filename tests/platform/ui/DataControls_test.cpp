@@ -180,3 +180,77 @@ TEST(DataLinks, ListenerRemovedByAnotherDuringAnEventIsNotCalled) {
 }
 
 } // namespace
+
+namespace {
+
+// The widths a grid gives its shown columns, left to right.
+std::vector<int> shownWidths(const TDBGrid& g) {
+    std::vector<int> out;
+    for (int i = 0; i < g.model()->columnCount(); ++i)
+        if (!g.isColumnHidden(i)) out.push_back(g.columnWidth(i));
+    return out;
+}
+int sum(const std::vector<int>& v) {
+    int s = 0;
+    for (int x : v) s += x;
+    return s;
+}
+
+} // namespace
+
+TEST_F(DataControls, FittedColumnsShowTheirWholeValuesWithinTheGrid) {
+    const QString longName = "Maria Aparecida dos Santos Oliveira Pereira";
+    ds.data[1][1] = rtl::Variant(ui::S(longName));
+    TForm form;
+    form.resize(520, 300);
+    auto* grid = new TDBGrid(&form, "DBGrid1");
+    grid->setGeometry(0, 0, 500, 260);
+    grid->SetDataSource(&source);
+    grid->SetColumnSizing(TDBGrid::TColumnSizing::FitContents);
+    form.show();
+    ds.Open();
+    QCoreApplication::processEvents();
+
+    const int room = grid->viewport()->width();
+    const std::vector<int> fit = shownWidths(*grid);
+    ASSERT_EQ(fit.size(), 2u);
+    const QFontMetrics fm = grid->fontMetrics();
+    // Every value and title reads whole; the last column takes the room left, nothing scrolls.
+    EXPECT_GE(fit[1], fm.horizontalAdvance(longName));
+    EXPECT_GE(fit[0], fm.horizontalAdvance("Código"));
+    EXPECT_LT(fit[0], 100); // a code column is not the old fixed 100 pixels
+    EXPECT_EQ(sum(fit), room);
+
+    // A value wider than the grid is cut at the grid's width, not beyond.
+    ds.Close();
+    ds.data[0][1] = rtl::Variant(std::string(300, 'W'));
+    ds.Open();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownWidths(*grid)[1], grid->viewport()->width());
+
+    // Filling the width: both columns seen at once, in the proportion of their contents.
+    ds.Close();
+    ds.data[0][1] = rtl::Variant("Alfa");
+    ds.Open();
+    grid->SetColumnSizing(TDBGrid::TColumnSizing::FillWidth);
+    QCoreApplication::processEvents();
+    std::vector<int> fill = shownWidths(*grid);
+    EXPECT_EQ(sum(fill), grid->viewport()->width());
+    EXPECT_GT(fill[1], fill[0]);
+    grid->resize(300, 260);
+    QCoreApplication::processEvents();
+    fill = shownWidths(*grid);
+    EXPECT_EQ(sum(fill), grid->viewport()->width()) << "a narrower grid spreads its columns again";
+
+    // A column the user drags keeps its width until the next open.
+    QTest::mousePress(grid->horizontalHeader()->viewport(), Qt::LeftButton);
+    grid->horizontalHeader()->resizeSection(1, 40);
+    QTest::mouseRelease(grid->horizontalHeader()->viewport(), Qt::LeftButton);
+    grid->resize(320, 260);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->columnWidth(1), 40);
+    ds.Close();
+    ds.Open();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sum(shownWidths(*grid)), grid->viewport()->width());
+}

@@ -206,3 +206,121 @@ TEST(DateEdit, EmptyTextHasNoDate) {
 }
 
 } // namespace
+
+namespace {
+
+// A window with a date field between two plain edits; the first edit is focused.
+struct DateForm : TForm {
+    TEdit* before = new TEdit(this, "before");
+    TcxDateEdit* date = new TcxDateEdit(this, "edtDataInicio");
+    TEdit* after = new TEdit(this, "after");
+    DateForm() {
+        before->setGeometry(10, 10, 100, 22);
+        date->setGeometry(10, 40, 100, 22);
+        after->setGeometry(10, 70, 100, 22);
+        setTabOrder(before, date);
+        setTabOrder(date, after);
+    }
+};
+
+} // namespace
+
+TEST(DateEdit, AClickIntoAnEmptyFieldTypesFromTheFirstDigit) {
+    uitest::EnsureApp();
+    DateForm f;
+    uitest::ShowActive(&f);
+    // Wherever the click lands, the digits fill the date from its start.
+    for (int x : {5, 50, 95}) {
+        f.date->SetDate(NullDate);
+        f.before->setFocus();
+        QTest::mouseClick(f.date, Qt::LeftButton, {}, QPoint(x, 11));
+        ASSERT_EQ(uitest::Focused(), f.date);
+        uitest::Type("01022024");
+        EXPECT_EQ(f.date->Text(), "01/02/2024") << x;
+        EXPECT_EQ(f.date->Date(), rtl::EncodeDate(2024, 2, 1)) << x;
+    }
+    // In a field already filled the click places the caret where it lands.
+    QTest::mouseClick(f.date, Qt::LeftButton, {}, QPoint(95, 11));
+    EXPECT_GT(f.date->cursorPosition(), 0);
+}
+
+TEST(DateEdit, LeavingWithAnIncompleteOrImpossibleDateIsRefused) {
+    uitest::EnsureApp();
+    struct Case {
+        const char* text;
+        const char* message; // nullptr: the field may be left
+    };
+    const Case cases[] = {
+        {"", nullptr},
+        {"29/02/2024", nullptr},
+        {"31/02/2024", "A data \"31/02/2024\" não existe. Informe uma data válida (dd/mm/aaaa)."},
+        {"29/02/2023", "A data \"29/02/2023\" não existe. Informe uma data válida (dd/mm/aaaa)."},
+        {"01/13/2024", "A data \"01/13/2024\" não existe. Informe uma data válida (dd/mm/aaaa)."},
+        {"00/01/2024", "A data \"00/01/2024\" não existe. Informe uma data válida (dd/mm/aaaa)."},
+        {"12/03/20", "A data \"12/03/20__\" está incompleta. Informe dia, mês e ano (dd/mm/aaaa)."},
+        {"1", "A data \"1_/__/____\" está incompleta. Informe dia, mês e ano (dd/mm/aaaa)."},
+    };
+    for (const Case& c : cases) {
+        DateForm f;
+        int exits = 0;
+        Events(f.date).OnExit = [&](QObject*) { ++exits; };
+        uitest::ShowActive(&f);
+        f.date->setFocus();
+        f.date->SetText(c.text);
+        TScriptedResponder boxes;
+        uitest::Key(Qt::Key_Tab);
+        if (!c.message) {
+            EXPECT_EQ(boxes.Count(), 0) << c.text;
+            EXPECT_EQ(uitest::Focused(), f.after) << c.text;
+            EXPECT_EQ(exits, 1) << c.text;
+            continue;
+        }
+        ASSERT_EQ(boxes.Count(), 1) << c.text;
+        EXPECT_EQ(boxes.Last().Text, c.message);
+        EXPECT_EQ(boxes.Last().Type, TMsgDlgType::mtWarning);
+        EXPECT_EQ(uitest::Focused(), f.date) << c.text << ": the focus stays";
+        EXPECT_EQ(exits, 0) << c.text << ": the exit handler waits for a valid date";
+        // Taking the focus away from code is refused the same way and says so.
+        EXPECT_FALSE(f.SetActiveControl(nullptr)) << c.text;
+        EXPECT_EQ(boxes.Count(), 2) << c.text;
+        EXPECT_EQ(uitest::Focused(), f.date) << c.text;
+        // Corrected, the field is left.
+        f.date->SetDate(rtl::EncodeDate(2024, 3, 31));
+        EXPECT_TRUE(f.SetActiveControl(nullptr)) << c.text;
+        EXPECT_EQ(exits, 1) << c.text;
+        EXPECT_EQ(boxes.Count(), 2) << c.text;
+    }
+}
+
+TEST(Label, ALongTextIsElidedAndShownWholeAsItsHint) {
+    uitest::EnsureApp();
+    TForm f;
+    auto* l = new TLabel(&f, "txtPecuarista", "<Todos>");
+    l->setGeometry(10, 10, 90, 16);
+    SetHint(l, "Pecuarista");
+    uitest::ShowActive(&f);
+    (void)l->grab();
+    EXPECT_FALSE(l->IsElided());
+    EXPECT_EQ(Hint(l), "Pecuarista");
+
+    const std::string name = "Antônia Mendonça Gomes de Albuquerque";
+    l->setText(Q(name));
+    (void)l->grab();
+    ASSERT_TRUE(l->IsElided());
+    EXPECT_TRUE(l->ShownText().endsWith(QChar(0x2026))) << S(l->ShownText());
+    EXPECT_LE(l->fontMetrics().horizontalAdvance(l->ShownText()), l->width());
+    EXPECT_EQ(S(l->text()), name) << "the label's text stays whole";
+    EXPECT_EQ(Hint(l), name);
+
+    // Once the text fits again the label's own hint comes back.
+    l->setText("Ana");
+    (void)l->grab();
+    EXPECT_FALSE(l->IsElided());
+    EXPECT_EQ(Hint(l), "Pecuarista");
+    // Wider, the long text fits whole.
+    l->setText(Q(name));
+    l->resize(600, 16);
+    (void)l->grab();
+    EXPECT_FALSE(l->IsElided());
+    EXPECT_EQ(Hint(l), "Pecuarista");
+}
