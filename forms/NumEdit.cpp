@@ -79,8 +79,10 @@ void TNumEditLogic::filterKey(const TNumEditState& s, char& key, bool& beep) con
     const bool accepted = key == ui::KEY_CTRL_C || key == ui::KEY_BACKSPACE || key == ui::KEY_CTRL_V ||
                           key == ui::KEY_CTRL_X || key == ',' || key == '-' || key == '.' || isDigit(key);
     bool reject = !accepted;
-    // Nothing may be typed in front of the sign.
-    if (!reject && GetValue(s.Text) < 0 && s.SelStart == 0 && s.SelLength == 0 && key != '-') reject = true;
+    // Nothing may be typed in front of the sign: the text's own minus counts, whatever the value
+    // ("-" and "-0" read as 0).
+    if (!reject && !s.Text.empty() && s.Text[0] == '-' && s.SelStart == 0 && s.SelLength == 0 && key != '-')
+        reject = true;
     if (!reject && key == sep && Decimals == 0) reject = true;
     if (reject) {
         beep = true;
@@ -110,12 +112,11 @@ void TNumEditLogic::handleDecimalSeparator(TNumEditState& s, char& key) const {
         key = 0;
         return;
     }
-    if (!wholeSelected(s) && s.SelStart + Decimals < len(s.Text)) {
-        // Cut the digits that would exceed the decimals behind the new separator.
-        const int caret = s.SelStart;
-        s.Text.erase(static_cast<size_t>(caret + Decimals));
-        s.SelStart = caret;
-        s.SelLength = 0;
+    const int end = s.SelStart + s.SelLength; // the separator takes the selection's place
+    if (!wholeSelected(s) && end + Decimals < len(s.Text)) {
+        // Cut the digits that would exceed the decimals behind the new separator; the selection
+        // stays, so the separator still replaces it (and never lands in front of a selected sign).
+        s.Text.erase(static_cast<size_t>(end + Decimals));
     }
 }
 

@@ -16,6 +16,13 @@ namespace {
 
 [[noreturn]] void fail(const std::string& what) { throw EDatabaseError(what); }
 
+// Deepest nesting of parentheses, sub-queries and CASE expressions translated (SQLite's own limit
+// of expression depth); deeper text is refused before it can exhaust the stack.
+constexpr int kMaxDepth = 1000;
+[[noreturn]] void tooDeep() {
+    fail("SQL nested deeper than " + std::to_string(kMaxDepth) + " levels (parentheses, sub-queries, CASE)");
+}
+
 struct Node {
     Tok kind = Tok::End;
     std::string text;     // token text (names without quotes, strings undoubled)
@@ -30,7 +37,8 @@ using Nodes = std::vector<Node>;
 bool isOp(const Node& n, const char* op) { return !n.group && n.kind == Tok::Op && n.text == op; }
 bool isKw(const Node& n, const char* kw) { return !n.group && n.kind == Tok::Ident && n.up == kw; }
 
-Nodes buildTree(const std::vector<sql::Token>& toks, size_t& i, bool inGroup) {
+Nodes buildTree(const std::vector<sql::Token>& toks, size_t& i, bool inGroup, int depth = 0) {
+    if (depth > kMaxDepth) tooDeep();
     Nodes out;
     while (i < toks.size()) {
         const auto& t = toks[i];
@@ -45,7 +53,7 @@ Nodes buildTree(const std::vector<sql::Token>& toks, size_t& i, bool inGroup) {
             g.text = "(";
             g.pos = t.pos;
             ++i;
-            g.kids = buildTree(toks, i, true);
+            g.kids = buildTree(toks, i, true, depth + 1);
             if (i >= toks.size()) fail("ORA-00907: missing right parenthesis");
             g.len = toks[i].pos + 1 - g.pos;
             ++i; // ')'
@@ -106,6 +114,7 @@ struct Ctx {
     const Catalog& cat;
     const std::string& src;
     std::vector<std::string> params;
+    int depth = 0;
 
     int param(const std::string& name) {
         std::string u = sql::UpperAscii(name);
@@ -256,6 +265,8 @@ std::string fold(const std::vector<Item>& items) {
             while (k < n) {
                 if (need) {
                     if (items[k].kind == IK::Unary) {
+                        // Signs stay apart: "- -1" must never become the comment "--1".
+                        if (!t.empty() && t.back() != ' ') t += ' ';
                         t += items[k].text;
                         ++k;
                         continue;
@@ -339,7 +350,22 @@ std::string fold(const std::vector<Item>& items) {
     return out;
 }
 
+// Counts one level of nesting for the time it lives.
+struct Nest {
+    explicit Nest(Ctx& c) : cx(c) {
+        if (++cx.depth > kMaxDepth) {
+            --cx.depth;
+            tooDeep();
+        }
+    }
+    ~Nest() { --cx.depth; }
+    Nest(const Nest&) = delete;
+    Nest& operator=(const Nest&) = delete;
+    Ctx& cx;
+};
+
 std::string expr(const Nodes& ns, size_t b, size_t e, Ctx& cx) {
+    Nest nest(cx);
     std::vector<Item> items;
     auto prevOperand = [&] { return !items.empty() && items.back().kind == IK::Operand; };
     for (size_t i = b; i < e; ++i) {
@@ -538,6 +564,22 @@ SelectItem selectItem(const Nodes& ns, size_t b, size_t e, Ctx& cx) {
     return it;
 }
 
+bool isTableName(const Node& n) {
+    return !n.group && ((n.kind == Tok::Ident && !isReserved(n)) || n.kind == Tok::QuotedIdent);
+}
+
+// The items of an ANSI FROM clause (the first one and the one after each JOIN) are names or
+// sub-queries.
+void checkJoinItems(const Nodes& ns, size_t b, size_t e) {
+    for (size_t i = b; i < e; ++i) {
+        if (i != b && !isKw(ns[i - 1], "JOIN")) continue;
+        const Node& n = ns[i];
+        if (n.group ? !startsSelect(n.kids) : !isTableName(n))
+            fail("ORA-00903: invalid table name (a FROM item is a name or a sub-query)");
+    }
+    if (b >= e || isKw(ns[e - 1], "JOIN")) fail("ORA-00903: invalid table name");
+}
+
 struct FromRef {
     std::string text;      // rewritten table reference with its alias
     std::string qualifier; // alias, or the table's last name part (upper)
@@ -550,10 +592,11 @@ FromRef fromRef(const Nodes& ns, size_t b, size_t e, Ctx& cx) {
     std::string table;
     if (ns[b].group) {
         const Node& g = ns[b];
-        table = "(" + (startsSelect(g.kids) ? selectStmt(g.kids, 0, g.kids.size(), cx, nullptr)
-                                            : expr(g.kids, 0, g.kids.size(), cx)) + ")";
+        if (!startsSelect(g.kids)) fail("ORA-00903: invalid table name (a FROM item is a name or a sub-query)");
+        table = "(" + selectStmt(g.kids, 0, g.kids.size(), cx, nullptr) + ")";
         te = b + 1;
     } else {
+        if (!isTableName(ns[b])) fail("ORA-00903: invalid table name (a FROM item is a name or a sub-query)");
         te = chainEnd(ns, b, e);
         std::string repl;
         std::string dotted = chainName(ns, b, te);
@@ -660,6 +703,7 @@ std::string simpleSelect(const Nodes& ns, size_t b, size_t e, Ctx& cx, std::vect
     for (size_t i = from + 1; i < fromEnd; ++i)
         if (isKw(ns[i], "JOIN")) ansi = true;
     if (ansi) {
+        checkJoinItems(ns, from + 1, fromEnd);
         out += " FROM " + expr(ns, from + 1, fromEnd, cx);
         if (where < rest) out += " WHERE " + expr(ns, where + 1, rest, cx);
     } else {
@@ -762,6 +806,7 @@ std::string simpleSelect(const Nodes& ns, size_t b, size_t e, Ctx& cx, std::vect
 }
 
 std::string selectStmt(const Nodes& ns, size_t b, size_t e, Ctx& cx, std::vector<TFieldType>* hints) {
+    Nest nest(cx);
     std::string out;
     if (b < e && isKw(ns[b], "WITH")) {
         out = "WITH";
@@ -805,6 +850,21 @@ std::string selectStmt(const Nodes& ns, size_t b, size_t e, Ctx& cx, std::vector
     return out;
 }
 
+// DDL as written, token by token: names and literals quoted again, comments left out.
+std::string tokenText(const Nodes& ns, size_t b, size_t e) {
+    std::string out;
+    for (size_t i = b; i < e; ++i) {
+        const Node& n = ns[i];
+        if (!out.empty()) out += ' ';
+        if (n.group) out += "(" + tokenText(n.kids, 0, n.kids.size()) + ")";
+        else if (n.kind == Tok::QuotedIdent) out += quoteIdent(n.text);
+        else if (n.kind == Tok::String) out += quoteString(n.text);
+        else if (n.kind == Tok::Param) out += ":" + n.text;
+        else out += n.text;
+    }
+    return out;
+}
+
 std::string plainStatement(const Nodes& ns, size_t b, size_t e, Ctx& cx) {
     const Node& f = ns[b];
     if (isKw(f, "DELETE")) {
@@ -819,16 +879,35 @@ std::string plainStatement(const Nodes& ns, size_t b, size_t e, Ctx& cx) {
         return expr(ns, b, e, cx);
     }
     // DDL (the stand-in's own set-up, tests) goes through as written
-    if (isKw(f, "CREATE") || isKw(f, "DROP") || isKw(f, "ALTER")) return cx.source(ns, b, e);
+    if (isKw(f, "CREATE") || isKw(f, "DROP") || isKw(f, "ALTER")) return tokenText(ns, b, e);
     fail("ORA-00900: invalid SQL statement (" + f.text + ")");
 }
 
 } // namespace
 
+// Refuses what SQLite would read otherwise than this translator: its own quote characters "[" and
+// "`" outside literals, and a ";" that would start a second statement (outside an anonymous
+// block, only a final ";" is taken).
+void checkLexicon(const Nodes& ns, bool top, bool block) {
+    for (size_t k = 0; k < ns.size(); ++k) {
+        const Node& n = ns[k];
+        if (n.group) {
+            checkLexicon(n.kids, false, false);
+            continue;
+        }
+        if (n.kind != Tok::Op) continue;
+        if (n.text == "[" || n.text == "`") fail("ORA-00911: invalid character (" + n.text + ")");
+        if (n.text == ";" && !(top && (block || k + 1 == ns.size())))
+            fail("ORA-00933: SQL command not properly ended (one statement only)");
+    }
+}
+
 Translation Translate(const std::string& oracleSql, const Catalog& catalog) {
+    if (oracleSql.find('\0') != std::string::npos) fail("ORA-00911: invalid character (NUL)");
     auto toks = sql::Tokenize(oracleSql);
     size_t i = 0;
     Nodes ns = buildTree(toks, i, false);
+    checkLexicon(ns, true, !ns.empty() && (isKw(ns[0], "BEGIN") || isKw(ns[0], "DECLARE")));
     Ctx cx{catalog, oracleSql, {}};
     Translation tr;
     if (ns.empty()) fail("ORA-00900: invalid SQL statement (empty)");

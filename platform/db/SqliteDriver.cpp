@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,26 @@ SetupRegistry& registry() {
 }
 
 [[noreturn]] void sqliteFail(sqlite3* db) { throw EDatabaseError(sqlite3_errmsg(db)); }
+
+// A schema name as the stand-in's folder may give it: a letter, then letters, digits and '_'.
+bool PlainSchemaName(std::string_view s) {
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (s.empty() || s.size() > 128 || !letter(s[0])) return false;
+    return std::all_of(s.begin(), s.end(), [&](char c) { return letter(c) || (c >= '0' && c <= '9') || c == '_'; });
+}
+
+std::string QuoteIdentifier(std::string_view s) {
+    std::string r = "\"";
+    for (char c : s) {
+        if (c == '"') r += '"';
+        r += c;
+    }
+    return r + "\"";
+}
+
+bool OnlyBlanks(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+}
 
 void check(sqlite3* db, int rc) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) sqliteFail(db);
@@ -359,7 +380,14 @@ SqliteConnection::SqliteConnection(const rtl::TStringList& params, const AliasIn
             for (const auto& e : fs::directory_iterator(alias_.path, ec))
                 if (e.is_regular_file() && e.path().extension() == ".db") files.push_back(e.path());
             std::sort(files.begin(), files.end());
-            for (const auto& f : files) attach.emplace_back(sql::UpperAscii(f.stem().string()), f.string());
+            for (const auto& f : files) {
+                // The file's stem is the schema's name: only a plain name is taken.
+                std::string schema = sql::UpperAscii(f.stem().string());
+                if (!PlainSchemaName(schema))
+                    throw EDatabaseError("Database file '" + f.filename().string() +
+                                         "' does not name a schema (letters, digits and '_' only, a letter first)");
+                attach.emplace_back(std::move(schema), f.string());
+            }
         }
         for (const auto& [schema, uri] : attach) {
             sqlite3_stmt* st = nullptr;
@@ -369,8 +397,14 @@ SqliteConnection::SqliteConnection(const rtl::TStringList& params, const AliasIn
             int r = sqlite3_step(st);
             sqlite3_finalize(st);
             if (r != SQLITE_DONE) sqliteFail(db_);
-            // a page cache that holds a stand-in's working set (pages are taken only as needed)
-            ExecNative("PRAGMA \"" + schema + "\".cache_size = -65536");
+            // a page cache that holds a stand-in's working set (pages are taken only as needed); one
+            // statement, the (plain) schema name quoted
+            st = nullptr;
+            const std::string pragma = "PRAGMA " + QuoteIdentifier(schema) + ".cache_size = -65536";
+            check(db_, sqlite3_prepare_v2(db_, pragma.c_str(), -1, &st, nullptr));
+            r = sqlite3_step(st);
+            sqlite3_finalize(st);
+            if (r != SQLITE_DONE && r != SQLITE_ROW) sqliteFail(db_);
         }
         oracle_functions::Register(*this);
         std::vector<std::pair<std::string, ConnectionSetup>> setups;
@@ -465,10 +499,17 @@ std::unique_ptr<Cursor> SqliteConnection::Execute(const std::string& sqlText, co
                 continue;
             }
             sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &st, nullptr) != SQLITE_OK) {
+            const char* tail = nullptr;
+            if (sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &st, &tail) != SQLITE_OK) {
                 std::string msg = sqlite3_errmsg(db_);
                 sqlite3_finalize(st);
                 throw EDatabaseError(msg);
+            }
+            // One statement each: text left after it is refused, never dropped.
+            if (!st || !OnlyBlanks(std::string_view(tail, static_cast<size_t>(text.data() + text.size() - tail)))) {
+                sqlite3_finalize(st);
+                throw EDatabaseError(st ? "SQL holds more than one statement (one statement only)"
+                                        : "SQL holds no statement");
             }
             try {
                 bindAll(db_, st, *tr, params);

@@ -41,6 +41,30 @@ rtl::TDateTime MsToSerial(int64_t ms) {
     throw rtl::EConvertError("'" + text + "' is not a valid date and time");
 }
 
+// The years the type holds, 0001 to 9999, as day numbers of the serial.
+constexpr int64_t kFirstDay = (sys_days{year{1} / January / 1} - kEpoch).count();
+constexpr int64_t kLastDay = (sys_days{year{9999} / December / 31} - kEpoch).count();
+// Offsets from UTC the type holds: -14:00 to +14:00.
+constexpr int kMaxOffsetMinutes = 14 * 60;
+
+// A serial whose day lies in 0001-01-01 .. 9999-12-31 (the integer part counts the day, also
+// before the epoch); not finite or beyond: EConvertError.
+void CheckSerial(rtl::TDateTime d) {
+    if (!std::isfinite(d) || std::trunc(d) < static_cast<double>(kFirstDay) ||
+        std::trunc(d) > static_cast<double>(kLastDay)) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.17g", d);
+        throw rtl::EConvertError(std::string("Date and time value ") + buf +
+                                 " is not finite or lies outside the years 0001 to 9999");
+    }
+}
+
+void CheckOffset(int minutes) {
+    if (minutes < -kMaxOffsetMinutes || minutes > kMaxOffsetMinutes)
+        throw rtl::EConvertError("Time zone offset of " + std::to_string(minutes) +
+                                 " minutes lies outside -14:00 to +14:00");
+}
+
 bool Digits(const std::string& s, size_t pos, size_t n, int& out) {
     if (pos + n > s.size()) return false;
     int v = 0;
@@ -78,12 +102,25 @@ const TTypeInfo& TXSDecimal::ClassInfo() {
     return decimalInfo;
 }
 
+void TXSCustomDateTime::SetAsDateTime(rtl::TDateTime v) {
+    CheckSerial(v);
+    value_ = v;
+}
+
+void TXSCustomDateTime::SetUTCOffsetMinutes(std::optional<int> minutes) {
+    if (minutes) CheckOffset(*minutes);
+    offset_ = minutes;
+}
+
 rtl::TDateTime TXSCustomDateTime::AsUTCDateTime() const {
+    CheckSerial(value_);
     if (!offset_) return value_;
     return MsToSerial(SerialToMs(value_) - static_cast<int64_t>(*offset_) * 60000);
 }
 
 std::string TXSCustomDateTime::NativeToXS() const {
+    CheckSerial(value_);
+    if (offset_) CheckOffset(*offset_);
     int64_t ms = SerialToMs(value_);
     int64_t days = ms >= 0 ? ms / kMsPerDay : -((-ms + kMsPerDay - 1) / kMsPerDay);
     int64_t rest = ms - days * kMsPerDay;
@@ -141,7 +178,7 @@ void TXSCustomDateTime::XSToNative(const std::string& text) {
         if (text[p] == 'Z' && p + 1 == text.size()) {
             offset = 0;
         } else if ((text[p] == '+' || text[p] == '-') && p + 6 == text.size() && Digits(text, p + 1, 2, oh) &&
-                   text[p + 3] == ':' && Digits(text, p + 4, 2, om) && oh <= 14 && om < 60) {
+                   text[p + 3] == ':' && Digits(text, p + 4, 2, om) && om < 60 && oh * 60 + om <= kMaxOffsetMinutes) {
             offset = (oh * 60 + om) * (text[p] == '-' ? -1 : 1);
         } else {
             BadDateTime(text);
@@ -151,6 +188,9 @@ void TXSCustomDateTime::XSToNative(const std::string& text) {
     if (!ymd.ok() || h > 24 || mi > 59 || s > 59 || (h == 24 && (mi || s || msec))) BadDateTime(text);
     int64_t days = (sys_days{ymd} - kEpoch).count();
     int64_t ms = days * kMsPerDay + ((h * 60 + mi) * 60 + s) * 1000LL + msec;
+    // Only what the writer can write back: the years 0001 to 9999 (24:00 of 9999-12-31 is beyond).
+    const int64_t day = ms >= 0 ? ms / kMsPerDay : -((-ms + kMsPerDay - 1) / kMsPerDay);
+    if (day < kFirstDay || day > kLastDay) BadDateTime(text);
     value_ = MsToSerial(ms);
     offset_ = offset;
 }
@@ -182,7 +222,15 @@ void TXSDecimal::SetDecimalString(const std::string& text) {
 
 double TXSDecimal::AsDouble() const {
     double v = 0;
-    std::from_chars(text_.data(), text_.data() + text_.size(), v);
+    const auto r = std::from_chars(text_.data(), text_.data() + text_.size(), v);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Beyond the double range raises; a value too small for it is 0 (of its sign).
+        const bool tiny = text_[0] == '0' || (text_[0] == '-' && text_[1] == '0'); // integer part 0
+        if (!tiny) throw rtl::EConvertError("'" + text_ + "' lies outside the range of a double");
+        return text_[0] == '-' ? -0.0 : 0.0;
+    }
+    if (r.ec != std::errc() || r.ptr != text_.data() + text_.size())
+        throw rtl::EConvertError("'" + text_ + "' is not a valid decimal value");
     return v;
 }
 

@@ -24,16 +24,19 @@ public:
     TXSCustomDateTime();
     static const TTypeInfo& ClassInfo();
 
-    // The moment as written (local to its own offset), as a TDateTime serial.
+    // The moment as written (local to its own offset), as a TDateTime serial. EConvertError for a
+    // value that is not finite or lies outside the years 0001 to 9999.
     rtl::TDateTime AsDateTime() const { return value_; }
-    void SetAsDateTime(rtl::TDateTime v) { value_ = v; }
+    void SetAsDateTime(rtl::TDateTime v);
     // Offset from UTC in minutes when the text carried one ("Z" is 0); none for a floating time.
+    // EConvertError outside -14:00 to +14:00.
     std::optional<int> UTCOffsetMinutes() const { return offset_; }
-    void SetUTCOffsetMinutes(std::optional<int> minutes) { offset_ = minutes; }
+    void SetUTCOffsetMinutes(std::optional<int> minutes);
     // The same moment in UTC; a floating time is taken as UTC.
     rtl::TDateTime AsUTCDateTime() const;
 
-    // "yyyy-mm-ddThh:nn:ss[.zzz][Z|+hh:nn|-hh:nn]"; milliseconds written only when not zero.
+    // "yyyy-mm-ddThh:nn:ss[.zzz][Z|+hh:nn|-hh:nn]"; milliseconds written only when not zero. Years
+    // 0001 to 9999 and offsets up to 14:00 either way, on writing and on reading.
     std::string NativeToXS() const override;
     void XSToNative(const std::string& text) override;
 
@@ -57,6 +60,7 @@ public:
     const std::string& DecimalString() const { return text_; }
     // EConvertError "'<text>' is not a valid decimal value" unless [+-]digits[.digits].
     void SetDecimalString(const std::string& text);
+    // EConvertError beyond the double range; a value too small for a double is 0.
     double AsDouble() const;
     // Shortest text that reads back as the same double.
     void SetAsDouble(double v);

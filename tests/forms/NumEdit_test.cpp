@@ -63,6 +63,15 @@ TEST(NumEditLogic, KeySteps) {
         {"paste beyond the decimals", "1,2", 3, 0, CV, 2, "345", "1,23", 4, false},
         {"paste a second separator", "1,2", 1, 0, CV, 2, "5,5", "155,2", 3, false},
         {"paste a negative number", "", 0, 0, CV, 2, " -7", "-7", 2, false},
+        // Nothing ever lands in front of the minus sign, also where the value reads as 0.
+        {"separator on a selection from the start", "-12345", 0, 1, ',', 2, "", ",12", 1, false},
+        {"separator on a longer selection from the start", "-12345", 0, 2, ',', 2, "", ",23", 1, false},
+        {"separator in front of a lone minus", "-", 0, 0, ',', 2, "", "-", 0, true},
+        {"separator behind a lone minus", "-", 1, 0, ',', 2, "", "-,", 2, false},
+        {"digit in front of a lone minus", "-", 0, 0, '5', 2, "", "-", 0, true},
+        {"digit in front of minus zero", "-0", 0, 0, '1', 2, "", "-0", 0, true},
+        {"paste in front of the sign", "-5", 0, 0, CV, 2, "7", "-5", 0, true},
+        {"paste over the sign", "-5", 0, 1, CV, 2, "7", "75", 1, false},
     };
     for (const auto& c : cases) {
         TNumEditLogic l;

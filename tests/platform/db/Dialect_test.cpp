@@ -219,6 +219,55 @@ TEST_F(Dialect, UntranslatableSqlFailsNamingTheConstruct) {
     }
 }
 
+// What SQLite would read otherwise than the dialect does is refused; signs never fuse into a
+// comment; nesting has a limit far below the stack's.
+TEST_F(Dialect, HostileTextIsRefusedOrKeptApart) {
+    EXPECT_EQ(run("select - -1, 2 - -1, - - -2, -(-3), 4 * -1 from dual"), "1|3|-2|3|-4\n");
+    EXPECT_EQ(run("select -\n-1 x from dual -- tail comment"), "1\n");
+    EXPECT_EQ(run("select x.id from (select id from zs.a) x join zs.b b on b.a_id = x.id where b.qtd = 1"), "2\n");
+    EXPECT_EQ(run("select count(*) from zs.a;"), "4\n");
+    struct Case {
+        std::string sql;
+        const char* names;
+    } cases[] = {
+        {"select 1 from dual; delete from zs.a", "one statement only"},
+        {"select 1 from dual;;", "one statement only"},
+        {"select (1; 2) from dual", "one statement only"},
+        {"create table zs.x (a integer); drop table zs.a", "one statement only"},
+        {"select [id] from zs.a", "["},
+        {"select `id` from zs.a", "`"},
+        {"select 1 from (1)", "FROM item"},
+        {"select 1 from (zs.a)", "FROM item"},
+        {"select 1 from 'zs.a'", "FROM item"},
+        {"select 1 from zs.a join 2 on 1 = 1", "FROM item"},
+        {"select 1 from zs.a join", "table name"},
+        {std::string("select 1\0 from dual", 19), "NUL"},
+        {"select " + std::string(20000, '(') + "1" + std::string(20000, ')') + " from dual", "nested deeper"},
+        {"select " + std::string(1001, '(') + "1" + std::string(1001, ')') + " from dual", "nested deeper"},
+        {[] {
+             std::string s = "select ";
+             for (int i = 0; i < 1200; ++i) s += "case when 1 = 1 then ";
+             s += "1";
+             for (int i = 0; i < 1200; ++i) s += " end";
+             return s + " from dual";
+         }(),
+         "nested deeper"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql.substr(0, 80));
+        q_->SQL().SetText(c.sql);
+        try {
+            q_->Open();
+            ADD_FAILURE() << "no error";
+        } catch (const EDatabaseError& e) {
+            EXPECT_NE(e.Message.find(c.names), std::string::npos) << e.Message;
+        }
+    }
+    EXPECT_EQ(run("select count(*) from zs.a"), "4\n") << "nothing was deleted";
+    // Nesting within the limit still translates.
+    EXPECT_EQ(run("select " + std::string(40, '(') + "7" + std::string(40, ')') + " from dual"), "7\n");
+}
+
 TEST(OracleFormats, NumberModels) {
     using oracle_functions::FormatNumber;
     EXPECT_EQ(FormatNumber(5, "09"), " 05");

@@ -337,3 +337,82 @@ TEST(EngineConfigFile, AliasesFromAnIniFile) {
 }
 
 } // namespace
+
+// The stand-in's folder: one schema per .db file, named by the file. A file name that is no plain
+// schema name is refused before anything is attached, so no part of it can run as SQL.
+TEST(SqliteFolder, FileNamesThatAreNoPlainSchemaNamesAreRefused) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("zdb_folder_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto open = [&](const std::string& alias) {
+        AliasInfo a;
+        a.name = alias;
+        a.driver = "SQLITE";
+        a.path = dir.string();
+        EngineConfig::Instance().SetAlias(a);
+        auto d = std::make_unique<TDatabase>();
+        d->SetDatabaseName(alias + "_DB");
+        d->SetDriverName("SQLITE");
+        d->SetLoginPrompt(false);
+        d->Params().SetText("SERVER NAME=" + alias + "\nUSER NAME=tester\nPASSWORD=x");
+        d->Open();
+        return d;
+    };
+    {
+        auto d = open("FOLDER_OK");
+        d->Execute("CREATE TABLE main.T (A INTEGER)"); // memory; the folder is still empty
+    }
+    std::ofstream(dir / "Ven_2.db").close();
+    {
+        auto d = open("FOLDER_OK2");
+        d->Execute("CREATE TABLE VEN_2.T (A INTEGER)");
+        TQuery q;
+        q.SetDatabaseName("FOLDER_OK2_DB");
+        q.SQL().SetText("select count(*) from ven_2.t");
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsInteger(), 0);
+    }
+    for (const std::string bad : {"VEN_2\"; CREATE TABLE VEN_2.PWNED (A); --.db", "2ND.db", "A B.db", "ÄB.db"}) {
+        SCOPED_TRACE(bad);
+        std::ofstream(dir / bad).close();
+        try {
+            open("FOLDER_BAD");
+            ADD_FAILURE() << "opened";
+        } catch (const EDatabaseError& e) {
+            EXPECT_NE(e.Message.find(bad), std::string::npos) << e.Message;
+        }
+        fs::remove(dir / bad);
+    }
+    auto d = open("FOLDER_OK3");
+    TQuery q;
+    q.SetDatabaseName("FOLDER_OK3_DB");
+    q.SQL().SetText("select count(*) from VEN_2.sqlite_master where name = 'PWNED'");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 0);
+    q.Close();
+    d.reset();
+    fs::remove_all(dir);
+}
+
+TEST(SqliteDriver, TextAfterTheStatementIsRefused) {
+    sqlite::AddMemorySchemas("tail", {"T"});
+    AliasInfo a;
+    a.name = "TAIL_SQLITE";
+    a.driver = "SQLITE";
+    a.path = "memory:tail";
+    EngineConfig::Instance().SetAlias(a);
+    TDatabase d;
+    d.SetDatabaseName("Tail_DB");
+    d.SetDriverName("SQLITE");
+    d.SetLoginPrompt(false);
+    d.Params().SetText("SERVER NAME=TAIL_SQLITE\nUSER NAME=tester\nPASSWORD=x");
+    d.Open();
+    // DDL goes through as written; a second statement behind it is refused, not dropped or run.
+    EXPECT_THROW(d.Execute("CREATE TABLE T.A (X INTEGER); CREATE TABLE T.B (X INTEGER)"), EDatabaseError);
+    TQuery q;
+    q.SetDatabaseName("Tail_DB");
+    q.SQL().SetText("select count(*) from T.sqlite_master");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 0);
+}

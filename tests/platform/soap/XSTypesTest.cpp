@@ -104,6 +104,59 @@ TEST(XSDecimal, DoubleConversions) {
     EXPECT_THROW(d.SetAsDouble(std::nan("")), rtl::EConvertError);
 }
 
+// Values the text cannot carry raise on the way in, so every value written reads back.
+TEST(XSDateTime, RefusesValuesBeyondWhatTheTextCarries) {
+    const double first = -693593.0; // 0001-01-01
+    const double last = 2958465.0;  // 9999-12-31
+    for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -1e300, last + 1, first - 1, 9.3e18}) {
+        TXSDateTime d;
+        EXPECT_THROW(d.SetAsDateTime(bad), rtl::EConvertError) << bad;
+        EXPECT_EQ(d.NativeToXS(), "1899-12-30T00:00:00") << "the value stays as it was";
+    }
+    for (int bad : {841, -841, 14 * 60 + 59, 100000}) {
+        TXSDateTime d;
+        EXPECT_THROW(d.SetUTCOffsetMinutes(bad), rtl::EConvertError) << bad;
+        EXPECT_FALSE(d.UTCOffsetMinutes());
+    }
+    struct Case {
+        double serial;
+        int offset;
+        const char* text;
+    } edges[] = {
+        {first, 840, "0001-01-01T00:00:00+14:00"},
+        {first - 0.5, -840, "0001-01-01T12:00:00-14:00"},
+        {last + 0.99999999, 0, "9999-12-31T23:59:59.999Z"},
+    };
+    for (const auto& c : edges) {
+        TXSDateTime d;
+        d.SetAsDateTime(c.serial);
+        d.SetUTCOffsetMinutes(c.offset);
+        EXPECT_EQ(d.NativeToXS(), c.text);
+        TXSDateTime back;
+        back.XSToNative(d.NativeToXS());
+        EXPECT_EQ(back.NativeToXS(), c.text);
+    }
+    for (const char* bad : {"0000-01-01T00:00:00", "9999-12-31T24:00:00", "2024-02-29T12:00:00+14:01",
+                            "2024-02-29T12:00:00-15:00"}) {
+        TXSDateTime d;
+        EXPECT_THROW(d.XSToNative(bad), rtl::EConvertError) << bad;
+    }
+}
+
+TEST(XSDecimal, BeyondTheDoubleRangeRaises) {
+    TXSDecimal d;
+    d.SetDecimalString("1" + std::string(400, '0'));
+    EXPECT_THROW(d.AsDouble(), rtl::EConvertError);
+    d.SetDecimalString("-1" + std::string(400, '0') + ".5");
+    EXPECT_THROW(d.AsDouble(), rtl::EConvertError);
+    d.SetDecimalString("0." + std::string(400, '0') + "1");
+    EXPECT_EQ(d.AsDouble(), 0.0) << "too small for a double: 0";
+    d.SetAsDouble(1.7976931348623157e308);
+    EXPECT_EQ(d.AsDouble(), 1.7976931348623157e308);
+    d.SetAsDouble(-4.9e-324);
+    EXPECT_EQ(d.AsDouble(), -4.9e-324);
+}
+
 TEST(XSTypes, WrappersKnowTheirClasses) {
     TXSDateTime d;
     TXSDecimal x;

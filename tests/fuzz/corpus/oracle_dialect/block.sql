@@ -1,0 +1,1 @@
+BEGIN ZS.BUMP; ZS.PKG.GET_X(); DELETE zs.b WHERE id = :id; END;

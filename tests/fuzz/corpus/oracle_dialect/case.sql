@@ -1,0 +1,1 @@
+select case when a.id > 1 then to_char(a.d, 'DD/MM/YYYY') else 'x' end "Data" from zs.priv p, zs.a a

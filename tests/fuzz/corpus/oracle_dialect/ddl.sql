@@ -1,0 +1,1 @@
+create table zs.x (a integer /* c */, b varchar2(10) default 'a''b') -- c

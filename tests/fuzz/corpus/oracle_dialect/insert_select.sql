@@ -1,0 +1,1 @@
+insert into zs.b (id, a_id, qtd) select id, id, 1 from zs.a where nome like 'S%' || :p

@@ -1,0 +1,1 @@
+select x.id from (select id from zs.a) x join zs.b b on b.a_id = x.id union all select 1 from dual

@@ -1,0 +1,1 @@
+select a.id, nvl(a.nome, 'x') nome, decode(a.cep, null, '-', a.cep) from zs.a a, zs.b b where a.id = b.a_id (+) and a.d between sysdate - 30 and sysdate order by 1

@@ -1,0 +1,105 @@
+// The Oracle dialect translator on any text.
+// Properties: the translation either fails with EDatabaseError or gives statements each of which is
+// one closed SQLite statement holding no comment: no NUL, every quote closed, no "--" or "/*" and
+// no ";" outside a quoted part (read as SQLite reads it), complete once a ";" is added, and, where
+// SQLite prepares it, nothing left behind it.
+#include "platform/db/OracleDialect.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+struct FuzzCatalog : db::oracle::Catalog {
+    bool FindRoutine(const std::string& dotted, std::string& sqlName) const override {
+        if (dotted == "ZS.PKG.GET_X" || dotted == "ZS.BUMP") {
+            sqlName = dotted == "ZS.BUMP" ? "ZS__BUMP" : "ZS__PKG__GET_X";
+            return true;
+        }
+        return false;
+    }
+    bool FindTableRedirect(const std::string& schemaTable, std::string& replacement) const override {
+        if (schemaTable != "ZS.PRIV") return false;
+        replacement = "temp.PRIV";
+        return true;
+    }
+};
+
+[[noreturn]] void broken(const char* what, const std::string& stmt) {
+    std::fprintf(stderr, "property broken: %s\nstatement: %s\n", what, stmt.c_str());
+    std::abort();
+}
+
+// Walks the statement as SQLite's tokenizer splits quoted parts from the rest.
+void checkLexically(const std::string& s) {
+    if (s.find('\0') != std::string::npos) broken("NUL in the statement", s);
+    size_t i = 0;
+    while (i < s.size()) {
+        const char c = s[i];
+        if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            const char close = c == '[' ? ']' : c;
+            size_t j = i + 1;
+            for (;;) {
+                if (j >= s.size()) broken("unclosed quote", s);
+                if (s[j] == close) {
+                    if (close != ']' && j + 1 < s.size() && s[j + 1] == close) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            i = j + 1;
+            continue;
+        }
+        if ((c == '-' && i + 1 < s.size() && s[i + 1] == '-') || (c == '/' && i + 1 < s.size() && s[i + 1] == '*'))
+            broken("comment in the statement", s);
+        if (c == ';') broken("second statement", s);
+        ++i;
+    }
+}
+
+sqlite3* connection() {
+    static sqlite3* db = [] {
+        sqlite3* d = nullptr;
+        sqlite3_open(":memory:", &d);
+        sqlite3_exec(d,
+                     "ATTACH ':memory:' AS ZS; CREATE TABLE ZS.A(ID, NOME, CEP, D); CREATE TABLE ZS.B(ID, A_ID, QTD);"
+                     "CREATE TEMP TABLE PRIV(N)",
+                     nullptr, nullptr, nullptr);
+        return d;
+    }();
+    return db;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 64 * 1024) return 0;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    static const FuzzCatalog catalog;
+    db::oracle::Translation tr;
+    try {
+        tr = db::oracle::Translate(text, catalog);
+    } catch (const rtl::EDatabaseError&) {
+        return 0;
+    }
+    // (an anonymous block may hold no statement at all: "BEGIN NULL; END;")
+    for (const auto& stmt : tr.statements) {
+        checkLexically(stmt);
+        if (!sqlite3_complete((stmt + ";").c_str())) broken("statement not complete", stmt);
+        sqlite3_stmt* st = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(connection(), stmt.c_str(), static_cast<int>(stmt.size()), &st, &tail) == SQLITE_OK) {
+            for (const char* p = tail; p && *p; ++p)
+                if (*p != ' ' && (*p < '\t' || *p > '\r')) broken("text left after the statement", stmt);
+        }
+        sqlite3_finalize(st);
+    }
+    return 0;
+}
