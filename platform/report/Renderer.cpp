@@ -102,14 +102,25 @@ void RenderPage(QPainter& p, const TPage& page, double k, QPointF o) {
     };
     auto penWidth = [&](double points) { return std::max(points * 25.4 / 72.0 * k, 1.0); };
 
+    // The painter's font and text pen are set again only when they change (runs of cells share them).
+    int textFont = -1;
+    TColor textColor = clNone;
+    bool textPen = false;
     for (const TPageItem& item : page.Items) {
         if (auto* t = std::get_if<TPageText>(&item)) {
             QRectF r = R(t->X, t->Y, t->W, t->H);
             if (t->Background != clNone) p.fillRect(r, ToQColor(t->Background));
             if (t->Text.empty()) continue;
             const TReportFont& fs = page.Fonts[static_cast<size_t>(t->Font)];
-            p.setFont(fonts[static_cast<size_t>(t->Font)]);
-            p.setPen(ToQColor(fs.Color));
+            if (t->Font != textFont) {
+                p.setFont(fonts[static_cast<size_t>(t->Font)]);
+                textFont = t->Font;
+            }
+            if (!textPen || fs.Color != textColor) {
+                p.setPen(ToQColor(fs.Color));
+                textColor = fs.Color;
+                textPen = true;
+            }
             int flags = static_cast<int>(ToQt(t->Alignment) | Qt::AlignTop);
             if (t->WordWrap) flags |= Qt::TextWordWrap;
             if (t->Clip) {
@@ -121,6 +132,7 @@ void RenderPage(QPainter& p, const TPage& page, double k, QPointF o) {
                 p.drawText(r, flags | Qt::TextDontClip, QString::fromStdString(t->Text));
             }
         } else if (auto* l = std::get_if<TPageLine>(&item)) {
+            textPen = false;
             QPen pen(ToQColor(l->Color));
             pen.setWidthF(penWidth(l->Weight));
             pen.setCapStyle(Qt::FlatCap);
@@ -131,6 +143,7 @@ void RenderPage(QPainter& p, const TPage& page, double k, QPointF o) {
             QRectF r = R(rc->X, rc->Y, rc->W, rc->H);
             if (rc->Brush != clNone) p.fillRect(r, ToQColor(rc->Brush));
             if (rc->PenWidth > 0 && rc->PenColor != clNone) {
+                textPen = false;
                 QPen pen(ToQColor(rc->PenColor));
                 pen.setWidthF(penWidth(rc->PenWidth));
                 p.setPen(pen);
