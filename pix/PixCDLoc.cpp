@@ -5,6 +5,7 @@
 #include "platform/pixpack/PixJSON.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,8 +77,9 @@ std::string MascararTexto(const std::string& corpo) {
             while (!forma && i < r.size() && (r[i] == ' ' || r[i] == '\t' || r[i] == '\r' || r[i] == '\n'))
                 ++i;
             std::size_t fim = i;
+            auto branco = [&](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
             if (forma) {
-                while (fim < r.size() && r[fim] != '&')
+                while (fim < r.size() && r[fim] != '&' && r[fim] != '"' && r[fim] != '\\' && !branco(r[fim]))
                     ++fim;
             } else if (i < r.size() && r[i] == '"') {
                 ++i;
@@ -86,8 +88,8 @@ std::string MascararTexto(const std::string& corpo) {
                     fim += r[fim] == '\\' ? 2 : 1;
                 fim = std::min(fim, r.size());
             } else {
-                while (fim < r.size() && r[fim] != ',' && r[fim] != '}' && r[fim] != ']' && r[fim] != ' ' &&
-                       r[fim] != '\r' && r[fim] != '\n')
+                while (fim < r.size() && r[fim] != ',' && r[fim] != '}' && r[fim] != ']' && r[fim] != '"' &&
+                       r[fim] != '\\' && !branco(r[fim]))
                     ++fim;
             }
             saida.append(r, ini, i - ini);
@@ -113,9 +115,11 @@ std::string HeadersParaLog(const std::vector<std::string>& linhas) {
     return r;
 }
 
-// A body for the log with every secret masked: a JSON document through its parsed members (whatever
-// the escaping of names and values), anything else (forms, broken JSON) by the text scan; the JSON
-// result goes through the text scan too, for forms carried inside strings.
+} // namespace
+
+// A JSON document is masked through its parsed members (whatever the escaping of names and values),
+// anything else (forms, broken JSON) by the text scan; the JSON result goes through the text scan too, for
+// forms carried inside strings.
 std::string CorpoParaLog(const std::string& corpo) {
     const auto b = corpo.find_first_not_of(" \t\r\n");
     if (b != std::string::npos && (corpo[b] == '{' || corpo[b] == '[')) {
@@ -130,6 +134,8 @@ std::string CorpoParaLog(const std::string& corpo) {
     return MascararTexto(corpo);
 }
 
+namespace {
+
 // A certificate or key content is PEM when it holds a PEM block; anything else is taken as DER bytes.
 bool EhPEM(const std::string& s) { return s.find("-----BEGIN") != std::string::npos; }
 
@@ -138,7 +144,11 @@ bool EhPEM(const std::string& s) { return s.find("-----BEGIN") != std::string::n
 std::string MascararSegredo(const std::string& s) {
     if (s.empty())
         return {};
-    return s.substr(0, std::min<std::size_t>(4, s.size() / 4)) + "***";
+    const std::size_t n = std::min<std::size_t>(4, s.size() / 4);
+    std::size_t i = 0;
+    while (i < n && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '-' || s[i] == '_' || s[i] == '.'))
+        ++i;
+    return s.substr(0, i) + "***";
 }
 
 // ---------------------------------------------------------------------------------------------------------

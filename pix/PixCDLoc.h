@@ -86,9 +86,13 @@ public:
     void SetAsURL(const std::string& s); // one leading '?' dropped, decoded, split at '&'
 };
 
-// Masked form of a secret for the log: at most its first four characters (a quarter of a short one) and
-// "***".
+// Masked form of a secret for the log: at most its first four characters (a quarter of a short one, and
+// only plain ASCII letters, digits and '-', '_', '.') and "***".
 std::string MascararSegredo(const std::string& s);
+// A request or reply body as written to the log: access_token, refresh_token and client_secret masked
+// wherever they are (JSON members at any depth, through the parsed document; form fields; JSON-like text
+// that does not parse). Linear in the body.
+std::string CorpoParaLog(const std::string& corpo);
 
 // ---------------------------------------------------------------------------------------------------------
 
