@@ -36,21 +36,6 @@ bool NomeSecreto(const std::string& nome) {
     return false;
 }
 
-// Masks, in place, the values of secret members at any depth of a parsed document (its depth is bounded
-// by the parser's limit).
-void MascararJSON(nlohmann::json& j) {
-    if (j.is_object()) {
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            if (NomeSecreto(it.key()))
-                it.value() = MascararSegredo(it->is_string() ? it->get<std::string>() : it->dump());
-            else
-                MascararJSON(it.value());
-        }
-    } else if (j.is_array())
-        for (auto& e : j)
-            MascararJSON(e);
-}
-
 // Masks the values that follow each secret name in a text that is not a JSON document: form fields
 // (name=value up to '&') and JSON-like members ("name" : "value", escapes honoured, or a bare value up to
 // ',', '}' or a blank). One pass per name over a lower-case copy: linear in the text.
@@ -63,6 +48,11 @@ std::string MascararTexto(const std::string& corpo) {
         std::size_t ini = 0, p;
         while ((p = baixa.find(n, ini)) != std::string::npos) {
             std::size_t i = p + n.size();
+            if (p > 0 && (std::isalnum(static_cast<unsigned char>(r[p - 1])) || r[p - 1] == '_')) {
+                saida.append(r, ini, i - ini); // part of a longer name
+                ini = i;
+                continue;
+            }
             if (i < r.size() && r[i] == '"')
                 ++i;
             while (i < r.size() && (r[i] == ' ' || r[i] == '\t' || r[i] == '\r' || r[i] == '\n'))
@@ -102,6 +92,23 @@ std::string MascararTexto(const std::string& corpo) {
     return r;
 }
 
+// Masks, in place, the values of secret members at any depth of a parsed document (its depth is bounded
+// by the parser's limit), and the secrets of forms carried inside its strings.
+void MascararJSON(nlohmann::json& j) {
+    if (j.is_object()) {
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (NomeSecreto(it.key()))
+                it.value() = MascararSegredo(it->is_string() ? it->get<std::string>() : it->dump());
+            else
+                MascararJSON(it.value());
+        }
+    } else if (j.is_array()) {
+        for (auto& e : j)
+            MascararJSON(e);
+    } else if (j.is_string())
+        j = MascararTexto(j.get<std::string>());
+}
+
 // Header lines with the values of the credential-bearing headers masked.
 std::string HeadersParaLog(const std::vector<std::string>& linhas) {
     std::string r;
@@ -117,16 +124,16 @@ std::string HeadersParaLog(const std::vector<std::string>& linhas) {
 
 } // namespace
 
-// A JSON document is masked through its parsed members (whatever the escaping of names and values),
-// anything else (forms, broken JSON) by the text scan; the JSON result goes through the text scan too, for
-// forms carried inside strings.
+// A JSON document is masked through its parsed members (whatever the escaping of names and values, and
+// forms inside its strings by the text scan), so the result is still a JSON document; anything else
+// (forms, broken JSON) by the text scan.
 std::string CorpoParaLog(const std::string& corpo) {
     const auto b = corpo.find_first_not_of(" \t\r\n");
     if (b != std::string::npos && (corpo[b] == '{' || corpo[b] == '[')) {
         try {
             nlohmann::json j = pixpack::LerJSON(corpo);
             MascararJSON(j);
-            return MascararTexto(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+            return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         } catch (const std::exception&) {
             // not a document: masked as text
         }
