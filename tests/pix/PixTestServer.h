@@ -199,7 +199,7 @@ private:
             // the request head (and whatever body came with it)
             std::string pedido;
             char buf[4096];
-            while (pedido.find("\r\n\r\n") == std::string::npos && !parar_ && Esperar(c, 200)) {
+            while (pedido.find("\r\n\r\n") == std::string::npos && !parar_ && Esperar(c, 2000)) {
                 const ssize_t n = ::recv(c, buf, sizeof buf, 0);
                 if (n <= 0)
                     break;
@@ -208,8 +208,13 @@ private:
             if (r.calar) {
                 while (!parar_ && !(Esperar(c, 20) && ::recv(c, buf, sizeof buf, 0) <= 0)) {
                 }
-            } else
+            } else {
                 ::send(c, r.bytes.data(), r.bytes.size(), MSG_NOSIGNAL);
+                // end with FIN, not RST: the client reads the reply to its end, then sees the close
+                ::shutdown(c, SHUT_WR);
+                while (!parar_ && Esperar(c, 500) && ::recv(c, buf, sizeof buf, 0) > 0) {
+                }
+            }
             ::close(c);
         }
     }
