@@ -19,6 +19,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace forms {
 
 TF_Print_Form5* F_Print_Form5 = nullptr;
@@ -26,6 +28,11 @@ TF_Print_Form5* F_Print_Form5 = nullptr;
 namespace {
 
 const char* const kCrLf = "\r\n";
+
+// Tool-bar buttons: 65 pixels wide, at least 26 high, with 16-pixel glyphs.
+constexpr int kLarguraBotao = 65;
+constexpr int kAlturaBotao = 26;
+constexpr int kGlyph = 16;
 
 // Characters of a UTF-8 text (the width measure of sheet columns).
 int textLength(const std::string& s) {
@@ -188,11 +195,21 @@ TF_Print_Form5::TF_Print_Form5(QWidget* parent) : ui::TForm(parent) {
     form->addWidget(Panel_ToolBar);
     form->addStretch(1);
 
-    B_Visualiza = addButton("B_Visualiza", "&Visualiza", "Exibir o relatório em vídeo");
-    B_Imprime = addButton("B_Imprime", "&Imprime", "Imprimir o relatório");
-    B_Exportar = addButton("B_Exportar", "E&xportar", "Exportar");
-    B_Envia = addButton("B_Envia", "&Envia", "Enviar E-mail");
-    B_Sair = addButton("B_Sair", "&Sair", "Fechar a janela");
+    B_Visualiza = addButton("B_Visualiza", "&Visualiza", "Exibir o relatório em vídeo",
+                            ui::ThemeGlyph("document-print-preview", QStyle::SP_FileDialogContentsView));
+    B_Imprime = addButton("B_Imprime", "&Imprime", "Imprimir o relatório",
+                          ui::ThemeGlyph("document-print", QStyle::SP_FileIcon));
+    B_Exportar = addButton("B_Exportar", "E&xportar", "Exportar",
+                           ui::ThemeGlyph("document-save-as", QStyle::SP_DialogSaveButton));
+    B_Envia = addButton("B_Envia", "&Envia", "Enviar E-mail", ui::ThemeGlyph("mail-send", QStyle::SP_ArrowForward));
+    B_Sair = addButton("B_Sair", "&Sair", "Fechar a janela",
+                       ui::ThemeGlyph("application-exit", QStyle::SP_DialogCloseButton));
+    // The glyph above the caption: the buttons, and the bar with them, are as high as both need.
+    const int alto = std::max(kAlturaBotao, B_Visualiza->sizeHint().height());
+    for (ui::TSpeedButton* b : {B_Visualiza, B_Imprime, B_Exportar, B_Envia, B_Sair})
+        b->setFixedSize(kLarguraBotao, alto);
+    ToolBar1->setFixedHeight(alto);
+    Panel_ToolBar->setFixedHeight(37 - kAlturaBotao + alto);
     B_Exportar->setVisible(false);
     B_Envia->setVisible(false);
     B_Visualiza->OnClick = [this](QObject* s) { B_VisualizaClick(s); };
@@ -215,9 +232,11 @@ void TF_Print_Form5::showEvent(QShowEvent* e) {
 }
 
 ui::TSpeedButton* TF_Print_Form5::addButton(const std::string& name, const std::string& caption,
-                                            const std::string& hint) {
+                                            const std::string& hint, const QIcon& glyph) {
     auto* b = new ui::TSpeedButton(ToolBar1, name, caption, hint);
-    b->setFixedSize(65, 26);
+    b->setIcon(glyph);
+    b->setIconSize(QSize(kGlyph, kGlyph));
+    b->setFixedSize(kLarguraBotao, kAlturaBotao);
     QFont f = b->font();
     f.setBold(true);
     b->setFont(f);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+class QIcon;
 class QPrintDialog;
 
 namespace db {
@@ -94,7 +95,8 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    ui::TSpeedButton* addButton(const std::string& name, const std::string& caption, const std::string& hint);
+    ui::TSpeedButton* addButton(const std::string& name, const std::string& caption, const std::string& hint,
+                                const QIcon& glyph);
     void guard(QObject* Sender, const ui::TNotifyEvent& handler);
 
     std::unique_ptr<ui::TsiLang> siLang_;

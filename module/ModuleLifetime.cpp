@@ -93,12 +93,15 @@ void DBSync(uint32_t databaseHandle) {
     database.SetHandle(databaseHandle);
     int language = rtl::StrToIntDef(database.Params().Values("LANGUAGE"), 1);
     DataModule_Library->siLangDispatcher_Main.SetActiveLanguage(language);
+    // Qt's own dialogs (print, page setup, file) speak the module's language too.
+    ui::LoadQtTranslations(DataModule_Library->siLangDispatcher_Main.ActiveLanguage());
 }
 
 void LibExit() {
     // Nothing may call into freed objects afterwards: report forms still open go first, and the
     // error window stops handling exceptions before it is freed.
     ReleaseReportForms();
+    ui::UnloadQtTranslations();
     ui::Application().SetOnException({});
     FreeForm(forms::F_PesquisaGlobal);
     FreeForm(forms::F_PesquisaGlobal2);

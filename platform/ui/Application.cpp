@@ -1,5 +1,7 @@
 #include "platform/ui/Application.h"
 
+#include "platform/ui/Translation.h"
+
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 
@@ -30,6 +32,7 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Shutdown() {
+    UnloadQtTranslations();
     if (QCoreApplication::instance()) FreeOwned();
     delete ownApp_;
     ownApp_ = nullptr;

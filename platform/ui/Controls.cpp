@@ -3,6 +3,7 @@
 #include "platform/ui/Application.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGroupBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -146,6 +147,10 @@ void SetPopupMenu(QWidget* w, TPopupMenu* menu) {
 TPopupMenu* PopupMenuOf(const QWidget* w) {
     auto* h = holderOf(w);
     return h ? h->Popup.data() : nullptr;
+}
+
+QIcon ThemeGlyph(const char* themeName, QStyle::StandardPixmap fallback) {
+    return QIcon::fromTheme(QString::fromLatin1(themeName), QApplication::style()->standardIcon(fallback));
 }
 
 TSpeedButton::TSpeedButton(QWidget* parent, const std::string& name, const std::string& caption,

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyle>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QWidget>
@@ -90,6 +91,9 @@ private:
 // The popup menu of a control (right click shows it; its shortcuts are looked up by the window).
 void SetPopupMenu(QWidget* w, TPopupMenu* menu);
 TPopupMenu* PopupMenuOf(const QWidget* w);
+
+// A picture from the desktop's icon theme by its freedesktop name, else Qt's standard pixmap.
+QIcon ThemeGlyph(const char* themeName, QStyle::StandardPixmap fallback);
 
 // Flat tool-bar button. Click() runs OnClick also while the button is disabled (as a menu shortcut
 // that clicks it does); a mouse click on a disabled button does nothing.

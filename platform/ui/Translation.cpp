@@ -1,5 +1,13 @@
 #include "platform/ui/Translation.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <memory>
+#include <utility>
+
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
 
@@ -130,6 +138,33 @@ void TsiLang::Translate(int language) {
         if (QObject* o = Find(k)) SetCaption(o, Pick(v, language));
     for (const auto& [k, v] : hints_)
         if (QObject* o = Find(k)) SetHint(o, Pick(v, language));
+}
+
+namespace {
+QTranslator*& qtCatalogue() {
+    static QTranslator* t = nullptr;
+    return t;
+}
+} // namespace
+
+bool LoadQtTranslations(int language) {
+    static const char* const kLocales[] = {"pt_BR", "es", "en"};
+    if (language < 1 || language > 3 || !QCoreApplication::instance()) return false;
+    auto t = std::make_unique<QTranslator>();
+    const bool found = t->load(QLocale(QString::fromLatin1(kLocales[language - 1])), QStringLiteral("qtbase"),
+                               QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    UnloadQtTranslations();
+    if (!found) return false;
+    QCoreApplication::installTranslator(t.get());
+    qtCatalogue() = t.release();
+    return true;
+}
+
+void UnloadQtTranslations() {
+    if (QTranslator* t = std::exchange(qtCatalogue(), nullptr)) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
 }
 
 } // namespace ui

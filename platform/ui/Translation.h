@@ -94,6 +94,15 @@ private:
 // carries them and the dispatcher starts with.
 const std::map<std::string, TLangTexts>& StandardDialogCaptions();
 
+// Qt's own texts (print, page setup and file dialogs, standard buttons) in a language numbered as
+// the dispatcher's: 1 Portuguese (Brazil), 2 Spanish, 3 English, read from the translations folder
+// of the Qt that runs. The catalogue of the language before is taken out first; without a catalogue
+// Qt keeps its English texts. False when none was loaded (also for a number outside 1..3).
+bool LoadQtTranslations(int language);
+// Takes the catalogue out of the application again (before the module unloads: the application
+// object outlives it).
+void UnloadQtTranslations();
+
 // A standard dialog caption in the module dispatcher's active language; without a dispatcher, the
 // built-in caption of language 1. The key itself when unknown.
 std::string DialogCaption(const std::string& key);

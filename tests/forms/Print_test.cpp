@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
@@ -227,6 +231,53 @@ TEST_F(PrintTest, TranslationFollowsTheActiveLanguage) {
         EXPECT_EQ(boxes.Last().Title, c.warning);
         EXPECT_EQ(boxes.Last().ButtonCaptions, (std::vector<std::string>{c.yes, c.cancel}));
     }
+}
+
+TEST_F(PrintTest, ToolbarGlyphsStandAboveTheCaptionsFromTheIconTheme) {
+    // A desktop icon theme that has only the print picture, all red.
+    const fs::path theme = dir / "icons" / "zp-teste";
+    fs::create_directories(theme / "16x16" / "actions");
+    std::ofstream(theme / "index.theme") << "[Icon Theme]\nName=zp-teste\nDirectories=16x16/actions\n\n"
+                                            "[16x16/actions]\nSize=16\nType=Fixed\n";
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString((theme / "16x16" / "actions" / "document-print.png").string())));
+    struct Restore {
+        QStringList paths = QIcon::themeSearchPaths();
+        QString name = QIcon::themeName();
+        ~Restore() {
+            QIcon::setThemeSearchPaths(paths);
+            QIcon::setThemeName(name);
+        }
+    } restore;
+    QIcon::setThemeSearchPaths({QString::fromStdString((dir / "icons").string())});
+    QIcon::setThemeName("zp-teste");
+
+    auto f = ui::NewForm<TF_Print_Form5>();
+    for (ui::TSpeedButton* b : {f->B_Visualiza, f->B_Imprime, f->B_Exportar, f->B_Envia, f->B_Sair}) {
+        EXPECT_FALSE(b->icon().isNull()) << ui::NameOf(b);
+        EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        EXPECT_EQ(b->width(), 65);
+        EXPECT_GE(b->height(), b->sizeHint().height()) << ui::NameOf(b) << ": glyph and caption fit";
+    }
+    // The theme's picture where it has one, else Qt's standard one.
+    EXPECT_EQ(f->B_Imprime->icon().pixmap(16).toImage().pixelColor(8, 8), QColor(Qt::red));
+    EXPECT_EQ(f->B_Sair->icon().pixmap(16).toImage(),
+              QApplication::style()->standardIcon(QStyle::SP_DialogCloseButton).pixmap(16).toImage());
+    // Painted: every row of the glyph lies above the navy caption.
+    const QImage shot = f->B_Imprime->grab().toImage();
+    int glyphBottom = -1, captionTop = shot.height();
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60) glyphBottom = std::max(glyphBottom, y);
+            else if (c.blue() > c.red() + 60 && c.red() < 100) captionTop = std::min(captionTop, y);
+        }
+    EXPECT_GE(glyphBottom, 0);
+    EXPECT_LT(captionTop, shot.height());
+    EXPECT_LT(glyphBottom, captionTop);
+    // The bar stays above where the report windows place their first field.
+    EXPECT_LE(f->Panel_ToolBar->height(), 56);
 }
 
 TEST_F(PrintTest, SpreadsheetExportReadsBackTypedCellsAndOffersToOpenIt) {

@@ -1,9 +1,14 @@
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/Translation.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLibraryInfo>
 #include <QTimer>
 #include <string>
 #include <vector>
@@ -323,4 +328,33 @@ TEST(Label, ALongTextIsElidedAndShownWholeAsItsHint) {
     (void)l->grab();
     EXPECT_FALSE(l->IsElided());
     EXPECT_EQ(Hint(l), "Pecuarista");
+}
+
+TEST(QtTranslations, QtsOwnTextsFollowTheLanguage) {
+    uitest::EnsureApp();
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_pt_BR.qm"))
+        GTEST_SKIP() << "Qt's translations are not installed";
+    const struct {
+        int language;
+        const char *print, *save, *lookIn;
+    } cases[] = {
+        {1, "Imprimir", "Salvar", "Procurar em:"},
+        {2, "Imprimir", "Guardar", "Ver en:"},
+        {3, "Print", "Save", "Look in:"},
+        {1, "Imprimir", "Salvar", "Procurar em:"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(LoadQtTranslations(c.language)) << c.language;
+        EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), QString::fromUtf8(c.print));
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Save"), QString::fromUtf8(c.save));
+        // Qt's own file dialog, as the export's save dialog shows it.
+        QFileDialog d;
+        d.setOption(QFileDialog::DontUseNativeDialog);
+        auto* label = d.findChild<QLabel*>("lookInLabel");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), QString::fromUtf8(c.lookIn)) << c.language;
+    }
+    EXPECT_FALSE(LoadQtTranslations(9)) << "no language of that number";
+    UnloadQtTranslations();
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Save"), "Save");
 }
