@@ -13,6 +13,9 @@
 
 namespace zp_bench {
 
+// At least this many repetitions of each side.
+constexpr int kMinRepetitions = 5;
+
 struct RatioStats {
     double median = 0;  // median of road/baseline over the repetitions
     double low = 0;     // smallest ratio seen
@@ -36,19 +39,21 @@ inline double Seconds(const std::function<void()>& fn) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Runs baseline and road `repetitions` times (at least 5), interleaved, alternating which goes first.
-inline RatioStats Interleaved(int repetitions, const std::function<void()>& baseline,
-                              const std::function<void()>& road) {
-    repetitions = std::max(repetitions, 5);
+// Runs baseline and road `repetitions` times (at least kMinRepetitions), interleaved, alternating
+// which goes first; each side times itself and returns its seconds (so that set-up of its own, or
+// the reading of a memory counter, stays out of the figure).
+inline RatioStats InterleavedTimed(int repetitions, const std::function<double()>& baseline,
+                                   const std::function<double()>& road) {
+    repetitions = std::max(repetitions, kMinRepetitions);
     std::vector<double> ratios, bs, rs;
     for (int i = 0; i < repetitions; ++i) {
         double b = 0, r = 0;
         if (i % 2 == 0) {
-            b = Seconds(baseline);
-            r = Seconds(road);
+            b = baseline();
+            r = road();
         } else {
-            r = Seconds(road);
-            b = Seconds(baseline);
+            r = road();
+            b = baseline();
         }
         bs.push_back(b);
         rs.push_back(r);
@@ -62,6 +67,12 @@ inline RatioStats Interleaved(int repetitions, const std::function<void()>& base
     s.roadMedian = Median(rs);
     s.repetitions = repetitions;
     return s;
+}
+
+// The same with sides timed whole.
+inline RatioStats Interleaved(int repetitions, const std::function<void()>& baseline,
+                              const std::function<void()>& road) {
+    return InterleavedTimed(repetitions, [&] { return Seconds(baseline); }, [&] { return Seconds(road); });
 }
 
 // Writes the stats as counters: <prefix>ratio (median), <prefix>ratio_low, <prefix>ratio_high,

@@ -1,8 +1,10 @@
 // The module's report query, verbatim through the Oracle dialect and the engine (TQuery: translate
 // once, bind, fetch every row into fields), against the same query written by hand for SQLite and
 // stepped through the SQLite API, on one in-memory stand-in of 100,000 purchase orders, in one run.
-// Counters: time_ratio (best engine run / best hand run, goal <= 1.10), rows, rows_identical (1 when both
-// return the same rows, compared as sorted texts before timing).
+// Counters: time_ratio (median engine / hand run over interleaved repetitions, goal <= 1.10) with
+// time_ratio_low/high, rows, rows_identical (1 when both return the same rows, compared as sorted
+// texts before timing).
+#include "bench/Repeat.h"
 #include "erp/DemoData.h"
 #include "erp/StandIn.h"
 #include "platform/db/DBTables.h"
@@ -134,25 +136,21 @@ void BM_ReportQuery(benchmark::State& state) {
     handRun(w, &b);
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
-    // alternating runs; the best of each side, so that a busy machine disturbs the ratio least
-    double engine = 1e300, hand = 1e300;
+    // interleaved repetitions, the order alternating; the median ratio with its spread
+    zp_bench::RatioStats s;
     for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(handRun(w, nullptr));
-        auto t1 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(engineRun(w, nullptr));
-        auto t2 = std::chrono::steady_clock::now();
-        hand = std::min(hand, std::chrono::duration<double>(t1 - t0).count());
-        engine = std::min(engine, std::chrono::duration<double>(t2 - t1).count());
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+        s = zp_bench::Interleaved(
+            7, [&] { benchmark::DoNotOptimize(handRun(w, nullptr)); },
+            [&] { benchmark::DoNotOptimize(engineRun(w, nullptr)); });
+        state.SetIterationTime(s.roadMedian);
     }
-    state.counters["time_ratio"] = engine / hand;
-    state.counters["hand_ms"] = hand * 1000.0;
-    state.counters["engine_ms"] = engine * 1000.0;
+    zp_bench::Report(state, s);
+    state.counters["hand_ms"] = s.baselineMedian * 1000.0;
+    state.counters["engine_ms"] = s.roadMedian * 1000.0;
     state.counters["rows"] = static_cast<double>(a.size());
     state.counters["rows_identical"] = a == b ? 1 : 0;
 }
-BENCHMARK(BM_ReportQuery)->Arg(100000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportQuery)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,7 +1,9 @@
 // A long report of the cattle-purchases layout written as PDF by the engine, against a baseline that
 // draws the same texts, in the same fonts and places, straight onto a QPdfWriter in the same run.
-// Counters: time_ratio (engine / baseline, goal <= 1.5) and the growth of the resident set during
-// each writing (peak minus start, MB), which must not grow with the row count.
+// Counters: time_ratio (median engine / baseline over interleaved repetitions, goal <= 1.5) with
+// time_ratio_low/high, and the largest growth of the resident set during each writing (peak minus
+// start, MB), which must not grow with the row count. Files go to a folder of this process.
+#include "bench/Repeat.h"
 #include "platform/report/Devices.h"
 #include "platform/report/Fonts.h"
 #include "platform/rtl/SysUtils.h"
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 using namespace rpt;
 
@@ -114,23 +117,33 @@ void BM_ReportToPdf(benchmark::State& state) {
         sample::AddRow(*rows, i);
     sample::Layout layout;
     sample::Fill(layout, rows.get());
-    const std::string dir = std::filesystem::temp_directory_path().string();
-    const std::string base = dir + "/bench_report_base.pdf", eng = dir + "/bench_report_engine.pdf";
-    double bt = 0, et = 0, bm = 0, em = 0;
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("bench_report_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string base = (dir / "base.pdf").string(), eng = (dir / "engine.pdf").string();
+    double bm = 0, em = 0;
+    zp_bench::RatioStats s;
     for (auto _ : state) {
-        auto [t1, m1] = Measure([&] { Baseline(layout, *rows, base); });
-        auto [t2, m2] = Measure([&] { PrintToPdf(layout.Report, eng); });
-        bt += t1, et += t2;
-        bm = std::max(bm, m1), em = std::max(em, m2);
-        state.SetIterationTime(t2);
+        s = zp_bench::InterleavedTimed(
+            5,
+            [&] {
+                auto [t, m] = Measure([&] { Baseline(layout, *rows, base); });
+                bm = std::max(bm, m);
+                return t;
+            },
+            [&] {
+                auto [t, m] = Measure([&] { PrintToPdf(layout.Report, eng); });
+                em = std::max(em, m);
+                return t;
+            });
+        state.SetIterationTime(s.roadMedian);
     }
-    state.counters["baseline_s"] = bt / static_cast<double>(state.iterations());
-    state.counters["engine_s"] = et / static_cast<double>(state.iterations());
-    state.counters["time_ratio"] = et / bt;
+    zp_bench::Report(state, s);
+    state.counters["baseline_s"] = s.baselineMedian;
+    state.counters["engine_s"] = s.roadMedian;
     state.counters["baseline_rss_growth_MB"] = bm;
     state.counters["engine_rss_growth_MB"] = em;
-    std::filesystem::remove(base);
-    std::filesystem::remove(eng);
+    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_ReportToPdf)
     ->Arg(10000)

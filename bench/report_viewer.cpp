@@ -1,6 +1,8 @@
 // The screen viewer taking a long report: time and the growth of the resident set while it generates,
 // which must not grow with the row count (pages beyond the first ones go to the page file), against a
-// baseline that keeps every page in memory, measured in the same run (rss_ratio, time_ratio).
+// baseline that keeps every page in memory, measured in the same run of interleaved repetitions
+// (rss_ratio of the largest growths; time_ratio, the median ratio, with time_ratio_low/high).
+#include "bench/Repeat.h"
 #include "platform/report/Paginator.h"
 #include "platform/report/Viewer.h"
 #include "tests/platform/report/SampleLayout.h"
@@ -27,33 +29,42 @@ void BM_ViewerGenerate(benchmark::State& state) {
         rpt::sample::AddRow(*rows, i);
     rpt::sample::Layout layout;
     rpt::sample::Fill(layout, rows.get());
-    double growth = 0, baseGrowth = 0, secs = 0, baseSecs = 0;
+    // Growths are the largest seen over the repetitions (a side that runs second may reuse memory
+    // the other freed, which only lowers its figure).
+    double growth = 0, baseGrowth = 0;
+    zp_bench::RatioStats s;
     for (auto _ : state) {
-        rpt::TppViewer viewer;
-        viewer.resize(800, 600);
-        viewer.SetReport(&layout.Report);
-        std::ofstream("/proc/self/clear_refs") << "5";
-        long start = StatusKb("VmRSS:");
-        auto t0 = std::chrono::steady_clock::now();
-        viewer.PrintToDevices();
-        viewer.LastPage();
-        benchmark::DoNotOptimize(viewer.CurrentPage());
-        secs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        growth = std::max(growth, (StatusKb("VmHWM:") - start) / 1024.0);
-        { // the baseline after the viewer, so that it reuses none of the memory the viewer freed
-            std::ofstream("/proc/self/clear_refs") << "5";
-            long start = StatusKb("VmRSS:");
-            auto t0 = std::chrono::steady_clock::now();
-            std::vector<rpt::TPage> all = rpt::PreparePages(layout.Report);
-            benchmark::DoNotOptimize(all.data());
-            baseSecs += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            baseGrowth = std::max(baseGrowth, (StatusKb("VmHWM:") - start) / 1024.0);
-        }
+        s = zp_bench::InterleavedTimed(
+            5,
+            [&] {
+                std::ofstream("/proc/self/clear_refs") << "5";
+                const long start = StatusKb("VmRSS:");
+                const auto t0 = std::chrono::steady_clock::now();
+                std::vector<rpt::TPage> all = rpt::PreparePages(layout.Report);
+                benchmark::DoNotOptimize(all.data());
+                const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                baseGrowth = std::max(baseGrowth, (StatusKb("VmHWM:") - start) / 1024.0);
+                return t;
+            },
+            [&] {
+                rpt::TppViewer viewer;
+                viewer.resize(800, 600);
+                viewer.SetReport(&layout.Report);
+                std::ofstream("/proc/self/clear_refs") << "5";
+                const long start = StatusKb("VmRSS:");
+                const auto t0 = std::chrono::steady_clock::now();
+                viewer.PrintToDevices();
+                viewer.LastPage();
+                benchmark::DoNotOptimize(viewer.CurrentPage());
+                const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                growth = std::max(growth, (StatusKb("VmHWM:") - start) / 1024.0);
+                return t;
+            });
     }
+    zp_bench::Report(state, s);
     state.counters["rss_growth_MB"] = growth;
     state.counters["baseline_rss_growth_MB"] = baseGrowth;
     state.counters["rss_ratio"] = baseGrowth > 0 ? growth / baseGrowth : 0;
-    state.counters["time_ratio"] = baseSecs > 0 ? secs / baseSecs : 0;
     state.counters["pages"] = static_cast<double>(n / 83 + 1);
 }
 BENCHMARK(BM_ViewerGenerate)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
-// FormatFloat with the module's money pattern against snprintf("%.2f") on the same numbers, in one run.
-// Counters: time_ratio (FormatFloat / snprintf) and the per-call times of both.
+// FormatFloat with the module's money pattern against snprintf("%.2f") on the same numbers, in one run
+// of interleaved repetitions. Counters: time_ratio (median of FormatFloat / snprintf) with
+// time_ratio_low/high, and the median per-call times of both.
+#include "bench/Repeat.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <benchmark/benchmark.h>
@@ -24,39 +26,33 @@ std::vector<double> Numbers(size_t n, bool cents) {
     return v;
 }
 
-template <typename F> double Seconds(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 void BM_FormatFloatVsSnprintf(benchmark::State& state) {
     const std::vector<double> values = Numbers(static_cast<size_t>(state.range(0)), state.range(2) != 0);
     const std::string pattern = state.range(1) ? "#,##0.00" : "0.00";
-    double engine = 0, baseline = 0;
+    zp_bench::RatioStats s;
     for (auto _ : state) {
-        const double b = Seconds([&] {
-            char buf[64];
-            for (double x : values) {
-                benchmark::DoNotOptimize(std::snprintf(buf, sizeof buf, "%.2f", x));
-                benchmark::ClobberMemory();
-            }
-        });
-        const double e = Seconds([&] {
-            for (double x : values) {
-                std::string s = rtl::FormatFloat(pattern, x);
-                benchmark::DoNotOptimize(s.data());
-                benchmark::ClobberMemory();
-            }
-        });
-        baseline += b;
-        engine += e;
-        state.SetIterationTime(b + e);
+        s = zp_bench::Interleaved(
+            15,
+            [&] {
+                char buf[64];
+                for (double x : values) {
+                    benchmark::DoNotOptimize(std::snprintf(buf, sizeof buf, "%.2f", x));
+                    benchmark::ClobberMemory();
+                }
+            },
+            [&] {
+                for (double x : values) {
+                    std::string t = rtl::FormatFloat(pattern, x);
+                    benchmark::DoNotOptimize(t.data());
+                    benchmark::ClobberMemory();
+                }
+            });
+        state.SetIterationTime(s.roadMedian);
     }
-    const double calls = static_cast<double>(state.iterations()) * static_cast<double>(values.size());
-    state.counters["snprintf_ns"] = baseline / calls * 1e9;
-    state.counters["formatfloat_ns"] = engine / calls * 1e9;
-    state.counters["time_ratio"] = engine / baseline;
+    const double calls = static_cast<double>(values.size());
+    state.counters["snprintf_ns"] = s.baselineMedian / calls * 1e9;
+    state.counters["formatfloat_ns"] = s.roadMedian / calls * 1e9;
+    zp_bench::Report(state, s);
 }
 
 BENCHMARK(BM_FormatFloatVsSnprintf)
@@ -64,6 +60,7 @@ BENCHMARK(BM_FormatFloatVsSnprintf)
     ->Args({10000, 0, 1})
     ->Args({10000, 1, 1})
     ->Args({10000, 1, 0})
+    ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

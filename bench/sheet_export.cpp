@@ -1,7 +1,9 @@
 // The report window's xlsx export of an open query (100,000 rows x 12 columns) against libxlsxwriter
 // writing the same cells straight from typed arrays, in the same run and the same mode.
-// Counters: time_ratio (export / baseline, goal <= 1.3) and the growth of the resident set during the
-// export (MB), which must stay flat in the row count (compare the two row counts).
+// Counters: time_ratio (median export / baseline over interleaved repetitions, goal <= 1.3) with
+// time_ratio_low/high, and the largest growth of the resident set during the export (MB), which must
+// stay flat in the row count (compare the two row counts).
+#include "bench/Repeat.h"
 #include "forms/C_Print_Form5.h"
 #include "platform/db/DB.h"
 #include "platform/rtl/DateTime.h"
@@ -140,23 +142,30 @@ void BM_ExportXlsx(benchmark::State& state) {
     const std::string dir = std::filesystem::temp_directory_path().string();
     const std::string a = dir + "/bench_sheet_" + std::to_string(::getpid()) + "_a.xlsx";
     const std::string b = dir + "/bench_sheet_" + std::to_string(::getpid()) + "_b.xlsx";
-    double exportSecs = 0, baseSecs = 0, exportMb = 0, baseMb = 0;
+    double exportMb = 0, baseMb = 0;
+    zp_bench::RatioStats s;
     for (auto _ : state) {
-        auto [bs, bm] = Measure([&] { Baseline(table, n, b); });
-        auto [es, em] = Measure([&] { forms::EscrevePlanilha(q, a); });
-        baseSecs += bs;
-        exportSecs += es;
-        baseMb = std::max(baseMb, bm);
-        exportMb = std::max(exportMb, em);
+        s = zp_bench::InterleavedTimed(
+            5,
+            [&] {
+                auto [t, m] = Measure([&] { Baseline(table, n, b); });
+                baseMb = std::max(baseMb, m);
+                return t;
+            },
+            [&] {
+                auto [t, m] = Measure([&] { forms::EscrevePlanilha(q, a); });
+                exportMb = std::max(exportMb, m);
+                return t;
+            });
     }
-    state.counters["time_ratio"] = exportSecs / baseSecs;
+    zp_bench::Report(state, s);
     state.counters["export_rss_growth_mb"] = exportMb;
     state.counters["baseline_rss_growth_mb"] = baseMb;
     std::filesystem::remove(a);
     std::filesystem::remove(b);
 }
 
-BENCHMARK(BM_ExportXlsx)->Arg(10000)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportXlsx)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,7 +1,9 @@
 // A produced message class against a plain struct holding the same fields and flags, in one run:
 // construct, write every member (each write raises its flag), run the stored-tests, destroy.
-// Counters: time_ratio (message / plain struct) and the per-message times of both.
+// Interleaved repetitions; counters: time_ratio (median of message / plain struct) with
+// time_ratio_low/high, and the median per-message times of both.
 #include "bench/BenchSoap.h"
+#include "bench/Repeat.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,18 +30,12 @@ struct PlainPedido {
     bool Peso_Specified = false;
 };
 
-template <typename F> double Seconds(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 void BM_MessageVsPlainStruct(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const std::string codigo = "PED-000123", descricao = "Carga refrigerada";
-    double message = 0, plain = 0;
+    zp_bench::RatioStats s;
     for (auto _ : state) {
-        const double b = Seconds([&] {
+        s = zp_bench::Interleaved(9, [&] {
             for (int i = 0; i < n; ++i) {
                 auto p = std::make_unique<PlainPedido>();
                 p->Codigo = codigo, p->Codigo_Specified = true;
@@ -55,8 +51,7 @@ void BM_MessageVsPlainStruct(benchmark::State& state) {
                 benchmark::DoNotOptimize(stored);
                 benchmark::DoNotOptimize(p.get());
             }
-        });
-        const double e = Seconds([&] {
+        }, [&] {
             for (int i = 0; i < n; ++i) {
                 auto p = std::make_unique<BenchSoap::Pedido2>();
                 p->SetCodigo(codigo);
@@ -73,17 +68,14 @@ void BM_MessageVsPlainStruct(benchmark::State& state) {
                 benchmark::DoNotOptimize(p.get());
             }
         });
-        plain += b;
-        message += e;
-        state.SetIterationTime(b + e);
+        state.SetIterationTime(s.roadMedian);
     }
-    const double count = static_cast<double>(state.iterations()) * n;
-    state.counters["plain_ns"] = plain / count * 1e9;
-    state.counters["message_ns"] = message / count * 1e9;
-    state.counters["time_ratio"] = message / plain;
+    state.counters["plain_ns"] = s.baselineMedian / n * 1e9;
+    state.counters["message_ns"] = s.roadMedian / n * 1e9;
+    zp_bench::Report(state, s);
 }
 
-BENCHMARK(BM_MessageVsPlainStruct)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MessageVsPlainStruct)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
