@@ -4,6 +4,8 @@
 #include "platform/pixpack/PixJSON.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <charconv>
+
 namespace pix {
 
 using nlohmann::json;
@@ -69,14 +71,29 @@ TDadosQrCode DaCobranca(TPixCDLoc& cli, const pixpack::TPIXCobCompleta& c, const
     return r;
 }
 
+// "yyyy-mm-ddThh:nn:ss..." of a PSP's reply; the date alone is enough, a time that cannot be read is
+// midnight, and a date that cannot be read is 0. Numbers out of range are refused, never wrapped.
 rtl::TDateTime DataHoraRFC3339(const std::string& s) {
-    int a, m, d, h = 0, n = 0, sec = 0;
-    if (std::sscanf(s.c_str(), "%d-%d-%dT%d:%d:%d", &a, &m, &d, &h, &n, &sec) < 3)
+    int v[6] = {0, 0, 0, 0, 0, 0};
+    const char* p = s.data();
+    const char* const fim = s.data() + s.size();
+    const char separadores[] = {'-', '-', 'T', ':', ':'};
+    int lidos = 0;
+    for (; lidos < 6; ++lidos) {
+        if (lidos > 0) {
+            if (p == fim || *p != separadores[lidos - 1]) break;
+            ++p;
+        }
+        const auto [q, ec] = std::from_chars(p, fim, v[lidos]);
+        if (ec != std::errc() || q - p > 9) break;
+        p = q;
+    }
+    if (lidos < 3)
         return 0;
     rtl::TDateTime data = 0, hora = 0;
-    if (!rtl::TryEncodeDate(a, m, d, data))
+    if (!rtl::TryEncodeDate(v[0], v[1], v[2], data))
         return 0;
-    rtl::TryEncodeTime(h, n, sec, 0, hora);
+    rtl::TryEncodeTime(v[3], v[4], v[5], 0, hora);
     return data + hora;
 }
 

@@ -22,6 +22,7 @@ struct Operacoes : ::testing::Test {
     boleto::TcbTitulo t;
     std::string statusCob = "ATIVA";
     std::string valorCob = "10.01";
+    std::string horario = "2026-12-20T10:30:15.123Z";
     int statusPatch = 200;
     int statusGetCobV = 200;
     std::string statusCobV = "ATIVA", valorCobV = "99.00";
@@ -58,7 +59,7 @@ struct Operacoes : ::testing::Test {
                                  {"valor", {{"original", valorCob}}},
                                  {"pix", json::array({{{"endToEndId", "E123"},
                                                        {"valor", "10.01"},
-                                                       {"horario", "2026-12-20T10:30:15.123Z"}}})}}
+                                                       {"horario", horario}}})}}
                                 .dump(),
                             "application/json");
         });
@@ -326,6 +327,27 @@ TEST_F(Operacoes, QueryOfAnImmediateChargeWithItsPayment) {
     EXPECT_DOUBLE_EQ(r->DadosPagamento.Valor, 10.01);
     EXPECT_NEAR(r->DadosPagamento.DataHora, rtl::EncodeDate(2026, 12, 20) + rtl::EncodeTime(10, 30, 15, 0), 1e-9);
     EXPECT_NE(r->RetornoJson.find("E123"), std::string::npos);
+
+    // The payment's time as the PSP writes it; whatever it sends, a date that cannot be read is 0.
+    const struct {
+        const char* horario;
+        double esperado;
+    } horarios[] = {
+        {"2026-12-20", rtl::EncodeDate(2026, 12, 20)},
+        {"2026-12-20T10:30", rtl::EncodeDate(2026, 12, 20) + rtl::EncodeTime(10, 30, 0, 0)},
+        {"2026-12-20T25:30:00Z", rtl::EncodeDate(2026, 12, 20)},
+        {"2026-02-30T10:30:00Z", 0},
+        {"99999999999999999999-12-20T10:30:15Z", 0},
+        {"2026-12-99999999999999999999", 0},
+        {"2026-12-20T99999999999999999999:00:00", rtl::EncodeDate(2026, 12, 20)},
+        {"", 0},
+        {"20/12/2026", 0},
+    };
+    for (const auto& h : horarios) {
+        horario = h.horario;
+        r = ConsultarCobrancaImediataTXId(t);
+        EXPECT_NEAR(r->DadosPagamento.DataHora, h.esperado, 1e-9) << h.horario;
+    }
 
     statusCob = "ATIVA"; // an active charge reports no payment
     r = ConsultarCobrancaImediataTXId(t);
