@@ -319,13 +319,17 @@ void LerRegistro(const TLeitura& Leitura, const std::string& Linha, TcbTitulo& A
     // One byte a character: the fields are cut directly.
     const bool ascii = Caracteres(Linha) == Linha.size();
     const TCampoLido* atual = nullptr;
+    std::string texto; // one buffer for every field of the line
     try {
         for (const TCampoLido& c : Leitura) {
             atual = &c;
             if (ascii) {
                 const auto ini = static_cast<std::size_t>(c.Posicao - 1);
-                c.Gravar(ATitulo, ini < Linha.size() ? Linha.substr(ini, static_cast<std::size_t>(c.Tamanho))
-                                                     : std::string());
+                if (ini < Linha.size())
+                    texto.assign(Linha, ini, static_cast<std::size_t>(c.Tamanho));
+                else
+                    texto.clear();
+                c.Gravar(ATitulo, texto);
             } else {
                 c.Gravar(ATitulo, Trecho(Linha, c.Posicao, c.Tamanho));
             }
@@ -390,12 +394,21 @@ bool GerarRemessa(TcbCobranca& ACobranca) {
 }
 
 bool LerRetorno(TcbCobranca& ACobranca) {
-    ACobranca.Titulos.Clear();
     std::error_code ec;
-    if (!std::filesystem::exists(ACobranca.NomeArquivo, ec))
+    if (!std::filesystem::exists(ACobranca.NomeArquivo, ec)) {
+        ACobranca.Titulos.Clear();
         throw rtl::Exception(rtl::Format("O arquivo %s não foi localizado", {ACobranca.NomeArquivo}));
+    }
+    // The lines are loaded before the titles of an earlier read are freed: they would otherwise be cut out
+    // of the freed titles' space, and the new titles would find it in fragments.
     rtl::TStringList retorno;
-    retorno.LoadFromFile(ACobranca.NomeArquivo);
+    try {
+        retorno.LoadFromFile(ACobranca.NomeArquivo);
+    } catch (...) {
+        ACobranca.Titulos.Clear();
+        throw;
+    }
+    ACobranca.Titulos.Clear();
     if (retorno.Count() < 3) return false;
     const std::string& primeira = retorno[0];
     std::string codigo;

@@ -2,6 +2,7 @@
 
 #include "boleto/cbRemessa.h"
 #include "platform/rtl/SysUtils.h"
+#include <memory>
 
 namespace boleto::cnab {
 
@@ -312,15 +313,18 @@ bool LerRetorno341(const std::string& Codigo, const std::string& NomeBanco, TcbC
     NaPosicao(1, 95, [&] { ACobranca.DataArquivo = LerDataDDMMAA(h, 95); });
     NaPosicao(1, 109, [&] { ACobranca.NumeroArquivo = rtl::StrToInt(rtl::Trim(Trecho(h, 109, 5))); });
 
-    TcbTitulo w;
+    // Every detail sets the same fields: each is read into a title of its own, handed to the list as it is
+    // (no copy through Add).
+    const TLeitura& leitura = DetalheLido();
     for (int i = 1; i < n - 1; ++i) {
         const std::string& linha = Retorno[i];
-        if (Trecho(linha, 1, 1) != "1") continue;
-        LerRegistro(DetalheLido(), linha, w, i + 1);
-        w.Cedente.ContaBancaria.Banco.SetCodigo(Codigo);
-        w.Cedente.Nome = nomeCedente;
-        w.Sacado.TipoInscricao = tiOutro;
-        ACobranca.Titulos.Add(w);
+        if (linha.empty() || linha[0] != '1') continue; // the record type, one ASCII character
+        auto t = std::make_unique<TcbTitulo>();
+        LerRegistro(leitura, linha, *t, i + 1);
+        t->Cedente.ContaBancaria.Banco.SetCodigo(Codigo);
+        t->Cedente.Nome = nomeCedente;
+        t->Sacado.TipoInscricao = tiOutro;
+        ACobranca.Titulos.Insert(ACobranca.Titulos.Count(), std::move(t));
     }
     return true;
 }
