@@ -198,7 +198,9 @@ int TPaginator::Run(const TPageSink& sink) {
 void TPaginator::StartPage() {
     ++pageNo_;
     const TppPrinterSetup& ps = report_.PrinterSetup;
+    // Pages of a report hold about as many items as the one before: room for them at once.
     page_ = TPage{};
+    page_.Items.reserve(lastItems_);
     page_.PageNo = pageNo_;
     page_.Width = ps.PageWidth();
     page_.Height = ps.PageHeight();
@@ -230,6 +232,7 @@ void TPaginator::FinishPage() {
         }
     }
     pageOpen_ = false;
+    lastItems_ = page_.Items.size();
     if (!(*sink_)(std::move(page_))) stopped_ = true;
 }
 

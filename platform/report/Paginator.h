@@ -65,6 +65,7 @@ private:
     std::unique_ptr<TTextMeasurer> ownMeasurer_;
     const TPageSink* sink_ = nullptr;
     TPage page_;
+    size_t lastItems_ = 0; // items of the page before
     bool pageOpen_ = false;
     bool stopped_ = false;
     int pageNo_ = 0;

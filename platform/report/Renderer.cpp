@@ -106,6 +106,8 @@ void RenderPage(QPainter& p, const TPage& page, double k, QPointF o) {
     int textFont = -1;
     TColor textColor = clNone;
     bool textPen = false;
+    // A painter that came with a clip of its own (a widget's exposed area) keeps it around each cut.
+    const bool outerClip = p.hasClipping();
     for (const TPageItem& item : page.Items) {
         if (auto* t = std::get_if<TPageText>(&item)) {
             QRectF r = R(t->X, t->Y, t->W, t->H);
@@ -123,7 +125,13 @@ void RenderPage(QPainter& p, const TPage& page, double k, QPointF o) {
             }
             int flags = static_cast<int>(ToQt(t->Alignment) | Qt::AlignTop);
             if (t->WordWrap) flags |= Qt::TextWordWrap;
-            if (t->Clip) {
+            if (t->Clip && !outerClip) {
+                // Only the clip changes: setting and dropping it spares a restore of the whole state,
+                // which a PDF or printer engine writes out again in full.
+                p.setClipRect(r);
+                p.drawText(r, flags, QString::fromStdString(t->Text));
+                p.setClipping(false);
+            } else if (t->Clip) {
                 p.save();
                 p.setClipRect(r);
                 p.drawText(r, flags, QString::fromStdString(t->Text));
