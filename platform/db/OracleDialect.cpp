@@ -16,9 +16,12 @@ namespace {
 
 [[noreturn]] void fail(const std::string& what) { throw EDatabaseError(what); }
 
-// Deepest nesting of parentheses, sub-queries and CASE expressions translated (SQLite's own limit
-// of expression depth); deeper text is refused before it can exhaust the stack.
-constexpr int kMaxDepth = 1000;
+// Deepest nesting of parentheses, sub-queries and CASE expressions translated; deeper text is
+// refused before it can exhaust the stack. Each level is a few recursive frames of the translator,
+// several kilobytes each in an instrumented build, so the limit stays well below what an 8 MB stack
+// holds; SQLite's own parser gives up at about a hundred nested levels, so nothing it could run is
+// refused here.
+constexpr int kMaxDepth = 250;
 [[noreturn]] void tooDeep() {
     fail("SQL nested deeper than " + std::to_string(kMaxDepth) + " levels (parentheses, sub-queries, CASE)");
 }

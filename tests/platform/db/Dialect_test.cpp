@@ -244,6 +244,7 @@ TEST_F(Dialect, HostileTextIsRefusedOrKeptApart) {
         {std::string("select 1\0 from dual", 19), "NUL"},
         {"select " + std::string(20000, '(') + "1" + std::string(20000, ')') + " from dual", "nested deeper"},
         {"select " + std::string(1001, '(') + "1" + std::string(1001, ')') + " from dual", "nested deeper"},
+        {"select " + std::string(251, '(') + "1" + std::string(251, ')') + " from dual", "nested deeper"},
         {[] {
              std::string s = "select ";
              for (int i = 0; i < 1200; ++i) s += "case when 1 = 1 then ";
@@ -266,6 +267,23 @@ TEST_F(Dialect, HostileTextIsRefusedOrKeptApart) {
     EXPECT_EQ(run("select count(*) from zs.a"), "4\n") << "nothing was deleted";
     // Nesting within the limit still translates.
     EXPECT_EQ(run("select " + std::string(40, '(') + "7" + std::string(40, ')') + " from dual"), "7\n");
+    // Up to the limit the translator keeps within the stack; SQLite may then refuse the depth itself.
+    for (const std::string& deep :
+         {"select " + std::string(240, '(') + "7" + std::string(240, ')') + " from dual", [] {
+              std::string s = "select ";
+              for (int i = 0; i < 240; ++i) s += "case when 1 = 1 then ";
+              s += "7";
+              for (int i = 0; i < 240; ++i) s += " end";
+              return s + " from dual";
+          }()}) {
+        q_->SQL().SetText(deep);
+        try {
+            q_->Open();
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message.find("nested deeper"), std::string::npos) << e.Message;
+        }
+        q_->Close();
+    }
 }
 
 TEST(OracleFormats, NumberModels) {
