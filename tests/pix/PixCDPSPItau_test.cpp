@@ -92,8 +92,9 @@ TEST_F(Itau, FullExchangeAtTheHighestLevelLogsNoSecret) {
     std::remove(arq.c_str());
     cli.ArqLOG = arq;
     psp.SetClientSecret("SEGREDO-DO-CLIENTE&client_secret=SEGREDO-REPETIDO");
-    // names and values with JSON escapes; the token itself holds an escaped quote
-    tokenCorpo = R"({"access\u005ftoken":"TOKEN-ESCAPADO\"-789","Refresh_Token":"REFRESH-\u0041BC","expires_in":60,)"
+    // names and values with JSON escapes; the token itself holds an escaped quote; its tail has letters
+    // that no port number, time or correlation id in the log can hold
+    tokenCorpo = R"({"access\u005ftoken":"TOKEN-ESCAPADO\"-QXZWK","Refresh_Token":"REFRESH-\u0041BC","expires_in":60,)"
                  R"("aninhado":{"lista":[{"client_secret":"SEGREDO-ANINHADO"}]}})";
     cookies = {"sessao=COOKIE-SECRETO; HttpOnly"};
     srv.svr.Get("/sbx/sandboxapi/pix_recebimentos_ext_v2/v2/loc/6", [](const httplib::Request&, httplib::Response& res) {
@@ -101,7 +102,7 @@ TEST_F(Itau, FullExchangeAtTheHighestLevelLogsNoSecret) {
         res.set_content(R"({"detail":"x","access_token":"TOKEN-NA-RESPOSTA"})", "application/json");
     });
     ASSERT_TRUE(psp.epLoc->ConsultarLocation("5"));
-    EXPECT_EQ(Ultimo().Header("x-sandbox-token"), "TOKEN-ESCAPADO\"-789");
+    EXPECT_EQ(Ultimo().Header("x-sandbox-token"), "TOKEN-ESCAPADO\"-QXZWK");
     EXPECT_FALSE(psp.epLoc->ConsultarLocation("6"));
     std::ifstream f(arq, std::ios::binary);
     std::stringstream ss;
@@ -110,7 +111,7 @@ TEST_F(Itau, FullExchangeAtTheHighestLevelLogsNoSecret) {
     EXPECT_NE(log.find("Resp.Headers:"), std::string::npos); // the level-4 lines are there
     EXPECT_NE(log.find("Set-Cookie:"), std::string::npos);
     for (const char* segredo : {"SEGREDO-DO-CLIENTE", "SEGREDO-DO", "SEGREDO-REPETIDO", "SEGREDO-ANINHADO",
-                                "TOKEN-ESCAPADO", "REFRESH-", "COOKIE-SECRETO", "TOKEN-NA-RESPOSTA", "789"})
+                                "TOKEN-ESCAPADO", "REFRESH-", "COOKIE-SECRETO", "TOKEN-NA-RESPOSTA", "QXZWK"})
         EXPECT_EQ(log.find(segredo), std::string::npos) << segredo;
     std::remove(arq.c_str());
 }
