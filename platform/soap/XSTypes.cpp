@@ -53,8 +53,8 @@ void CheckSerial(rtl::TDateTime d) {
     if (!std::isfinite(d) || std::trunc(d) < static_cast<double>(kFirstDay) ||
         std::trunc(d) > static_cast<double>(kLastDay)) {
         char buf[64];
-        std::snprintf(buf, sizeof buf, "%.17g", d);
-        throw rtl::EConvertError(std::string("Date and time value ") + buf +
+        const auto r = std::to_chars(buf, buf + sizeof buf, d);
+        throw rtl::EConvertError(std::string("Date and time value ") + std::string(buf, r.ptr) +
                                  " is not finite or lies outside the years 0001 to 9999");
     }
 }

@@ -12,6 +12,7 @@
 //  - 62-05 is "***" in a dynamic payload, and "***" or 1 to 25 letters and digits in a static one.
 #include "platform/pixpack/PixBRCode.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -116,7 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   v.size() == ponto + 3 && v != "0.00";
         for (std::size_t i = 0; ok && i < v.size(); ++i)
             ok = i == ponto || Digito(v[i]);
-        if (!ok || std::strtod(v.c_str(), nullptr) <= 0)
+        double lido = 0;
+        if (ok) ok = std::from_chars(v.data(), v.data() + v.size(), lido).ec == std::errc();
+        if (!ok || lido <= 0)
             Falha("amount field", p);
     }
     std::map<std::string, std::string> adicional;

@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -41,8 +42,8 @@ double Day(const std::string& t) {
 // A number as the rows show it: up to four decimals, a point as the decimal mark.
 std::string Cell(double v) {
     char b[64];
-    std::snprintf(b, sizeof b, "%.4f", v);
-    std::string t = b;
+    const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, 4);
+    std::string t(b, r.ptr);
     t.erase(t.find_last_not_of('0') + 1);
     if (t.back() == '.') t.pop_back();
     return t == "-0" ? "0" : t;
