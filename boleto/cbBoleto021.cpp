@@ -30,18 +30,7 @@ void Montar(TFormBoleto& f) {
     for (int p : {kRecibo, kFicha, kCompensacao}) {
         rpt::TppBand& b = *bandas[static_cast<std::size_t>(p)];
         d.Cabecalho(b, p, Logos(), true);
-        if (p == kRecibo) {
-            d.Texto(b, "lblReciboPagador", "Recibo Pagador", 214, 1, 500, 10, false,
-                    rpt::TAlignment::taRightJustify);
-            d.Texto(b, "lblReciboSacado", "Recibo do Pagador", 214, 8, 500, 11, false,
-                    rpt::TAlignment::taRightJustify);
-            d.Texto(b, "txtLinhaDigitavel", "", 214, 13, 500, 11, false, rpt::TAlignment::taRightJustify);
-        } else if (p == kFicha) {
-            d.Texto(b, "lblFichaRegistro", "Ficha de Registro", 214, 7, 500, 12, false,
-                    rpt::TAlignment::taRightJustify);
-        } else {
-            d.Texto(b, "txtLinhaDigitavel3", "", 214, 6, 504, 12, false, rpt::TAlignment::taCenter);
-        }
+        d.TitulosParte(b, p);
         d.LocalVencimento(b, p, kTituloLocal);
         d.Beneficiario(b, p, false, true);
         d.Documento(b, p, false);

@@ -156,6 +156,21 @@ void TDesenhoBoleto::Entrega(rpt::TppBand& b, bool antigo) {
     corte.Weight = 0.5;
 }
 
+void TDesenhoBoleto::TitulosParte(rpt::TppBand& b, int p) {
+    if (p == kRecibo) {
+        Texto(b, "lblReciboPagador", "Recibo Pagador", 214, 1, 500, 10, false,
+                rpt::TAlignment::taRightJustify);
+        Texto(b, "lblReciboSacado", "Recibo do Pagador", 214, 8, 500, 11, false,
+                rpt::TAlignment::taRightJustify);
+        Texto(b, "txtLinhaDigitavel", "", 214, 13, 500, 11, false, rpt::TAlignment::taRightJustify);
+    } else if (p == kFicha) {
+        Texto(b, "lblFichaRegistro", "Ficha de Registro", 214, 7, 500, 12, false,
+                rpt::TAlignment::taRightJustify);
+    } else {
+        Texto(b, "txtLinhaDigitavel3", "", 214, 6, 504, 12, false, rpt::TAlignment::taCenter);
+    }
+}
+
 void TDesenhoBoleto::LocalVencimento(rpt::TppBand& b, int p, const std::string& tituloLocal) {
     Caixa(b, 0, 30, 540, 28);
     Texto(b, N("lblLocalPagamento", p), tituloLocal, 3, 31, 534, 6);

@@ -102,6 +102,9 @@ public:
     void Entrega(rpt::TppBand& b, bool antigo);
 
     // Rows of a main part (payer's receipt, registration copy, compensation part), top to bottom.
+    // Row 1 beside the bank box: the part's title and, on the receipt and the compensation part, the
+    // digitable line.
+    void TitulosParte(rpt::TppBand& b, int p);
     // Row 2: the payment-place title and place, the due date.
     void LocalVencimento(rpt::TppBand& b, int p, const std::string& tituloLocal);
     // Row 3: beneficiary title, name and, with Endereco, its address line; then the agency/code box.
