@@ -188,6 +188,7 @@ void TDataSet::Open() {
     std::vector<std::vector<rtl::Variant>> rows;
     DoOpen(cols, rows);
     fields_.clear();
+    ++fieldsVersion_;
     for (size_t i = 0; i < cols.size(); ++i)
         fields_.push_back(std::make_unique<TField>(*this, static_cast<int>(i), cols[i].name, cols[i].type, cols[i].size));
     rows_ = std::move(rows);
@@ -206,6 +207,7 @@ void TDataSet::Close() {
     state_ = TDataSetState::dsInactive;
     rows_.clear();
     fields_.clear();
+    ++fieldsVersion_;
     editBackup_.clear();
     cur_ = 0;
     bof_ = eof_ = true;

@@ -222,6 +222,9 @@ public:
     }
 
     int FieldCount() const { return static_cast<int>(fields_.size()); }
+    // Changes whenever the fields are made anew (every open and close): a field found earlier is
+    // still this data set's while it stays the same.
+    uint64_t FieldsVersion() const { return fieldsVersion_; }
     // EDatabaseError "<Name>: Field index out of range" / "<Name>: Field '<name>' not found".
     TField& Fields(int index) const;
     TField& FieldByName(const std::string& name) const;
@@ -268,6 +271,7 @@ private:
     std::string name_;
     TDataSetState state_ = TDataSetState::dsInactive;
     std::vector<std::unique_ptr<TField>> fields_;
+    uint64_t fieldsVersion_ = 0;
     std::vector<std::vector<rtl::Variant>> rows_;
     std::vector<rtl::Variant> editBackup_;
     int cur_ = 0;

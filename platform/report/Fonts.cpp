@@ -6,8 +6,11 @@
 #include <QFontMetricsF>
 #include <QImage>
 
-#include <map>
-#include <tuple>
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace rpt {
 
@@ -46,40 +49,161 @@ namespace {
 // Measures on a 1200 dpi reference surface, where outline metrics are effectively exact.
 class QtMeasurer : public TTextMeasurer {
 public:
-    QtMeasurer() : ref_(1, 1, QImage::Format_RGB32) {
+    explicit QtMeasurer(bool quick) : quick_(quick), ref_(1, 1, QImage::Format_RGB32) {
         ref_.setDotsPerMeterX(kDpm);
         ref_.setDotsPerMeterY(kDpm);
     }
     double TextWidth(const TReportFont& font, const std::string& text) override {
-        return Metrics(font).horizontalAdvance(QString::fromStdString(text)) * kMmPerPx;
+        Face& f = FaceOf(font);
+        Box b;
+        if (f.Quick.Measure(text, b)) return b.Advance * kMmPerPx;
+        return f.Metrics.horizontalAdvance(QString::fromStdString(text)) * kMmPerPx;
     }
-    double LineHeight(const TReportFont& font) override { return Metrics(font).height() * kMmPerPx; }
-    TInk Ink(const TReportFont& font, const std::string& text) override {
-        // The bounding rectangle covers at least every pixel the text paints, overhangs included;
-        // its top is measured from the baseline, which lies one ascent below the line's top.
-        QFontMetricsF& m = Metrics(font);
-        const QRectF r = m.boundingRect(QString::fromStdString(text));
-        return {r.left() * kMmPerPx, r.right() * kMmPerPx, (m.ascent() + r.top()) * kMmPerPx,
-                (m.ascent() + r.bottom()) * kMmPerPx};
+    double LineHeight(const TReportFont& font) override { return FaceOf(font).Metrics.height() * kMmPerPx; }
+    TInk Ink(const TReportFont& font, const std::string& text) override { return Extent(font, text).Ink; }
+    TExtent Extent(const TReportFont& font, const std::string& text) override {
+        Face& f = FaceOf(font);
+        Box b;
+        if (f.Quick.Measure(text, b)) return ToMm(f, b);
+        auto it = f.Texts.find(text);
+        if (it != f.Texts.end()) return it->second;
+        constexpr size_t kMaxTexts = 16384; // the cache starts afresh when it grows too large
+        if (f.Texts.size() >= kMaxTexts) f.Texts.clear();
+        const QString s = QString::fromStdString(text);
+        const QRectF r = f.Metrics.boundingRect(s);
+        const Box shaped{f.Metrics.horizontalAdvance(s), r.left(), r.right(), r.top(), r.bottom()};
+        return f.Texts.emplace(text, ToMm(f, shaped)).first->second;
     }
 
 private:
     static constexpr int kDpm = 47244; // 1200 dpi
     static constexpr double kMmPerPx = 1000.0 / kDpm;
-    QFontMetricsF& Metrics(const TReportFont& f) {
-        auto key = std::make_tuple(f.Name, f.Size, f.Bold, f.Italic, f.Underline);
-        auto it = cache_.find(key);
-        if (it == cache_.end()) it = cache_.emplace(key, QFontMetricsF(MakeQFont(f, f.Size), &ref_)).first;
-        return it->second;
+
+    // Advance and ink in reference pixels; top and bottom from the baseline, as the font engine
+    // gives them.
+    struct Box {
+        double Advance = 0, Left = 0, Right = 0, Top = 0, Bottom = 0;
+    };
+
+    // Texts made only of digits, blanks and the signs of numbers, dates and times (most of a report's
+    // cells, and nearly all of its distinct ones) are put together from their glyphs: each glyph's
+    // advance and box, and the face's adjustment for each pair, taken from the shaper once per face.
+    // The advance comes out exactly as the shaper's. The shaper places each glyph's box (whole pixels)
+    // at its pen position rounded up, so the ink is widened by one pixel on each side: it always holds
+    // the shaper's and is at most two pixels wider, which only ever cuts a text whose ink lies within
+    // a pixel of its box's edge (the cut changes no pixel then). A face where this does not hold for
+    // every pair and a sample of longer texts measures everything through the shaper.
+    class QuickGlyphs {
+    public:
+        static constexpr char kChars[] = " 0123456789/:.,-+()%";
+        static constexpr int kCount = sizeof(kChars) - 1;
+        static constexpr double kSlack = 1;
+
+        void Build(const QFontMetricsF& m) {
+            index_.fill(-1);
+            for (int i = 0; i < kCount; ++i) {
+                const QString c(QChar(kChars[i]));
+                const QRectF r = m.boundingRect(c);
+                glyphs_[i] = {m.horizontalAdvance(c), r.left(), r.right(), r.top(), r.bottom()};
+                index_[static_cast<unsigned char>(kChars[i])] = static_cast<int8_t>(i);
+            }
+            for (int a = 0; a < kCount; ++a)
+                for (int b = 0; b < kCount; ++b)
+                    pairs_[a][b] = m.horizontalAdvance(QString::fromLatin1(std::string{kChars[a], kChars[b]})) -
+                                   glyphs_[a].Advance - glyphs_[b].Advance;
+            on_ = true;
+            // Every pair, then texts of every length up to a date and time, from a fixed sequence.
+            std::string sample;
+            for (int a = 0; a < kCount && on_; ++a)
+                for (int b = 0; b < kCount && on_; ++b)
+                    on_ = Agrees(m, std::string{kChars[a], kChars[b]});
+            unsigned seed = 12345;
+            for (int n = 0; n < 200 && on_; ++n) {
+                sample.clear();
+                for (int len = 3 + n % 20; len > 0; --len) {
+                    seed = seed * 1103515245u + 12345u;
+                    sample += kChars[(seed >> 16) % kCount];
+                }
+                on_ = Agrees(m, sample);
+            }
+            for (const char* t : {"28/01/2024 14:32:10", "123.456.789,25", "-0,50", "(11) 99999-0000", "100%"})
+                if (on_) on_ = Agrees(m, t);
+        }
+        // False when the text has a character outside the set (or the face measures by the shaper).
+        bool Measure(const std::string& text, Box& out) const {
+            if (!on_ || text.empty()) return false;
+            double pen = 0, left = 0, right = 0, top = 0, bottom = 0;
+            int prev = -1;
+            for (const char ch : text) {
+                const int i = index_[static_cast<unsigned char>(ch)];
+                if (i < 0) return false;
+                if (prev >= 0) pen += glyphs_[prev].Advance + pairs_[prev][i];
+                const Box& g = glyphs_[i];
+                if (prev < 0) {
+                    left = pen + g.Left, right = pen + g.Right, top = g.Top, bottom = g.Bottom;
+                } else {
+                    left = std::min(left, pen + g.Left), right = std::max(right, pen + g.Right);
+                    top = std::min(top, g.Top), bottom = std::max(bottom, g.Bottom);
+                }
+                prev = i;
+            }
+            out = {pen + glyphs_[prev].Advance, left - kSlack, right + kSlack, top, bottom};
+            return true;
+        }
+
+    private:
+        bool Agrees(const QFontMetricsF& m, const std::string& text) const {
+            Box b;
+            if (!Measure(text, b)) return false;
+            const QString s = QString::fromLatin1(text);
+            const QRectF r = m.boundingRect(s);
+            return b.Advance == m.horizontalAdvance(s) && b.Left <= r.left() && b.Right >= r.right() &&
+                   r.left() - b.Left <= 2 * kSlack && b.Right - r.right() <= 2 * kSlack && b.Top == r.top() &&
+                   b.Bottom == r.bottom();
+        }
+        bool on_ = false;
+        std::array<int8_t, 256> index_{};
+        Box glyphs_[kCount];
+        double pairs_[kCount][kCount];
+    };
+
+    struct Face {
+        TReportFont Font; // colour aside
+        QFontMetricsF Metrics;
+        QuickGlyphs Quick;
+        std::unordered_map<std::string, TExtent> Texts;
+    };
+
+    static bool SameFace(const TReportFont& a, const TReportFont& b) {
+        return a.Size == b.Size && a.Bold == b.Bold && a.Italic == b.Italic && a.Underline == b.Underline &&
+               a.Name == b.Name;
     }
+    Face& FaceOf(const TReportFont& font) {
+        if (last_ && SameFace(last_->Font, font)) return *last_;
+        for (auto& f : faces_)
+            if (SameFace(f->Font, font)) return *(last_ = f.get());
+        auto f = std::make_unique<Face>(Face{font, QFontMetricsF(MakeQFont(font, font.Size), &ref_), {}, {}});
+        if (quick_) f->Quick.Build(f->Metrics);
+        faces_.push_back(std::move(f));
+        return *(last_ = faces_.back().get());
+    }
+    // The ink's top and bottom from the line's top, which lies one ascent above the baseline.
+    static TExtent ToMm(const Face& f, const Box& b) {
+        const double ascent = f.Metrics.ascent();
+        return {b.Advance * kMmPerPx,
+                {b.Left * kMmPerPx, b.Right * kMmPerPx, (ascent + b.Top) * kMmPerPx, (ascent + b.Bottom) * kMmPerPx}};
+    }
+
+    bool quick_;
     QImage ref_;
-    std::map<std::tuple<std::string, double, bool, bool, bool>, QFontMetricsF> cache_;
+    std::vector<std::unique_ptr<Face>> faces_;
+    Face* last_ = nullptr;
 };
 
 } // namespace
 
-std::unique_ptr<TTextMeasurer> CreateQtMeasurer() {
-    return std::make_unique<QtMeasurer>();
+std::unique_ptr<TTextMeasurer> CreateQtMeasurer(bool quickGlyphs) {
+    return std::make_unique<QtMeasurer>(quickGlyphs);
 }
 
 } // namespace rpt

@@ -118,22 +118,9 @@ bool TPaginator::NeedsClip(bool clip, bool wrap, const TReportFont& font, TAlign
     // Wrapped texts and texts of their own width keep the setting as it is.
     if (!clip || wrap || w <= 0) return clip;
     if (text.empty()) return false;
-    FontWidths* fw = nullptr;
-    for (FontWidths& f : widths_)
-        if (f.Font == font) fw = &f;
-    if (!fw) {
-        widths_.push_back({font, {}});
-        fw = &widths_.back();
-    }
-    auto it = fw->Widths.find(text);
-    if (it == fw->Widths.end()) {
-        constexpr size_t kMaxTexts = 16384;
-        if (fw->Widths.size() >= kMaxTexts) fw->Widths.clear();
-        it = fw->Widths.emplace(text, Extent{Measurer().TextWidth(font, text), Measurer().Ink(font, text)}).first;
-    }
     // The pen starts where the alignment puts the advance; the cut matters only when some ink lies
     // outside the box.
-    const Extent& e = it->second;
+    const TTextMeasurer::TExtent e = Measurer().Extent(font, text);
     double start = 0;
     if (align == TAlignment::taRightJustify) start = w - e.Advance;
     else if (align == TAlignment::taCenter) start = (w - e.Advance) / 2;
@@ -146,6 +133,7 @@ int TPaginator::Run(const TPageSink& sink) {
     stopped_ = false;
     pageOpen_ = false;
     calcs_.clear();
+    bands_.clear();
     for (auto& b : report_.Bands())
         for (auto& c : b->Components())
             if (auto* calc = dynamic_cast<TppDBCalc*>(c.get())) calcs_.push_back({calc});
@@ -254,12 +242,47 @@ void TPaginator::PlaceBand(TppBand* band) {
     y_ += h;
 }
 
+std::vector<TPaginator::TPart>& TPaginator::PartsOf(TppBand& band) {
+    const auto& components = band.Components();
+    for (TBandParts& b : bands_)
+        if (b.Band == &band && b.Storage == components.data() && b.Count == components.size()) return b.Parts;
+    std::vector<TPart> parts;
+    parts.reserve(components.size());
+    for (const auto& c : components) {
+        TppComponent* p = c.get();
+        TPartKind kind = TPartKind::Other;
+        if (dynamic_cast<TppMemo*>(p)) kind = TPartKind::Memo;
+        else if (dynamic_cast<TppLabel*>(p)) kind = TPartKind::Label;
+        else if (dynamic_cast<TppDBText*>(p)) kind = TPartKind::DBText;
+        else if (dynamic_cast<TppDBCalc*>(p)) kind = TPartKind::DBCalc;
+        else if (dynamic_cast<TppSystemVariable*>(p)) kind = TPartKind::SystemVariable;
+        else if (dynamic_cast<TppTextComponent*>(p)) kind = TPartKind::Text;
+        else if (dynamic_cast<TppImage*>(p)) kind = TPartKind::Image;
+        else if (dynamic_cast<TppLine*>(p)) kind = TPartKind::Line;
+        else if (dynamic_cast<TppShape*>(p)) kind = TPartKind::Shape;
+        parts.push_back({p, kind});
+    }
+    for (TBandParts& b : bands_)
+        if (b.Band == &band) {
+            b = {&band, components.data(), components.size(), std::move(parts)};
+            return b.Parts;
+        }
+    bands_.push_back({&band, components.data(), components.size(), std::move(parts)});
+    return bands_.back().Parts;
+}
+
+int TPaginator::FontOf(TPart& part, const TReportFont& font) {
+    const auto at = static_cast<size_t>(part.Font);
+    if (part.Font >= 0 && at < page_.Fonts.size() && page_.Fonts[at] == font) return part.Font;
+    return part.Font = page_.FontIndex(font);
+}
+
 double TPaginator::BandHeight(TppBand& band) {
     double h = band.Height;
     memoLines_.clear();
-    for (auto& c : band.Components()) {
-        auto* memo = dynamic_cast<TppMemo*>(c.get());
-        if (!memo || !memo->Visible) continue;
+    for (const TPart& part : PartsOf(band)) {
+        if (part.Kind != TPartKind::Memo || !part.Component->Visible) continue;
+        auto* memo = static_cast<TppMemo*>(part.Component);
         std::string text;
         if (auto* dbm = dynamic_cast<TppDBMemo*>(memo)) {
             TppDBPipeline* p = dbm->DataPipeline ? dbm->DataPipeline : report_.DataPipeline;
@@ -294,9 +317,11 @@ void TPaginator::Accumulate(TppDBPipeline* pipeline) {
     }
 }
 
-std::string TPaginator::TextOf(TppTextComponent& c) {
-    if (auto* l = dynamic_cast<TppLabel*>(&c)) return l->Caption;
-    if (auto* t = dynamic_cast<TppDBText*>(&c)) {
+std::string TPaginator::TextOf(const TPart& part) {
+    TppComponent* c = part.Component;
+    if (part.Kind == TPartKind::Label) return static_cast<TppLabel*>(c)->Caption;
+    if (part.Kind == TPartKind::DBText) {
+        auto* t = static_cast<TppDBText*>(c);
         TppDBPipeline* p = t->DataPipeline ? t->DataPipeline : report_.DataPipeline;
         if (!p) return {};
         if (t->DisplayFormat.empty()) return p->FieldText(t->DataField);
@@ -307,7 +332,8 @@ std::string TPaginator::TextOf(TppTextComponent& c) {
         if (IsNumber(v.VarType())) return rtl::FormatFloat(t->DisplayFormat, v.AsFloat());
         return p->FieldText(t->DataField);
     }
-    if (auto* k = dynamic_cast<TppDBCalc*>(&c)) {
+    if (part.Kind == TPartKind::DBCalc) {
+        auto* k = static_cast<TppDBCalc*>(c);
         for (Calc& calc : calcs_) {
             if (calc.Component != k) continue;
             if (k->DBCalcType == TppCalcType::dcCount) {
@@ -320,7 +346,8 @@ std::string TPaginator::TextOf(TppTextComponent& c) {
         }
         return {};
     }
-    if (auto* s = dynamic_cast<TppSystemVariable*>(&c)) {
+    if (part.Kind == TPartKind::SystemVariable) {
+        auto* s = static_cast<TppSystemVariable*>(c);
         auto fmt = [&](const char* def) {
             return s->DisplayFormat.empty() ? std::string(def) : s->DisplayFormat;
         };
@@ -342,17 +369,18 @@ std::string TPaginator::TextOf(TppTextComponent& c) {
 
 void TPaginator::Emit(TppBand& band, double top) {
     const double left = report_.PrinterSetup.MarginLeft;
-    for (auto& cp : band.Components()) {
-        TppComponent& c = *cp;
+    for (TPart& part : PartsOf(band)) {
+        TppComponent& c = *part.Component;
         if (!c.Visible) continue;
         const double x = left + c.Left, y = top + c.Top;
-        if (auto* memo = dynamic_cast<TppMemo*>(&c)) {
+        if (part.Kind == TPartKind::Memo) {
+            auto* memo = static_cast<TppMemo*>(&c);
             const std::vector<std::string>* lines = nullptr;
             for (auto& [m, l] : memoLines_)
                 if (m == memo) lines = &l;
             if (!lines || lines->empty()) continue;
             double lh = Measurer().LineHeight(memo->Font);
-            int font = page_.FontIndex(memo->Font);
+            int font = FontOf(part, memo->Font);
             if (memo->Color != clNone) {
                 double h = memo->Stretch ? std::max(memo->Height, lh * static_cast<double>(lines->size()))
                                          : memo->Height;
@@ -368,20 +396,23 @@ void TPaginator::Emit(TppBand& band, double top) {
             }
             continue;
         }
-        if (auto* t = dynamic_cast<TppTextComponent*>(&c)) {
-            std::string text = TextOf(*t);
+        if (part.Kind <= TPartKind::Text) {
+            auto* t = static_cast<TppTextComponent*>(&c);
+            std::string text = TextOf(part);
             const bool clip = NeedsClip(t->Clip, t->WordWrap, t->Font, t->Alignment, text, t->Width, t->Height);
-            page_.Items.push_back(TPageText{x, y, t->Width, t->Height, std::move(text), page_.FontIndex(t->Font),
+            page_.Items.push_back(TPageText{x, y, t->Width, t->Height, std::move(text), FontOf(part, t->Font),
                                             t->Alignment, t->Color, clip, t->WordWrap});
             continue;
         }
-        if (auto* img = dynamic_cast<TppImage*>(&c)) {
+        if (part.Kind == TPartKind::Image) {
+            auto* img = static_cast<TppImage*>(&c);
             if (img->Picture.isNull()) continue;
             page_.Items.push_back(TPageImage{x, y, img->Width, img->Height, img->Picture, img->Stretch,
                                              img->MaintainAspectRatio, img->Center, img->Sharp});
             continue;
         }
-        if (auto* ln = dynamic_cast<TppLine*>(&c)) {
+        if (part.Kind == TPartKind::Line) {
+            auto* ln = static_cast<TppLine*>(&c);
             TPageLine pl{x, y, x + ln->Width, y, ln->Weight, ln->Color};
             switch (ln->Position) {
             case TppLinePosition::lpTop:
@@ -401,7 +432,8 @@ void TPaginator::Emit(TppBand& band, double top) {
             page_.Items.push_back(pl);
             continue;
         }
-        if (auto* sh = dynamic_cast<TppShape*>(&c)) {
+        if (part.Kind == TPartKind::Shape) {
+            auto* sh = static_cast<TppShape*>(&c);
             page_.Items.push_back(
                 TPageRect{x, y, sh->Width, sh->Height, sh->PenWidth, sh->PenColor, sh->Brush});
         }

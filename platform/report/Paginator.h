@@ -23,6 +23,14 @@ public:
     virtual TInk Ink(const TReportFont& font, const std::string& text) {
         return {0, TextWidth(font, text), 0, LineHeight(font)};
     }
+    // The advance and the ink at once.
+    struct TExtent {
+        double Advance = 0;
+        TInk Ink;
+    };
+    virtual TExtent Extent(const TReportFont& font, const std::string& text) {
+        return {TextWidth(font, text), Ink(font, text)};
+    }
 };
 
 // The sink may return false to stop printing after that page.
@@ -47,12 +55,29 @@ private:
         long double Sum = 0;
         int64_t Count = 0;
     };
+    // A band's components sorted out once by what they are (a band prints on every row), each with
+    // its font's place on the page being made.
+    enum class TPartKind : uint8_t { Memo, Label, DBText, DBCalc, SystemVariable, Text, Image, Line, Shape, Other };
+    struct TPart {
+        TppComponent* Component;
+        TPartKind Kind;
+        int Font = -1;
+    };
+    struct TBandParts {
+        const TppBand* Band;
+        const void* Storage; // the component list as it was sorted out
+        size_t Count;
+        std::vector<TPart> Parts;
+    };
+    std::vector<TPart>& PartsOf(TppBand& band);
+    int FontOf(TPart& part, const TReportFont& font);
+
     void StartPage();
     void FinishPage();
     void PlaceBand(TppBand* band);
     double BandHeight(TppBand& band);
     void Emit(TppBand& band, double top);
-    std::string TextOf(TppTextComponent& c);
+    std::string TextOf(const TPart& part);
     void Accumulate(TppDBPipeline* pipeline);
     TTextMeasurer& Measurer();
     // A cut text keeps its cut only when the text does not fit its box; one that fits is drawn
@@ -72,16 +97,7 @@ private:
     double y_ = 0, bodyTop_ = 0, bodyBottom_ = 0;
     rtl::TDateTime printDateTime_ = 0;
     std::vector<Calc> calcs_;
-    // Text extents by font and text (bounded: the cache starts afresh when it grows too large).
-    struct Extent {
-        double Advance;
-        TTextMeasurer::TInk Ink;
-    };
-    struct FontWidths {
-        TReportFont Font;
-        std::unordered_map<std::string, Extent> Widths;
-    };
-    std::vector<FontWidths> widths_;
+    std::vector<TBandParts> bands_;
     // Wrapped memo lines of the band being placed, by component.
     std::vector<std::pair<TppMemo*, std::vector<std::string>>> memoLines_;
 };
@@ -89,7 +105,9 @@ private:
 // Lays out every page of the report and keeps them (a slip's few pages; long reports stream instead).
 std::vector<TPage> PreparePages(TppReport& report);
 
-// The Qt font engine's measurer (needs a QGuiApplication).
-std::unique_ptr<TTextMeasurer> CreateQtMeasurer();
+// The Qt font engine's measurer (needs a QGuiApplication). Texts of digits and the signs of numbers
+// and dates are put together from their glyphs where that gives what the shaper gives (quickGlyphs);
+// other texts are shaped, and their extents kept by font and text.
+std::unique_ptr<TTextMeasurer> CreateQtMeasurer(bool quickGlyphs = true);
 
 } // namespace rpt

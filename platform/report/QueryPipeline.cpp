@@ -17,12 +17,24 @@ bool TDataSetRowSource::Eof() const {
     return !ds_.Active() || ds_.Eof();
 }
 
+db::TField& TDataSetRowSource::Field(const std::string& name) const {
+    if (fieldsVersion_ != ds_.FieldsVersion()) {
+        found_.clear();
+        fieldsVersion_ = ds_.FieldsVersion();
+    }
+    for (auto& [n, f] : found_)
+        if (n == name) return *f;
+    db::TField& f = ds_.FieldByName(name);
+    found_.emplace_back(name, &f);
+    return f;
+}
+
 rtl::Variant TDataSetRowSource::FieldValue(const std::string& field) const {
-    return ds_.FieldByName(field).Value();
+    return Field(field).Value();
 }
 
 std::string TDataSetRowSource::FieldText(const std::string& field) const {
-    db::TField& f = ds_.FieldByName(field);
+    db::TField& f = Field(field);
     if (f.IsNull()) return {};
     rtl::TVarType t = f.Value().VarType();
     bool number = t == rtl::TVarType::Integer || t == rtl::TVarType::Int64 || t == rtl::TVarType::Double ||

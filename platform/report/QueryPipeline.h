@@ -3,9 +3,15 @@
 // rows from the first one, and leaves the dataset positioned after its last row.
 #include "platform/report/Pipeline.h"
 
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace db {
 class TDataSet;
-}
+class TField;
+} // namespace db
 
 namespace rpt {
 
@@ -20,7 +26,13 @@ public:
     std::string FieldText(const std::string& field) const override;
 
 private:
+    // The field of a name, found once while the data set's fields stay the same (a report asks for
+    // the same few names on every row).
+    db::TField& Field(const std::string& name) const;
+
     db::TDataSet& ds_;
+    mutable uint64_t fieldsVersion_ = 0;
+    mutable std::vector<std::pair<std::string, db::TField*>> found_;
 };
 
 // A pipeline bound to a dataset (set or replaced at any time; nullptr unbinds).

@@ -129,12 +129,12 @@ void RenderPage(QPainter& p, const TPage& page, double k, QPointF o) {
                 // Only the clip changes: setting and dropping it spares a restore of the whole state,
                 // which a PDF or printer engine writes out again in full.
                 p.setClipRect(r);
-                p.drawText(r, flags, QString::fromStdString(t->Text));
+                p.drawText(r, flags | Qt::TextDontClip, QString::fromStdString(t->Text));
                 p.setClipping(false);
             } else if (t->Clip) {
                 p.save();
-                p.setClipRect(r);
-                p.drawText(r, flags, QString::fromStdString(t->Text));
+                p.setClipRect(r, Qt::IntersectClip);
+                p.drawText(r, flags | Qt::TextDontClip, QString::fromStdString(t->Text));
                 p.restore();
             } else {
                 p.drawText(r, flags | Qt::TextDontClip, QString::fromStdString(t->Text));

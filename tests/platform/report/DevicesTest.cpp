@@ -200,6 +200,47 @@ TEST_F(Devices, PdfThatCannotBeWrittenInFullRaisesAndLeavesNoFile) {
     SetPdfFileWrite(nullptr);
 }
 
+// Texts of digits and the signs of numbers and dates, measured from their glyphs, against the same
+// texts put through the shaper: the advance exactly, the ink always holding the shaper's and at most
+// a hair wider (the few hundredths of a millimetre that can only ever cut a text a hair too soon).
+// Texts with other characters are shaped either way.
+TEST_F(Devices, QuickGlyphMeasuresAgreeWithTheShaper) {
+    auto quick = CreateQtMeasurer(true), shaped = CreateQtMeasurer(false);
+    std::vector<std::string> texts = {"28/01/2024 14:32:10", "123.456.789,25", "-0,50", "(11) 99999-0000",
+                                      "100%", "1", " ", "  7  ", "11111111", "+55 (011) 4/5",
+                                      "ANA 12", "Sítio 3", "1º", "R$ 1.234,56"};
+    const char set[] = " 0123456789/:.,-+()%";
+    unsigned seed = 7;
+    for (int n = 0; n < 300; ++n) {
+        std::string t;
+        for (int len = 1 + n % 30; len > 0; --len) {
+            seed = seed * 1664525u + 1013904223u;
+            t += set[(seed >> 20) % (sizeof(set) - 1)];
+        }
+        texts.push_back(t);
+    }
+    const double hair = 2 * 25.4 / 1200 + 1e-9; // two pixels of the 1200 dpi measuring surface
+    for (const char* name : {"Arial", "Times New Roman", "Courier New", "Verdana"})
+        for (double size : {5.0, 6.0, 10.0, 16.0})
+            for (int style = 0; style < 4; ++style) {
+                TReportFont f;
+                f.Name = name, f.Size = size, f.Bold = style & 1, f.Italic = style & 2;
+                for (const std::string& t : texts) {
+                    const std::string where = std::string(name) + " " + std::to_string(size) + " " +
+                                              std::to_string(style) + " \"" + t + "\"";
+                    const auto a = quick->Extent(f, t), b = shaped->Extent(f, t);
+                    ASSERT_EQ(a.Advance, b.Advance) << where;
+                    ASSERT_EQ(quick->TextWidth(f, t), b.Advance) << where;
+                    ASSERT_LE(a.Ink.Left, b.Ink.Left) << where;
+                    ASSERT_GE(a.Ink.Left, b.Ink.Left - hair) << where;
+                    ASSERT_GE(a.Ink.Right, b.Ink.Right) << where;
+                    ASSERT_LE(a.Ink.Right, b.Ink.Right + hair) << where;
+                    ASSERT_EQ(a.Ink.Top, b.Ink.Top) << where;
+                    ASSERT_EQ(a.Ink.Bottom, b.Ink.Bottom) << where;
+                }
+            }
+}
+
 // Cut texts are cut only where they overflow their box: the page model marks just those, and the
 // pages look exactly as they did when every cut text was clipped.
 TEST_F(Devices, OnlyOverflowingTextsAreClippedAndThePagesLookTheSame) {

@@ -261,6 +261,46 @@ TEST(Bands, SkippedBandsTakeNoRoom) {
     EXPECT_NEAR(pages[1].FindText("summary")->Y, 0, 1e-9);
 }
 
+// Band handlers may change a component between printings: its font, its caption, even the band's
+// own components. Every page shows each printing as it was.
+TEST(Bands, ChangesMadeBeforeEachPrintingShowOnThePage) {
+    TMemoryRowSource rows({"A"});
+    for (int i = 0; i < 120; ++i)
+        rows.AddRow({rtl::Variant(i)});
+    TppDBPipeline pipe;
+    pipe.SetSource(&rows);
+    TppReport r;
+    r.DataPipeline = &pipe;
+    TppBand& d = r.Detail();
+    d.Height = 3;
+    auto& value = d.Add<TppDBText>("v");
+    value.DataField = "A";
+    int printed = 0;
+    d.BeforePrint = [&](bool&) {
+        value.Font.Bold = printed % 3 == 0;
+        value.Font.Size = printed % 2 ? 8 : 10;
+        if (printed == 100) d.Add<TppLabel>("late").Caption = "added";
+        ++printed;
+    };
+    auto pages = RunAll(r);
+    ASSERT_GE(pages.size(), 2u);
+    int row = 0, added = 0;
+    for (const TPage& p : pages)
+        for (const TPageText* t : p.Texts()) {
+            if (t->Text == "added") {
+                ++added;
+                continue;
+            }
+            ASSERT_EQ(t->Text, std::to_string(row));
+            const TReportFont& f = p.Fonts[static_cast<size_t>(t->Font)];
+            EXPECT_EQ(f.Bold, row % 3 == 0) << row;
+            EXPECT_EQ(f.Size, row % 2 ? 8 : 10) << row;
+            ++row;
+        }
+    EXPECT_EQ(row, 120);
+    EXPECT_EQ(added, 20);
+}
+
 TEST(Bands, BandTallerThanThePageIsPlacedAndTheReportEnds) {
     TMemoryRowSource rows({"A"});
     for (int i = 0; i < 3; ++i)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace rpt;
 
 namespace {
@@ -12,13 +14,14 @@ namespace {
 // A dataset with fixed rows, fetched through the engine's own open road.
 class FixedDataSet : public db::TDataSet {
 public:
+    std::vector<ColumnDef> Columns = {{"VALOR", db::TFieldType::ftFloat, 0},
+                                      {"DATA_ABATE", db::TFieldType::ftDateTime, 0},
+                                      {"NOME", db::TFieldType::ftString, 40}};
     std::vector<std::vector<rtl::Variant>> Data;
 
 protected:
     void DoOpen(std::vector<ColumnDef>& columns, std::vector<std::vector<rtl::Variant>>& rows) override {
-        columns = {{"VALOR", db::TFieldType::ftFloat, 0},
-                   {"DATA_ABATE", db::TFieldType::ftDateTime, 0},
-                   {"NOME", db::TFieldType::ftString, 40}};
+        columns = Columns;
         rows = Data;
     }
 };
@@ -72,6 +75,14 @@ TEST(QueryPipeline, ReportsReadTheDatasetFromItsFirstRowEachTime) {
     // the field's own display format applies where the text has none
     ds.FieldByName("VALOR").SetDisplayFormat("#,0.000");
     EXPECT_EQ(Texts(r)[0], "1.234,500");
+
+    // reopened with its columns in another order: every text still follows its field's name
+    ds.Close();
+    std::rotate(ds.Columns.begin(), ds.Columns.begin() + 1, ds.Columns.end());
+    for (auto& row : ds.Data)
+        std::rotate(row.begin(), row.begin() + 1, row.end());
+    ds.Open();
+    EXPECT_EQ(Texts(r), want);
 
     r.Detail().Add<TppDBText>("x").DataField = "MISSING";
     EXPECT_THROW(Texts(r), rtl::EDatabaseError);
