@@ -70,8 +70,8 @@ public:
         constexpr size_t kMaxTexts = 16384; // the cache starts afresh when it grows too large
         if (f.Texts.size() >= kMaxTexts) f.Texts.clear();
         const QString s = QString::fromStdString(text);
-        const QRectF r = f.Metrics.boundingRect(s);
-        const Box shaped{f.Metrics.horizontalAdvance(s), r.left(), r.right(), r.top(), r.bottom()};
+        const QRectF r = f.Metrics.boundingRect(s), o = f.Metrics.tightBoundingRect(s);
+        const Box shaped{f.Metrics.horizontalAdvance(s), r.left(), r.right(), r.top(), r.bottom(), o.top(), o.bottom()};
         return f.Texts.emplace(text, ToMm(f, shaped)).first->second;
     }
 
@@ -80,9 +80,10 @@ private:
     static constexpr double kMmPerPx = 1000.0 / kDpm;
 
     // Advance and ink in reference pixels; top and bottom from the baseline, as the font engine
-    // gives them.
+    // gives them: the ink's for the whole line, the outlines' own (nothing when both are 0).
     struct Box {
         double Advance = 0, Left = 0, Right = 0, Top = 0, Bottom = 0;
+        double OutlineTop = 0, OutlineBottom = 0;
     };
 
     // Texts made only of digits, blanks and the signs of numbers, dates and times (most of a report's
@@ -103,8 +104,9 @@ private:
             index_.fill(-1);
             for (int i = 0; i < kCount; ++i) {
                 const QString c(QChar(kChars[i]));
-                const QRectF r = m.boundingRect(c);
-                glyphs_[i] = {m.horizontalAdvance(c), r.left(), r.right(), r.top(), r.bottom()};
+                const QRectF r = m.boundingRect(c), o = m.tightBoundingRect(c);
+                glyphs_[i] = {m.horizontalAdvance(c), r.left(), r.right(), r.top(), r.bottom(), o.top(), o.bottom()};
+                blank_[i] = o.top() == 0 && o.bottom() == 0;
                 index_[static_cast<unsigned char>(kChars[i])] = static_cast<int8_t>(i);
             }
             for (int a = 0; a < kCount; ++a)
@@ -132,7 +134,8 @@ private:
         // False when the text has a character outside the set (or the face measures by the shaper).
         bool Measure(const std::string& text, Box& out) const {
             if (!on_ || text.empty()) return false;
-            double pen = 0, left = 0, right = 0, top = 0, bottom = 0;
+            double pen = 0, left = 0, right = 0, top = 0, bottom = 0, outlineTop = 0, outlineBottom = 0;
+            bool outlined = false;
             int prev = -1;
             for (const char ch : text) {
                 const int i = index_[static_cast<unsigned char>(ch)];
@@ -145,9 +148,15 @@ private:
                     left = std::min(left, pen + g.Left), right = std::max(right, pen + g.Right);
                     top = std::min(top, g.Top), bottom = std::max(bottom, g.Bottom);
                 }
+                // The blank's outline is nothing: it leaves the others' as they are.
+                if (!blank_[i]) {
+                    outlineTop = outlined ? std::min(outlineTop, g.OutlineTop) : g.OutlineTop;
+                    outlineBottom = outlined ? std::max(outlineBottom, g.OutlineBottom) : g.OutlineBottom;
+                    outlined = true;
+                }
                 prev = i;
             }
-            out = {pen + glyphs_[prev].Advance, left - kSlack, right + kSlack, top, bottom};
+            out = {pen + glyphs_[prev].Advance, left - kSlack, right + kSlack, top, bottom, outlineTop, outlineBottom};
             return true;
         }
 
@@ -156,13 +165,14 @@ private:
             Box b;
             if (!Measure(text, b)) return false;
             const QString s = QString::fromLatin1(text);
-            const QRectF r = m.boundingRect(s);
+            const QRectF r = m.boundingRect(s), o = m.tightBoundingRect(s);
             return b.Advance == m.horizontalAdvance(s) && b.Left <= r.left() && b.Right >= r.right() &&
                    r.left() - b.Left <= 2 * kSlack && b.Right - r.right() <= 2 * kSlack && b.Top == r.top() &&
-                   b.Bottom == r.bottom();
+                   b.Bottom == r.bottom() && b.OutlineTop == o.top() && b.OutlineBottom == o.bottom();
         }
         bool on_ = false;
         std::array<int8_t, 256> index_{};
+        bool blank_[kCount] = {};
         Box glyphs_[kCount];
         double pairs_[kCount][kCount];
     };
@@ -187,11 +197,14 @@ private:
         faces_.push_back(std::move(f));
         return *(last_ = faces_.back().get());
     }
-    // The ink's top and bottom from the line's top, which lies one ascent above the baseline.
+    // Tops and bottoms from the line's top, which lies one ascent above the baseline.
     static TExtent ToMm(const Face& f, const Box& b) {
         const double ascent = f.Metrics.ascent();
-        return {b.Advance * kMmPerPx,
-                {b.Left * kMmPerPx, b.Right * kMmPerPx, (ascent + b.Top) * kMmPerPx, (ascent + b.Bottom) * kMmPerPx}};
+        TExtent e{b.Advance * kMmPerPx,
+                  {b.Left * kMmPerPx, b.Right * kMmPerPx, (ascent + b.Top) * kMmPerPx, (ascent + b.Bottom) * kMmPerPx}};
+        if (b.OutlineTop != 0 || b.OutlineBottom != 0)
+            e.OutlineTop = (ascent + b.OutlineTop) * kMmPerPx, e.OutlineBottom = (ascent + b.OutlineBottom) * kMmPerPx;
+        return e;
     }
 
     bool quick_;

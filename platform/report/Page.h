@@ -19,6 +19,10 @@ struct TPageText {
     TColor Background = clNone;
     bool Clip = false; // cut at the box; the paginator sets it only for a text that overflows its box
     bool WordWrap = false;
+    // How far down from the box's top the text's outlines reach (mm); an empty span (InkBottom below
+    // InkTop) when not known. A cut text whose outlines stay inside its box's height is cut only at
+    // its sides.
+    double InkTop = 0, InkBottom = -1;
 };
 
 struct TPageLine {

@@ -114,7 +114,8 @@ TTextMeasurer& TPaginator::Measurer() {
 }
 
 bool TPaginator::NeedsClip(bool clip, bool wrap, const TReportFont& font, TAlignment align, const std::string& text,
-                          double w, double h) {
+                          double w, double h, double& outlineTop, double& outlineBottom) {
+    outlineTop = 0, outlineBottom = -1;
     // Wrapped texts and texts of their own width keep the setting as it is.
     if (!clip || wrap || w <= 0) return clip;
     if (text.empty()) return false;
@@ -124,7 +125,9 @@ bool TPaginator::NeedsClip(bool clip, bool wrap, const TReportFont& font, TAlign
     double start = 0;
     if (align == TAlignment::taRightJustify) start = w - e.Advance;
     else if (align == TAlignment::taCenter) start = (w - e.Advance) / 2;
-    return start + e.Ink.Left < 0 || start + e.Ink.Right > w || e.Ink.Top < 0 || e.Ink.Bottom > h;
+    const bool cut = start + e.Ink.Left < 0 || start + e.Ink.Right > w || e.Ink.Top < 0 || e.Ink.Bottom > h;
+    if (cut) outlineTop = e.OutlineTop, outlineBottom = e.OutlineBottom;
+    return cut;
 }
 
 int TPaginator::Run(const TPageSink& sink) {
@@ -390,18 +393,21 @@ void TPaginator::Emit(TppBand& band, double top) {
                 double ly = y + lh * static_cast<double>(i);
                 if (!memo->Stretch && ly + lh > y + memo->Height + kEps && i > 0) break;
                 const std::string& line = (*lines)[i];
-                page_.Items.push_back(TPageText{x, ly, memo->Width, lh, line, font, memo->Alignment, clNone,
-                                                NeedsClip(memo->Clip, false, memo->Font, memo->Alignment, line, memo->Width, lh),
-                                                false});
+                double top = 0, bottom = -1;
+                const bool clip = NeedsClip(memo->Clip, false, memo->Font, memo->Alignment, line, memo->Width, lh, top, bottom);
+                page_.Items.push_back(
+                    TPageText{x, ly, memo->Width, lh, line, font, memo->Alignment, clNone, clip, false, top, bottom});
             }
             continue;
         }
         if (part.Kind <= TPartKind::Text) {
             auto* t = static_cast<TppTextComponent*>(&c);
             std::string text = TextOf(part);
-            const bool clip = NeedsClip(t->Clip, t->WordWrap, t->Font, t->Alignment, text, t->Width, t->Height);
+            double top = 0, bottom = -1;
+            const bool clip =
+                NeedsClip(t->Clip, t->WordWrap, t->Font, t->Alignment, text, t->Width, t->Height, top, bottom);
             page_.Items.push_back(TPageText{x, y, t->Width, t->Height, std::move(text), FontOf(part, t->Font),
-                                            t->Alignment, t->Color, clip, t->WordWrap});
+                                            t->Alignment, t->Color, clip, t->WordWrap, top, bottom});
             continue;
         }
         if (part.Kind == TPartKind::Image) {

@@ -23,10 +23,12 @@ public:
     virtual TInk Ink(const TReportFont& font, const std::string& text) {
         return {0, TextWidth(font, text), 0, LineHeight(font)};
     }
-    // The advance and the ink at once.
+    // The advance and the ink at once, and how far down from the line's top the outlines themselves
+    // reach (an empty span, OutlineBottom below OutlineTop, when not known).
     struct TExtent {
         double Advance = 0;
         TInk Ink;
+        double OutlineTop = 0, OutlineBottom = -1;
     };
     virtual TExtent Extent(const TReportFont& font, const std::string& text) {
         return {TextWidth(font, text), Ink(font, text)};
@@ -82,8 +84,9 @@ private:
     TTextMeasurer& Measurer();
     // A cut text keeps its cut only when the text does not fit its box; one that fits is drawn
     // whole, which looks the same and spares every device the clipping.
+    // Sets where the text's outlines reach (unknown unless it is cut).
     bool NeedsClip(bool clip, bool wrap, const TReportFont& font, TAlignment align, const std::string& text, double w,
-                   double h);
+                   double h, double& outlineTop, double& outlineBottom);
 
     TppReport& report_;
     TTextMeasurer* measurer_;

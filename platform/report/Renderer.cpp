@@ -106,40 +106,128 @@ void RenderPage(QPainter& p, const TPage& page, double k, QPointF o) {
     int textFont = -1;
     TColor textColor = clNone;
     bool textPen = false;
+    auto textState = [&](const TPageText& t) {
+        if (t.Font != textFont) {
+            p.setFont(fonts[static_cast<size_t>(t.Font)]);
+            textFont = t.Font;
+        }
+        const TColor color = page.Fonts[static_cast<size_t>(t.Font)].Color;
+        if (!textPen || color != textColor) {
+            p.setPen(ToQColor(color));
+            textColor = color;
+            textPen = true;
+        }
+    };
+    auto flagsOf = [](const TPageText& t) {
+        int flags = static_cast<int>(ToQt(t.Alignment) | Qt::AlignTop) | Qt::TextDontClip;
+        if (t.WordWrap) flags |= Qt::TextWordWrap;
+        return flags;
+    };
     // A painter that came with a clip of its own (a widget's exposed area) keeps it around each cut.
     const bool outerClip = p.hasClipping();
+
+    // Cut texts of one column (the same left edge and width) whose outlines stay inside their boxes'
+    // height, a device pixel clear of top and bottom, need the cut only at the column's sides: they are
+    // drawn together under one clip, the column's strip, where each would have had a clip of its own
+    // (which a PDF or printer engine writes out in full every time). Their pixels are the same. A
+    // column's texts wait until something is to be drawn where they lie, or anything but a text.
+    struct CutColumn {
+        double Left = 0, Width = 0; // of every box
+        QRectF Bounds;              // the boxes together
+        bool Downward = true;       // each box starts no higher than the one before
+        double Tallest = 0;
+        std::vector<std::pair<const TPageText*, QRectF>> Texts;
+        bool Covers(const QRectF& r) const {
+            if (!Bounds.intersects(r)) return false;
+            for (auto it = Texts.rbegin(); it != Texts.rend(); ++it) {
+                if (it->second.intersects(r)) return true;
+                // Going down the page, the boxes before this one all end above r.
+                if (Downward && it->second.top() + Tallest <= r.top()) break;
+            }
+            return false;
+        }
+        void Add(const TPageText* t, const QRectF& r) {
+            if (Texts.empty()) Left = r.left(), Width = r.width(), Bounds = r;
+            else Downward = Downward && r.top() >= Texts.back().second.top(), Bounds |= r;
+            Tallest = std::max(Tallest, r.height());
+            Texts.emplace_back(t, r);
+        }
+    };
+    std::vector<CutColumn> columns;
+    // A device pixel's height in the painter's units.
+    const double pixel = [&] {
+        const QTransform m = p.deviceTransform();
+        const double scale = std::hypot(m.m21(), m.m22());
+        return scale > 0 ? 1.0 / scale : 1.0;
+    }();
+    auto drawColumn = [&](CutColumn& c) {
+        p.setClipRect(c.Bounds);
+        for (auto& [t, r] : c.Texts) {
+            textState(*t);
+            p.drawText(r, flagsOf(*t), QString::fromStdString(t->Text));
+        }
+        p.setClipping(false);
+    };
+    // Draws the waiting columns that lie where r is, but the one at keep (whose place it follows).
+    auto drawColumnsUnder = [&](const QRectF& r, size_t* keep = nullptr) {
+        for (size_t i = 0; i < columns.size();) {
+            if ((!keep || i != *keep) && columns[i].Covers(r)) {
+                drawColumn(columns[i]);
+                columns.erase(columns.begin() + static_cast<std::ptrdiff_t>(i));
+                if (keep && i < *keep) --*keep;
+            } else {
+                ++i;
+            }
+        }
+    };
+    auto drawAllColumns = [&] {
+        for (CutColumn& c : columns)
+            drawColumn(c);
+        columns.clear();
+    };
+
     for (const TPageItem& item : page.Items) {
         if (auto* t = std::get_if<TPageText>(&item)) {
             QRectF r = R(t->X, t->Y, t->W, t->H);
+            const bool sidesOnly = t->Clip && !outerClip && !t->WordWrap && t->Background == clNone &&
+                                   !t->Text.empty() && t->InkBottom >= t->InkTop && t->InkTop * k >= pixel &&
+                                   (t->H - t->InkBottom) * k >= pixel;
+            if (sidesOnly) {
+                // Joins its column's waiting texts; other columns' texts where it lies go first.
+                size_t own = 0;
+                while (own < columns.size() && !(columns[own].Left == r.left() && columns[own].Width == r.width()))
+                    ++own;
+                if (own < columns.size()) {
+                    drawColumnsUnder(r, &own);
+                } else {
+                    drawColumnsUnder(r);
+                    columns.emplace_back();
+                    own = columns.size() - 1;
+                }
+                columns[own].Add(t, r);
+                continue;
+            }
+            drawColumnsUnder(r);
             if (t->Background != clNone) p.fillRect(r, ToQColor(t->Background));
             if (t->Text.empty()) continue;
-            const TReportFont& fs = page.Fonts[static_cast<size_t>(t->Font)];
-            if (t->Font != textFont) {
-                p.setFont(fonts[static_cast<size_t>(t->Font)]);
-                textFont = t->Font;
-            }
-            if (!textPen || fs.Color != textColor) {
-                p.setPen(ToQColor(fs.Color));
-                textColor = fs.Color;
-                textPen = true;
-            }
-            int flags = static_cast<int>(ToQt(t->Alignment) | Qt::AlignTop);
-            if (t->WordWrap) flags |= Qt::TextWordWrap;
+            textState(*t);
             if (t->Clip && !outerClip) {
-                // Only the clip changes: setting and dropping it spares a restore of the whole state,
-                // which a PDF or printer engine writes out again in full.
+                // Only the clip changes: setting and dropping it spares a restore of the whole state.
                 p.setClipRect(r);
-                p.drawText(r, flags | Qt::TextDontClip, QString::fromStdString(t->Text));
+                p.drawText(r, flagsOf(*t), QString::fromStdString(t->Text));
                 p.setClipping(false);
             } else if (t->Clip) {
                 p.save();
                 p.setClipRect(r, Qt::IntersectClip);
-                p.drawText(r, flags | Qt::TextDontClip, QString::fromStdString(t->Text));
+                p.drawText(r, flagsOf(*t), QString::fromStdString(t->Text));
                 p.restore();
             } else {
-                p.drawText(r, flags | Qt::TextDontClip, QString::fromStdString(t->Text));
+                p.drawText(r, flagsOf(*t), QString::fromStdString(t->Text));
             }
-        } else if (auto* l = std::get_if<TPageLine>(&item)) {
+            continue;
+        }
+        drawAllColumns();
+        if (auto* l = std::get_if<TPageLine>(&item)) {
             textPen = false;
             QPen pen(ToQColor(l->Color));
             pen.setWidthF(penWidth(l->Weight));
@@ -176,6 +264,7 @@ void RenderPage(QPainter& p, const TPage& page, double k, QPointF o) {
             p.restore();
         }
     }
+    drawAllColumns();
     p.restore();
 }
 

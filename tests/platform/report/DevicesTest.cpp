@@ -201,8 +201,8 @@ TEST_F(Devices, PdfThatCannotBeWrittenInFullRaisesAndLeavesNoFile) {
 }
 
 // Texts of digits and the signs of numbers and dates, measured from their glyphs, against the same
-// texts put through the shaper: the advance exactly, the ink always holding the shaper's and at most
-// a hair wider (the few hundredths of a millimetre that can only ever cut a text a hair too soon).
+// texts put through the shaper: the advance and the outlines' reach exactly, the ink always holding
+// the shaper's and at most a hair wider (which can only ever cut a text a hair too soon).
 // Texts with other characters are shaped either way.
 TEST_F(Devices, QuickGlyphMeasuresAgreeWithTheShaper) {
     auto quick = CreateQtMeasurer(true), shaped = CreateQtMeasurer(false);
@@ -237,6 +237,8 @@ TEST_F(Devices, QuickGlyphMeasuresAgreeWithTheShaper) {
                     ASSERT_LE(a.Ink.Right, b.Ink.Right + hair) << where;
                     ASSERT_EQ(a.Ink.Top, b.Ink.Top) << where;
                     ASSERT_EQ(a.Ink.Bottom, b.Ink.Bottom) << where;
+                    ASSERT_EQ(a.OutlineTop, b.OutlineTop) << where;
+                    ASSERT_EQ(a.OutlineBottom, b.OutlineBottom) << where;
                 }
             }
 }
@@ -278,6 +280,14 @@ TEST_F(Devices, OnlyOverflowingTextsAreClippedAndThePagesLookTheSame) {
     auto& free = d.Add<TppDBText>("free");  // never cut: stays so
     free.DataField = "TEXTO";
     free.Left = 110, free.Width = 5, free.Height = 2.8;
+    // Drawn after the cells and over them: a label with a background on the second name column, a
+    // filled box on the first.
+    auto& over = d.Add<TppLabel>("over");
+    over.Caption = "x";
+    over.Left = 30, over.Top = 0, over.Width = 4, over.Height = 3.3, over.Color = clGray;
+    auto& cover = d.Add<TppShape>("cover");
+    cover.Left = 12, cover.Top = 1, cover.Width = 3, cover.Height = 1.5, cover.PenWidth = 0;
+    cover.Brush = clSilver;
 
     std::vector<TPage> pages = PreparePages(r);
     ASSERT_EQ(pages.size(), 1u);
@@ -303,10 +313,19 @@ TEST_F(Devices, OnlyOverflowingTextsAreClippedAndThePagesLookTheSame) {
     }
     EXPECT_EQ(row, texts.size() - 1);
 
-    // As every cut text used to be drawn: clipped.
+    // Cut texts whose outlines stay inside their box's height are drawn a column at a time under one
+    // clip; here the two name columns and the values are (the low box's texts are not).
+    int sidesOnly = 0;
+    for (const TPageText* t : shown)
+        sidesOnly += t->Clip && t->InkBottom >= t->InkTop && t->InkTop > 0.1 && t->InkBottom < t->H - 0.1;
+    EXPECT_GE(sidesOnly, 5);
+    // As every cut text used to be drawn: each under a clip of its own.
     TPage before = pages[0];
     for (TPageItem& item : before.Items)
-        if (auto* t = std::get_if<TPageText>(&item)) t->Clip = t->X - r.PrinterSetup.MarginLeft < 105;
+        if (auto* t = std::get_if<TPageText>(&item)) {
+            t->Clip = t->X - r.PrinterSetup.MarginLeft < 105;
+            t->InkTop = 0, t->InkBottom = -1;
+        }
     for (double dpi : {96.0, 300.0}) {
         QImage a = RenderPageImage(before, dpi), b = RenderPageImage(pages[0], dpi);
         if (a == b) continue;

@@ -17,7 +17,8 @@ std::string Describe(const TPage& p) {
     for (auto& item : p.Items) {
         if (auto* t = std::get_if<TPageText>(&item))
             o << "T " << t->X << ' ' << t->Y << ' ' << t->W << ' ' << t->H << " [" << t->Text << "] "
-              << t->Font << ' ' << int(t->Alignment) << ' ' << t->Background << t->Clip << t->WordWrap;
+              << t->Font << ' ' << int(t->Alignment) << ' ' << t->Background << t->Clip << t->WordWrap << ' '
+              << t->InkTop << ' ' << t->InkBottom;
         else if (auto* l = std::get_if<TPageLine>(&item))
             o << "L " << l->X1 << ' ' << l->Y1 << ' ' << l->X2 << ' ' << l->Y2 << ' ' << l->Weight << ' '
               << l->Color;
