@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -56,7 +57,7 @@ public:
     double TextWidth(const TReportFont& font, const std::string& text) override {
         Face& f = FaceOf(font);
         Box b;
-        if (f.Quick.Measure(text, b)) return b.Advance * kMmPerPx;
+        if (const QuickGlyphs* q = QuickFor(f, text); q && q->Measure(text, b)) return b.Advance * kMmPerPx;
         return f.Metrics.horizontalAdvance(QString::fromStdString(text)) * kMmPerPx;
     }
     double LineHeight(const TReportFont& font) override { return FaceOf(font).Metrics.height() * kMmPerPx; }
@@ -64,7 +65,7 @@ public:
     TExtent Extent(const TReportFont& font, const std::string& text) override {
         Face& f = FaceOf(font);
         Box b;
-        if (f.Quick.Measure(text, b)) return ToMm(f, b);
+        if (const QuickGlyphs* q = QuickFor(f, text); q && q->Measure(text, b)) return ToMm(f, b);
         auto it = f.Texts.find(text);
         if (it != f.Texts.end()) return it->second;
         constexpr size_t kMaxTexts = 16384; // the cache starts afresh when it grows too large
@@ -100,14 +101,19 @@ private:
         static constexpr int kCount = sizeof(kChars) - 1;
         static constexpr double kSlack = 1;
 
-        void Build(const QFontMetricsF& m) {
-            index_.fill(-1);
+        // True when every character of the text is one of the set.
+        static bool Covers(const std::string& text) {
+            if (text.empty()) return false;
+            for (const char ch : text)
+                if (Index()[static_cast<unsigned char>(ch)] < 0) return false;
+            return true;
+        }
+        explicit QuickGlyphs(const QFontMetricsF& m) {
             for (int i = 0; i < kCount; ++i) {
                 const QString c(QChar(kChars[i]));
                 const QRectF r = m.boundingRect(c), o = m.tightBoundingRect(c);
                 glyphs_[i] = {m.horizontalAdvance(c), r.left(), r.right(), r.top(), r.bottom(), o.top(), o.bottom()};
                 blank_[i] = o.top() == 0 && o.bottom() == 0;
-                index_[static_cast<unsigned char>(kChars[i])] = static_cast<int8_t>(i);
             }
             for (int a = 0; a < kCount; ++a)
                 for (int b = 0; b < kCount; ++b)
@@ -138,7 +144,7 @@ private:
             bool outlined = false;
             int prev = -1;
             for (const char ch : text) {
-                const int i = index_[static_cast<unsigned char>(ch)];
+                const int i = Index()[static_cast<unsigned char>(ch)];
                 if (i < 0) return false;
                 if (prev >= 0) pen += glyphs_[prev].Advance + pairs_[prev][i];
                 const Box& g = glyphs_[i];
@@ -170,8 +176,17 @@ private:
                    r.left() - b.Left <= 2 * kSlack && b.Right - r.right() <= 2 * kSlack && b.Top == r.top() &&
                    b.Bottom == r.bottom() && b.OutlineTop == o.top() && b.OutlineBottom == o.bottom();
         }
+        static const std::array<int8_t, 256>& Index() {
+            static const std::array<int8_t, 256> index = [] {
+                std::array<int8_t, 256> x;
+                x.fill(-1);
+                for (int i = 0; i < kCount; ++i)
+                    x[static_cast<unsigned char>(kChars[i])] = static_cast<int8_t>(i);
+                return x;
+            }();
+            return index;
+        }
         bool on_ = false;
-        std::array<int8_t, 256> index_{};
         bool blank_[kCount] = {};
         Box glyphs_[kCount];
         double pairs_[kCount][kCount];
@@ -180,9 +195,30 @@ private:
     struct Face {
         TReportFont Font; // colour aside
         QFontMetricsF Metrics;
-        QuickGlyphs Quick;
         std::unordered_map<std::string, TExtent> Texts;
+        std::shared_ptr<const QuickGlyphs> Quick; // looked up at the first text the set covers
+        bool QuickLooked = false;
     };
+    // The glyphs of a face are taken from the shaper, and checked, once for the whole process (a
+    // measurer lives for one run of a report), and only for faces that print a text of the set.
+    const QuickGlyphs* QuickFor(Face& f, const std::string& text) {
+        if (!quick_ || !QuickGlyphs::Covers(text)) return nullptr;
+        if (!f.QuickLooked) {
+            f.QuickLooked = true;
+            static std::mutex lock;
+            static std::vector<std::pair<TReportFont, std::shared_ptr<const QuickGlyphs>>> known;
+            std::lock_guard<std::mutex> hold(lock);
+            for (auto& [font, glyphs] : known)
+                if (SameFace(font, f.Font)) f.Quick = glyphs;
+            if (!f.Quick) {
+                constexpr size_t kMaxFaces = 64; // starts afresh beyond (faces in use keep theirs)
+                if (known.size() >= kMaxFaces) known.clear();
+                f.Quick = std::make_shared<const QuickGlyphs>(f.Metrics);
+                known.emplace_back(f.Font, f.Quick);
+            }
+        }
+        return f.Quick.get();
+    }
 
     static bool SameFace(const TReportFont& a, const TReportFont& b) {
         return a.Size == b.Size && a.Bold == b.Bold && a.Italic == b.Italic && a.Underline == b.Underline &&
@@ -192,9 +228,7 @@ private:
         if (last_ && SameFace(last_->Font, font)) return *last_;
         for (auto& f : faces_)
             if (SameFace(f->Font, font)) return *(last_ = f.get());
-        auto f = std::make_unique<Face>(Face{font, QFontMetricsF(MakeQFont(font, font.Size), &ref_), {}, {}});
-        if (quick_) f->Quick.Build(f->Metrics);
-        faces_.push_back(std::move(f));
+        faces_.push_back(std::make_unique<Face>(Face{font, QFontMetricsF(MakeQFont(font, font.Size), &ref_), {}, {}}));
         return *(last_ = faces_.back().get());
     }
     // Tops and bottoms from the line's top, which lies one ascent above the baseline.
