@@ -70,10 +70,7 @@ public:
         if (it != f.Texts.end()) return it->second;
         constexpr size_t kMaxTexts = 16384; // the cache starts afresh when it grows too large
         if (f.Texts.size() >= kMaxTexts) f.Texts.clear();
-        const QString s = QString::fromStdString(text);
-        const QRectF r = f.Metrics.boundingRect(s), o = f.Metrics.tightBoundingRect(s);
-        const Box shaped{f.Metrics.horizontalAdvance(s), r.left(), r.right(), r.top(), r.bottom(), o.top(), o.bottom()};
-        return f.Texts.emplace(text, ToMm(f, shaped)).first->second;
+        return f.Texts.emplace(text, ToMm(f, Shaped(f.Metrics, QString::fromStdString(text)))).first->second;
     }
 
 private:
@@ -86,6 +83,11 @@ private:
         double Advance = 0, Left = 0, Right = 0, Top = 0, Bottom = 0;
         double OutlineTop = 0, OutlineBottom = 0;
     };
+    // The text as the shaper measures it.
+    static Box Shaped(const QFontMetricsF& m, const QString& s) {
+        const QRectF r = m.boundingRect(s), o = m.tightBoundingRect(s);
+        return {m.horizontalAdvance(s), r.left(), r.right(), r.top(), r.bottom(), o.top(), o.bottom()};
+    }
 
     // Texts made only of digits, blanks and the signs of numbers, dates and times (most of a report's
     // cells, and nearly all of its distinct ones) are put together from their glyphs: each glyph's
@@ -110,10 +112,8 @@ private:
         }
         explicit QuickGlyphs(const QFontMetricsF& m) {
             for (int i = 0; i < kCount; ++i) {
-                const QString c(QChar(kChars[i]));
-                const QRectF r = m.boundingRect(c), o = m.tightBoundingRect(c);
-                glyphs_[i] = {m.horizontalAdvance(c), r.left(), r.right(), r.top(), r.bottom(), o.top(), o.bottom()};
-                blank_[i] = o.top() == 0 && o.bottom() == 0;
+                glyphs_[i] = Shaped(m, QString(QChar(kChars[i])));
+                blank_[i] = glyphs_[i].OutlineTop == 0 && glyphs_[i].OutlineBottom == 0;
             }
             for (int a = 0; a < kCount; ++a)
                 for (int b = 0; b < kCount; ++b)
@@ -170,11 +170,10 @@ private:
         bool Agrees(const QFontMetricsF& m, const std::string& text) const {
             Box b;
             if (!Measure(text, b)) return false;
-            const QString s = QString::fromLatin1(text);
-            const QRectF r = m.boundingRect(s), o = m.tightBoundingRect(s);
-            return b.Advance == m.horizontalAdvance(s) && b.Left <= r.left() && b.Right >= r.right() &&
-                   r.left() - b.Left <= 2 * kSlack && b.Right - r.right() <= 2 * kSlack && b.Top == r.top() &&
-                   b.Bottom == r.bottom() && b.OutlineTop == o.top() && b.OutlineBottom == o.bottom();
+            const Box s = Shaped(m, QString::fromLatin1(text));
+            return b.Advance == s.Advance && b.Left <= s.Left && b.Right >= s.Right && s.Left - b.Left <= 2 * kSlack &&
+                   b.Right - s.Right <= 2 * kSlack && b.Top == s.Top && b.Bottom == s.Bottom &&
+                   b.OutlineTop == s.OutlineTop && b.OutlineBottom == s.OutlineBottom;
         }
         static const std::array<int8_t, 256>& Index() {
             static const std::array<int8_t, 256> index = [] {

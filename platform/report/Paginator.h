@@ -5,7 +5,9 @@
 #include "platform/rtl/DateTime.h"
 
 #include <functional>
-#include <unordered_map>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace rpt {
 

@@ -122,6 +122,18 @@ inline void GravarLinhas(const std::filesystem::path& p, const std::vector<std::
         out << l << "\r\n";
 }
 
+// Writes the lines as the collection's return file and reads it: without an expected error the read
+// succeeds, else it raises that message; either way the collection then holds `titulos` titles.
+inline void ConfereRetorno(boleto::TcbCobranca& cobranca, const std::vector<std::string>& linhas,
+                           const std::string& erro, int titulos) {
+    GravarLinhas(cobranca.NomeArquivo, linhas);
+    if (erro.empty())
+        EXPECT_TRUE(LerRetorno(cobranca));
+    else
+        EXPECT_EQ(Mensagem([&] { LerRetorno(cobranca); }), erro);
+    EXPECT_EQ(cobranca.Titulos.Count(), titulos);
+}
+
 class Remessa : public ::testing::Test {
 protected:
     void SetUp() override {

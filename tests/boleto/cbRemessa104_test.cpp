@@ -533,14 +533,7 @@ TEST_F(Arquivo104, Cnab240RetornoDanificado) {
         l.resize(l.size() + 2);
         Recontar(l);
         c.Danificar(l);
-        remessa_teste::GravarLinhas(cobranca.NomeArquivo, l);
-        if (c.Erro.empty()) {
-            ASSERT_TRUE(LerRetorno(cobranca));
-            EXPECT_EQ(cobranca.Titulos.Count(), c.Titulos);
-            continue;
-        }
-        EXPECT_EQ(Mensagem([&] { LerRetorno(cobranca); }), c.Erro);
-        EXPECT_EQ(cobranca.Titulos.Count(), c.Titulos);
+        remessa_teste::ConfereRetorno(cobranca, l, c.Erro, c.Titulos);
     }
 }
 

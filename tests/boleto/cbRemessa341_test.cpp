@@ -281,14 +281,7 @@ TEST_F(Arquivo341, RetornoDanificado) {
         Linhas l{Header(), Detalhe("06", "01", "00000011"), Detalhe("02", "01", "00000012"),
                  remessa_teste::Trailer400(4)};
         c.Danificar(l);
-        remessa_teste::GravarLinhas(cobranca.NomeArquivo, l);
-        if (c.Erro.empty()) {
-            ASSERT_TRUE(LerRetorno(cobranca));
-            EXPECT_EQ(cobranca.Titulos.Count(), c.Titulos);
-            continue;
-        }
-        EXPECT_EQ(Mensagem([&] { LerRetorno(cobranca); }), c.Erro);
-        EXPECT_EQ(cobranca.Titulos.Count(), c.Titulos);
+        remessa_teste::ConfereRetorno(cobranca, l, c.Erro, c.Titulos);
     }
     // No date is day 0, for the file and for every title's credit.
     Linhas l{Header(), Detalhe("02", "01", "1"), remessa_teste::Trailer400(3)};

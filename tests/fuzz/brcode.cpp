@@ -69,27 +69,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             f[k] += static_cast<char>(data[i]);
     }
 
+    // The fields both kinds of code share.
+    auto payload = [&](auto& q) {
+        q.MerchantName = f[0];
+        q.MerchantCity = f[1];
+        q.PostalCode = f[2];
+        q.TxId = f[5];
+        q.TransactionAmount = valor;
+        return q.AsString();
+    };
     std::string p;
     try {
         if (dinamico) {
             pixpack::TPIXQRCodeDinamico q;
-            q.MerchantName = f[0];
-            q.MerchantCity = f[1];
-            q.PostalCode = f[2];
             q.URL = f[3];
-            q.TxId = f[5];
-            q.TransactionAmount = valor;
-            p = q.AsString();
+            p = payload(q);
         } else {
             pixpack::TPIXQRCodeEstatico q;
-            q.MerchantName = f[0];
-            q.MerchantCity = f[1];
-            q.PostalCode = f[2];
             q.ChavePix = f[3];
             q.infoAdicional = f[4];
-            q.TxId = f[5];
-            q.TransactionAmount = valor;
-            p = q.AsString();
+            p = payload(q);
         }
     } catch (const pixpack::EPixException&) {
         return 0;
