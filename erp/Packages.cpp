@@ -2,6 +2,7 @@
 
 #include "erp/StandIn.h"
 
+#include <charconv>
 #include <sqlite3.h>
 
 namespace erp {
@@ -62,12 +63,14 @@ rtl::Variant numberArg(const rtl::Variant& v) {
     case rtl::TVarType::Int64:
     case rtl::TVarType::Double: return v;
     default: {
-        std::string s = v.AsString();
-        try {
-            size_t used = 0;
-            double d = std::stod(s, &used);
-            if (used == s.size()) return rtl::Variant(d);
-        } catch (const std::exception&) {
+        // Read whatever the process locale: Oracle's text-to-number here always takes '.'.
+        const std::string s = v.AsString();
+        size_t from = s.find_first_not_of(" \t");
+        if (from != std::string::npos && s[from] == '+') ++from;
+        if (from != std::string::npos && from < s.size()) {
+            double d = 0;
+            const auto r = std::from_chars(s.data() + from, s.data() + s.size(), d, std::chars_format::general);
+            if (r.ec == std::errc() && r.ptr == s.data() + s.size()) return rtl::Variant(d);
         }
         throw rtl::EDatabaseError("ORA-06502: PL/SQL: numeric or value error: character to number conversion error");
     }

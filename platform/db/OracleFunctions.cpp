@@ -196,8 +196,7 @@ std::string NumberText(double v) {
         return b;
     }
     char b[40];
-    std::snprintf(b, sizeof b, "%.15g", v);
-    std::string s = b;
+    std::string s(b, std::to_chars(b, b + sizeof b, v, std::chars_format::general, 15).ptr);
     if (s.find('e') == std::string::npos && s.find('.') != std::string::npos) {
         while (s.back() == '0') s.pop_back();
         if (s.back() == '.') s.pop_back();
@@ -227,12 +226,14 @@ std::string FormatNumber(double v, const std::string& format) {
         }
     }
     int decimals = static_cast<int>(fracPart.size());
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(v));
-    std::string digits = buf;
+    // Fixed notation without the process locale: the decimal point is always '.'.
+    char buf[400];
+    const auto written = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed, decimals);
+    if (written.ec != std::errc()) oraError("ORA-01481: invalid number format model");
+    std::string digits(buf, written.ptr);
     std::string ip = digits.substr(0, digits.find('.'));
     std::string fp = decimals ? digits.substr(digits.find('.') + 1) : "";
-    bool negative = v < 0 && std::strtod(buf, nullptr) != 0.0;
+    bool negative = v < 0 && digits.find_first_not_of("0.") != std::string::npos;
     while (ip.size() > 0 && ip[0] == '0') ip.erase(0, 1);
     int slots = 0, firstZero = -1;
     for (char c : intPart)

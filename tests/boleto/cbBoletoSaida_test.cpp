@@ -11,6 +11,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <cerrno>
 
 using namespace boleto;
 
@@ -188,7 +190,7 @@ TEST_F(Saida, MissingTemporaryFolderIsAnErrorNamingIt) {
         ADD_FAILURE() << "no error";
     } catch (const rtl::EInOutError& e) {
         EXPECT_EQ(e.Message, "A pasta temporária \"" + falta +
-                                 "\" não existe ou não pode ser gravada: No such file or directory");
+                                 "\" não existe ou não pode ser gravada: " + std::strerror(ENOENT));
     }
     EXPECT_FALSE(QFile::exists(QString::fromStdString(falta)));
 }

@@ -6,6 +6,7 @@
 #include "tests/platform/report/QtApp.h"
 #include "tests/platform/report/SampleLayout.h"
 
+#include <charconv>
 #include <QPrinter>
 
 #include <gtest/gtest.h>
@@ -425,7 +426,10 @@ TEST_F(Devices, LandscapeSwapsThePageAndRightAlignedTextsEndAtTheirBox) {
     auto xMaxOf = [&](const std::string& word) {
         auto w = bbox.find(">" + word + "<");
         auto at = bbox.rfind("xMax=\"", w);
-        return w == std::string::npos || at == std::string::npos ? -1.0 : std::stod(bbox.substr(at + 6));
+        double x = -1.0;
+        if (w != std::string::npos && at != std::string::npos)
+            std::from_chars(bbox.data() + at + 6, bbox.data() + bbox.size(), x);
+        return x;
     };
     EXPECT_NEAR(xMaxOf("direita"), (297 - 6.35) / 25.4 * 72, 1.5) << bbox;
     EXPECT_NEAR(xMaxOf("esquerda"), (6.35 + 100) / 25.4 * 72, 1.5) << bbox;

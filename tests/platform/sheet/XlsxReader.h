@@ -1,6 +1,8 @@
 #pragma once
 // Reads an xlsx file back for tests: the sheet names, and the cells of one sheet with their kind,
 // their text or number and their number format, through unzip and pugixml.
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -14,7 +16,13 @@ struct Cell {
     std::string Kind;      // "s" text (shared or inline), "n" number, "" none
     std::string Text;      // the text, or the number as written in the file
     std::string NumFormat; // the cell's number format code ("dd/mm/yyyy"), empty for General
-    double Number() const { return std::stod(Text); }
+    // The number as the file holds it, read without the process locale: a text that is not a whole
+    // number in the file's own notation (a decimal comma, say) reads as NaN.
+    double Number() const {
+        double d = 0;
+        const auto r = std::from_chars(Text.data(), Text.data() + Text.size(), d);
+        return r.ec == std::errc() && r.ptr == Text.data() + Text.size() ? d : std::nan("");
+    }
 };
 
 inline std::string Unzip(const std::string& file, const std::string& member) {

@@ -3,6 +3,7 @@
 // NVL and TRUNC supplied, and dates held as day numbers (so "minus one day" is arithmetic, as there).
 #include "services/logistics/queries/U_IntegracaoSafeTrace.h"
 
+#include <charconv>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -79,7 +80,13 @@ TEST_F(SafeTrace, PeriodStartsAtTheCompanysLatestOtherExport) {
     auto period = [&] {
         auto rows = Run(logistics::SqlPeriodoSafeTrace, {{"SEQUENCIAL_ROMANEIO", 10}});
         EXPECT_EQ(rows.size(), 1u);
-        return std::pair{std::stod(rows.at(0).at("DATA_INICIAL")), std::stod(rows.at(0).at("DATA_FINAL"))};
+        // SQLite's text of a REAL always has a '.', whatever the process locale.
+        auto number = [](const std::string& t) {
+            double d = 0;
+            EXPECT_EQ(std::from_chars(t.data(), t.data() + t.size(), d).ptr, t.data() + t.size()) << t;
+            return d;
+        };
+        return std::pair{number(rows.at(0).at("DATA_INICIAL")), number(rows.at(0).at("DATA_FINAL"))};
     };
     EXPECT_EQ(period(), (std::pair{999.5, 999.5})) << "first export: the one day before departure";
     Exec("INSERT INTO ZEPRA_VEN.SAFETRACE VALUES (10, 'E', 998.7), (12, 'E', 997.2), (11, 'P', 996.1);");
