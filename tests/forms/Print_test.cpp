@@ -484,7 +484,7 @@ TEST_F(PrintTest, OverwritingKeepsTheTargetsPermissionBits) {
     std::ofstream(xlsx) << "old";
     fs::permissions(pdf, perms::owner_read | perms::owner_write | perms::group_read);
     fs::permissions(xlsx, perms::owner_read | perms::owner_write);
-    ui::TScriptedResponder boxes({ui::mrYes, ui::mrYes, ui::IDNO});
+    ui::TScriptedResponder boxes({ui::mrYes, ui::mrOk, ui::mrYes, ui::IDNO});
     f->exportar_pdf(r.get(), pdf);
     f->exportar_excel2(&q, xlsx);
     EXPECT_NE(pdfText(pdf).find("Compra de gado exportada"), std::string::npos);

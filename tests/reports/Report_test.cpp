@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QPrinterInfo>
 
 #include <cstdio>
 #include <filesystem>
@@ -146,6 +147,7 @@ TEST_F(ReportRoad, PrintingIntoAFileWritesItWithOrWithoutAPrinter) {
     for (const bool printer : {false, true}) {
         SCOPED_TRACE(printer ? "a default printer" : "no printer");
         Cups().OfferPrinter(printer);
+        ASSERT_EQ(QPrinterInfo::availablePrinterNames().contains(fakecups::Server::kPrinter), printer);
         const int jobs = Cups().Jobs();
         run.action = "imprime";
         run.output = File(printer ? "printed-with.pdf" : "printed-without.pdf");
