@@ -31,14 +31,16 @@ void Usage() {
         "  --db FOLDER        stand-in ERP database folder (default demo-db; created on first use)\n"
         "  --orders N         purchase orders of a new demo database (default 2000)\n"
         "  --language N       1 Portuguese, 2 Spanish, 3 English (default 1)\n"
-        "  --company N        company of the session and of the report (default 1)\n"
+        "  --company N        company of the session and of the report (default 1; one the user may choose)\n"
         "  --user NAME        database login (default ZEPRA)\n"
         "  --module PATH      the module image (default: beside erp-host)\n"
         "  --sync-only        load, synchronise and release the module without showing the report\n"
         "  --from DATE --to DATE   the period, dd/mm/yyyy (default 01/01/2024 to 31/03/2024)\n"
         "  --rancher N        one rancher (default 0: all)\n"
         "  --action A         visualiza, imprime or exportar: run the report without a user\n"
-        "  --format F --out FILE   exportar: xlsx or pdf, and the file; imprime: the PDF file without printer\n"
+        "  --format F --out FILE   exportar: xlsx or pdf, and the file (the module gives it the format's\n"
+        "                     extension; the files written are told); imprime: print into this PDF file\n"
+        "                     instead of a printer\n"
         "  --png PREFIX       visualiza: save the preview's first page as PREFIX-1.png\n"
         "  --demo DIR         the whole road without a user: PDF, xlsx and the preview's first page in DIR");
 }
