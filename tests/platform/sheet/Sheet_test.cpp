@@ -210,7 +210,9 @@ TEST_F(SheetTest, TempTargetKeepsTheReplacedFilesBitsAndRefusesOneTheUserMayNotW
         }
         int status = -1;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot act as an unprivileged user here";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "not refused, or not in these words";
         EXPECT_EQ(read(ro), "old");
     }
     for (const std::string& n : entries())
