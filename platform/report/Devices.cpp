@@ -173,15 +173,17 @@ void SetScreenDevice(TScreenDeviceFn fn) {
 namespace {
 // The report as a PDF file through the checked writer, pages fromPage..toPage (0: from the first, to
 // the last) on the given page layout.
-int WritePdf(TppReport& report, const std::string& path, const QPageLayout& layout, int fromPage, int toPage) {
+int WritePdf(TppReport& report, const std::string& path, const QPageLayout& layout, int fromPage,
+             int toPage) {
     PdfFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw EPdfWriteError(rtl::Format("Cannot create file \"%s\". %s", {path, std::strerror(file.Error())}),
-                             file.Error());
+        throw EPdfWriteError(
+            rtl::Format("Cannot create file \"%s\". %s", {path, std::strerror(file.Error())}), file.Error());
     auto fail = [&](int cause) {
         file.Discard();
         if (cause == 0) throw EPdfWriteError(rtl::Format("Cannot write file \"%s\"", {path}), 0);
-        throw EPdfWriteError(rtl::Format("Cannot write file \"%s\". %s", {path, std::strerror(cause)}), cause);
+        throw EPdfWriteError(rtl::Format("Cannot write file \"%s\". %s", {path, std::strerror(cause)}),
+                             cause);
     };
     int pages = 0;
     {
@@ -194,8 +196,8 @@ int WritePdf(TppReport& report, const std::string& path, const QPageLayout& layo
         try {
             // A file that stopped taking data ends the run at the next page.
             pages = StreamPages(
-                report, painter, writer.resolution() / 25.4, [&] { return !file.Failed() && writer.newPage(); },
-                fromPage, toPage);
+                report, painter, writer.resolution() / 25.4,
+                [&] { return !file.Failed() && writer.newPage(); }, fromPage, toPage);
         } catch (...) {
             painter.end();
             file.Discard();

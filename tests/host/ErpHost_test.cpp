@@ -87,8 +87,7 @@ TEST_F(ErpHost, RefusedRunsExitNonZeroWithTheModulesMessageAndNoTotals) {
         std::string options;
         std::string told;
     } cases[] = {
-        {"unknown rancher",
-         "--rancher 987654 --action exportar --format pdf --out '" + File("r.pdf") + "'",
+        {"unknown rancher", "--rancher 987654 --action exportar --format pdf --out '" + File("r.pdf") + "'",
          "O Pecuarista informado não foi encontrado"},
         {"export into a missing folder",
          "--action exportar --format xlsx --out '" + File("falta/r.xlsx") + "'", "Erro ao Gerar Arquivo!"},
@@ -122,10 +121,11 @@ TEST_F(ErpHost, ExportTellsTheFileTheModuleWrote) {
         {"outro.xlsx", "PDF", "outro.pdf"},
     };
     for (const auto& c : cases) {
-        const Result r = Run(std::string("--from 01/01/2024 --to 31/01/2024 --action exportar --format ") + c.format +
-                             " --out '" + File(c.out) + "'");
+        const Result r = Run(std::string("--from 01/01/2024 --to 31/01/2024 --action exportar --format ") +
+                             c.format + " --out '" + File(c.out) + "'");
         EXPECT_EQ(r.status, 0) << c.out << "\n" << r.out << r.err;
-        EXPECT_NE(r.out.find("written: " + File(c.written) + "\n"), std::string::npos) << c.out << "\n" << r.out;
+        EXPECT_NE(r.out.find("written: " + File(c.written) + "\n"), std::string::npos) << c.out << "\n"
+                                                                                       << r.out;
         EXPECT_EQ(r.out.find("NOT written"), std::string::npos) << c.out << "\n" << r.out;
         EXPECT_NE(r.out.find("report totals (company 1,"), std::string::npos) << c.out << "\n" << r.out;
         EXPECT_TRUE(fs::is_regular_file(File(c.written))) << c.out;
@@ -174,7 +174,8 @@ TEST_F(ErpHost, FullDiskFailsPrintingAndThePictureWithTheCause) {
         EXPECT_EQ(r.status, 1) << c.options << "\n" << r.out << r.err;
         EXPECT_NE(r.err.find("Não há espaço suficiente no disco para gravar o arquivo \"" + c.file + "\""),
                   std::string::npos)
-            << c.options << "\n" << r.out << r.err;
+            << c.options << "\n"
+            << r.out << r.err;
         EXPECT_NE(r.out.find("NOT written: " + c.file), std::string::npos) << r.out;
         EXPECT_EQ(("\n" + r.out).find("\nwritten: "), std::string::npos) << "no success claimed\n" << r.out;
         EXPECT_EQ(r.err.find("libpng"), std::string::npos) << r.err;

@@ -156,8 +156,8 @@ private:
             ipp += std::string("\x00\x01\x01", 3);
         }
         ipp += '\x03';
-        Send(c, "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " + std::to_string(ipp.size()) +
-                    "\r\nConnection: close\r\n\r\n" + ipp);
+        Send(c, "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
+                    std::to_string(ipp.size()) + "\r\nConnection: close\r\n\r\n" + ipp);
     }
 
     static void Name(std::string& out, const std::string& name) {

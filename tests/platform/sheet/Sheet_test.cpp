@@ -174,9 +174,9 @@ TEST_F(SheetTest, TempTargetKeepsTheReplacedFilesBitsAndRefusesOneTheUserMayNotW
         fs::permissions(p, mode);
     };
     using fs::perms;
-    for (const perms mode : {perms::owner_read | perms::owner_write | perms::group_read,
-                             perms::owner_read | perms::owner_write,
-                             perms::owner_all | perms::group_read | perms::others_read}) {
+    for (const perms mode :
+         {perms::owner_read | perms::owner_write | perms::group_read, perms::owner_read | perms::owner_write,
+          perms::owner_all | perms::group_read | perms::others_read}) {
         const std::string f = path("rel.pdf");
         oldFile(f, mode);
         EXPECT_EQ(replace(f), "");
