@@ -1,6 +1,10 @@
 #include "host/ReportDriver.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/sheet/SafeFile.h"
+
+#include <QBuffer>
+#include <QByteArray>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -16,7 +20,6 @@
 #include <QPushButton>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
@@ -95,7 +98,10 @@ private:
                 const bool yes = role == QMessageBox::YesRole || caption == "sim" || caption == "sí" || caption == "yes";
                 const bool no = role == QMessageBox::NoRole || caption == "não" || caption == "no";
                 question = question || yes || no;
-                if (text.find("já existe") != std::string::npos ? yes : no) choice = b;
+                // Overwriting is agreed to, in the module's words and in those of Qt's print dialog.
+                const bool exists = text.find("já existe") != std::string::npos ||
+                                    text.find("already exists") != std::string::npos;
+                if (exists ? yes : no) choice = b;
             }
             // A warning or an error that asks nothing is the module refusing the run.
             const auto icon = box->icon();
@@ -108,8 +114,13 @@ private:
             return;
         }
         if (auto* pd = qobject_cast<QPrintDialog*>(modal)) {
-            // Without a printer the dialog offers printing to a PDF file: choose it, with our file.
-            if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+            // With a file named, the report is printed into that file whatever printers the machine
+            // has: the dialog's own choice is replaced once it has set up the printer, so no job
+            // ever reaches a printer. Without one it prints where the dialog says.
+            if (!run_.output.empty()) {
+                const QString file = QString::fromUtf8(run_.output.c_str());
+                // The dialog's own file output, so that its checks (a folder, a file it may not
+                // write, one that exists) concern this file.
                 for (QComboBox* c : pd->findChildren<QComboBox*>())
                     for (int i = 0; i < c->count(); ++i)
                         if (c->itemText(i).contains("PDF")) {
@@ -117,10 +128,17 @@ private:
                             emit c->activated(i);
                         }
                 for (QLineEdit* e : pd->findChildren<QLineEdit*>())
-                    if (e->objectName() == "filename") e->setText(QString::fromUtf8(run_.output.c_str()));
+                    if (e->objectName() == "filename") e->setText(file);
+                QObject::connect(pd, qOverload<QPrinter*>(&QPrintDialog::accepted), pd, [file](QPrinter* p) {
+                    p->setPrinterName(QString());
+                    p->setOutputFormat(QPrinter::PdfFormat);
+                    p->setOutputFileName(file);
+                });
                 out_.files.push_back(run_.output);
             }
             pd->accept();
+            // Its checks refused the file (their box was answered): the print is cancelled.
+            if (pd->isVisible()) pd->reject();
             return;
         }
         const std::string name = modal->objectName().toStdString();
@@ -160,7 +178,21 @@ private:
         std::string file = run_.pngPrefix + "-1.png";
         preview->resize(1000, 1300);
         QApplication::processEvents();
-        if (viewer->grab().save(QString::fromUtf8(file.c_str()), "PNG")) out_.files.push_back(file);
+        // Encoded in memory, then written complete or not at all: a disk that does not take it is
+        // told by its cause and leaves no broken picture.
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!viewer->grab().save(&buffer, "PNG")) {
+            out_.refusals.push_back("não foi possível gerar a imagem da página: " + file);
+            return;
+        }
+        try {
+            sheet::WriteWholeFile(file, png.constData(), static_cast<unsigned long>(png.size()));
+            out_.files.push_back(file);
+        } catch (const std::exception& e) {
+            out_.refusals.push_back(e.what());
+        }
     }
 
     const ReportRun& run_;
@@ -184,14 +216,17 @@ ReportOutcome DriveReport(const ReportRun& run) {
     // From the first field on: a field may refuse to be left with a box.
     ModalAnswerer answerer(run, out);
 
-    if (run.company > 0) {
-        auto* combo = Child<QComboBox>(form, "DBLookupComboEmpresa");
+    // Only a company the combo offers (those the user may choose) is run; the window's fallback to
+    // another company is never taken for the one asked.
+    auto* combo = Child<QComboBox>(form, "DBLookupComboEmpresa");
+    {
         char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%02d - ", run.company);
         int index = -1;
         for (int i = 0; i < combo->count(); ++i)
             if (combo->itemText(i).startsWith(QString::fromUtf8(prefix))) index = i;
-        if (index < 0) throw rtl::Exception("empresa não disponível: " + std::to_string(run.company));
+        if (run.company < 0 || index < 0)
+            throw rtl::Exception("empresa não disponível: " + std::to_string(run.company));
         Focus(combo);
         combo->setCurrentIndex(index);
         emit combo->activated(index);
@@ -202,6 +237,12 @@ ReportOutcome DriveReport(const ReportRun& run) {
     Focus(Child<QWidget>(form, "DBLookupComboEmpresa")); // leaving the field looks the rancher up
 
     out.header = Child<QLabel>(form, "txtPecuarista")->text().toStdString();
+    // The company the report runs for: the code in front of the chosen label ("01 - ...").
+    const QString chosen = combo->currentText();
+    const qsizetype dash = chosen.indexOf(QStringLiteral(" - "));
+    bool numeric = false;
+    const int code = dash > 0 ? chosen.left(dash).trimmed().toInt(&numeric) : 0;
+    out.company = numeric ? code : -1;
     if (run.action == "visualiza") Click(form, "B_Visualiza");
     else if (run.action == "imprime") Click(form, "B_Imprime");
     else if (run.action == "exportar") Click(form, "B_Exportar");

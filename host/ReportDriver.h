@@ -3,8 +3,9 @@
 // company, the period and the rancher are typed into the controls found by their component names,
 // then Visualiza, Imprime or Exportar is clicked. Every modal window the module opens on the way is
 // answered: the preview's pages are saved as PNG files and the preview closed, the export dialog is
-// filled and saved, the print dialog prints to a PDF file when no printer exists, and message boxes
-// are answered (overwrite: yes; opening the spreadsheet: no; the rest: their default).
+// filled and saved, the print dialog prints into the output file when one is named (whatever
+// printers the machine has), and message boxes are answered (overwrite: yes; opening the
+// spreadsheet: no; the rest: their default).
 #include <string>
 #include <vector>
 
@@ -13,12 +14,12 @@ class QWidget;
 namespace host {
 
 struct ReportRun {
-    int company = 0;              // 0: the window's own choice
+    int company = 1;              // chosen in the company combo; refused when it does not offer it
     std::string from, to;         // "dd/mm/yyyy"
     int rancher = 0;              // 0: all
     std::string action;           // "visualiza", "imprime" or "exportar"
     std::string format;           // exportar: "xlsx" or "pdf"
-    std::string output;           // exportar: the file; imprime: the PDF file without printer
+    std::string output;           // exportar: the file as typed; imprime: the PDF file (no printer)
     std::string pngPrefix;        // visualiza: "<prefix>-<page>.png"
 };
 
@@ -29,6 +30,7 @@ struct ReportOutcome {
     std::vector<std::string> refusals;
     std::vector<std::string> files;    // files written
     std::string header;                // the rancher label and the period, as the window shows them
+    int company = -1;                  // the company the report ran for (-1: none chosen)
 };
 
 // Runs one action on the open report window (the modeless one the module showed).

@@ -31,14 +31,16 @@ void Usage() {
         "  --db FOLDER        stand-in ERP database folder (default demo-db; created on first use)\n"
         "  --orders N         purchase orders of a new demo database (default 2000)\n"
         "  --language N       1 Portuguese, 2 Spanish, 3 English (default 1)\n"
-        "  --company N        company of the session and of the report (default 1)\n"
+        "  --company N        company of the session and of the report (default 1; one the user may choose)\n"
         "  --user NAME        database login (default ZEPRA)\n"
         "  --module PATH      the module image (default: beside erp-host)\n"
         "  --sync-only        load, synchronise and release the module without showing the report\n"
         "  --from DATE --to DATE   the period, dd/mm/yyyy (default 01/01/2024 to 31/03/2024)\n"
         "  --rancher N        one rancher (default 0: all)\n"
         "  --action A         visualiza, imprime or exportar: run the report without a user\n"
-        "  --format F --out FILE   exportar: xlsx or pdf, and the file; imprime: the PDF file without printer\n"
+        "  --format F --out FILE   exportar: xlsx or pdf, and the file (the module gives it the format's\n"
+        "                     extension; the files written are told); imprime: print into this PDF file\n"
+        "                     instead of a printer\n"
         "  --png PREFIX       visualiza: save the preview's first page as PREFIX-1.png\n"
         "  --demo DIR         the whole road without a user: PDF, xlsx and the preview's first page in DIR");
 }
@@ -77,39 +79,79 @@ FileState StateOf(const std::string& path) {
 }
 bool WrittenSince(const std::string& path, const FileState& before) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || st.st_size == 0) return false;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return false;
     if (!before.exists) return true;
     return st.st_dev != before.dev || st.st_ino != before.ino || st.st_mtim.tv_sec != before.mtime.tv_sec ||
            st.st_mtim.tv_nsec != before.mtime.tv_nsec;
 }
 
+// A file a run is asked for, and the files beside it that may be what the module writes for it: the
+// module gives the name the chosen format's extension ("rel" -> "rel.pdf", "rel.xlsx" -> "rel.pdf"),
+// so the candidates are the name itself and the names that begin with it, or with it without its
+// extension, followed by a dot.
+struct Planned {
+    std::string path;
+    std::map<std::string, FileState> before; // candidate -> its state before the run
+};
+bool Candidate(const std::string& name, const std::string& asked) {
+    if (name == asked) return true;
+    const auto dot = asked.find_last_of('.');
+    const std::string stem = dot != std::string::npos && dot > 0 ? asked.substr(0, dot) : asked;
+    for (const std::string& p : {asked, stem})
+        if (name.size() > p.size() + 1 && name.compare(0, p.size() + 1, p + ".") == 0) return true;
+    return false;
+}
+Planned Plan(const std::string& path) {
+    Planned p;
+    p.path = path;
+    const std::filesystem::path asked(path);
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(asked.parent_path(), ec)) {
+        const std::string name = e.path().filename().string();
+        if (Candidate(name, asked.filename().string())) p.before[e.path().string()] = StateOf(e.path().string());
+    }
+    p.before.emplace(path, StateOf(path));
+    return p;
+}
+// The candidates the run has written, in name order.
+std::vector<std::string> WrittenFor(const Planned& p) {
+    std::vector<std::string> out;
+    const std::filesystem::path asked(p.path);
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(asked.parent_path(), ec)) {
+        const std::string file = e.path().string();
+        if (!Candidate(e.path().filename().string(), asked.filename().string())) continue;
+        auto b = p.before.find(file);
+        if (WrittenSince(file, b == p.before.end() ? FileState{} : b->second)) out.push_back(file);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 // One action on the report window; false when the module refused it or a file was not written.
-bool RunOnce(const host::ReportRun& r) {
-    std::vector<std::string> planned;
-    if (!r.output.empty()) planned.push_back(r.output);
-    if (!r.pngPrefix.empty()) planned.push_back(r.pngPrefix + "-1.png");
-    std::map<std::string, FileState> before;
-    for (const std::string& f : planned) before[f] = StateOf(f);
+// company: the company the report ran for.
+bool RunOnce(const host::ReportRun& r, int& company) {
+    std::vector<Planned> planned;
+    // Printing without a file goes to a printer; every other action owes its files.
+    if (!r.output.empty()) planned.push_back(Plan(r.output));
+    if (!r.pngPrefix.empty()) planned.push_back(Plan(r.pngPrefix + "-1.png"));
 
     host::ReportOutcome out = host::DriveReport(r);
+    company = out.company;
     bool ok = true;
     for (const std::string& m : out.refusals) {
         std::fprintf(stderr, "erp-host: %s: %s\n", r.action.c_str(), m.c_str());
         ok = false;
     }
-    // Printing reaches a printer when there is one; every other action owes its files.
-    if (r.action != "imprime")
-        for (const std::string& f : planned)
-            if (std::find(out.files.begin(), out.files.end(), f) == out.files.end()) out.files.push_back(f);
-    for (const std::string& f : out.files) {
-        auto b = before.find(f);
-        const bool written = WrittenSince(f, b == before.end() ? FileState{} : b->second);
-        std::printf("%s: %s\n", written ? "written" : "NOT written", f.c_str());
-        if (written) continue;
+    for (const Planned& p : planned) {
+        const std::vector<std::string> written = WrittenFor(p);
+        for (const std::string& f : written) std::printf("written: %s\n", f.c_str());
+        if (!written.empty()) continue;
+        std::printf("NOT written: %s\n", p.path.c_str());
         ok = false;
         // The module's last word explains it (an export's error box, for one).
         if (!out.messages.empty())
-            std::fprintf(stderr, "erp-host: %s: %s not written: %s\n", r.action.c_str(), f.c_str(),
+            std::fprintf(stderr, "erp-host: %s: %s not written: %s\n", r.action.c_str(), p.path.c_str(),
                          out.messages.back().c_str());
     }
     return ok;
@@ -171,7 +213,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "erp-host: the period must be given as dd/mm/yyyy\n");
         return 2;
     }
+    for (char& c : run.format)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (run.action == "exportar" && run.format != "xlsx" && run.format != "pdf") {
+        std::fprintf(stderr, "erp-host: --format must be xlsx or pdf, not '%s'\n", run.format.c_str());
+        return 2;
+    }
+    if (!run.action.empty() && run.action != "visualiza" && run.action != "imprime" && run.action != "exportar") {
+        std::fprintf(stderr, "erp-host: unknown action '%s'\n", run.action.c_str());
+        return 2;
+    }
     if (!run.output.empty()) run.output = std::filesystem::absolute(run.output).string();
+    if (!run.pngPrefix.empty()) run.pngPrefix = std::filesystem::absolute(run.pngPrefix).string();
     run.company = o.company;
     if (o.modulePath.empty()) o.modulePath = host::DefaultModulePath();
     const bool unattended = !run.action.empty() || !demoDir.empty();
@@ -194,11 +247,13 @@ int main(int argc, char** argv) {
                 std::vector<host::ReportRun> runs =
                     demoDir.empty() ? std::vector<host::ReportRun>{run} : DemoRuns(run, demoDir);
                 module.ShowReport(false);
+                int company = -1;
                 for (const host::ReportRun& r : runs)
-                    if (!RunOnce(r)) status = 1;
+                    if (!RunOnce(r, company)) status = 1;
                 if (status == 0) {
-                    auto t = connection.ReportTotals(from, to, o.company, run.rancher);
-                    std::printf("report totals (company %d, %s a %s): %d rows, %s head, value %s\n", o.company,
+                    // Counted for the company the report ran for.
+                    auto t = connection.ReportTotals(from, to, company, run.rancher);
+                    std::printf("report totals (company %d, %s a %s): %d rows, %s head, value %s\n", company,
                                 run.from.c_str(), run.to.c_str(), t.rows, rtl::FormatFloat("#,0", t.heads).c_str(),
                                 rtl::FormatFloat("#,0.00;-#,0.00", t.value).c_str());
                 }

@@ -3,6 +3,8 @@
 #include "platform/report/Paginator.h"
 #include "platform/report/Renderer.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/sheet/SafeFile.h"
+#include "platform/sheet/Sheet.h"
 
 #include <QIODevice>
 #include <QPageLayout>
@@ -168,28 +170,34 @@ void SetScreenDevice(TScreenDeviceFn fn) {
     ScreenHook() = std::move(fn);
 }
 
-int PrintToPdf(TppReport& report, const std::string& path) {
+namespace {
+// The report as a PDF file through the checked writer, pages fromPage..toPage (0: from the first, to
+// the last) on the given page layout.
+int WritePdf(TppReport& report, const std::string& path, const QPageLayout& layout, int fromPage,
+             int toPage) {
     PdfFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw EPdfWriteError(rtl::Format("Cannot create file \"%s\". %s", {path, std::strerror(file.Error())}),
-                             file.Error());
+        throw EPdfWriteError(
+            rtl::Format("Cannot create file \"%s\". %s", {path, std::strerror(file.Error())}), file.Error());
     auto fail = [&](int cause) {
         file.Discard();
         if (cause == 0) throw EPdfWriteError(rtl::Format("Cannot write file \"%s\"", {path}), 0);
-        throw EPdfWriteError(rtl::Format("Cannot write file \"%s\". %s", {path, std::strerror(cause)}), cause);
+        throw EPdfWriteError(rtl::Format("Cannot write file \"%s\". %s", {path, std::strerror(cause)}),
+                             cause);
     };
     int pages = 0;
     {
         QPdfWriter writer(&file);
-        writer.setPageLayout(LayoutOf(report));
+        writer.setPageLayout(layout);
         writer.setTitle(QString::fromStdString(report.PrinterSetup.DocumentName));
         writer.setCreator(QStringLiteral("report engine"));
         QPainter painter;
         if (!painter.begin(&writer)) fail(file.Error());
         try {
             // A file that stopped taking data ends the run at the next page.
-            pages = StreamPages(report, painter, writer.resolution() / 25.4,
-                                [&] { return !file.Failed() && writer.newPage(); });
+            pages = StreamPages(
+                report, painter, writer.resolution() / 25.4,
+                [&] { return !file.Failed() && writer.newPage(); }, fromPage, toPage);
         } catch (...) {
             painter.end();
             file.Discard();
@@ -199,6 +207,34 @@ int PrintToPdf(TppReport& report, const std::string& path) {
     }
     if (!file.Finish()) fail(file.Error());
     return pages;
+}
+
+// A printer set to print into a PDF file: the file is written by the checked writer into a
+// temporary file beside it, which replaces the file only when complete. Failures are told about
+// the file the user chose, with their cause.
+int PrintToFile(TppReport& report, const QPrinter& printer, int fromPage, int toPage) {
+    const std::string path = printer.outputFileName().toStdString();
+    QPageLayout layout = printer.pageLayout();
+    layout.setMinimumMargins(QMarginsF(0, 0, 0, 0));
+    layout.setMargins(QMarginsF(0, 0, 0, 0));
+    sheet::TTempTarget target(path);
+    int pages = 0;
+    try {
+        pages = WritePdf(report, target.TempPath(), layout, fromPage, toPage);
+        target.Commit();
+    } catch (const EPdfWriteError& e) {
+        if (e.Cause != 0) throw sheet::EWriteError(sheet::CauseText(e.Cause, path));
+        throw sheet::EWriteError(target.Shown(e.Message));
+    } catch (rtl::Exception& e) {
+        e.Message = target.Shown(e.Message);
+        throw;
+    }
+    return pages;
+}
+} // namespace
+
+int PrintToPdf(TppReport& report, const std::string& path) {
+    return WritePdf(report, path, LayoutOf(report), 0, 0);
 }
 
 void SetupPrinter(const TppReport& report, QPrinter& printer) {
@@ -211,14 +247,16 @@ void SetupPrinter(const TppReport& report, QPrinter& printer) {
 }
 
 int PrintToPrinter(TppReport& report, QPrinter& printer) {
-    QPainter painter;
-    if (!painter.begin(&printer)) throw rtl::EInvalidOperation("Printer is not currently printing");
-    const double dotsPerMm = printer.resolution() / 25.4;
     int from = 0, to = 0;
     if (printer.printRange() == QPrinter::PageRange) {
         from = printer.fromPage();
         to = printer.toPage();
     }
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        return PrintToFile(report, printer, from, to);
+    QPainter painter;
+    if (!painter.begin(&printer)) throw rtl::EInvalidOperation("Printer is not currently printing");
+    const double dotsPerMm = printer.resolution() / 25.4;
     try {
         int pages = StreamPages(
             report, painter, dotsPerMm, [&] { return printer.newPage(); }, from, to);

@@ -33,15 +33,24 @@ TTempTarget::TTempTarget(std::string target) : target_(std::move(target)) {
     const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
     if (base.empty()) throw EWriteError(CauseText(EISDIR, target_));
     struct stat st {};
-    if (::stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        throw EWriteError(CauseText(EISDIR, target_));
+    if (::stat(target_.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) throw EWriteError(CauseText(EISDIR, target_));
+        // A file the user may not write is not replaced behind its back.
+        if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
+            if (errno == EACCES || errno == EPERM)
+                throw EWriteError("Sem permissão para gravar o arquivo \"" + target_ + "\".");
+            throw EWriteError(CauseText(errno, target_));
+        }
+        mode_ = st.st_mode & 0777;
+    } else {
+        // The finished file gets the permissions of a file created the ordinary way.
+        mode_ = defaultMode();
+    }
     std::string pattern = dir + "." + base + ".XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     const int fd = ::mkstemp(buf.data());
     if (fd < 0) throw EWriteError(CauseText(errno, target_));
-    // The finished file gets the permissions of a file created the ordinary way.
-    ::fchmod(fd, defaultMode());
     ::close(fd);
     temp_.assign(buf.data());
 }
@@ -55,8 +64,31 @@ void TTempTarget::Commit() {
     struct stat st {};
     if (::stat(temp_.c_str(), &st) != 0 || st.st_size == 0)
         throw EWriteError("O arquivo \"" + target_ + "\" não foi gravado.");
+    if (::chmod(temp_.c_str(), static_cast<mode_t>(mode_)) != 0) throw EWriteError(CauseText(errno, target_));
     if (::rename(temp_.c_str(), target_.c_str()) != 0) throw EWriteError(CauseText(errno, target_));
     committed_ = true;
+}
+
+void WriteWholeFile(const std::string& target, const void* data, unsigned long size) {
+    TTempTarget t(target);
+    const int fd = ::open(t.TempPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) throw EWriteError(CauseText(errno, target));
+    const char* p = static_cast<const char*>(data);
+    int err = 0;
+    for (unsigned long left = size; left > 0 && err == 0;) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        p += n;
+        left -= static_cast<unsigned long>(n);
+    }
+    if (err == 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err != 0) throw EWriteError(CauseText(err, target));
+    t.Commit();
 }
 
 std::string TTempTarget::Shown(std::string message) const {

@@ -8,7 +8,9 @@ namespace sheet {
 class TTempTarget {
 public:
     // Reserves the temporary file in the target's folder. EWriteError with the cause (folder
-    // missing, no permission, disk full) when the folder cannot take it.
+    // missing, no permission, disk full) when the folder cannot take it, and when the target exists
+    // and the user may not write it (refused as writing it directly would be, before anything is
+    // written).
     explicit TTempTarget(std::string target);
     // Removes the temporary file unless committed.
     ~TTempTarget();
@@ -17,8 +19,9 @@ public:
 
     const std::string& Target() const { return target_; }
     const std::string& TempPath() const { return temp_; }
-    // Replaces the target with the temporary file. EWriteError when the temporary file is missing or
-    // empty (nothing was written) or cannot be renamed.
+    // Replaces the target with the temporary file, which takes the permission bits of the file it
+    // replaces (a new file those of a file created the ordinary way). EWriteError when the temporary
+    // file is missing or empty (nothing was written) or cannot be renamed.
     void Commit();
     bool Committed() const { return committed_; }
     // A message about the temporary file told about the target: the user knows only the target.
@@ -27,8 +30,13 @@ public:
 private:
     std::string target_;
     std::string temp_;
+    unsigned mode_ = 0;
     bool committed_ = false;
 };
+
+// Writes the bytes as the file target, complete or not at all (through a TTempTarget; every write and
+// the flush to disk checked). EWriteError with the cause naming the target.
+void WriteWholeFile(const std::string& target, const void* data, unsigned long size);
 
 // True when a file (or anything else) exists at the path.
 bool PathExists(const std::string& path);

@@ -10,6 +10,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/Translation.h"
+#include "tests/platform/sheet/FullDisk.h"
 #include "tests/platform/sheet/XlsxReader.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
@@ -468,6 +469,52 @@ TEST_F(PrintTest, PdfExportWritesTheFileAndLeavesTheReportsDeviceAsItWas) {
     EXPECT_EQ(entries(), (std::vector<std::string>{"rel.pdf", "rel.pdf.txt"}));
 }
 
+// After the user agrees to overwrite, the new file keeps the old one's permission bits; one the user
+// may not write is refused with the reason, the old file kept (root may write it: replaced, still
+// read-only).
+TEST_F(PrintTest, OverwritingKeepsTheTargetsPermissionBits) {
+    auto f = ui::NewForm<TF_Print_Form5>();
+    auto r = SmallReport();
+    Rows q;
+    Purchases(q, 2);
+    auto bits = [](const std::string& p) { return fs::status(p).permissions() & fs::perms::mask; };
+    using fs::perms;
+    const std::string pdf = path("rel.pdf"), xlsx = path("rel.xlsx");
+    std::ofstream(pdf) << "old";
+    std::ofstream(xlsx) << "old";
+    fs::permissions(pdf, perms::owner_read | perms::owner_write | perms::group_read);
+    fs::permissions(xlsx, perms::owner_read | perms::owner_write);
+    ui::TScriptedResponder boxes({ui::mrYes, ui::mrOk, ui::mrYes, ui::IDNO});
+    f->exportar_pdf(r.get(), pdf);
+    f->exportar_excel2(&q, xlsx);
+    EXPECT_NE(pdfText(pdf).find("Compra de gado exportada"), std::string::npos);
+    EXPECT_EQ(bits(pdf), perms::owner_read | perms::owner_write | perms::group_read);
+    EXPECT_EQ(xlsxtest::Workbook(xlsx).Cells().size(), 18u);
+    EXPECT_EQ(bits(xlsx), perms::owner_read | perms::owner_write);
+
+    const perms readOnly = perms::owner_read | perms::group_read | perms::others_read;
+    const std::string ro = path("ro.pdf");
+    std::ofstream(ro) << "old";
+    fs::permissions(ro, readOnly);
+    boxes.Clear();
+    boxes.Push(ui::mrYes);
+    if (::geteuid() == 0) {
+        f->exportar_pdf(r.get(), ro);
+        EXPECT_NE(pdfText(ro).find("Compra de gado exportada"), std::string::npos);
+    } else {
+        try {
+            f->exportar_pdf(r.get(), ro);
+            ADD_FAILURE() << "no error";
+        } catch (const rtl::Exception& e) {
+            EXPECT_EQ(std::string(e.what()), "Sem permissão para gravar o arquivo \"" + ro + "\".");
+        }
+        EXPECT_EQ(read(ro), "old");
+    }
+    EXPECT_EQ(bits(ro), readOnly);
+    for (const std::string& n : entries())
+        EXPECT_NE(n[0], '.') << n;
+}
+
 // A PDF export that cannot be written in full: an error that names the file the user chose, never
 // the success box; the file that was there stays as it was and no temporary file is left.
 void ExpectIncompletePdfRefused(TF_Print_Form5& f, rpt::TppReport& r, const fs::path& folder,
@@ -513,25 +560,11 @@ TEST_F(PrintTest, PdfExportThatTheDiskDoesNotTakeIsAnErrorAndKeepsTheOldFile) {
 
 // The same on a real file system that is full: a small tmpfs mounted for the test (root only).
 TEST_F(PrintTest, ExportsOnAFullFileSystemAreErrorsNamingTheChosenFile) {
-    const fs::path mnt = dir / "full";
-    fs::create_directories(mnt);
-    if (::mount("zp-full", mnt.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0700") != 0)
-        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
-    struct Unmount {
-        fs::path at;
-        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-    } unmount{mnt};
+    fulldisk::FullDisk disk(dir / "full");
+    if (!disk.Valid()) GTEST_SKIP() << "cannot mount a small file system here: " << disk.Why();
+    const fs::path mnt = disk.Path();
     std::ofstream(mnt / "rel.pdf") << "old";
-    // Fill it to the last byte: a file can still be created, but takes no data.
-    {
-        const int fd = ::open((mnt / "filler").c_str(), O_WRONLY | O_CREAT, 0600);
-        ASSERT_GE(fd, 0);
-        const std::string block(4096, '\0');
-        for (size_t size = block.size(); size > 0; size /= 2)
-            while (::write(fd, block.data(), size) == static_cast<ssize_t>(size)) {
-            }
-        ::close(fd);
-    }
+    ASSERT_TRUE(disk.Fill());
     auto f = ui::NewForm<TF_Print_Form5>();
     auto r = SmallReport();
     ExpectIncompletePdfRefused(*f, *r, mnt, "espaço");

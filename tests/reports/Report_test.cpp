@@ -7,6 +7,7 @@
 #include "module/MainBlock.h"
 #include "platform/rtl/SysUtils.h"
 
+#include "tests/host/FakeCups.h"
 #include "tests/platform/sheet/XlsxReader.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QPrinterInfo>
 
 #include <cstdio>
 #include <filesystem>
@@ -45,9 +47,18 @@ int Count(const std::string& text, const std::string& what) {
     return n;
 }
 
+// The print server of these tests: printers exist or not as a test says, never the machine's.
+fakecups::Server& Cups() {
+    static fakecups::Server server;
+    return server;
+}
+
 class ReportRoad : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(Cups().Valid());
+        Cups().Install();
+        Cups().OfferPrinter(false);
         static int argc = 1;
         static char arg0[] = "report_test";
         static char* argv[] = {arg0, nullptr};
@@ -130,13 +141,23 @@ TEST_F(ReportRoad, PreviewWritesItsFirstPage) {
     EXPECT_TRUE(std::filesystem::exists(File("p-1.png")));
 }
 
-TEST_F(ReportRoad, PrintingWithoutAPrinterGoesToAPdfFile) {
-    run.action = "imprime";
-    run.output = File("printed.pdf");
-    host::DriveReport(run);
-    ASSERT_TRUE(std::filesystem::exists(run.output));
-    std::string text = Shell("pdftotext -layout '" + run.output + "' -");
-    EXPECT_NE(text.find(rtl::FormatFloat("#,0.00;-#,0.00", Totals().value)), std::string::npos);
+// Printing into a file named by the host writes that file, with a default printer and without
+// one; no job ever reaches the printer.
+TEST_F(ReportRoad, PrintingIntoAFileWritesItWithOrWithoutAPrinter) {
+    for (const bool printer : {false, true}) {
+        SCOPED_TRACE(printer ? "a default printer" : "no printer");
+        Cups().OfferPrinter(printer);
+        ASSERT_EQ(QPrinterInfo::availablePrinterNames().contains(fakecups::Server::kPrinter), printer);
+        const int jobs = Cups().Jobs();
+        run.action = "imprime";
+        run.output = File(printer ? "printed-with.pdf" : "printed-without.pdf");
+        host::ReportOutcome out = host::DriveReport(run);
+        EXPECT_TRUE(out.refusals.empty()) << out.refusals.front();
+        EXPECT_EQ(Cups().Jobs(), jobs) << "a job reached the printer";
+        ASSERT_TRUE(std::filesystem::exists(run.output));
+        std::string text = Shell("pdftotext -layout '" + run.output + "' -");
+        EXPECT_NE(text.find(rtl::FormatFloat("#,0.00;-#,0.00", Totals().value)), std::string::npos);
+    }
 }
 
 TEST_F(ReportRoad, MissingOrImpossibleDatesWarnAndRunNothing) {

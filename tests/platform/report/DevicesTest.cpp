@@ -3,6 +3,7 @@
 #include "platform/report/Paginator.h"
 #include "platform/report/Renderer.h"
 #include "platform/report/Viewer.h"
+#include "platform/sheet/Sheet.h"
 #include "tests/platform/report/QtApp.h"
 #include "tests/platform/report/SampleLayout.h"
 
@@ -401,6 +402,47 @@ TEST_F(Devices, PrinterPrintsOnlyThePageRangeChosen) {
     EXPECT_NE(text.find("50083"), std::string::npos);
     EXPECT_EQ(text.find("50082"), std::string::npos);
     EXPECT_EQ(text.find("50166"), std::string::npos);
+}
+
+// A printer set to print into a file writes it as the PDF device does: complete or not at all. A
+// disk that stops taking data midway is an error in the user's words naming the file chosen; the
+// file that was there stays as it was and nothing else is left in its folder.
+TEST_F(Devices, PrintingIntoAFileTheDiskDoesNotTakeIsAnErrorAndKeepsTheOldFile) {
+    Build(180);
+    const fs::path file = dir / "impresso.pdf";
+    std::ofstream(file) << "old";
+    auto printTo = [&] {
+        QPrinter printer(QPrinter::HighResolution);
+        SetupPrinter(layout.Report, printer);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(file.string()));
+        return PrintToPrinter(layout.Report, printer);
+    };
+    for (const size_t room : {size_t(0), size_t(20000)}) {
+        size_t written = 0;
+        SetPdfFileWrite([&](int fd, const char* data, unsigned long n) -> long {
+            if (written + n > room) {
+                errno = ENOSPC;
+                return -1;
+            }
+            written += n;
+            return ::write(fd, data, n);
+        });
+        try {
+            printTo();
+            ADD_FAILURE() << "no error with room for " << room;
+        } catch (const sheet::EWriteError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Não há espaço suficiente no disco para gravar o arquivo \"" + file.string() + "\".");
+        }
+        std::ifstream in(file);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old") << room;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << room;
+    }
+    SetPdfFileWrite(nullptr);
+    // With room, the file is replaced by the whole report.
+    EXPECT_EQ(printTo(), 3);
+    EXPECT_EQ(PdfPages(file), 3);
 }
 
 TEST_F(Devices, LandscapeSwapsThePageAndRightAlignedTextsEndAtTheirBox) {

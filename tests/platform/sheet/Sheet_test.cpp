@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -148,6 +150,73 @@ TEST_F(SheetTest, TempTargetNamesTheCauseOfAFolderThatCannotTakeTheFile) {
         fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
         EXPECT_NE(causeOf(path("ro/rel.pdf")).find("Sem permissão"), std::string::npos);
     }
+}
+
+// Replacing a file keeps its permission bits. A file the user may not write is refused before
+// anything is written, as writing it directly would be: where the tests run as root (who may write
+// it), it is replaced keeping its bits, and the refusal is checked as an unprivileged user in a
+// child process.
+TEST_F(SheetTest, TempTargetKeepsTheReplacedFilesBitsAndRefusesOneTheUserMayNotWrite) {
+    auto replace = [](const std::string& target) -> std::string {
+        try {
+            sheet::TTempTarget t(target);
+            std::ofstream(t.TempPath()) << "new";
+            t.Commit();
+        } catch (const sheet::EWriteError& e) {
+            return e.what();
+        }
+        return {};
+    };
+    auto bits = [](const std::string& p) { return fs::status(p).permissions() & fs::perms::mask; };
+    auto oldFile = [&](const std::string& p, fs::perms mode) {
+        fs::remove(p);
+        std::ofstream(p) << "old";
+        fs::permissions(p, mode);
+    };
+    using fs::perms;
+    for (const perms mode :
+         {perms::owner_read | perms::owner_write | perms::group_read, perms::owner_read | perms::owner_write,
+          perms::owner_all | perms::group_read | perms::others_read}) {
+        const std::string f = path("rel.pdf");
+        oldFile(f, mode);
+        EXPECT_EQ(replace(f), "");
+        EXPECT_EQ(read(f), "new");
+        EXPECT_EQ(bits(f), mode) << static_cast<int>(mode);
+        EXPECT_EQ(entries().size(), 1u);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(replace(path("novo.pdf")), "");
+    EXPECT_EQ(static_cast<mode_t>(bits(path("novo.pdf"))), 0666 & ~mask) << "a new file: the ordinary bits";
+
+    const std::string ro = path("ro.pdf");
+    const perms readOnly = perms::owner_read | perms::group_read | perms::others_read;
+    const std::string refused = "Sem permissão para gravar o arquivo \"" + ro + "\".";
+    oldFile(ro, readOnly);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(replace(ro), refused);
+        EXPECT_EQ(read(ro), "old");
+    } else {
+        EXPECT_EQ(replace(ro), "");
+        EXPECT_EQ(read(ro), "new");
+        EXPECT_EQ(bits(ro), readOnly) << "root writes it, and it stays read-only";
+        // As a user who may write the folder but not the file.
+        oldFile(ro, readOnly);
+        fs::permissions(dir, perms::all);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+            ::_exit(replace(ro) == refused ? 0 : 1);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot act as an unprivileged user here";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "not refused, or not in these words";
+        EXPECT_EQ(read(ro), "old");
+    }
+    for (const std::string& n : entries())
+        EXPECT_EQ(n.find(".ro.pdf."), std::string::npos) << n;
 }
 
 TEST(SheetCause, TextsByErrno) {
