@@ -9,8 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 using namespace boleto;
 using boleto_teste::Texto;
@@ -222,8 +224,9 @@ TEST_F(Saida, MissingTemporaryFolderIsAnErrorNamingIt) {
         GerarPDF(*t, "", "A", mensagem);
         ADD_FAILURE() << "no error";
     } catch (const rtl::EInOutError& e) {
+        // The system's text of the error, in whatever language the system speaks.
         EXPECT_EQ(e.Message, "A pasta temporária \"" + falta +
-                                 "\" não existe ou não pode ser gravada: No such file or directory");
+                                 "\" não existe ou não pode ser gravada: " + std::strerror(ENOENT));
     }
     EXPECT_FALSE(QFile::exists(QString::fromStdString(falta)));
 }
