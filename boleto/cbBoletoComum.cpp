@@ -316,6 +316,16 @@ std::string Valor(rtl::Currency v) {
 std::string Maiusculas(const std::string& s) {
     return rtl::AnsiUpperCase(s);
 }
+std::string DocumentoPessoa(const TcbPessoa& p) {
+    switch (p.TipoInscricao) {
+    case tiPessoaFisica:
+        return "CPF: " + FormatarComMascara(kMascaraCPF, p.NumeroCPFCGC);
+    case tiPessoaJuridica:
+        return "CNPJ: " + FormatarComMascara(kMascaraCNPJ, p.NumeroCPFCGC);
+    default:
+        return p.NumeroCPFCGC;
+    }
+}
 
 TPreenchimento::TPreenchimento(TcbTitulo& t, TFormBoleto& f)
     : t_(t), f_(f), banco_(t.Cedente.ContaBancaria.Banco.Codigo()),
@@ -550,12 +560,7 @@ void TPreenchimento::Parte(int p) {
     Set(N("txtSacadoCEPBairroCidadeEstado", p),
         Maiusculas(FormatarComMascara("00000-000;0; ", s.Endereco.CEP.str()) + "    " + s.Endereco.Bairro +
                    "    " + s.Endereco.Cidade + "    " + s.Endereco.Estado.str()));
-    std::string documento = s.NumeroCPFCGC;
-    if (s.TipoInscricao == tiPessoaFisica)
-        documento = "CPF: " + FormatarComMascara(kMascaraCPF, s.NumeroCPFCGC);
-    if (s.TipoInscricao == tiPessoaJuridica)
-        documento = "CNPJ: " + FormatarComMascara(kMascaraCNPJ, s.NumeroCPFCGC);
-    Set(N("txtSacadoCPFCGC", p), documento);
+    Set(N("txtSacadoCPFCGC", p), DocumentoPessoa(s));
     Set(N("txtCodigoBaixa", p), SemCodigoBaixa() ? "" : nosso_);
 
     if (p != kFicha) {
@@ -563,8 +568,7 @@ void TPreenchimento::Parte(int p) {
         const bool tem = !a.Nome.empty();
         if (!tem) Set(N("lblSacadoAvalista", p), "");
         Set(N("txtSacadoAvalistaNome", p), tem ? Maiusculas(a.Nome) : "");
-        Set(N("txtSacadoAvalistaCPFCGC", p),
-            tem ? "CNPJ: " + FormatarComMascara(kMascaraCNPJ, a.NumeroCPFCGC) : "");
+        Set(N("txtSacadoAvalistaCPFCGC", p), tem ? DocumentoPessoa(a) : "");
     }
 }
 

@@ -148,6 +148,8 @@ extern const std::string kMascaraCNPJ;
 std::string Data(rtl::TDateTime d);
 std::string Valor(rtl::Currency v);
 std::string Maiusculas(const std::string& s);
+// A party's tax number by its kind: "CPF: " or "CNPJ: " with its mask, as stored for any other kind.
+std::string DocumentoPessoa(const TcbPessoa& p);
 
 // One filling: the texts computed once and the steps every layout runs. A layout derives from it and
 // gives its own rules where it differs.

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -71,17 +72,33 @@ void Imprimir(TcbTitulo& Titulo) {
     Print(*CriarBoletoPreenchido(Titulo));
 }
 
+namespace {
+// CriarArquivo tries this many names, the last with the suffix "-1000" before ".pdf".
+constexpr int kNomes = 1000;
+constexpr std::size_t kMaiorSufixo = sizeof("-1000") - 1;
+} // namespace
+
 std::string NomeArquivoPDF(const TcbTitulo& Titulo) {
     std::string digitos;
     for (char c : rtl::FormatDateTime(
              rtl::FormatSettings().ShortDateFormat + " " + rtl::FormatSettings().LongTimeFormat, rtl::Now()))
         if (c >= '0' && c <= '9') digitos += c;
-    std::string nome = "Tit" + Titulo.NossoNumero + Titulo.NumeroDocumento + digitos + ".pdf";
-    for (char& c : nome) {
+    std::string numeros = Titulo.NossoNumero + Titulo.NumeroDocumento;
+    for (char& c : numeros) {
         const auto b = static_cast<unsigned char>(c);
         if (c == '/' || c == '\\' || b < 0x20 || b == 0x7F) c = '_';
     }
-    return nome;
+    // A name the file system could not hold with the suffix that keeps it unique loses the end of the
+    // numbers (never a character in half), not the date digits nor the extension.
+    const std::string fixo = "Tit" + digitos + ".pdf";
+    constexpr std::size_t kLimite = NAME_MAX - kMaiorSufixo;
+    if (fixo.size() + numeros.size() > kLimite) {
+        std::size_t cabe = kLimite - std::min(fixo.size(), kLimite);
+        while (cabe > 0 && (static_cast<unsigned char>(numeros[cabe]) & 0xC0) == 0x80)
+            --cabe;
+        numeros.resize(cabe);
+    }
+    return "Tit" + numeros + digitos + ".pdf";
 }
 
 namespace {
@@ -131,7 +148,7 @@ std::string CriarArquivo(const std::string& nome) {
     const std::string raiz = nome.substr(0, nome.size() - 4); // without ".pdf"
     for (int tentativa = 0; tentativa < 2; ++tentativa) {
         const std::string pasta = PastaPrivada(tentativa > 0);
-        for (int n = 1; n <= 1000; ++n) {
+        for (int n = 1; n <= kNomes; ++n) {
             const std::string caminho =
                 pasta + "/" + (n == 1 ? nome : raiz + "-" + std::to_string(n) + ".pdf");
             const int fd =

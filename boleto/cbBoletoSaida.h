@@ -34,7 +34,9 @@ std::string GerarPDF(TcbTitulo& Titulo, const std::string& Operacao, const std::
                      rtl::TStringList& MensagemInstrucao);
 
 // "Tit" + nosso número + document number + the digits of the current date and time + ".pdf". Path
-// separators and control characters in the two numbers become "_".
+// separators and control characters in the two numbers become "_". A name that would not leave room for
+// GerarPDF's uniqueness suffix within the file system's NAME_MAX bytes loses the end of the two numbers (at
+// a character boundary), keeping its start, the date digits and the extension.
 std::string NomeArquivoPDF(const TcbTitulo& Titulo);
 
 // The first printer whose upper-cased name holds "PDF" becomes the layout's printer; none: unchanged.

@@ -32,10 +32,11 @@ std::string TcbBanco001::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 std::string TcbBanco001::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& ced = ATitulo.Cedente;
     if (ConvenioLongo(ced))
-        return "000000" + FB(ATitulo.NossoNumero, 17, kCampoNossoNumero) + F(ATitulo.Carteira, 2);
+        return "000000" + FB(ATitulo.NossoNumero, 17, kCampoNossoNumero) +
+               FB(ATitulo.Carteira, 2, kCampoCarteira);
     return FB(ATitulo.NossoNumero, 11, kCampoNossoNumero) +
            FB(ced.ContaBancaria.CodigoAgencia, 4, kCampoAgencia) +
-           FB(ced.CodigoCedente, 8, kCampoCodigoCedente) + F(ATitulo.Carteira, 2);
+           FB(ced.CodigoCedente, 8, kCampoCodigoCedente) + FB(ATitulo.Carteira, 2, kCampoCarteira);
 }
 
 void TcbBanco001::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

@@ -18,7 +18,7 @@ std::string TcbBanco004::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
     const auto& conta = ATitulo.Cedente.ContaBancaria;
     return FB(conta.CodigoAgencia, 4, kCampoAgencia) + FB(conta.NumeroConta, 7, kCampoConta) +
            FB(conta.DigitoConta, 1, kCampoDigitoConta) + FB(ATitulo.NossoNumero, 7, kCampoNossoNumero) +
-           F(CalcularDigitoNossoNumero(ATitulo), 1) + F(ATitulo.Carteira, 2) + "000";
+           F(CalcularDigitoNossoNumero(ATitulo), 1) + FB(ATitulo.Carteira, 2, kCampoCarteira) + "000";
 }
 
 void TcbBanco004::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

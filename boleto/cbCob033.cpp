@@ -28,7 +28,7 @@ std::string TcbBanco033::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
     const std::string n = FB(nn, Caracteres(nn) > 7 ? 12 : 7, kCampoNossoNumero);
     return "9" + FB(ATitulo.Cedente.CodigoCedente, 7, kCampoCodigoCedente) +
            (n.size() == 12 ? n : "00000" + n) + CalcularDigitoNossoNumero(ATitulo) + "0" +
-           F(ATitulo.Carteira, 3);
+           FB(ATitulo.Carteira, 3, kCampoCarteira);
 }
 
 void TcbBanco033::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

@@ -29,7 +29,7 @@ std::string TcbBanco341::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
     const auto& conta = ATitulo.Cedente.ContaBancaria;
     const std::string agenciaConta =
         FB(conta.CodigoAgencia, 4, kCampoAgencia) + FB(conta.NumeroConta, 5, kCampoConta);
-    return F(ATitulo.Carteira, 3) + FB(ATitulo.NossoNumero, 8, kCampoNossoNumero) +
+    return FB(ATitulo.Carteira, 3, kCampoCarteira) + FB(ATitulo.NossoNumero, 8, kCampoNossoNumero) +
            CalcularDigitoNossoNumero(ATitulo) + agenciaConta + Modulo10(agenciaConta) + "000";
 }
 

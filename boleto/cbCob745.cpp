@@ -23,7 +23,8 @@ std::string TcbBanco745::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 }
 
 std::string TcbBanco745::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
-    return "3" + F(ATitulo.Carteira, 3) + FB(rtl::Trim(ATitulo.Cedente.CodigoConvenio), 9, kCampoConvenio) +
+    return "3" + FB(ATitulo.Carteira, 3, kCampoCarteira) +
+           FB(rtl::Trim(ATitulo.Cedente.CodigoConvenio), 9, kCampoConvenio) +
            FB(ATitulo.NossoNumero, 11, kCampoNossoNumero) + CalcularDigitoNossoNumero(ATitulo);
 }
 

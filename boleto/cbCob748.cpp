@@ -34,7 +34,8 @@ std::string TcbBanco748::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 
 std::string TcbBanco748::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& conta = ATitulo.Cedente.ContaBancaria;
-    const std::string s = (ATitulo.CobrancaRegistrada == 1 ? "1" : "3") + F(ATitulo.Carteira, 1) +
+    const std::string s = (ATitulo.CobrancaRegistrada == 1 ? "1" : "3") +
+                          FB(ATitulo.Carteira, 1, kCampoCarteira) +
                           FB(ATitulo.NossoNumero + CalcularDigitoNossoNumero(ATitulo), 9, kCampoNossoNumero) +
                           FB(conta.CodigoAgencia, 4, kCampoAgencia) + FB(conta.PostoAgencia, 2, kCampoPosto) +
                           CedenteCampoLivre(ATitulo) + "10";

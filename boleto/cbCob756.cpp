@@ -20,8 +20,9 @@ std::string TcbBanco756::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 std::string TcbBanco756::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& ced = ATitulo.Cedente;
     // The installment is right-aligned and zero-filled ("1" is "001"), as the bank's slips carry it.
-    return F(ATitulo.Carteira, 1) + FB(ced.ContaBancaria.CodigoAgencia, 4, kCampoAgencia) +
-           F(ATitulo.Carteira, 2) + FB(RemoverZerosEsquerda(ced.CodigoCedente), 6, kCampoCodigoCedente) +
+    return FB(ATitulo.Carteira, 1, kCampoCarteira) + FB(ced.ContaBancaria.CodigoAgencia, 4, kCampoAgencia) +
+           FB(ATitulo.Carteira, 2, kCampoCarteira) +
+           FB(RemoverZerosEsquerda(ced.CodigoCedente), 6, kCampoCodigoCedente) +
            FB(ced.DigitoCodigoCedente, 1, kCampoDigitoCedente) +
            FB(ATitulo.NossoNumero, 7, kCampoNossoNumero) + F(CalcularDigitoNossoNumero(ATitulo), 1) +
            F(ATitulo.Parcela, 3);

@@ -3,6 +3,7 @@
 #include "platform/pixpack/PixSchemas.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace boleto {
@@ -516,7 +517,13 @@ std::string TcbTitulo::ModuloHsbc(const std::string& Valor1, const std::string& 
 std::unique_ptr<TcbCobCodBar> TcbTitulo::CodigoBarra() {
     auto resultado = std::make_unique<TcbCobCodBar>();
     const auto [classe, codigo] = CodigosDoTitulo(*this);
-    const std::string fator = FormatarCampo(CalcularFatorVencimento(DataVencimento), 4, false, '0');
+    std::string fator;
+    try {
+        fator = FormatarCampo(CalcularFatorVencimento(DataVencimento), 4, false, '0');
+    } catch (const EFatorVencimento& e) {
+        throw EFatorVencimento(e.Data,
+                               "(Documento: " + NumeroDocumento + " / Nosso Número: " + NossoNumero + ")");
+    }
 
     // Amount in whole cents, half a cent away from zero.
     const int64_t raw = ValorDocumento.Raw;
@@ -616,8 +623,31 @@ int TcbTituloList::IndexOf(const TcbTitulo* ATitulo) const {
 // ---------------------------------------------------------------------------------------------------------
 // Bar code
 
+namespace {
+// Serials of 0001-01-01 and of the day after 9999-12-31: a real date lies in between.
+constexpr rtl::TDateTime kPrimeiraData = -693593;
+constexpr rtl::TDateTime kAposUltimaData = 2958466;
+
+bool DataReal(rtl::TDateTime d) {
+    return std::isfinite(d) && d >= kPrimeiraData && d < kAposUltimaData;
+}
+
+std::string MensagemFator(rtl::TDateTime d, const std::string& titulo) {
+    const std::string quem =
+        "A data de vencimento" + (titulo.empty() ? std::string() : " do título " + titulo);
+    if (!DataReal(d)) return quem + " não é uma data válida (" + rtl::FloatToStr(d) + ")";
+    return quem + ", " + rtl::FormatDateTime("dd/mm/yyyy", d) +
+           ", é anterior a 07/10/1997, a data-base do fator de vencimento do código de barras";
+}
+} // namespace
+
+EFatorVencimento::EFatorVencimento(rtl::TDateTime Data, const std::string& Titulo)
+    : rtl::Exception(MensagemFator(Data, Titulo)), Data(Data) {}
+
 std::string CalcularFatorVencimento(rtl::TDateTime Data) {
     if (Data >= 0 && Data < 1) return "0000"; // no due date
+    // Checked before any conversion: NaN, infinities and values beyond the calendar have no day count.
+    if (!DataReal(Data) || Data < kBaseFator1997) throw EFatorVencimento(Data);
     if (Data >= kBaseFator2025) {
         const auto dias = static_cast<int64_t>(Data - kBaseFator2025);
         return rtl::IntToStr(1000 + dias % kCicloFator);

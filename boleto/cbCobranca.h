@@ -702,8 +702,18 @@ std::string DuploDigitoASBACE(const std::string& Chave);
 // Bar code
 
 // Due-date factor: days since 1997-10-07; from 2025-02-22 on, 1000 + days since 2025-02-22, starting again
-// at 1000 every 9000 days. An unset date (day 0) gives "0000".
+// at 1000 every 9000 days. An unset date (day 0) gives "0000". A date the factor cannot carry raises
+// EFatorVencimento.
 std::string CalcularFatorVencimento(rtl::TDateTime Data);
+
+// A due date the factor cannot carry: a date before 1997-10-07 (other than day 0, no due date), or a value
+// that is no date at all (NaN, infinite, outside the years 1 to 9999). Titulo, when not empty, names the
+// title in the message ("(Documento: ... / Nosso Número: ...)").
+class EFatorVencimento : public rtl::Exception {
+public:
+    EFatorVencimento(rtl::TDateTime Data, const std::string& Titulo = {});
+    rtl::TDateTime Data;
+};
 
 #undef CB_SEM_COPIA
 

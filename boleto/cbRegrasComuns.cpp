@@ -67,7 +67,7 @@ std::string DigitoAgenciaCarteira(const TcbTitulo& t) {
 
 std::string CampoLivreAgenciaCarteira(const TcbTitulo& t) {
     const auto& conta = t.Cedente.ContaBancaria;
-    return FB(conta.CodigoAgencia, 4, kCampoAgencia) + F(t.Carteira, 3) +
+    return FB(conta.CodigoAgencia, 4, kCampoAgencia) + FB(t.Carteira, 3, kCampoCarteira) +
            FB(t.Cedente.CodigoConvenio, 7, kCampoConvenio) + FB(t.NossoNumero, 10, kCampoNossoNumero) +
            DigitoAgenciaCarteira(t);
 }
@@ -105,7 +105,7 @@ std::string DigitoCarteira11(const TcbTitulo& t) {
 
 std::string CampoLivreAgenciaCarteira11(const TcbTitulo& t, const std::string& Conta,
                                         const char* CampoConta) {
-    return FB(t.Cedente.ContaBancaria.CodigoAgencia, 4, kCampoAgencia) + F(t.Carteira, 2) +
+    return FB(t.Cedente.ContaBancaria.CodigoAgencia, 4, kCampoAgencia) + FB(t.Carteira, 2, kCampoCarteira) +
            FB(t.NossoNumero, 11, kCampoNossoNumero) + FB(Conta, 7, CampoConta) + "0";
 }
 
@@ -127,7 +127,7 @@ void FormatarCarteira11(const TcbTitulo& t, const std::string& Digito, std::stri
 
 std::string CampoLivreCodigoCedente12(const TcbTitulo& t, const char* Final) {
     return FB(t.Cedente.CodigoCedente, 12, kCampoCodigoCedente) + FB(t.NossoNumero, 10, kCampoNossoNumero) +
-           F(t.Carteira, 2) + Final;
+           FB(t.Carteira, 2, kCampoCarteira) + Final;
 }
 
 } // namespace boleto::regras

@@ -34,6 +34,7 @@ inline constexpr const char* kCampoConvenio = "Convênio";
 inline constexpr const char* kCampoCodigoCedente = "Código do Beneficiário";
 inline constexpr const char* kCampoDigitoCedente = "Dígito do Código do Beneficiário";
 inline constexpr const char* kCampoCodigoEmpresa = "Código da Empresa";
+inline constexpr const char* kCampoCarteira = "Carteira";
 // Modulo 11 with weights 2 to 9 and 0 for the remainders 0 and 1.
 std::string M11(const std::string& x);
 // The payee code padded to 7 digits and never cut.

@@ -8,6 +8,7 @@
 #include "tests/boleto/BancosTeste.h"
 
 #include <cctype>
+#include <limits>
 #include <variant>
 
 namespace {
@@ -86,8 +87,10 @@ TEST_F(Bancos, TodosRegistradosNaOrdemComNomeECampoLivreDe25Digitos) {
         EXPECT_EQ(conta.Nome(), b.Nome);
 
         // Numbers that fit the narrowest field of every bank.
-        auto t = Titulo(b.Codigo,
-                        {{"NossoNumero", "2345678"}, {"CodigoCedente", "23456"}, {"CodigoAgencia", "234"}});
+        auto t = Titulo(b.Codigo, {{"NossoNumero", "2345678"},
+                                   {"CodigoCedente", "23456"},
+                                   {"CodigoAgencia", "234"},
+                                   {"Carteira", "7"}});
         const std::string livre = boleto::despacho::GetCampoLivreCodigoBarra(b.Codigo, *t);
         EXPECT_EQ(livre.size(), 25u) << livre;
         for (char c : livre)
@@ -284,6 +287,101 @@ TEST_F(Bancos, CampoDoCodigoDeBarrasNuncaPerdeUmDigito) {
     auto curto = Titulo("341", {{"NossoNumero", "56789012"}});
     auto zeros = Titulo("341", {{"NossoNumero", "000056789012"}});
     EXPECT_EQ(zeros->CodigoBarra()->Codigo, curto->CodigoBarra()->Codigo);
+}
+
+// A due date the factor cannot carry stops every bank's bar code (and with it the digitable line) with a
+// message naming the title and the date; day 0 (no due date) and the last calendar day still give one.
+TEST_F(Bancos, VencimentoForaDoFatorRecusadoPorTodoBanco) {
+    const std::string titulo = "A data de vencimento do título (Documento: DOC9 / Nosso Número: 2345678)";
+    const std::string antes =
+        ", é anterior a 07/10/1997, a data-base do fator de vencimento do código de barras";
+    const double infinito = std::numeric_limits<double>::infinity();
+    const std::vector<std::pair<rtl::TDateTime, std::string>> recusadas{
+        {rtl::EncodeDate(1990, 1, 1), titulo + ", 01/01/1990" + antes},
+        {rtl::EncodeDate(1997, 10, 6) + 0.9, titulo + ", 06/10/1997" + antes},
+        {1, titulo + ", 31/12/1899" + antes},
+        {-0.5, titulo + ", 30/12/1899" + antes},
+        {std::numeric_limits<double>::quiet_NaN(), titulo + " não é uma data válida (NAN)"},
+        {infinito, titulo + " não é uma data válida (INF)"},
+        {-infinito, titulo + " não é uma data válida (-INF)"},
+        {1e300, titulo + " não é uma data válida (1E300)"},
+        {-1e300, titulo + " não é uma data válida (-1E300)"},
+        {rtl::EncodeDate(9999, 12, 31) + 1, titulo + " não é uma data válida (2958466)"},
+    };
+    for (const Banco& b : bancos) {
+        SCOPED_TRACE(b.Codigo);
+        // Numbers that fit the narrowest field of every bank.
+        auto t = Titulo(b.Codigo, {{"NossoNumero", "2345678"},
+                                   {"CodigoCedente", "23456"},
+                                   {"CodigoAgencia", "234"},
+                                   {"Carteira", "7"}});
+        t->NumeroDocumento = "DOC9";
+        for (const auto& [data, mensagem] : recusadas) {
+            t->DataVencimento = data;
+            EXPECT_EQ(Mensagem([&] { t->CodigoBarra(); }), mensagem);
+            EXPECT_THROW(t->CodigoBarra(), boleto::EFatorVencimento);
+        }
+        for (const auto& [data, fator] : std::vector<std::pair<rtl::TDateTime, std::string>>{
+                 {0, "0000"},
+                 {rtl::EncodeDate(1997, 10, 8), "0001"},
+                 {rtl::EncodeDate(9999, 12, 31) + 0.99, "6755"}}) {
+            t->DataVencimento = data;
+            EXPECT_EQ(t->CodigoBarra()->Codigo.substr(5, 4), fator);
+        }
+    }
+}
+
+// The wallet goes into the bar code through the same check as the other numeric fields: a wallet longer
+// than its positions raises instead of sharing another wallet's bar code; leading zeros are cut silently.
+TEST_F(Bancos, CarteiraLongaNaoEhCortadaEmSilencio) {
+    struct Caso {
+        std::string Banco;
+        Dados Mudancas;
+        int Posicoes;
+    };
+    const std::vector<Caso> casos{
+        {"001", {}, 2},
+        {"001", {{"CodigoConvenio", "123456"}}, 2},
+        {"004", {}, 2},
+        {"033", {}, 3},
+        {"094", {}, 2},
+        {"133", {}, 2},
+        {"212", {}, 3},
+        {"224", {}, 3},
+        {"237", {}, 2},
+        {"237", {{"BancoCorrespondente", "422"}}, 2},
+        {"237", {{"BancoCorrespondente", "707"}}, 2},
+        {"246", {}, 3},
+        {"274", {}, 2},
+        {"329", {}, 2},
+        {"336", {}, 2},
+        {"341", {}, 3},
+        {"457", {}, 2},
+        {"594", {}, 3},
+        {"604", {}, 3},
+        {"643", {}, 3},
+        {"707", {}, 3},
+        {"745", {}, 3},
+        {"748", {}, 1},
+        {"756", {}, 1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(Descrever({c.Banco, c.Mudancas, {}, {}, {}, {}, {}}));
+        Dados d{{"NossoNumero", "2345678"}, {"CodigoCedente", "23456"}, {"CodigoAgencia", "234"}};
+        d.insert(d.end(), c.Mudancas.begin(), c.Mudancas.end());
+        const std::string cabe(static_cast<std::size_t>(c.Posicoes), '1');
+        d.emplace_back("Carteira", "1" + cabe);
+        auto longa = Titulo(c.Banco, d);
+        EXPECT_EQ(Mensagem([&] { longa->CodigoBarra(); }),
+                  "O campo Carteira (\"1" + cabe + "\") não cabe nas " + std::to_string(c.Posicoes) +
+                      " posições do código de barras do banco " + c.Banco + " - " +
+                      longa->Cedente.ContaBancaria.Banco.Nome());
+        d.back().second = "0" + cabe;
+        auto zeros = Titulo(c.Banco, d);
+        d.back().second = cabe;
+        auto curta = Titulo(c.Banco, d);
+        EXPECT_EQ(zeros->CodigoBarra()->Codigo, curta->CodigoBarra()->Codigo);
+    }
 }
 
 // Length rules count characters: a non-ASCII character takes one position like any other and is never cut

@@ -90,8 +90,9 @@ TEST_F(Layout, BankCodeBoxAndPaymentTitleByBankAndCorrespondent) {
         {"409", "", "409-0", "409-0", "Local de Pagamento:   Até o vencimento pagável em qualquer Banco."},
     };
     for (const auto& c : casos) {
-        // A payee code that fits bank 748's five positions.
-        auto t = Completo(c.banco, {{"BancoCorrespondente", c.corresp}, {"CodigoCedente", "023456"}});
+        // A payee code and a wallet that fit bank 748's five and one positions.
+        auto t = Completo(
+            c.banco, {{"BancoCorrespondente", c.corresp}, {"CodigoCedente", "023456"}, {"Carteira", "7"}});
         auto f = Padrao(*t);
         EXPECT_EQ(Texto(*f, "txtCodigoBancoEntrega"), c.entrega) << c.banco;
         for (const char* s : {"", "2", "3"}) {
@@ -237,13 +238,51 @@ TEST_F(Layout, PayerDocumentGuarantorAndValues) {
     EXPECT_EQ(Texto(*f, "txtSacadoRuaNumeroComplemento"), "AV. BRASIL, 500   AP 3");
     EXPECT_EQ(Texto(*f, "txtSacadoCEPBairroCidadeEstado"), "01310-100    CENTRO    SÃO PAULO    SP");
     EXPECT_EQ(Texto(*f, "lblSacadoAvalista3"), "");
-    t->SacadoAvalista.Nome = "Avalista SA";
-    t->SacadoAvalista.TipoInscricao = tiPessoaFisica;
-    t->SacadoAvalista.NumeroCPFCGC = "12345678000199";
-    f = Padrao(*t);
-    EXPECT_EQ(Texto(*f, "txtSacadoAvalistaNome3"), "AVALISTA SA");
-    EXPECT_EQ(Texto(*f, "txtSacadoAvalistaCPFCGC"), "CNPJ: 12.345.678/0001-99");
     EXPECT_EQ(Texto(*f, "txtDataProcessamento2"), "15/06/2026"); // today, not DataProcessamento
+}
+
+// The guarantor's document is masked by its kind, as the payer's, in every layout.
+TEST_F(Layout, GuarantorDocumentByItsKindInEveryLayout) {
+    struct Caso {
+        TTipoInscricao tipo;
+        std::string numero, texto;
+    };
+    const std::vector<Caso> casos{{tiPessoaFisica, "12345678909", "CPF: 123.456.789-09"},
+                                  {tiPessoaJuridica, "12345678000199", "CNPJ: 12.345.678/0001-99"},
+                                  {tiOutro, "ABC-1", "ABC-1"}};
+    const std::vector<std::pair<std::string, bancos_teste::Dados>> layouts{
+        {"001", {}}, {"104", {}}, {"021", {}}, {"399", {{"CobrancaRegistrada", "0"}}}};
+    for (const auto& [banco, dados] : layouts)
+        for (const auto& c : casos) {
+            SCOPED_TRACE(banco + " " + c.texto);
+            auto t = Completo(banco, dados);
+            t->SacadoAvalista.Nome = "Avalista SA";
+            t->SacadoAvalista.TipoInscricao = c.tipo;
+            t->SacadoAvalista.NumeroCPFCGC = c.numero;
+            auto f = CriarBoletoPreenchido(*t);
+            EXPECT_EQ(Texto(*f, "txtSacadoAvalistaNome3"), "AVALISTA SA");
+            EXPECT_EQ(Texto(*f, "txtSacadoAvalistaCPFCGC"), c.texto);
+            EXPECT_EQ(Texto(*f, "txtSacadoAvalistaCPFCGC3"), c.texto);
+        }
+}
+
+// A due date the bar code cannot carry stops the slip before any digitable line is printed.
+TEST_F(Layout, DueDateBeforeTheFactorsBaseStopsEveryLayout) {
+    for (const auto& [banco, registrada] : std::vector<std::pair<std::string, std::string>>{
+             {"001", "1"}, {"104", "1"}, {"021", "1"}, {"399", "0"}}) {
+        SCOPED_TRACE(banco);
+        auto t = Completo(banco, {{"CobrancaRegistrada", registrada}});
+        t->DataVencimento = rtl::EncodeDate(1990, 1, 1);
+        try {
+            CriarBoletoPreenchido(*t);
+            ADD_FAILURE() << "no error";
+        } catch (const EFatorVencimento& e) {
+            EXPECT_EQ(e.Message,
+                      "A data de vencimento do título (Documento: DOC77 / Nosso Número: " + t->NossoNumero +
+                          "), 01/01/1990, é anterior a 07/10/1997, a data-base do fator de "
+                          "vencimento do código de barras");
+        }
+    }
 }
 
 TEST_F(Layout, DigitableLineInThePayersReceiptOnlyWhenAsked) {
@@ -421,8 +460,10 @@ TEST_F(Layout, EveryBankBoxHoldsOneReadableNameAndNoTextOverlaps) {
     for (const auto& unidade : UnidadesBancos()) {
         const std::string banco = std::string(unidade->Name).substr(5);
         SCOPED_TRACE(banco);
-        auto t = Completo(banco,
-                          {{"NossoNumero", "0234567"}, {"CodigoCedente", "23456"}, {"CodigoAgencia", "234"}});
+        auto t = Completo(banco, {{"NossoNumero", "0234567"},
+                                  {"CodigoCedente", "23456"},
+                                  {"CodigoAgencia", "234"},
+                                  {"Carteira", "7"}});
         t->Cedente.LinhaDigitavelRecibPagador = "1";
         auto f = CriarBoletoPreenchido(*t);
         const std::string nome = banco == "594" ? "ASA" : rtl::Trim(t->Cedente.ContaBancaria.Banco.Nome());

@@ -9,12 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cerrno>
 
 using namespace boleto;
+using boleto_teste::Texto;
 
 namespace {
 
@@ -180,6 +181,40 @@ TEST_F(Saida, NamesThatRunTogetherAndPlantedLinksNeverShareAFile) {
     EXPECT_EQ(NomeArquivoPDF(*a), "Tit1a_b_c_d_15062026100000.pdf");
 }
 
+// A document number too long for a file name: the name loses the end of the numbers (never half a
+// character), keeps its date digits, extension and uniqueness suffix within NAME_MAX bytes, and the slip
+// still shows the whole number.
+TEST_F(Saida, LongDocumentNumberCutInTheFileNameOnly) {
+    const std::string sufixo = "15062026100000.pdf";
+    std::string cedilhas; // two bytes a character: the cut falls inside one
+    for (int i = 0; i < 200; ++i)
+        cedilhas += "ç";
+    for (const std::string& numero : {std::string(250, '9'), cedilhas}) {
+        SCOPED_TRACE(numero.size());
+        auto t = boleto_teste::Titulo("001");
+        t->NumeroDocumento = numero;
+        rtl::TStringList mensagem;
+        std::vector<std::string> nomes;
+        for (int i = 0; i < 2; ++i) {
+            const std::string caminho = GerarPDF(*t, "", "A", mensagem);
+            ASSERT_TRUE(QFile::exists(QString::fromStdString(caminho)));
+            nomes.push_back(caminho.substr(caminho.rfind('/') + 1));
+        }
+        EXPECT_EQ(nomes[1], nomes[0].substr(0, nomes[0].size() - 4) + "-2.pdf");
+        for (const std::string& nome : nomes) {
+            EXPECT_LE(nome.size(), 255u) << nome;
+            // Valid UTF-8 all through: the text survives a round trip unchanged.
+            EXPECT_EQ(QString::fromStdString(nome).toStdString(), nome);
+        }
+        const std::string& nome = nomes[0];
+        ASSERT_GT(nome.size(), sufixo.size() + 11);
+        EXPECT_EQ(nome.substr(nome.size() - sufixo.size()), sufixo);
+        const std::string inicio = "Tit12345678" + numero.substr(0, 40);
+        EXPECT_EQ(nome.substr(0, inicio.size()), inicio);
+        EXPECT_EQ(Texto(*CriarBoletoPreenchido(*t), "txtNumeroDocumento"), numero);
+    }
+}
+
 TEST_F(Saida, MissingTemporaryFolderIsAnErrorNamingIt) {
     const std::string falta = pasta_ + "/nao-existe";
     ::setenv("TMPDIR", falta.c_str(), 1);
@@ -189,6 +224,7 @@ TEST_F(Saida, MissingTemporaryFolderIsAnErrorNamingIt) {
         GerarPDF(*t, "", "A", mensagem);
         ADD_FAILURE() << "no error";
     } catch (const rtl::EInOutError& e) {
+        // The system's text of the error, in whatever language the system speaks.
         EXPECT_EQ(e.Message, "A pasta temporária \"" + falta +
                                  "\" não existe ou não pode ser gravada: " + std::strerror(ENOENT));
     }

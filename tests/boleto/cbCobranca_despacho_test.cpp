@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace boleto;
 
 namespace {
@@ -197,10 +199,26 @@ TEST(FatorVencimento, AroundBothRestarts) {
         {EncodeDate(2074, 6, 5), "1000"},
         {0, "0000"}, // no due date
         {0.5, "0000"},
-        {EncodeDate(1997, 10, 1), "-6"}, // before the base date
     };
     for (const auto& [data, fator] : casos)
         EXPECT_EQ(CalcularFatorVencimento(data), fator) << data;
+
+    // Before the base date, or no date at all: no factor, and no number that a bank would read as one.
+    const std::pair<rtl::TDateTime, const char*> recusadas[] = {
+        {EncodeDate(1997, 10, 1),
+         "A data de vencimento, 01/10/1997, é anterior a 07/10/1997, a data-base do fator de vencimento do "
+         "código de barras"},
+        {std::numeric_limits<double>::quiet_NaN(), "A data de vencimento não é uma data válida (NAN)"},
+        {1e300, "A data de vencimento não é uma data válida (1E300)"},
+    };
+    for (const auto& [data, mensagem] : recusadas) {
+        try {
+            CalcularFatorVencimento(data);
+            ADD_FAILURE() << "no error for " << data;
+        } catch (const EFatorVencimento& e) {
+            EXPECT_EQ(e.Message, mensagem);
+        }
+    }
 }
 
 TEST_F(Despacho, BarCodeAndDigitableLineOfAWorkedTitle) {
