@@ -260,31 +260,41 @@ std::string Local(int linha, int posicao) {
 namespace cnab {
 
 TCampo Literal(int Posicao, const std::string& Texto) {
-    return TCampo{Posicao, static_cast<int>(Caracteres(Texto)), TTipoCampo::Literal, Texto, {}, TDataAusente::Recusar, {}};
+    return TCampo{Posicao, static_cast<int>(Caracteres(Texto)), TTipoCampo::Literal, Texto, {}};
 }
 TCampo Brancos(int Posicao, int Tamanho) {
-    return TCampo{Posicao, Tamanho, TTipoCampo::A, {}, {}, TDataAusente::Recusar, {}};
+    return TCampo{Posicao, Tamanho, TTipoCampo::A, {}, {}};
 }
 TCampo Zeros(int Posicao, int Tamanho) {
-    return TCampo{Posicao, Tamanho, TTipoCampo::N, {}, {}, TDataAusente::Recusar, {}};
+    return TCampo{Posicao, Tamanho, TTipoCampo::N, {}, {}};
 }
 TCampo Campo(int Posicao, int Tamanho, TTipoCampo Tipo, TObterCampo Obter) {
-    return TCampo{Posicao, Tamanho, Tipo, {}, std::move(Obter), TDataAusente::Recusar, {}};
+    return TCampo{Posicao, Tamanho, Tipo, {}, std::move(Obter)};
 }
+
+namespace {
+
+TCampo CampoData(int Posicao, const std::string& Formato, TDataAusente Ausente, const std::string& Nome,
+                 TObterCampo Obter) {
+    TCampo c{Posicao, static_cast<int>(Formato.size()), TTipoCampo::Data, Formato, std::move(Obter)};
+    c.Ausente = Ausente;
+    c.Nome = Nome;
+    return c;
+}
+
+} // namespace
+
 TCampo Data(int Posicao, const std::string& Formato, const std::string& Nome, TObterCampo Obter) {
-    return TCampo{Posicao,          static_cast<int>(Formato.size()), TTipoCampo::Data, Formato,
-                  std::move(Obter), TDataAusente::Recusar,            Nome};
+    return CampoData(Posicao, Formato, TDataAusente::Recusar, Nome, std::move(Obter));
 }
 TCampo DataArquivo(int Posicao, const std::string& Formato, TObterCampo Obter) {
-    return TCampo{Posicao,          static_cast<int>(Formato.size()), TTipoCampo::Data, Formato,
-                  std::move(Obter), TDataAusente::RecusarArquivo,     {}};
+    return CampoData(Posicao, Formato, TDataAusente::RecusarArquivo, {}, std::move(Obter));
 }
 TCampo DataOpcional(int Posicao, const std::string& Formato, TObterCampo Obter) {
-    return TCampo{Posicao,          static_cast<int>(Formato.size()), TTipoCampo::Data, Formato,
-                  std::move(Obter), TDataAusente::Zeros,              {}};
+    return CampoData(Posicao, Formato, TDataAusente::Zeros, {}, std::move(Obter));
 }
 TCampo Hora(int Posicao, TObterCampo Obter) {
-    return TCampo{Posicao, 6, TTipoCampo::Data, "hhmmss", std::move(Obter), TDataAusente::Hora, {}};
+    return CampoData(Posicao, "hhmmss", TDataAusente::Hora, {}, std::move(Obter));
 }
 
 void MontarRegistro(const TLayout& Layout, const TContexto& AContexto, std::string& Registro) {

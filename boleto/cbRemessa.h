@@ -52,10 +52,10 @@ struct TCampo {
     int Posicao; // 1-based
     int Tamanho;
     TTipoCampo Tipo;
-    std::string Texto; // the literal, or the date pattern
-    TObterCampo Obter; // empty for literals, blanks and zeros
+    std::string Texto;                            // the literal, or the date pattern
+    TObterCampo Obter;                            // empty for literals, blanks and zeros
     TDataAusente Ausente = TDataAusente::Recusar; // dates only
-    std::string Nome;                             // dates only: what a refusal calls the date
+    std::string Nome = {};                        // dates only: what a refusal calls the date
 };
 using TLayout = std::vector<TCampo>;
 

@@ -266,15 +266,15 @@ const TLayout& SegmentoP() {
         Campo(118, 1, T::N, [](C c) { return std::string(Positivo(c.Titulo.ValorMoraJuros) ? "1" : "4"); }),
         DataOpcional(119, "ddmmyyyy",
                      [](C c) {
-                         return Positivo(c.Titulo.ValorMoraJuros) ? c.Titulo.DataMoraJuros : rtl::TDateTime{0};
+                         return Positivo(c.Titulo.ValorMoraJuros) ? c.Titulo.DataMoraJuros
+                                                                  : rtl::TDateTime{0};
                      }),
         Campo(127, 15, T::Valor,
               [](C c) { return Positivo(c.Titulo.ValorMoraJuros) ? c.Titulo.ValorMoraJuros : kZero; }),
         Campo(142, 1, T::N, [](C c) { return std::string(Positivo(c.Titulo.ValorDesconto) ? "1" : "0"); }),
-        DataOpcional(143, "ddmmyyyy",
-                     [](C c) {
-                         return Positivo(c.Titulo.ValorDesconto) ? c.Titulo.DataDesconto : rtl::TDateTime{0};
-                     }),
+        DataOpcional(
+            143, "ddmmyyyy",
+            [](C c) { return Positivo(c.Titulo.ValorDesconto) ? c.Titulo.DataDesconto : rtl::TDateTime{0}; }),
         Campo(151, 15, T::Valor,
               [](C c) { return Positivo(c.Titulo.ValorDesconto) ? c.Titulo.ValorDesconto : kZero; }),
         Campo(166, 15, T::Valor, [](C c) { return c.Titulo.ValorIOF; }),

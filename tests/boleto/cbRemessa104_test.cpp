@@ -235,10 +235,14 @@ TEST_F(Arquivo104, DatasNaoInformadas) {
         std::string Esperado = {};
     };
     const std::vector<Caso> casos{
-        {laCNAB240, [](TcbTitulo& t) { t.DataVencimento = 0; }, "Data de vencimento não informada em remessa" + titulo},
-        {laCNAB240, [](TcbTitulo& t) { t.DataDocumento = 0.25; }, "Data de emissão não informada em remessa" + titulo},
-        {laCNAB400, [](TcbTitulo& t) { t.DataVencimento = 0.5; }, "Data de vencimento não informada em remessa" + titulo},
-        {laCNAB400, [](TcbTitulo& t) { t.DataDocumento = 0; }, "Data de emissão não informada em remessa" + titulo},
+        {laCNAB240, [](TcbTitulo& t) { t.DataVencimento = 0; },
+         "Data de vencimento não informada em remessa" + titulo},
+        {laCNAB240, [](TcbTitulo& t) { t.DataDocumento = 0.25; },
+         "Data de emissão não informada em remessa" + titulo},
+        {laCNAB400, [](TcbTitulo& t) { t.DataVencimento = 0.5; },
+         "Data de vencimento não informada em remessa" + titulo},
+        {laCNAB400, [](TcbTitulo& t) { t.DataDocumento = 0; },
+         "Data de emissão não informada em remessa" + titulo},
         {laCNAB240, [](TcbTitulo& t) { t.DataMoraJuros = 0.5; }, "", 118, "1" + std::string(8, '0')},
         {laCNAB240,
          [](TcbTitulo& t) {
@@ -279,9 +283,10 @@ TEST_F(Arquivo104, ContadoresDosLeiautes) {
     // 50,000th would wrap its Q to 00000. 400: the six-digit sequence, as for bank 341.
     EXPECT_EQ(cnab::LimiteTitulos(cnab::Contadores104CNAB240()), 49999);
     EXPECT_EQ(cnab::LimiteTitulos(cnab::Contadores104CNAB400()), 999997);
-    EXPECT_EQ(Mensagem([] { cnab::ConferirContadores(cnab::Contadores104CNAB400(), 1000000); }),
-              "Remessa com 1000000 títulos não cabe no leiaute: o sequencial do registro chegaria a 1000002, e o "
-              "campo de 6 dígitos vai até 999999; o arquivo comporta no máximo 999997 títulos");
+    EXPECT_EQ(
+        Mensagem([] { cnab::ConferirContadores(cnab::Contadores104CNAB400(), 1000000); }),
+        "Remessa com 1000000 títulos não cabe no leiaute: o sequencial do registro chegaria a 1000002, e o "
+        "campo de 6 dígitos vai até 999999; o arquivo comporta no máximo 999997 títulos");
 }
 
 TEST_F(Arquivo104, Cnab240RemessaGrandeDemaisRecusada) {
@@ -290,9 +295,10 @@ TEST_F(Arquivo104, Cnab240RemessaGrandeDemaisRecusada) {
     cobranca.Titulos.Add(*Titulo());
     while (cobranca.Titulos.Count() < 50000)
         cobranca.Titulos.Insert(cobranca.Titulos.Count(), std::make_unique<TcbTitulo>());
-    EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }),
-              "Remessa com 50000 títulos não cabe no leiaute: o número do registro no lote chegaria a 100000, e o "
-              "campo de 5 dígitos vai até 99999; o arquivo comporta no máximo 49999 títulos");
+    EXPECT_EQ(
+        Mensagem([&] { GerarRemessa(cobranca); }),
+        "Remessa com 50000 títulos não cabe no leiaute: o número do registro no lote chegaria a 100000, e o "
+        "campo de 5 dígitos vai até 99999; o arquivo comporta no máximo 49999 títulos");
     EXPECT_FALSE(std::filesystem::exists(cobranca.NomeArquivo));
 }
 
@@ -611,7 +617,11 @@ TEST_F(Arquivo104, Cnab240RetornoDanificado) {
          "Linha 5, posição 82: valor inválido \"00000000012 456\"", 1},
         {"valor hexadecimal", [](Linhas& l) { l[5].replace(122, 15, "0x0000000000FFF"); },
          "Linha 6, posição 123: valor inválido \"0x0000000000FFF\"", 1},
-        {"marca de fim de arquivo", [](Linhas& l) { l.insert(l.end(), {"\x1A", ""}); }, "", 2},
+        {"marca de fim de arquivo",
+         [](Linhas& l) {
+             l.insert(l.end(), {"\x1A", ""});
+         },
+         "", 2},
         {"marca de fim de arquivo colada no trailer", [](Linhas& l) { l.back() += "\x1A"; }, "", 2},
         {"marca antes do trailer", [](Linhas& l) { l[6] += "\x1A"; },
          "Tamanho de registro diferente de 240 bytes na linha 7. Tamanho = 241 bytes"},
@@ -621,11 +631,13 @@ TEST_F(Arquivo104, Cnab240RetornoDanificado) {
              const std::string trailerLote = l[6];
              l.resize(6);
              l.insert(l.begin() + 4, Linha(240, {{1, "10400015"}, {18, "000004"}}));
-             l.insert(l.begin() + 5, Linha(240, {{1, "10400021"}, {9, "T01"}, {184, "     77"}, {192, "03022026"}}));
+             l.insert(l.begin() + 5,
+                      Linha(240, {{1, "10400021"}, {9, "T01"}, {184, "     77"}, {192, "03022026"}}));
              l.push_back(Linha(240, {{1, "10400025"}, {18, "000004"}}));
              l.push_back(Linha(240, {{1, "10499999"}, {18, "000002"}, {24, "000010"}}));
          },
-         "Retorno não lido: o arquivo tem mais de um lote (trailer de lote na linha 5), e o retorno CNAB240 é "
+         "Retorno não lido: o arquivo tem mais de um lote (trailer de lote na linha 5), e o retorno CNAB240 "
+         "é "
          "lido com um lote só"},
         {"header de outro lote",
          [](Linhas& l) {

@@ -291,8 +291,11 @@ TEST_F(Arquivo341, RetornoDanificado) {
          "Linha 2, posição 153: valor inválido \"$00000001E240\""},
         // A DOS end-of-file mark closing the file, alone or right after the trailer, is no record.
         {"marca de fim de arquivo", [](Linhas& l) { l.push_back("\x1A"); }, "", 2},
-        {"marca de fim de arquivo e linha vazia", [](Linhas& l) { l.insert(l.end(), {"", "\x1A", ""}); }, "",
-         2},
+        {"marca de fim de arquivo e linha vazia",
+         [](Linhas& l) {
+             l.insert(l.end(), {"", "\x1A", ""});
+         },
+         "", 2},
         {"marca de fim de arquivo colada no trailer", [](Linhas& l) { l.back() += "\x1A"; }, "", 2},
         {"marca no meio do arquivo", [](Linhas& l) { l.insert(l.begin() + 2, "\x1A"); },
          "Tamanho de registro diferente de 400 bytes na linha 3. Tamanho = 1 bytes"},
@@ -367,7 +370,8 @@ TEST(Remessa341, ContadoresDoLeiaute) {
     // 999,997 details between the header (000001) and the trailer (999999); one more would wrap the trailer
     // to 000000 and the file would say it has 2 records.
     EXPECT_EQ(cnab::LimiteTitulos(cnab::Contadores341()), 999997);
-    EXPECT_EQ(Mensagem([] { cnab::ConferirContadores(cnab::Contadores341(), 1000000); }),
-              "Remessa com 1000000 títulos não cabe no leiaute: o sequencial do registro chegaria a 1000002, e o "
-              "campo de 6 dígitos vai até 999999; o arquivo comporta no máximo 999997 títulos");
+    EXPECT_EQ(
+        Mensagem([] { cnab::ConferirContadores(cnab::Contadores341(), 1000000); }),
+        "Remessa com 1000000 títulos não cabe no leiaute: o sequencial do registro chegaria a 1000002, e o "
+        "campo de 6 dígitos vai até 999999; o arquivo comporta no máximo 999997 títulos");
 }

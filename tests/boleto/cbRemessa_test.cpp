@@ -99,9 +99,12 @@ TEST(Registro, DatasNaoInformadas) {
     auto de = [](rtl::TDateTime d) { return [d](const TContexto&) { return d; }; };
     const std::string titulo = " - Nosso número: 12345678 / Seu número: abc123";
     const std::vector<Caso> casos{
-        {Data(1, "ddmmyy", "Data de vencimento", de(0)), "!Data de vencimento não informada em remessa" + titulo},
-        {Data(1, "ddmmyyyy", "Data de emissão", de(0.75)), "!Data de emissão não informada em remessa" + titulo},
-        {Data(1, "ddmmyy", "Data de emissão", de(-0.5)), "!Data de emissão não informada em remessa" + titulo},
+        {Data(1, "ddmmyy", "Data de vencimento", de(0)),
+         "!Data de vencimento não informada em remessa" + titulo},
+        {Data(1, "ddmmyyyy", "Data de emissão", de(0.75)),
+         "!Data de emissão não informada em remessa" + titulo},
+        {Data(1, "ddmmyy", "Data de emissão", de(-0.5)),
+         "!Data de emissão não informada em remessa" + titulo},
         {Data(1, "ddmmyy", "Data de vencimento", de(1)), "311299"},
         {Data(1, "ddmmyy", "Data de vencimento", de(-1)), "291299"},
         {DataArquivo(1, "ddmmyyyy", de(0.5)), "!Data do arquivo não informada em remessa"},
@@ -116,7 +119,10 @@ TEST(Registro, DatasNaoInformadas) {
         if (c.Esperado[0] != '!')
             EXPECT_EQ(MontarRegistro({c.Definicao}, TContexto{cob, *t, 1}), c.Esperado);
         else
-            EXPECT_EQ(Mensagem([&] { MontarRegistro({c.Definicao}, TContexto{cob, *t, 1}); }), c.Esperado.substr(1));
+            EXPECT_EQ(Mensagem([&] {
+                          MontarRegistro({c.Definicao}, TContexto{cob, *t, 1});
+                      }),
+                      c.Esperado.substr(1));
     }
 }
 
@@ -128,10 +134,10 @@ TEST(Registro, ValoresLidos) {
         int64_t Centavos; // -1: refused
     };
     const std::vector<Caso> casos{
-        {"0000000123456", 123456}, {"             ", 0}, {"", 0},
-        {"      1234567", 1234567}, {"0000000123   ", 123},  {"   00123     ", 123},
-        {"-000000123456", -1},     {"+000000123456", -1},    {"0000001 23456", -1},
-        {"$0000000001FF", -1},     {"0x00000000123", -1},    {"00000000012AB", -1},
+        {"0000000123456", 123456},  {"             ", 0},   {"", 0},
+        {"      1234567", 1234567}, {"0000000123   ", 123}, {"   00123     ", 123},
+        {"-000000123456", -1},      {"+000000123456", -1},  {"0000001 23456", -1},
+        {"$0000000001FF", -1},      {"0x00000000123", -1},  {"00000000012AB", -1},
         {"000000012345\t", -1},
     };
     for (const Caso& c : casos) {
@@ -150,16 +156,18 @@ TEST(Registro, ContadoresDaRemessaCabemNosCampos) {
     const std::vector<TContador> seis{{"sequencial do registro", 6, 1, 2}};
     EXPECT_EQ(LimiteTitulos(seis), 999997);
     EXPECT_NO_THROW(ConferirContadores(seis, 999997));
-    EXPECT_EQ(Mensagem([&] { ConferirContadores(seis, 1000000); }),
-              "Remessa com 1000000 títulos não cabe no leiaute: o sequencial do registro chegaria a 1000002, e o "
-              "campo de 6 dígitos vai até 999999; o arquivo comporta no máximo 999997 títulos");
+    EXPECT_EQ(
+        Mensagem([&] { ConferirContadores(seis, 1000000); }),
+        "Remessa com 1000000 títulos não cabe no leiaute: o sequencial do registro chegaria a 1000002, e o "
+        "campo de 6 dígitos vai até 999999; o arquivo comporta no máximo 999997 títulos");
     // The first counter that overflows is named; the limit is that of the tightest.
     const std::vector<TContador> dois{{"total do arquivo", 6, 2, 4}, {"registro no lote", 5, 2, 0}};
     EXPECT_EQ(LimiteTitulos(dois), 49999);
     EXPECT_NO_THROW(ConferirContadores(dois, 49999));
-    EXPECT_EQ(Mensagem([&] { ConferirContadores(dois, 50000); }),
-              "Remessa com 50000 títulos não cabe no leiaute: o registro no lote chegaria a 100000, e o campo "
-              "de 5 dígitos vai até 99999; o arquivo comporta no máximo 49999 títulos");
+    EXPECT_EQ(
+        Mensagem([&] { ConferirContadores(dois, 50000); }),
+        "Remessa com 50000 títulos não cabe no leiaute: o registro no lote chegaria a 100000, e o campo "
+        "de 5 dígitos vai até 99999; o arquivo comporta no máximo 49999 títulos");
 }
 
 TEST(Registro, TabelaComFuroOuValorGrandeDemaisRecusada) {
