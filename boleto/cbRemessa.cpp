@@ -2,6 +2,7 @@
 
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -149,6 +150,11 @@ void AnexarData(std::string& r, const cnab::TCampo& c, rtl::TDateTime d) {
         AnexarDigitos(r, static_cast<uint64_t>(dp.Year), 4);
 }
 
+// A date whose day is day 0 (1899-12-30), whatever its time: what a date never filled in holds.
+bool NaoInformada(rtl::TDateTime d) {
+    return d > -1 && d < 1;
+}
+
 void AnexarNumero(std::string& r, const cnab::TCampo& c, const std::string& v) {
     bool digitos = !v.empty();
     for (char ch : v)
@@ -192,6 +198,16 @@ void Formatar(const cnab::TCampo& c, const cnab::TContexto& ctx, std::string& r)
         const auto v = c.Obter(ctx);
         const auto* data = std::get_if<rtl::TDateTime>(&v);
         if (!data) throw rtl::Exception("Campo de data com valor de outro tipo");
+        if (c.Ausente != cnab::TDataAusente::Hora && NaoInformada(*data)) {
+            if (c.Ausente == cnab::TDataAusente::Recusar)
+                throw rtl::Exception(
+                    rtl::Format("%s não informada em remessa - Nosso número: %s / Seu número: %s",
+                                {c.Nome, ctx.Titulo.NossoNumero, ctx.Titulo.SeuNumero}));
+            if (c.Ausente == cnab::TDataAusente::RecusarArquivo)
+                throw rtl::Exception("Data do arquivo não informada em remessa");
+            r.append(static_cast<std::size_t>(c.Tamanho), '0');
+            break;
+        }
         AnexarData(r, c, *data);
         break;
     }
@@ -255,8 +271,30 @@ TCampo Zeros(int Posicao, int Tamanho) {
 TCampo Campo(int Posicao, int Tamanho, TTipoCampo Tipo, TObterCampo Obter) {
     return TCampo{Posicao, Tamanho, Tipo, {}, std::move(Obter)};
 }
-TCampo Data(int Posicao, const std::string& Formato, TObterCampo Obter) {
-    return TCampo{Posicao, static_cast<int>(Formato.size()), TTipoCampo::Data, Formato, std::move(Obter)};
+
+namespace {
+
+TCampo CampoData(int Posicao, const std::string& Formato, TDataAusente Ausente, const std::string& Nome,
+                 TObterCampo Obter) {
+    TCampo c{Posicao, static_cast<int>(Formato.size()), TTipoCampo::Data, Formato, std::move(Obter)};
+    c.Ausente = Ausente;
+    c.Nome = Nome;
+    return c;
+}
+
+} // namespace
+
+TCampo Data(int Posicao, const std::string& Formato, const std::string& Nome, TObterCampo Obter) {
+    return CampoData(Posicao, Formato, TDataAusente::Recusar, Nome, std::move(Obter));
+}
+TCampo DataArquivo(int Posicao, const std::string& Formato, TObterCampo Obter) {
+    return CampoData(Posicao, Formato, TDataAusente::RecusarArquivo, {}, std::move(Obter));
+}
+TCampo DataOpcional(int Posicao, const std::string& Formato, TObterCampo Obter) {
+    return CampoData(Posicao, Formato, TDataAusente::Zeros, {}, std::move(Obter));
+}
+TCampo Hora(int Posicao, TObterCampo Obter) {
+    return CampoData(Posicao, "hhmmss", TDataAusente::Hora, {}, std::move(Obter));
 }
 
 void MontarRegistro(const TLayout& Layout, const TContexto& AContexto, std::string& Registro) {
@@ -289,12 +327,27 @@ int LerInteiro(const std::string& Linha, int Posicao, int Tamanho) {
     return rtl::StrToInt(Trecho(Linha, Posicao, Tamanho));
 }
 
+rtl::Currency LerValor(const std::string& Texto) {
+    std::size_t ini = 0, fim = Texto.size();
+    while (ini < fim && Texto[ini] == ' ')
+        ++ini;
+    while (fim > ini && Texto[fim - 1] == ' ')
+        --fim;
+    constexpr uint64_t limite = static_cast<uint64_t>(std::numeric_limits<int64_t>::max() / 100);
+    uint64_t v = 0;
+    bool fora = false;
+    for (std::size_t i = ini; i < fim; ++i) {
+        const char ch = Texto[i];
+        if (ch < '0' || ch > '9') throw rtl::EConvertError("valor inválido \"" + Texto + "\"");
+        if (!fora) v = v * 10 + static_cast<uint64_t>(ch - '0');
+        fora = fora || v > limite;
+    }
+    if (fora) throw rtl::EConvertError("valor fora da faixa \"" + Texto + "\"");
+    return rtl::Currency::FromRaw(static_cast<int64_t>(v) * 100);
+}
+
 rtl::Currency LerValor(const std::string& Linha, int Posicao, int Tamanho) {
-    const std::string texto = Trecho(Linha, Posicao, Tamanho);
-    const int64_t v = rtl::StrToInt64(texto);
-    constexpr int64_t limite = std::numeric_limits<int64_t>::max() / 100;
-    if (v > limite || v < -limite) throw rtl::EConvertError("valor fora da faixa \"" + texto + "\"");
-    return rtl::Currency::FromRaw(v * 100);
+    return LerValor(Trecho(Linha, Posicao, Tamanho));
 }
 
 rtl::TDateTime LerDataDDMMAA(const std::string& Linha, int Posicao) {
@@ -341,12 +394,30 @@ void LerRegistro(const TLeitura& Leitura, const std::string& Linha, TcbTitulo& A
     }
 }
 
+TCampoLido ValorLido(int Posicao, int Tamanho, rtl::Currency TcbTitulo::*Membro) {
+    return TCampoLido{Posicao, Tamanho,
+                      [Membro](TcbTitulo& t, const std::string& s) { t.*Membro = LerValor(s); }};
+}
+
 int ConferirTamanhos(const rtl::TStringList& Retorno, int Tamanho) {
-    int n = Retorno.Count();
-    while (n > 0 && Retorno[n - 1].empty())
-        --n;
+    constexpr char kFimDeArquivo = '\x1A';
+    auto semVazias = [&](int n) {
+        while (n > 0 && Retorno[n - 1].empty())
+            --n;
+        return n;
+    };
+    int n = semVazias(Retorno.Count());
+    // The mark on a line of its own is no record; right after the last record it is cut from its length.
+    bool marca = false;
+    if (n > 0 && Retorno[n - 1].back() == kFimDeArquivo) {
+        if (Retorno[n - 1].size() == 1)
+            n = semVazias(n - 1);
+        else
+            marca = true;
+    }
     for (int i = 0; i < n; ++i) {
-        const std::string& l = Retorno[i];
+        std::string_view l = Retorno[i];
+        if (marca && i == n - 1) l.remove_suffix(1);
         const std::size_t k = l.size() == static_cast<std::size_t>(Tamanho) ? l.size() : Caracteres(l);
         if (k != static_cast<std::size_t>(Tamanho))
             throw rtl::Exception(
@@ -370,6 +441,35 @@ int ConferirTrailer400(const rtl::TStringList& Retorno) {
     ConferirContagem(Retorno, n - 1, 395, 6, n,
                      "O trailer da linha %d traz o sequencial %d, mas o arquivo tem %d registros");
     return n;
+}
+
+namespace {
+
+int64_t MaiorValor(int Digitos) {
+    int64_t m = 1;
+    for (int i = 0; i < Digitos && i < 18; ++i)
+        m *= 10;
+    return m - 1;
+}
+
+} // namespace
+
+int64_t LimiteTitulos(const std::vector<TContador>& Contadores) {
+    int64_t limite = std::numeric_limits<int64_t>::max();
+    for (const TContador& c : Contadores)
+        limite = std::min(limite, (MaiorValor(c.Digitos) - c.Fixos) / c.PorTitulo);
+    return limite;
+}
+
+void ConferirContadores(const std::vector<TContador>& Contadores, int64_t Titulos) {
+    for (const TContador& c : Contadores) {
+        const int64_t valor = c.PorTitulo * Titulos + c.Fixos;
+        if (valor > MaiorValor(c.Digitos))
+            throw rtl::Exception(rtl::Format(
+                "Remessa com %d títulos não cabe no leiaute: o %s chegaria a %d, e o campo de %d dígitos "
+                "vai até %d; o arquivo comporta no máximo %d títulos",
+                {Titulos, c.Nome, valor, c.Digitos, MaiorValor(c.Digitos), LimiteTitulos(Contadores)}));
+    }
 }
 
 std::string EnderecoSacado(const TcbTitulo& ATitulo) {

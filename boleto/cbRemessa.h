@@ -8,6 +8,7 @@
 // setters.
 #include "boleto/cbCobranca.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <variant>
@@ -31,6 +32,12 @@ namespace cnab {
 // not all digits or is longer than the field is refused.
 enum class TTipoCampo { N, A, A0, Ab, Literal, Valor, Data, Numero };
 
+// What a date field does with a date that is not set (its day is day 0, 1899-12-30: a date never filled
+// in). Zeros: the layout lets the date go and has zeros for it. Recusar: the bank needs the date; the
+// record is refused naming the date (TCampo::Nome) and the record's title. RecusarArquivo: the same for a
+// date of the file (no title named). Hora: a time of day, where 00:00:00 is a time like any other.
+enum class TDataAusente { Recusar, RecusarArquivo, Zeros, Hora };
+
 // What a record is built from.
 struct TContexto {
     const TcbCobranca& Cobranca;
@@ -45,8 +52,10 @@ struct TCampo {
     int Posicao; // 1-based
     int Tamanho;
     TTipoCampo Tipo;
-    std::string Texto; // the literal, or the date pattern
-    TObterCampo Obter; // empty for literals, blanks and zeros
+    std::string Texto;                            // the literal, or the date pattern
+    TObterCampo Obter;                            // empty for literals, blanks and zeros
+    TDataAusente Ausente = TDataAusente::Recusar; // dates only
+    std::string Nome = {};                        // dates only: what a refusal calls the date
 };
 using TLayout = std::vector<TCampo>;
 
@@ -55,7 +64,15 @@ TCampo Literal(int Posicao, const std::string& Texto);
 TCampo Brancos(int Posicao, int Tamanho);
 TCampo Zeros(int Posicao, int Tamanho);
 TCampo Campo(int Posicao, int Tamanho, TTipoCampo Tipo, TObterCampo Obter);
-TCampo Data(int Posicao, const std::string& Formato, TObterCampo Obter);
+// A date of the title the bank needs ("ddmmyy", "ddmmyyyy"): one not set is refused with
+// "%s não informada em remessa - Nosso número: %s / Seu número: %s" (Nome, then the title's numbers).
+TCampo Data(int Posicao, const std::string& Formato, const std::string& Nome, TObterCampo Obter);
+// The file's date: one not set is refused with "Data do arquivo não informada em remessa".
+TCampo DataArquivo(int Posicao, const std::string& Formato, TObterCampo Obter);
+// A date the layout may leave out: one not set is written as zeros.
+TCampo DataOpcional(int Posicao, const std::string& Formato, TObterCampo Obter);
+// The time of day ("hhmmss") of a date-time.
+TCampo Hora(int Posicao, TObterCampo Obter);
 
 // The record of Layout for AContexto. A table with a gap or an overlap raises rtl::Exception naming the
 // position; so does a value that does not fit its field (an amount too large or negative, a day count too
@@ -69,8 +86,11 @@ void MontarRegistro(const TLayout& Layout, const TContexto& AContexto, std::stri
 std::string Trecho(const std::string& Linha, int Posicao, int Tamanho);
 // Integer of the text (rtl::EConvertError when it is not one).
 int LerInteiro(const std::string& Linha, int Posicao, int Tamanho);
-// Amount: the integer read divided by 100 (rtl::EConvertError when it is no integer or beyond the money
-// range).
+// Amount in cents: decimal digits, blanks before and after them allowed; a field of blanks only (or
+// empty) is 0. Anything else (a sign, a blank between digits, a hexadecimal digit) raises
+// rtl::EConvertError "valor inválido \"%s\"", a value beyond the money range "valor fora da faixa \"%s\"".
+rtl::Currency LerValor(const std::string& Texto);
+// The same for the field at Posicao of Linha.
 rtl::Currency LerValor(const std::string& Linha, int Posicao, int Tamanho);
 // Day, month and two-digit year (above 69: 19yy, else 20yy) at consecutive positions. A date of zeros or
 // blanks only is no date (0); any other text that is no valid date raises rtl::EConvertError
@@ -90,13 +110,16 @@ struct TCampoLido {
     std::function<void(TcbTitulo&, const std::string& Texto)> Gravar;
 };
 using TLeitura = std::vector<TCampoLido>;
+// An amount field (LerValor) read into Membro.
+TCampoLido ValorLido(int Posicao, int Tamanho, rtl::Currency TcbTitulo::*Membro);
 // Reads the fields of Linha (line NumeroLinha of the file, 1-based) into ATitulo; an error of a field names
 // the line and the field's position (as NaPosicao).
 void LerRegistro(const TLeitura& Leitura, const std::string& Linha, TcbTitulo& ATitulo, int NumeroLinha = 0);
 
-// Number of record lines of a return file: its lines without the empty lines at its end. Every one of them
-// must be exactly Tamanho characters long, else "Tamanho de registro diferente de %d bytes na linha %d.
-// Tamanho = %d bytes".
+// Number of record lines of a return file: its lines without the empty lines at its end and without a DOS
+// end-of-file mark (0x1A) closing the file, on a line of its own or right after the last record (where it
+// stays in the line, after the record's last position). Every record line must be exactly Tamanho
+// characters long, else "Tamanho de registro diferente de %d bytes na linha %d. Tamanho = %d bytes".
 int ConferirTamanhos(const rtl::TStringList& Retorno, int Tamanho);
 // The integer a trailer carries at Posicao (NaPosicao's errors); raises Mensagem (with the line number, the
 // number read and Esperado) when it differs from Esperado.
@@ -107,6 +130,21 @@ void ConferirContagem(const rtl::TStringList& Retorno, int Indice, int Posicao, 
 // position 1) whose sequence number (395-400) is the number of records. Returns that number; raises
 // otherwise, before any title is read.
 int ConferirTrailer400(const rtl::TStringList& Retorno);
+
+// A counter a remittance layout writes: in a file of n titles it reaches PorTitulo * n + Fixos, in a field
+// of Digitos digits; Nome says which it is ("sequencial do registro").
+struct TContador {
+    const char* Nome;
+    int Digitos;
+    int PorTitulo;
+    int Fixos;
+};
+// The most titles a file can have with every counter fitting its field.
+int64_t LimiteTitulos(const std::vector<TContador>& Contadores);
+// Before a remittance of Titulos titles is written: raises "Remessa com %d títulos não cabe no leiaute: o
+// %s chegaria a %d, e o campo de %d dígitos vai até %d; o arquivo comporta no máximo %d títulos" for the
+// first counter that would not fit.
+void ConferirContadores(const std::vector<TContador>& Contadores, int64_t Titulos);
 
 // The payer's street, number and complement joined by blanks.
 std::string EnderecoSacado(const TcbTitulo& ATitulo);

@@ -189,8 +189,8 @@ const TLayout& HeaderArquivo240() {
         Campo(103, 30, T::A, [](C) { return std::string("CAIXA ECONOMICA FEDERAL"); }),
         Brancos(133, 10),
         Literal(143, "1"),
-        Data(144, "ddmmyyyy", [](C c) { return c.Cobranca.DataArquivo; }),
-        Data(152, "hhmmss", [](C c) { return c.Cobranca.DataArquivo; }),
+        DataArquivo(144, "ddmmyyyy", [](C c) { return c.Cobranca.DataArquivo; }),
+        Hora(152, [](C c) { return c.Cobranca.DataArquivo; }),
         Campo(158, 6, T::N, [](C c) { return std::to_string(c.Cobranca.NumeroArquivo); }),
         Literal(164, "030"),
         Zeros(167, 5),
@@ -226,7 +226,7 @@ const TLayout& HeaderLote240() {
         Campo(74, 30, T::A, [](C c) { return Primeiro(c).Cedente.Nome; }),
         Brancos(104, 80),
         Campo(184, 8, T::N, [](C c) { return std::to_string(c.Cobranca.NumeroArquivo); }),
-        Data(192, "ddmmyyyy", [](C c) { return c.Cobranca.DataArquivo; }),
+        DataArquivo(192, "ddmmyyyy", [](C c) { return c.Cobranca.DataArquivo; }),
         Brancos(200, 41),
     };
     return l;
@@ -241,7 +241,7 @@ const TLayout& SegmentoP() {
         Literal(1, "104"),
         Literal(4, "0001"),
         Literal(8, "3"),
-        Campo(9, 5, T::N, [](C c) { return std::to_string(c.Sequencia); }),
+        Campo(9, 5, T::Numero, [](C c) { return std::to_string(c.Sequencia); }),
         Literal(14, "P"),
         Literal(15, " "),
         Campo(16, 2, T::N, [](C c) { return Comando240(c.Titulo); }),
@@ -256,31 +256,25 @@ const TLayout& SegmentoP() {
         Campo(61, 2, T::N, [](C c) { return Emissao240(c.Titulo); }),
         Campo(63, 11, T::N, [](C c) { return c.Titulo.SeuNumero; }),
         Brancos(74, 4),
-        Data(78, "ddmmyyyy", [](C c) { return c.Titulo.DataVencimento; }),
+        Data(78, "ddmmyyyy", "Data de vencimento", [](C c) { return c.Titulo.DataVencimento; }),
         Campo(86, 15, T::Valor, [](C c) { return c.Titulo.ValorDocumento; }),
         Zeros(101, 5),
         Literal(106, " "),
         Campo(107, 2, T::N, [](C c) { return Especie240(c.Titulo.EspecieDocumento); }),
         Campo(109, 1, T::A, [](C c) { return std::string(c.Titulo.AceiteDocumento == adSim ? "A" : "N"); }),
-        Data(110, "ddmmyyyy", [](C c) { return c.Titulo.DataDocumento; }),
+        Data(110, "ddmmyyyy", "Data de emissão", [](C c) { return c.Titulo.DataDocumento; }),
         Campo(118, 1, T::N, [](C c) { return std::string(Positivo(c.Titulo.ValorMoraJuros) ? "1" : "4"); }),
-        Campo(119, 8, T::N,
-              [](C c) {
-                  const auto& t = c.Titulo;
-                  return Positivo(t.ValorMoraJuros) && t.DataMoraJuros != 0
-                             ? rtl::FormatDateTime("ddmmyyyy", t.DataMoraJuros)
-                             : std::string();
-              }),
+        DataOpcional(119, "ddmmyyyy",
+                     [](C c) {
+                         return Positivo(c.Titulo.ValorMoraJuros) ? c.Titulo.DataMoraJuros
+                                                                  : rtl::TDateTime{0};
+                     }),
         Campo(127, 15, T::Valor,
               [](C c) { return Positivo(c.Titulo.ValorMoraJuros) ? c.Titulo.ValorMoraJuros : kZero; }),
         Campo(142, 1, T::N, [](C c) { return std::string(Positivo(c.Titulo.ValorDesconto) ? "1" : "0"); }),
-        Campo(143, 8, T::N,
-              [](C c) {
-                  const auto& t = c.Titulo;
-                  return Positivo(t.ValorDesconto) && t.DataDesconto != 0
-                             ? rtl::FormatDateTime("ddmmyyyy", t.DataDesconto)
-                             : std::string();
-              }),
+        DataOpcional(
+            143, "ddmmyyyy",
+            [](C c) { return Positivo(c.Titulo.ValorDesconto) ? c.Titulo.DataDesconto : rtl::TDateTime{0}; }),
         Campo(151, 15, T::Valor,
               [](C c) { return Positivo(c.Titulo.ValorDesconto) ? c.Titulo.ValorDesconto : kZero; }),
         Campo(166, 15, T::Valor, [](C c) { return c.Titulo.ValorIOF; }),
@@ -313,7 +307,7 @@ const TLayout& SegmentoQ() {
         Literal(1, "104"),
         Literal(4, "0001"),
         Literal(8, "3"),
-        Campo(9, 5, T::N, [](C c) { return std::to_string(c.Sequencia); }),
+        Campo(9, 5, T::Numero, [](C c) { return std::to_string(c.Sequencia); }),
         Literal(14, "Q"),
         Literal(15, " "),
         Campo(16, 2, T::N, [](C c) { return Comando240(c.Titulo); }),
@@ -338,7 +332,7 @@ const TLayout& TrailerLote240() {
         Literal(4, "0001"),
         Literal(8, "5"),
         Brancos(9, 9),
-        Campo(18, 6, T::N, [](C c) { return std::to_string(c.Sequencia); }),
+        Campo(18, 6, T::Numero, [](C c) { return std::to_string(c.Sequencia); }),
         Zeros(24, 23),
         Brancos(47, 23),
         Zeros(70, 23),
@@ -351,7 +345,7 @@ const TLayout& TrailerArquivo240() {
     static const TLayout l{
         Literal(1, "104"),     Literal(4, "9999"),
         Literal(8, "9"),       Brancos(9, 9),
-        Literal(18, "000001"), Campo(24, 6, T::N, [](C c) { return std::to_string(c.Sequencia); }),
+        Literal(18, "000001"), Campo(24, 6, T::Numero, [](C c) { return std::to_string(c.Sequencia); }),
         Brancos(30, 211),
     };
     return l;
@@ -408,10 +402,6 @@ TTipoOcorrencia Ocorrencia240(int codigo) {
     }
 }
 
-rtl::Currency Valor(S s) {
-    return LerValor(s, 1, static_cast<int>(Tamanho(s)));
-}
-
 const TLeitura& CedenteLido240() {
     static const TLeitura l{
         {1, 3, [](TcbTitulo& t, S s) { t.Cedente.ContaBancaria.Banco.SetCodigo(s); }},
@@ -433,11 +423,11 @@ const TLeitura& SegmentoT() {
         {47, 10, [](TcbTitulo& t, S s) { t.NossoNumero = s; }},
         {59, 11, [](TcbTitulo& t, S s) { t.SeuNumero = s; }},
         {74, 8, [](TcbTitulo& t, S s) { t.DataVencimento = LerDataDDMMAAAA(s, 1); }},
-        {82, 15, [](TcbTitulo& t, S s) { t.ValorDocumento = Valor(s); }},
+        ValorLido(82, 15, &TcbTitulo::ValorDocumento),
         {133, 1, [](TcbTitulo& t, S s) { t.Sacado.TipoInscricao = InscricaoLida(s, "1", "2"); }},
         {134, 15, [](TcbTitulo& t, S s) { t.Sacado.NumeroCPFCGC = s; }},
         {149, 40, [](TcbTitulo& t, S s) { t.Sacado.Nome = rtl::Trim(s); }},
-        {199, 15, [](TcbTitulo& t, S s) { t.ValorDespesaCobranca = Valor(s); }},
+        ValorLido(199, 15, &TcbTitulo::ValorDespesaCobranca),
         {214, 10, [](TcbTitulo& t, S s) { t.MotivoRejeicaoComando = s; }},
     };
     return l;
@@ -445,12 +435,12 @@ const TLeitura& SegmentoT() {
 
 const TLeitura& SegmentoU() {
     static const TLeitura l{
-        {18, 15, [](TcbTitulo& t, S s) { t.ValorMoraJuros = Valor(s); }},
-        {33, 15, [](TcbTitulo& t, S s) { t.ValorDesconto = Valor(s); }},
-        {48, 15, [](TcbTitulo& t, S s) { t.ValorAbatimento = Valor(s); }},
-        {63, 15, [](TcbTitulo& t, S s) { t.ValorIOF = Valor(s); }},
-        {108, 15, [](TcbTitulo& t, S s) { t.ValorOutrasDespesas = Valor(rtl::Trim(s)); }},
-        {123, 15, [](TcbTitulo& t, S s) { t.ValorOutrosCreditos = Valor(rtl::Trim(s)); }},
+        ValorLido(18, 15, &TcbTitulo::ValorMoraJuros),
+        ValorLido(33, 15, &TcbTitulo::ValorDesconto),
+        ValorLido(48, 15, &TcbTitulo::ValorAbatimento),
+        ValorLido(63, 15, &TcbTitulo::ValorIOF),
+        ValorLido(108, 15, &TcbTitulo::ValorOutrasDespesas),
+        ValorLido(123, 15, &TcbTitulo::ValorOutrosCreditos),
         {146, 8, [](TcbTitulo& t, S s) { t.DataCredito = LerDataDDMMAAAA(s, 1); }},
     };
     return l;
@@ -478,7 +468,7 @@ const TLayout& Header400() {
         Campo(47, 30, T::A, [](C c) { return Primeiro(c).Cedente.Nome; }),
         Campo(77, 3, T::N, [](C c) { return Primeiro(c).Cedente.ContaBancaria.Banco.Codigo(); }),
         Campo(80, 15, T::A, [](C) { return std::string("C ECON FEDERAL"); }),
-        Data(95, "ddmmyy", [](C c) { return c.Cobranca.DataArquivo; }),
+        DataArquivo(95, "ddmmyy", [](C c) { return c.Cobranca.DataArquivo; }),
         Brancos(101, 289),
         Campo(390, 5, T::N, [](C c) { return std::to_string(c.Cobranca.NumeroArquivo); }),
         Literal(395, "000001"),
@@ -504,13 +494,13 @@ const TLayout& Detalhe400() {
         Campo(107, 2, T::N, [](C c) { return c.Titulo.Carteira; }),
         Literal(109, "01"),
         Campo(111, 10, T::A, [](C c) { return c.Titulo.SeuNumero; }),
-        Data(121, "ddmmyy", [](C c) { return c.Titulo.DataVencimento; }),
+        Data(121, "ddmmyy", "Data de vencimento", [](C c) { return c.Titulo.DataVencimento; }),
         Campo(127, 13, T::Valor, [](C c) { return c.Titulo.ValorDocumento; }),
         Campo(140, 3, T::N, [](C c) { return c.Titulo.Cedente.ContaBancaria.Banco.Codigo(); }),
         Zeros(143, 5),
         Literal(148, "09"),
         Literal(150, "N"),
-        Data(151, "ddmmyy", [](C c) { return c.Titulo.DataDocumento; }),
+        Data(151, "ddmmyy", "Data de emissão", [](C c) { return c.Titulo.DataDocumento; }),
         Brancos(157, 4),
         Zeros(161, 58),
         Campo(219, 2, T::N, [](C c) { return Inscricao400(c.Titulo.Sacado.TipoInscricao); }),
@@ -525,7 +515,7 @@ const TLayout& Detalhe400() {
         Brancos(368, 22),
         Literal(390, "0000"),
         Literal(394, "1"),
-        Campo(395, 6, T::N, [](C c) { return std::to_string(c.Sequencia); }),
+        Campo(395, 6, T::Numero, [](C c) { return std::to_string(c.Sequencia); }),
     };
     return l;
 }
@@ -534,7 +524,7 @@ const TLayout& Trailer400() {
     static const TLayout l{
         Literal(1, "9"),
         Brancos(2, 393),
-        Campo(395, 6, T::N, [](C c) { return std::to_string(c.Sequencia); }),
+        Campo(395, 6, T::Numero, [](C c) { return std::to_string(c.Sequencia); }),
     };
     return l;
 }
@@ -595,13 +585,13 @@ const TLeitura& DetalheLido400() {
              t.MotivoRejeicaoComando = s;
          }},
         {107, 2, [](TcbTitulo& t, S s) { t.Carteira = s; }},
-        {153, 13, [](TcbTitulo& t, S s) { t.ValorDocumento = Valor(s); }},
-        {176, 13, [](TcbTitulo& t, S s) { t.ValorDespesaCobranca = Valor(s); }},
-        {215, 13, [](TcbTitulo& t, S s) { t.ValorIOF = Valor(s); }},
-        {228, 13, [](TcbTitulo& t, S s) { t.ValorAbatimento = Valor(s); }},
-        {241, 13, [](TcbTitulo& t, S s) { t.ValorDesconto = Valor(s); }},
-        {267, 13, [](TcbTitulo& t, S s) { t.ValorMoraJuros = Valor(s); }},
-        {280, 13, [](TcbTitulo& t, S s) { t.ValorOutrosCreditos = Valor(rtl::Trim(s)); }},
+        ValorLido(153, 13, &TcbTitulo::ValorDocumento),
+        ValorLido(176, 13, &TcbTitulo::ValorDespesaCobranca),
+        ValorLido(215, 13, &TcbTitulo::ValorIOF),
+        ValorLido(228, 13, &TcbTitulo::ValorAbatimento),
+        ValorLido(241, 13, &TcbTitulo::ValorDesconto),
+        ValorLido(267, 13, &TcbTitulo::ValorMoraJuros),
+        ValorLido(280, 13, &TcbTitulo::ValorOutrosCreditos),
         {294, 6, [](TcbTitulo& t, S s) { t.DataCredito = LerDataDDMMAA(s, 1); }},
         {325, 30, [](TcbTitulo& t, S s) { t.Sacado.Nome = s; }},
     };
@@ -609,6 +599,18 @@ const TLeitura& DetalheLido400() {
 }
 
 } // namespace
+
+const std::vector<TContador>& Contadores104CNAB240() {
+    static const std::vector<TContador> c{{"número do registro no lote", 5, 2, 0},
+                                          {"total de registros do lote", 6, 2, 2},
+                                          {"total de registros do arquivo", 6, 2, 4}};
+    return c;
+}
+
+const std::vector<TContador>& Contadores104CNAB400() {
+    static const std::vector<TContador> c{{"sequencial do registro", 6, 1, 2}};
+    return c;
+}
 
 bool GerarRemessa104(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
     switch (ACobranca.LayoutArquivo) {
@@ -641,6 +643,7 @@ bool GerarRemessa104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
     Remessa.Clear();
     const int n = ACobranca.Titulos.Count();
     if (n == 0) throw rtl::Exception("Não há títulos para gerar remessa");
+    ConferirContadores(Contadores104CNAB240(), n);
     auto conferir = [](const TcbTitulo& t) {
         if (N(t.Cedente.ContaBancaria.Banco.Codigo(), 3) != kCodigo)
             throw rtl::Exception(rtl::Format("O título (Nosso Número: %s) não pertence ao banco %s (%s)",
@@ -687,6 +690,15 @@ bool LerRetorno104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
     if (n < 4 || Trecho(Retorno[n - 2], 8, 1) != "5")
         throw rtl::Exception(
             "Retorno incompleto: falta o trailer do lote (registro tipo 5) na penúltima linha");
+    // The titles of a file take the file date and number of its one batch header: a batch header or
+    // trailer between them and the closing trailers is a second batch, which this reader does not take.
+    for (int i = 2; i < n - 2; ++i) {
+        const std::string tipo = Trecho(Retorno[i], 8, 1);
+        if (tipo == "1" || tipo == "5")
+            throw rtl::Exception(rtl::Format("Retorno não lido: o arquivo tem mais de um lote (%s de lote na "
+                                             "linha %d), e o retorno CNAB240 é lido com um lote só",
+                                             {tipo == "1" ? "header" : "trailer", i + 1}));
+    }
     ConferirContagem(Retorno, n - 2, 18, 6, n - 2,
                      "O trailer do lote da linha %d conta %d registros, mas o lote tem %d");
     ConferirContagem(Retorno, n - 1, 24, 6, n,
@@ -722,6 +734,7 @@ bool LerRetorno104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
 bool GerarRemessa104CNAB400(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
     Remessa.Clear();
     const int n = ACobranca.Titulos.Count();
+    ConferirContadores(Contadores104CNAB400(), n);
     Remessa.Add(MontarRegistro(Header400(), TContexto{ACobranca, ACobranca.Titulos[0], 1}));
     for (int i = 0; i < n; ++i) {
         const TcbTitulo& t = ACobranca.Titulos[i];

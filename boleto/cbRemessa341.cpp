@@ -102,7 +102,7 @@ const TLayout& Header() {
               [](C c) {
                   return Trecho(rtl::AnsiUpperCase(Primeiro(c).Cedente.ContaBancaria.Banco.Nome()), 1, 15);
               }),
-        Data(95, "ddmmyy", [](C c) { return c.Cobranca.DataArquivo; }),
+        DataArquivo(95, "ddmmyy", [](C c) { return c.Cobranca.DataArquivo; }),
         Brancos(101, 294),
         Literal(395, "000001"),
     };
@@ -127,20 +127,16 @@ const TLayout& Detalhe() {
         Literal(108, "I"),
         Codigo(109, 2, [](C c) { return Comando(c.Titulo); }),
         Campo(111, 10, T::A, [](C c) { return c.Titulo.NumeroDocumento; }),
-        Data(121, "ddmmyy", [](C c) { return c.Titulo.DataVencimento; }),
+        Data(121, "ddmmyy", "Data de vencimento", [](C c) { return c.Titulo.DataVencimento; }),
         Campo(127, 13, T::Valor, [](C c) { return c.Titulo.ValorDocumento; }),
         Campo(140, 3, T::N, [](C c) { return c.Titulo.Cedente.ContaBancaria.Banco.Codigo(); }),
         Zeros(143, 5),
         Codigo(148, 2, [](C c) { return Especie(c.Titulo.EspecieDocumento); }),
         Campo(150, 1, T::A, [](C c) { return std::string(c.Titulo.AceiteDocumento == adSim ? "A" : "N"); }),
-        Data(151, "ddmmyy", [](C c) { return c.Titulo.DataDocumento; }),
+        Data(151, "ddmmyy", "Data de emissão", [](C c) { return c.Titulo.DataDocumento; }),
         Brancos(157, 4),
         Campo(161, 13, T::Valor, [](C c) { return c.Titulo.ValorMoraJuros; }),
-        Campo(174, 6, T::N,
-              [](C c) {
-                  return c.Titulo.DataDesconto == 0 ? std::string("000000")
-                                                    : rtl::FormatDateTime("ddmmyy", c.Titulo.DataDesconto);
-              }),
+        DataOpcional(174, "ddmmyy", [](C c) { return c.Titulo.DataDesconto; }),
         Campo(180, 13, T::Valor, [](C c) { return c.Titulo.ValorDesconto; }),
         Campo(193, 13, T::Valor, [](C c) { return c.Titulo.ValorIOF; }),
         Campo(206, 13, T::Valor, [](C c) { return c.Titulo.ValorAbatimento; }),
@@ -154,7 +150,7 @@ const TLayout& Detalhe() {
         Campo(335, 15, T::A, [](C c) { return c.Titulo.Sacado.Endereco.Cidade; }),
         Campo(350, 2, T::Ab, [](C c) { return c.Titulo.Sacado.Endereco.Estado.str(); }),
         Brancos(352, 43),
-        Campo(395, 6, T::N, [](C c) { return std::to_string(c.Sequencia); }),
+        Campo(395, 6, T::Numero, [](C c) { return std::to_string(c.Sequencia); }),
     };
     return l;
 }
@@ -163,7 +159,7 @@ const TLayout& Trailer() {
     static const TLayout l{
         Literal(1, "9"),
         Brancos(2, 393),
-        Campo(395, 6, T::N, [](C c) { return std::to_string(c.Sequencia); }),
+        Campo(395, 6, T::Numero, [](C c) { return std::to_string(c.Sequencia); }),
     };
     return l;
 }
@@ -240,10 +236,6 @@ TEspecieDocumento EspecieLida(const std::string& texto) {
     }
 }
 
-rtl::Currency Valor(const std::string& s) {
-    return LerValor(s, 1, static_cast<int>(s.size()));
-}
-
 const TLeitura& DetalheLido() {
     using S = const std::string&;
     static const TLeitura l{
@@ -267,14 +259,14 @@ const TLeitura& DetalheLido() {
         {63, 8, [](TcbTitulo& t, S s) { t.NossoNumero = s; }},
         {83, 3, [](TcbTitulo& t, S s) { t.Carteira = s; }},
         {109, 2, [](TcbTitulo& t, S s) { t.TipoOcorrencia = Ocorrencia(rtl::StrToInt(s)); }},
-        {153, 13, [](TcbTitulo& t, S s) { t.ValorDocumento = Valor(s); }},
+        ValorLido(153, 13, &TcbTitulo::ValorDocumento),
         {174, 2, [](TcbTitulo& t, S s) { t.EspecieDocumento = EspecieLida(s); }},
-        {176, 13, [](TcbTitulo& t, S s) { t.ValorDespesaCobranca = Valor(s); }},
-        {215, 13, [](TcbTitulo& t, S s) { t.ValorIOF = Valor(s); }},
-        {228, 13, [](TcbTitulo& t, S s) { t.ValorAbatimento = Valor(s); }},
-        {241, 13, [](TcbTitulo& t, S s) { t.ValorDesconto = Valor(s); }},
-        {267, 13, [](TcbTitulo& t, S s) { t.ValorMoraJuros = Valor(s); }},
-        {280, 13, [](TcbTitulo& t, S s) { t.ValorOutrosCreditos = Valor(rtl::Trim(s)); }},
+        ValorLido(176, 13, &TcbTitulo::ValorDespesaCobranca),
+        ValorLido(215, 13, &TcbTitulo::ValorIOF),
+        ValorLido(228, 13, &TcbTitulo::ValorAbatimento),
+        ValorLido(241, 13, &TcbTitulo::ValorDesconto),
+        ValorLido(267, 13, &TcbTitulo::ValorMoraJuros),
+        ValorLido(280, 13, &TcbTitulo::ValorOutrosCreditos),
         {296, 6, [](TcbTitulo& t, S s) { t.DataCredito = LerDataDDMMAA(s, 1); }},
         {325, 30, [](TcbTitulo& t, S s) { t.Sacado.Nome = s; }},
     };
@@ -283,10 +275,16 @@ const TLeitura& DetalheLido() {
 
 } // namespace
 
+const std::vector<TContador>& Contadores341() {
+    static const std::vector<TContador> c{{"sequencial do registro", 6, 1, 2}};
+    return c;
+}
+
 bool GerarRemessa341(const std::string& Codigo, const std::string& NomeBanco, TcbCobranca& ACobranca,
                      rtl::TStringList& Remessa) {
     Remessa.Clear();
     const int n = ACobranca.Titulos.Count();
+    ConferirContadores(Contadores341(), n);
     Remessa.Add(MontarRegistro(Header(), TContexto{ACobranca, ACobranca.Titulos[0], 1}));
     for (int i = 0; i < n; ++i) {
         const TcbTitulo& t = ACobranca.Titulos[i];

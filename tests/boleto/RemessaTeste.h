@@ -128,7 +128,7 @@ inline void ConfereRetorno(boleto::TcbCobranca& cobranca, const std::vector<std:
                            const std::string& erro, int titulos) {
     GravarLinhas(cobranca.NomeArquivo, linhas);
     if (erro.empty())
-        EXPECT_TRUE(LerRetorno(cobranca));
+        EXPECT_EQ(Mensagem([&] { EXPECT_TRUE(LerRetorno(cobranca)); }), "(nothing raised)");
     else
         EXPECT_EQ(Mensagem([&] { LerRetorno(cobranca); }), erro);
     EXPECT_EQ(cobranca.Titulos.Count(), titulos);

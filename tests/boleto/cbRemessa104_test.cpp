@@ -139,7 +139,7 @@ TEST_F(Arquivo104, Cnab240SegmentosPorCasoDoTitulo) {
         std::function<void(TcbTitulo&)> Mudar;
         int Registro; // 0 file header, 2 segment P, 3 segment Q
         int Posicao;
-        std::string Esperado;
+        std::string Esperado = {};
     };
     const std::vector<Caso> casos{
         {[](TcbTitulo& t) {
@@ -221,6 +221,85 @@ TEST_F(Arquivo104, Cnab240DiasQueNaoCabemRecusados) {
         EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }), c.Erro);
         EXPECT_FALSE(std::filesystem::exists(cobranca.NomeArquivo));
     }
+}
+
+// Dates the bank needs and that are not set are refused naming the title, before any file is written; the
+// interest and discount dates the layout may leave out are zeros.
+TEST_F(Arquivo104, DatasNaoInformadas) {
+    const std::string titulo = " - Nosso número: 14000000012 / Seu número: abc123";
+    struct Caso {
+        TLayoutArquivo Layout;
+        std::function<void(TcbTitulo&)> Mudar;
+        std::string Erro; // empty: written, with Esperado at Posicao of segment P
+        int Posicao = 0;
+        std::string Esperado = {};
+    };
+    const std::vector<Caso> casos{
+        {laCNAB240, [](TcbTitulo& t) { t.DataVencimento = 0; },
+         "Data de vencimento não informada em remessa" + titulo},
+        {laCNAB240, [](TcbTitulo& t) { t.DataDocumento = 0.25; },
+         "Data de emissão não informada em remessa" + titulo},
+        {laCNAB400, [](TcbTitulo& t) { t.DataVencimento = 0.5; },
+         "Data de vencimento não informada em remessa" + titulo},
+        {laCNAB400, [](TcbTitulo& t) { t.DataDocumento = 0; },
+         "Data de emissão não informada em remessa" + titulo},
+        {laCNAB240, [](TcbTitulo& t) { t.DataMoraJuros = 0.5; }, "", 118, "1" + std::string(8, '0')},
+        {laCNAB240,
+         [](TcbTitulo& t) {
+             t.ValorDesconto = rtl::Currency::FromRaw(10000);
+             t.DataDesconto = 0.5;
+         },
+         "", 142, "1" + std::string(8, '0')},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Erro + std::to_string(c.Posicao));
+        cobranca.LayoutArquivo = c.Layout;
+        std::filesystem::remove(cobranca.NomeArquivo);
+        if (c.Erro.empty()) {
+            EXPECT_EQ(At(Um(c.Mudar)[2], c.Posicao, static_cast<int>(c.Esperado.size())), c.Esperado);
+            continue;
+        }
+        cobranca.Titulos.Clear();
+        cobranca.Titulos.Add(*Titulo());
+        auto t = Titulo();
+        c.Mudar(*t);
+        cobranca.Titulos.Add(*t);
+        EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }), c.Erro);
+        EXPECT_FALSE(std::filesystem::exists(cobranca.NomeArquivo));
+    }
+    cobranca.Titulos.Clear();
+    cobranca.Titulos.Add(*Titulo());
+    std::filesystem::remove(cobranca.NomeArquivo);
+    cobranca.DataArquivo = 0.5;
+    for (TLayoutArquivo l : {laCNAB240, laCNAB400}) {
+        cobranca.LayoutArquivo = l;
+        EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }), "Data do arquivo não informada em remessa");
+        EXPECT_FALSE(std::filesystem::exists(cobranca.NomeArquivo));
+    }
+}
+
+TEST_F(Arquivo104, ContadoresDosLeiautes) {
+    // 240: P and Q of title i carry 2i + 1 and 2i + 2 in five digits, so 49,999 titles are the most; the
+    // 50,000th would wrap its Q to 00000. 400: the six-digit sequence, as for bank 341.
+    EXPECT_EQ(cnab::LimiteTitulos(cnab::Contadores104CNAB240()), 49999);
+    EXPECT_EQ(cnab::LimiteTitulos(cnab::Contadores104CNAB400()), 999997);
+    EXPECT_EQ(
+        Mensagem([] { cnab::ConferirContadores(cnab::Contadores104CNAB400(), 1000000); }),
+        "Remessa com 1000000 títulos não cabe no leiaute: o sequencial do registro chegaria a 1000002, e o "
+        "campo de 6 dígitos vai até 999999; o arquivo comporta no máximo 999997 títulos");
+}
+
+TEST_F(Arquivo104, Cnab240RemessaGrandeDemaisRecusada) {
+    // The writer checks its counters before building any record (the titles past the first need nothing
+    // else): 50,000 titles would have the last Q numbered 00000.
+    cobranca.Titulos.Add(*Titulo());
+    while (cobranca.Titulos.Count() < 50000)
+        cobranca.Titulos.Insert(cobranca.Titulos.Count(), std::make_unique<TcbTitulo>());
+    EXPECT_EQ(
+        Mensagem([&] { GerarRemessa(cobranca); }),
+        "Remessa com 50000 títulos não cabe no leiaute: o número do registro no lote chegaria a 100000, e o "
+        "campo de 5 dígitos vai até 99999; o arquivo comporta no máximo 49999 títulos");
+    EXPECT_FALSE(std::filesystem::exists(cobranca.NomeArquivo));
 }
 
 TEST_F(Arquivo104, Cnab240RecusasNaoGravamArquivo) {
@@ -525,6 +604,48 @@ TEST_F(Arquivo104, Cnab240RetornoDanificado) {
          "Segmento U na linha 5 sem o segmento T antes dele", 1},
         {"U antes do T", [](Linhas& l) { std::swap(l[2], l[3]); },
          "Segmento U na linha 3 sem o segmento T antes dele"},
+        // Amounts as banks send them: blanks for no amount, blanks after the digits.
+        {"valores em branco no U",
+         [](Linhas& l) {
+             l[3].replace(107, 30, std::string(30, ' '));
+             l[5].replace(107, 30, "000000000000005" + std::string(15, ' '));
+         },
+         "", 2},
+        {"valor com sinal", [](Linhas& l) { l[3].replace(17, 15, "-00000000000101"); },
+         "Linha 4, posição 18: valor inválido \"-00000000000101\""},
+        {"valor com branco no meio", [](Linhas& l) { l[4].replace(81, 15, "00000000012 456"); },
+         "Linha 5, posição 82: valor inválido \"00000000012 456\"", 1},
+        {"valor hexadecimal", [](Linhas& l) { l[5].replace(122, 15, "0x0000000000FFF"); },
+         "Linha 6, posição 123: valor inválido \"0x0000000000FFF\"", 1},
+        {"marca de fim de arquivo",
+         [](Linhas& l) {
+             l.insert(l.end(), {"\x1A", ""});
+         },
+         "", 2},
+        {"marca de fim de arquivo colada no trailer", [](Linhas& l) { l.back() += "\x1A"; }, "", 2},
+        {"marca antes do trailer", [](Linhas& l) { l[6] += "\x1A"; },
+         "Tamanho de registro diferente de 240 bytes na linha 7. Tamanho = 241 bytes"},
+        // Two batches are refused as such, not as a damaged count.
+        {"dois lotes",
+         [](Linhas& l) {
+             const std::string trailerLote = l[6];
+             l.resize(6);
+             l.insert(l.begin() + 4, Linha(240, {{1, "10400015"}, {18, "000004"}}));
+             l.insert(l.begin() + 5,
+                      Linha(240, {{1, "10400021"}, {9, "T01"}, {184, "     77"}, {192, "03022026"}}));
+             l.push_back(Linha(240, {{1, "10400025"}, {18, "000004"}}));
+             l.push_back(Linha(240, {{1, "10499999"}, {18, "000002"}, {24, "000010"}}));
+         },
+         "Retorno não lido: o arquivo tem mais de um lote (trailer de lote na linha 5), e o retorno CNAB240 "
+         "é "
+         "lido com um lote só"},
+        {"header de outro lote",
+         [](Linhas& l) {
+             l.insert(l.begin() + 4, HeaderLote());
+             Recontar(l);
+         },
+         "Retorno não lido: o arquivo tem mais de um lote (header de lote na linha 5), e o retorno CNAB240 é "
+         "lido com um lote só"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.Nome);
@@ -563,6 +684,11 @@ TEST_F(Arquivo104, Cnab400RetornoDanificado) {
          "O trailer da linha 3 traz o sequencial 4, mas o arquivo tem 3 registros"},
         {{h, detalhe("000000") + " ", remessa_teste::Trailer400(3)},
          "Tamanho de registro diferente de 400 bytes na linha 2. Tamanho = 401 bytes"},
+        {{h, detalhe("000000"), detalhe("000000"), remessa_teste::Trailer400(4) + "\x1A"}, "", 2},
+        {{h, detalhe("000000"), detalhe("000000"), remessa_teste::Trailer400(4), "\x1A"}, "", 2},
+        {{h, detalhe("000000").replace(279, 13, std::string(13, ' ')), remessa_teste::Trailer400(3)}, "", 1},
+        {{h, detalhe("000000").replace(152, 13, "-000000123456"), remessa_teste::Trailer400(3)},
+         "Linha 2, posição 153: valor inválido \"-000000123456\""},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.Erro);

@@ -275,6 +275,32 @@ TEST_F(Arquivo341, RetornoDanificado) {
          "O trailer da linha 5 traz o sequencial 4, mas o arquivo tem 5 registros"},
         {"contagem que não é número", [](Linhas& l) { l[3].replace(394, 6, "00000X"); },
          "Linha 4, posição 395: '00000X' is not a valid integer value"},
+        // Amounts as banks send them: blanks for no amount, blanks after the digits.
+        {"valores em branco",
+         [](Linhas& l) {
+             l[1].replace(279, 13, std::string(13, ' '));
+             l[2].replace(175, 13, std::string(13, ' '));
+         },
+         "", 2},
+        {"valor com brancos no fim", [](Linhas& l) { l[2].replace(279, 13, "00005        "); }, "", 2},
+        {"valor com sinal", [](Linhas& l) { l[2].replace(152, 13, "-000000123456"); },
+         "Linha 3, posição 153: valor inválido \"-000000123456\"", 1},
+        {"valor com branco no meio", [](Linhas& l) { l[1].replace(266, 13, "000000 000004"); },
+         "Linha 2, posição 267: valor inválido \"000000 000004\""},
+        {"valor hexadecimal", [](Linhas& l) { l[1].replace(152, 13, "$00000001E240"); },
+         "Linha 2, posição 153: valor inválido \"$00000001E240\""},
+        // A DOS end-of-file mark closing the file, alone or right after the trailer, is no record.
+        {"marca de fim de arquivo", [](Linhas& l) { l.push_back("\x1A"); }, "", 2},
+        {"marca de fim de arquivo e linha vazia",
+         [](Linhas& l) {
+             l.insert(l.end(), {"", "\x1A", ""});
+         },
+         "", 2},
+        {"marca de fim de arquivo colada no trailer", [](Linhas& l) { l.back() += "\x1A"; }, "", 2},
+        {"marca no meio do arquivo", [](Linhas& l) { l.insert(l.begin() + 2, "\x1A"); },
+         "Tamanho de registro diferente de 400 bytes na linha 3. Tamanho = 1 bytes"},
+        {"marca colada num detalhe", [](Linhas& l) { l[1] += "\x1A"; },
+         "Tamanho de registro diferente de 400 bytes na linha 2. Tamanho = 401 bytes"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.Nome);
@@ -291,4 +317,61 @@ TEST_F(Arquivo341, RetornoDanificado) {
     ASSERT_TRUE(LerRetorno(cobranca));
     EXPECT_EQ(cobranca.DataArquivo, 0.0);
     EXPECT_EQ(cobranca.Titulos[0].DataCredito, 0.0);
+    // No amount is 0, and a mark after the trailer changes nothing of what is read.
+    l[1].replace(279, 13, std::string(13, ' '));
+    l[1].replace(152, 13, "1234         ");
+    l.back() += "\x1A";
+    remessa_teste::GravarLinhas(cobranca.NomeArquivo, l);
+    ASSERT_TRUE(LerRetorno(cobranca));
+    ASSERT_EQ(cobranca.Titulos.Count(), 1);
+    EXPECT_EQ(cobranca.Titulos[0].ValorOutrosCreditos, rtl::Currency{});
+    EXPECT_EQ(cobranca.Titulos[0].ValorDocumento, rtl::Currency::FromRaw(123400));
+    EXPECT_EQ(cobranca.Titulos[0].ValorMoraJuros, rtl::Currency::FromRaw(400));
+}
+
+// A date the bank needs and that is not set (day 0: 1899-12-30) never reaches it as "301299": the
+// remittance is refused naming the title, and no file is written; a date the layout may leave out is zeros.
+TEST_F(Arquivo341, DatasNaoInformadas) {
+    const std::string titulo = " - Nosso número: 12345678 / Seu número: SEGUNDO";
+    struct Caso {
+        std::function<void(TcbTitulo&)> Mudar;
+        std::string Erro; // empty: written, with Desconto at 174-179
+        std::string Desconto = "000000";
+    };
+    const std::vector<Caso> casos{
+        {[](TcbTitulo& t) { t.DataVencimento = 0; }, "Data de vencimento não informada em remessa" + titulo},
+        {[](TcbTitulo& t) { t.DataDocumento = 0.5; }, "Data de emissão não informada em remessa" + titulo},
+        {[](TcbTitulo& t) { t.DataDesconto = 0.5; }, ""},
+        {[](TcbTitulo& t) { t.DataDesconto = rtl::EncodeDate(2026, 7, 1) + 0.5; }, "", "010726"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Erro + c.Desconto);
+        std::filesystem::remove(cobranca.NomeArquivo);
+        cobranca.Titulos.Clear();
+        cobranca.Titulos.Add(*remessa_teste::Titulo());
+        auto t = remessa_teste::Titulo();
+        t->SeuNumero = "SEGUNDO";
+        c.Mudar(*t);
+        cobranca.Titulos.Add(*t);
+        if (c.Erro.empty()) {
+            EXPECT_EQ(At(Gerar()[2], 174, 6), c.Desconto);
+        } else {
+            EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }), c.Erro);
+            EXPECT_FALSE(std::filesystem::exists(cobranca.NomeArquivo));
+        }
+    }
+    std::filesystem::remove(cobranca.NomeArquivo);
+    cobranca.DataArquivo = 0;
+    EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }), "Data do arquivo não informada em remessa");
+    EXPECT_FALSE(std::filesystem::exists(cobranca.NomeArquivo));
+}
+
+TEST(Remessa341, ContadoresDoLeiaute) {
+    // 999,997 details between the header (000001) and the trailer (999999); one more would wrap the trailer
+    // to 000000 and the file would say it has 2 records.
+    EXPECT_EQ(cnab::LimiteTitulos(cnab::Contadores341()), 999997);
+    EXPECT_EQ(
+        Mensagem([] { cnab::ConferirContadores(cnab::Contadores341(), 1000000); }),
+        "Remessa com 1000000 títulos não cabe no leiaute: o sequencial do registro chegaria a 1000002, e o "
+        "campo de 6 dígitos vai até 999999; o arquivo comporta no máximo 999997 títulos");
 }

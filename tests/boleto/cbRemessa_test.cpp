@@ -77,14 +77,97 @@ TEST(Registro, MontaCadaTipoDeCampoNaSuaLargura) {
         Campo(21, 3, TTipoCampo::Ab, [](const TContexto&) { return std::string("sp"); }),
         Campo(24, 8, TTipoCampo::Valor, [](const TContexto& c) { return c.Titulo.ValorDocumento; }),
         Campo(32, 4, TTipoCampo::Valor, [](const TContexto&) { return rtl::Currency{}; }),
-        Data(36, "ddmmyyyy", [](const TContexto& c) { return c.Cobranca.DataArquivo; }),
-        Data(44, "hhmmss", [](const TContexto& c) { return c.Cobranca.DataArquivo; }),
-        Data(50, "ddmmyy", [](const TContexto&) { return rtl::TDateTime{0}; }),
+        DataArquivo(36, "ddmmyyyy", [](const TContexto& c) { return c.Cobranca.DataArquivo; }),
+        Hora(44, [](const TContexto& c) { return c.Cobranca.DataArquivo; }),
+        DataOpcional(50, "ddmmyy", [](const TContexto&) { return rtl::TDateTime{0}; }),
         Brancos(56, 2),
         Zeros(58, 2),
     };
     EXPECT_EQ(MontarRegistro(l, TContexto{cob, *t, 1}),
-              "X34567JOSE D13010000 SP00123456000002012026030405301299  00");
+              "X34567JOSE D13010000 SP00123456000002012026030405000000  00");
+}
+
+TEST(Registro, DatasNaoInformadas) {
+    // A date never filled in is day 0 (1899-12-30), at any time of that day: it never reaches the bank as
+    // such. A date the bank needs is refused naming it and the title; one the layout lets go is zeros.
+    TcbCobranca cob;
+    auto t = remessa_teste::Titulo();
+    struct Caso {
+        TCampo Definicao;
+        std::string Esperado; // the field, or "!" and the refusal
+    };
+    auto de = [](rtl::TDateTime d) { return [d](const TContexto&) { return d; }; };
+    const std::string titulo = " - Nosso número: 12345678 / Seu número: abc123";
+    const std::vector<Caso> casos{
+        {Data(1, "ddmmyy", "Data de vencimento", de(0)),
+         "!Data de vencimento não informada em remessa" + titulo},
+        {Data(1, "ddmmyyyy", "Data de emissão", de(0.75)),
+         "!Data de emissão não informada em remessa" + titulo},
+        {Data(1, "ddmmyy", "Data de emissão", de(-0.5)),
+         "!Data de emissão não informada em remessa" + titulo},
+        {Data(1, "ddmmyy", "Data de vencimento", de(1)), "311299"},
+        {Data(1, "ddmmyy", "Data de vencimento", de(-1)), "291299"},
+        {DataArquivo(1, "ddmmyyyy", de(0.5)), "!Data do arquivo não informada em remessa"},
+        {DataOpcional(1, "ddmmyy", de(0)), "000000"},
+        {DataOpcional(1, "ddmmyyyy", de(0.5)), "00000000"},
+        {DataOpcional(1, "ddmmyyyy", de(rtl::EncodeDate(2026, 7, 1))), "01072026"},
+        {Hora(1, de(0)), "000000"},
+        {Hora(1, de(0.5)), "120000"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Esperado);
+        if (c.Esperado[0] != '!')
+            EXPECT_EQ(MontarRegistro({c.Definicao}, TContexto{cob, *t, 1}), c.Esperado);
+        else
+            EXPECT_EQ(Mensagem([&] {
+                          MontarRegistro({c.Definicao}, TContexto{cob, *t, 1});
+                      }),
+                      c.Esperado.substr(1));
+    }
+}
+
+TEST(Registro, ValoresLidos) {
+    // Whole cents in digits; blanks around them are no digits (a field of blanks only is no amount: 0).
+    // A sign, a blank between digits or a hexadecimal digit is no amount a bank sends: refused.
+    struct Caso {
+        std::string Texto;
+        int64_t Centavos; // -1: refused
+    };
+    const std::vector<Caso> casos{
+        {"0000000123456", 123456},  {"             ", 0},   {"", 0},
+        {"      1234567", 1234567}, {"0000000123   ", 123}, {"   00123     ", 123},
+        {"-000000123456", -1},      {"+000000123456", -1},  {"0000001 23456", -1},
+        {"$0000000001FF", -1},      {"0x00000000123", -1},  {"00000000012AB", -1},
+        {"000000012345\t", -1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Texto);
+        const int n = static_cast<int>(c.Texto.size());
+        if (c.Centavos >= 0)
+            EXPECT_EQ(LerValor(c.Texto, 1, n), rtl::Currency::FromRaw(c.Centavos * 100));
+        else
+            EXPECT_EQ(Mensagem([&] { LerValor(c.Texto, 1, n); }), "valor inválido \"" + c.Texto + "\"");
+    }
+}
+
+TEST(Registro, ContadoresDaRemessaCabemNosCampos) {
+    // A file of 1,000,000 titles would wrap a six-digit record sequence from 999999 to 000000: refused,
+    // naming the limit, before any record is built.
+    const std::vector<TContador> seis{{"sequencial do registro", 6, 1, 2}};
+    EXPECT_EQ(LimiteTitulos(seis), 999997);
+    EXPECT_NO_THROW(ConferirContadores(seis, 999997));
+    EXPECT_EQ(
+        Mensagem([&] { ConferirContadores(seis, 1000000); }),
+        "Remessa com 1000000 títulos não cabe no leiaute: o sequencial do registro chegaria a 1000002, e o "
+        "campo de 6 dígitos vai até 999999; o arquivo comporta no máximo 999997 títulos");
+    // The first counter that overflows is named; the limit is that of the tightest.
+    const std::vector<TContador> dois{{"total do arquivo", 6, 2, 4}, {"registro no lote", 5, 2, 0}};
+    EXPECT_EQ(LimiteTitulos(dois), 49999);
+    EXPECT_NO_THROW(ConferirContadores(dois, 49999));
+    EXPECT_EQ(
+        Mensagem([&] { ConferirContadores(dois, 50000); }),
+        "Remessa com 50000 títulos não cabe no leiaute: o registro no lote chegaria a 100000, e o campo "
+        "de 5 dígitos vai até 99999; o arquivo comporta no máximo 49999 títulos");
 }
 
 TEST(Registro, TabelaComFuroOuValorGrandeDemaisRecusada) {

@@ -2,7 +2,8 @@
 // Shared part of the return-file fuzz targets: the bank units, the input cut into lines, and the
 // properties every reader must keep on any input:
 //  - it returns or raises the runtime's Exception; nothing else leaves it (no crash, no other exception);
-//  - a return it reads holds at most one title per detail line the file has.
+//  - a return it reads holds at most one title per detail line the file has;
+//  - no amount of a title read is negative (an amount field is digits only).
 #include "boleto/cbBancos.h"
 #include "boleto/cbCobranca.h"
 #include "boleto/cbRemessa.h"
@@ -34,6 +35,18 @@ inline rtl::TStringList Linhas(const std::vector<std::string>& Cabecalhos, const
     return l;
 }
 
+// Aborts when a title of the collection has a negative amount.
+inline void ConferirValores(const boleto::TcbCobranca& c) {
+    const rtl::Currency zero{};
+    for (int i = 0; i < c.Titulos.Count(); ++i) {
+        const boleto::TcbTitulo& t = c.Titulos[i];
+        for (const rtl::Currency* v :
+             {&t.ValorDocumento, &t.ValorDespesaCobranca, &t.ValorIOF, &t.ValorAbatimento, &t.ValorDesconto,
+              &t.ValorMoraJuros, &t.ValorOutrosCreditos, &t.ValorOutrasDespesas})
+            if (*v < zero) std::abort();
+    }
+}
+
 // Runs Ler over the lines; MaxTitulos(lines) bounds the titles of a return read.
 template <class Ler, class Max> void Executar(rtl::TStringList& linhas, Ler&& ler, Max&& MaxTitulos) {
     boleto::TcbCobranca c;
@@ -42,6 +55,7 @@ template <class Ler, class Max> void Executar(rtl::TStringList& linhas, Ler&& le
         if (ler(c, linhas) && c.Titulos.Count() > MaxTitulos(linhas.Count())) std::abort();
     } catch (const rtl::Exception&) {
     }
+    ConferirValores(c); // the titles read before a failure too
 }
 
 // A record of Tamanho blanks with each text at its 1-based position.

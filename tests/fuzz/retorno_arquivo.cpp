@@ -46,5 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     } catch (const rtl::Exception&) {
     }
+    retorno_fuzz::ConferirValores(c);
     return 0;
 }
