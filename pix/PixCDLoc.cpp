@@ -124,6 +124,18 @@ std::string HeadersParaLog(const std::vector<std::string>& linhas) {
 
 } // namespace
 
+std::string MascararSegredosConhecidos(const std::string& texto, const std::vector<std::string>& segredos) {
+    std::vector<std::string> formas;
+    for (const auto& s : segredos) {
+        if (s.empty())
+            continue;
+        for (const std::string& f : {s, Trim(s), pixpack::TextoUtf8(s)})
+            if (!f.empty() && std::find(formas.begin(), formas.end(), f) == formas.end())
+                formas.push_back(f);
+    }
+    return formas.empty() ? texto : pixpack::MascararValores(texto, formas, MascararSegredo);
+}
+
 // A JSON document is masked through its parsed members (whatever the escaping of names and values, and
 // forms inside its strings by the text scan), so the result is still a JSON document; anything else
 // (forms, broken JSON) by the text scan.
@@ -262,9 +274,14 @@ bool TPixCDLoc::LogAtivo(int aNivelLog) const {
 }
 
 void TPixCDLoc::RegistrarLog(const std::string& ALinha, int aNivelLog) {
+    if (!LogAtivo(aNivelLog))
+        return;
+    std::vector<std::string> segredos = PSP_ ? PSP_->SegredosParaLog() : std::vector<std::string>{};
+    segredos.push_back(Proxy_.Pass);
+    const std::string linhaMascarada = MascararSegredosConhecidos(ALinha, segredos);
     bool tratado = false;
     if (QuandoGravarLog)
-        QuandoGravarLog(ALinha, tratado);
+        QuandoGravarLog(linhaMascarada, tratado);
     if (tratado || NivelLog < aNivelLog || ArqLOG.empty())
         return;
     try {
@@ -276,7 +293,7 @@ void TPixCDLoc::RegistrarLog(const std::string& ALinha, int aNivelLog) {
         struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
             const std::string linha =
-                rtl::Utf8ToWindows1252(rtl::FormatDateTime("dd/mm/yy hh:nn:ss:zzz", rtl::Now()) + " - " + ALinha) +
+                rtl::Utf8ToWindows1252(rtl::FormatDateTime("dd/mm/yy hh:nn:ss:zzz", rtl::Now()) + " - " + linhaMascarada) +
                 "\r\n";
             std::size_t feito = 0;
             while (feito < linha.size()) {
@@ -477,6 +494,21 @@ void TPixCDPSP::SetChavePIX(const std::string& v) {
 void TPixCDPSP::RegistrarLog(const std::string& Linha, int Nivel) {
     if (PixCD_)
         PixCD_->RegistrarLog(Linha, Nivel);
+}
+
+std::vector<std::string> TPixCDPSP::SegredosParaLog() const {
+    std::vector<std::string> r = Lembrados_;
+    r.push_back(fpToken);
+    r.push_back(fpRefreshToken);
+    return r;
+}
+
+void TPixCDPSP::LembrarSegredo(const std::string& s) {
+    if (Trim(s).empty() || std::find(Lembrados_.begin(), Lembrados_.end(), s) != Lembrados_.end())
+        return;
+    if (Lembrados_.size() >= 16) // bounded: the oldest goes first
+        Lembrados_.erase(Lembrados_.begin());
+    Lembrados_.push_back(s);
 }
 
 int TPixCDPSP::NivelLog() const { return PixCD_ ? PixCD_->NivelLog : 1; }
@@ -898,6 +930,18 @@ void TPSPCertificate::SetChavePrivada(const std::string& v) {
 void TPSPCertificate::SetPFX(const std::string& v) {
     PFX_ = v;
     ArqPFX_.clear();
+}
+
+std::vector<std::string> TPSPCertificate::SegredosParaLog() const {
+    std::vector<std::string> r = TPixCDPSP::SegredosParaLog();
+    const std::string id = ClientID(), segredo = ClientSecret();
+    r.push_back(segredo);
+    r.push_back(SenhaPFX());
+    if (!segredo.empty()) {
+        r.push_back(pixpack::EncodeBase64(id + ":" + segredo));
+        r.push_back(pixpack::EncodeBase64(pixpack::EncodeURLElement(id) + ":" + pixpack::EncodeURLElement(segredo)));
+    }
+    return r;
 }
 
 bool TPSPCertificate::IncluirPFX(const std::string&, const std::string&) { return !PFX_.empty() || !ArqPFX_.empty(); }
