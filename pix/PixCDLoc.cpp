@@ -36,60 +36,81 @@ bool NomeSecreto(const std::string& nome) {
     return false;
 }
 
-// Masks the values that follow each secret name in a text that is not a JSON document: form fields
-// (name=value up to '&') and JSON-like members ("name" : "value", escapes honoured, or a bare value up to
-// ',', '}' or a blank). One pass per name over a lower-case copy: linear in the text.
-std::string MascararTexto(const std::string& corpo) {
-    std::string r = corpo;
+// Calls achou(ini, fim) for the value that follows each secret name in a text that is not a JSON
+// document: form fields (name=value up to '&'), JSON-like members ("name" : "value", escapes honoured, or a
+// bare value up to ',', '}' or a blank), the same with single quotes or blanks around '=', and XML elements
+// (<name>value<). One pass per name over a lower-case copy: linear in the text.
+template <class F> void ValoresPorNome(const std::string& r, F&& achou) {
+    const std::string baixa = rtl::LowerCase(r);
+    auto branco = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     for (const char* nome : kNomesSecretos) {
         const std::string n = nome;
-        std::string baixa = rtl::LowerCase(r);
-        std::string saida;
         std::size_t ini = 0, p;
         while ((p = baixa.find(n, ini)) != std::string::npos) {
             std::size_t i = p + n.size();
-            if (p > 0 && (std::isalnum(static_cast<unsigned char>(r[p - 1])) || r[p - 1] == '_')) {
-                saida.append(r, ini, i - ini); // part of a longer name
-                ini = i;
+            ini = i;
+            if (p > 0 && (std::isalnum(static_cast<unsigned char>(r[p - 1])) || r[p - 1] == '_'))
+                continue; // part of a longer name
+            if (i < r.size() && (r[i] == '"' || r[i] == '\''))
+                ++i;
+            while (i < r.size() && branco(r[i]))
+                ++i;
+            if (i >= r.size() || (r[i] != '=' && r[i] != ':' && r[i] != '>'))
                 continue;
-            }
-            if (i < r.size() && r[i] == '"')
-                ++i;
-            while (i < r.size() && (r[i] == ' ' || r[i] == '\t' || r[i] == '\r' || r[i] == '\n'))
-                ++i;
-            if (i >= r.size() || (r[i] != '=' && r[i] != ':')) {
-                saida.append(r, ini, i - ini);
-                ini = i;
-                continue;
-            }
-            const bool forma = r[i] == '=';
-            ++i;
-            while (!forma && i < r.size() && (r[i] == ' ' || r[i] == '\t' || r[i] == '\r' || r[i] == '\n'))
-                ++i;
+            const char sep = r[i++];
             std::size_t fim = i;
-            auto branco = [&](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-            if (forma) {
-                while (fim < r.size() && r[fim] != '&' && r[fim] != '"' && r[fim] != '\\' && !branco(r[fim]))
-                    ++fim;
-            } else if (i < r.size() && r[i] == '"') {
-                ++i;
-                fim = i;
-                while (fim < r.size() && r[fim] != '"')
-                    fim += r[fim] == '\\' ? 2 : 1;
-                fim = std::min(fim, r.size());
+            if (sep == '>') {
+                fim = std::min(r.find('<', i), r.size());
             } else {
-                while (fim < r.size() && r[fim] != ',' && r[fim] != '}' && r[fim] != ']' && r[fim] != '"' &&
-                       r[fim] != '\\' && !branco(r[fim]))
-                    ++fim;
+                const bool forma = sep == '=';
+                while (i < r.size() && branco(r[i]))
+                    ++i;
+                if (i < r.size() && (r[i] == '"' || r[i] == '\'')) {
+                    const char aspa = r[i++];
+                    fim = i;
+                    while (fim < r.size() && r[fim] != aspa)
+                        fim += r[fim] == '\\' ? 2 : 1;
+                    fim = std::min(fim, r.size());
+                } else {
+                    fim = i;
+                    while (fim < r.size() && r[fim] != '"' && r[fim] != '\'' && r[fim] != '\\' && !branco(r[fim]) &&
+                           (forma ? r[fim] != '&' : r[fim] != ',' && r[fim] != '}' && r[fim] != ']'))
+                        ++fim;
+                }
             }
-            saida.append(r, ini, i - ini);
-            saida += MascararSegredo(r.substr(i, fim - i));
-            ini = fim;
+            achou(i, fim);
+            ini = std::max(ini, fim);
         }
-        saida.append(r, ini, std::string::npos);
-        r = std::move(saida);
     }
-    return r;
+}
+
+// Masks the values that follow each secret name (ValoresPorNome) in a text that is not a JSON document.
+// Names written with escapes (\u005f, %5F, &#95;) are read too: their values are then masked wherever they
+// stand, as known values are.
+std::string MascararTexto(const std::string& corpo) {
+    std::vector<std::pair<std::size_t, std::size_t>> trechos;
+    ValoresPorNome(corpo, [&](std::size_t i, std::size_t fim) { trechos.emplace_back(i, fim); });
+    std::sort(trechos.begin(), trechos.end());
+    std::string r;
+    std::size_t feito = 0;
+    for (const auto& [i0, fim] : trechos) {
+        if (fim <= feito)
+            continue; // within a value masked already
+        const std::size_t i = std::max(i0, feito);
+        r.append(corpo, feito, i - feito);
+        r += MascararSegredo(corpo.substr(i, fim - i));
+        feito = fim;
+    }
+    r.append(corpo, feito, std::string::npos);
+    const std::string lido = pixpack::LerEscapes(corpo);
+    if (lido == corpo)
+        return r;
+    std::vector<std::string> valores;
+    ValoresPorNome(lido, [&](std::size_t i, std::size_t fim) {
+        if (fim - i >= 4) // a shorter one would mask every place its letters happen to stand
+            valores.push_back(lido.substr(i, fim - i));
+    });
+    return valores.empty() ? r : pixpack::MascararValores(r, valores, MascararSegredo);
 }
 
 // Masks, in place, the values of secret members at any depth of a parsed document (its depth is bounded

@@ -302,7 +302,39 @@ template <class F> void Ocorrencias(const std::string& palheiro, const std::stri
     }
 }
 
+// The text with its escapes read; with origem, for each byte read where its unit begins in the text.
+// True when any escape was read.
+bool Ler(const std::string& texto, std::string& lido, std::vector<uint32_t>* origem) {
+    bool temEscape = false;
+    lido.clear();
+    lido.reserve(texto.size());
+    if (origem)
+        origem->reserve(texto.size());
+    std::string bytes;
+    for (std::size_t i = 0; i < texto.size();) {
+        std::size_t n = Escape(texto, i, bytes);
+        if (n == 0) {
+            n = 1;
+            bytes.assign(1, texto[i]);
+        } else
+            temEscape = true;
+        lido += bytes;
+        if (origem)
+            origem->insert(origem->end(), bytes.size(), static_cast<uint32_t>(i));
+        i += n;
+    }
+    return temEscape;
+}
+
 } // namespace
+
+std::string LerEscapes(const std::string& texto) {
+    if (texto.find_first_of("\\%&") == std::string::npos)
+        return texto;
+    std::string lido;
+    Ler(texto, lido, nullptr);
+    return lido;
+}
 
 std::string MascararValores(const std::string& texto, const std::vector<std::string>& valores,
                             const std::function<std::string(const std::string&)>& mascara) {
@@ -310,26 +342,10 @@ std::string MascararValores(const std::string& texto, const std::vector<std::str
         std::size_t ini, fim, valor;
     };
     std::vector<Trecho> trechos;
-    // The text with its escapes read, and for each of its bytes where its unit begins in the text.
     std::string lido;
     std::vector<uint32_t> origem;
-    bool temEscape = false;
-    if (texto.find_first_of("\\%&") != std::string::npos && texto.size() < UINT32_MAX) {
-        lido.reserve(texto.size());
-        origem.reserve(texto.size());
-        std::string bytes;
-        for (std::size_t i = 0; i < texto.size();) {
-            std::size_t n = Escape(texto, i, bytes);
-            if (n == 0) {
-                n = 1;
-                bytes.assign(1, texto[i]);
-            } else
-                temEscape = true;
-            lido += bytes;
-            origem.insert(origem.end(), bytes.size(), static_cast<uint32_t>(i));
-            i += n;
-        }
-    }
+    const bool temEscape = texto.find_first_of("\\%&") != std::string::npos && texto.size() < UINT32_MAX &&
+                           Ler(texto, lido, &origem);
     for (std::size_t v = 0; v < valores.size(); ++v) {
         if (valores[v].empty())
             continue;

@@ -42,6 +42,8 @@ std::string EncodeBase64(const std::string& s); // standard alphabet, '=' paddin
 // pairs, \/ \" \\ \' \b \f \n \r \t), percent-encoding (either case of hex), XML and HTML character
 // references (&#NN; &#xHH; &amp; &lt; &gt; &quot; &apos;), and '+' for a blank. Where two places overlap
 // they are masked as one. Empty values are ignored. Linear in the text for each value.
+// The text with the escapes MascararValores reads replaced by what they stand for.
+std::string LerEscapes(const std::string& texto);
 std::string MascararValores(const std::string& texto, const std::vector<std::string>& valores,
                             const std::function<std::string(const std::string&)>& mascara);
 
