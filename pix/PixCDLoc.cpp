@@ -160,7 +160,9 @@ std::string MascararSegredosConhecidos(const std::string& texto, const std::vect
 // A JSON document is masked through its parsed members (whatever the escaping of names and values, and
 // forms inside its strings by the text scan), so the result is still a JSON document; anything else
 // (forms, broken JSON) by the text scan.
-std::string CorpoParaLog(const std::string& corpo) {
+std::string CorpoParaLog(const std::string& texto, const std::vector<std::string>& segredos) {
+    // the known values first: a name's value that holds one is then masked as a whole
+    const std::string corpo = segredos.empty() ? texto : MascararSegredosConhecidos(texto, segredos);
     const auto b = corpo.find_first_not_of(" \t\r\n");
     if (b != std::string::npos && (corpo[b] == '{' || corpo[b] == '[')) {
         try {
@@ -517,6 +519,8 @@ void TPixCDPSP::RegistrarLog(const std::string& Linha, int Nivel) {
         PixCD_->RegistrarLog(Linha, Nivel);
 }
 
+std::string TPixCDPSP::CorpoLog(const std::string& corpo) const { return CorpoParaLog(corpo, SegredosParaLog()); }
+
 std::vector<std::string> TPixCDPSP::SegredosParaLog() const {
     std::vector<std::string> r = Lembrados_;
     r.push_back(fpToken);
@@ -648,7 +652,7 @@ bool TPixCDPSP::AcessarEndPoint(const std::string& Method, const std::string& En
         if (metodo != metodo0)
             RegistrarLog("  Method modificado: " + metodo0 + " -> " + metodo, 3);
         if (Http.Document != corpo0 && LogAtivo(3))
-            RegistrarLog(NivelLog() >= 4 ? "  Body Original:\n" + CorpoParaLog(corpo0) : "  Body Modificado", 3);
+            RegistrarLog(NivelLog() >= 4 ? "  Body Original:\n" + CorpoLog(corpo0) : "  Body Modificado", 3);
     }
     bool ok = TransmitirHttp(metodo, url, Resposta, ResultCode);
     if (QuandoReceberRespostaEndPoint) {
@@ -658,12 +662,12 @@ bool TPixCDPSP::AcessarEndPoint(const std::string& Method, const std::string& En
         if (ResultCode != codigo0)
             RegistrarLog("  ResultCode modificado: " + std::to_string(codigo0) + " -> " + std::to_string(ResultCode), 3);
         if (Resposta != resp0 && LogAtivo(3))
-            RegistrarLog(NivelLog() >= 4 ? "  RespostaHttp Original:\n" + CorpoParaLog(resp0) : "  RespostaHTTP Modificada:",
+            RegistrarLog(NivelLog() >= 4 ? "  RespostaHttp Original:\n" + CorpoLog(resp0) : "  RespostaHTTP Modificada:",
                          3);
     }
     RegistrarLog("  ResultCode:" + std::to_string(ResultCode), 2);
     if (LogAtivo(3))
-        RegistrarLog("  RespostaHttp: " + CorpoParaLog(Resposta), 3);
+        RegistrarLog("  RespostaHttp: " + CorpoLog(Resposta), 3);
     return ok;
 }
 
@@ -671,7 +675,7 @@ void TPixCDPSP::LogRequisicao() {
     if (!LogAtivo(3))
         return;
     RegistrarLog("  Req.Headers:\n" + HeadersParaLog(Http.Headers), 3);
-    RegistrarLog("  Req.Body:\n" + CorpoParaLog(Http.Document), 3);
+    RegistrarLog("  Req.Body:\n" + CorpoLog(Http.Document), 3);
     if (LogAtivo(4)) {
         std::string itens;
         if (!Http.PFX.empty())
@@ -699,7 +703,7 @@ bool TPixCDPSP::EnviarUmaVez(std::string& Method, std::string& URL) {
         if (Method != metodo0)
             RegistrarLog("  Method modificado: " + metodo0 + " -> " + Method, 3);
         if (Http.Document != corpo0 && LogAtivo(3))
-            RegistrarLog(NivelLog() >= 4 ? "  Body Original:\n" + CorpoParaLog(corpo0) : "  Body Modificado", 3);
+            RegistrarLog(NivelLog() >= 4 ? "  Body Original:\n" + CorpoLog(corpo0) : "  Body Modificado", 3);
     }
     LogRequisicao();
     Http.OutputStream.clear();
@@ -795,7 +799,7 @@ bool TPixCDPSP::TransmitirHttp(const std::string& Method, const std::string& URL
         }
     }
     if (LogAtivo(3))
-        RegistrarLog("Resp.Body:\n" + CorpoParaLog(corpoResp), 3);
+        RegistrarLog("Resp.Body:\n" + CorpoLog(corpoResp), 3);
     ResultCode = Http.ResultCode;
     if (QuandoReceberRespostaHttp) {
         const int codigo0 = ResultCode;
@@ -804,7 +808,7 @@ bool TPixCDPSP::TransmitirHttp(const std::string& Method, const std::string& URL
         if (ResultCode != codigo0)
             RegistrarLog("  ResultCode modificado: " + std::to_string(codigo0) + " -> " + std::to_string(ResultCode), 3);
         if (corpoResp != resp0 && LogAtivo(3))
-            RegistrarLog(NivelLog() >= 4 ? "  RespostaHttp Original:\n" + CorpoParaLog(resp0) : "  RespostaHTTP Modificada:",
+            RegistrarLog(NivelLog() >= 4 ? "  RespostaHttp Original:\n" + CorpoLog(resp0) : "  RespostaHTTP Modificada:",
                          3);
     }
     Resposta = corpoResp;

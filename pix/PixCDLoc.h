@@ -92,10 +92,11 @@ std::string MascararSegredo(const std::string& s);
 // The text with every known secret value masked wherever it stands in it, as it is or escaped (JSON,
 // percent-encoding, character references; see pixpack::MascararValores), also trimmed or read as UTF-8.
 std::string MascararSegredosConhecidos(const std::string& texto, const std::vector<std::string>& segredos);
-// A request or reply body as written to the log: access_token, refresh_token and client_secret masked
-// wherever they are (JSON members at any depth, through the parsed document; form fields; JSON-like text
-// that does not parse). Linear in the body.
-std::string CorpoParaLog(const std::string& corpo);
+// A request or reply body as written to the log: the known secret values masked first, wherever they
+// stand (MascararSegredosConhecidos); then access_token, refresh_token and client_secret masked wherever
+// they are (JSON members at any depth, through the parsed document; form fields; JSON-like, XML or other
+// text that does not parse). Linear in the body.
+std::string CorpoParaLog(const std::string& corpo, const std::vector<std::string>& segredos = {});
 
 // ---------------------------------------------------------------------------------------------------------
 
@@ -278,6 +279,7 @@ protected:
 private:
     friend class TPixCDLoc;
     bool EnviarUmaVez(std::string& Method, std::string& URL);
+    std::string CorpoLog(const std::string& corpo) const; // CorpoParaLog with this PSP's secrets
     void LogRequisicao();
     TPixCDLoc* PixCD_ = nullptr;
     std::string RespostaHttp_; // decoded body of the last reply

@@ -136,6 +136,7 @@ TEST_F(Itau, SecretsAPspEchoesNeverReachTheLog) {
         R"({'client_secret': 'Segr3do/Cl1ente&VXZ', 'refresh_token': 'REFRESH-ECO-WKQZ'})",  // single quotes
         R"(<erro><client_secret>Segr3do/Cl1ente&amp;VXZ</client_secret><t>TOKEN-ECO-QXZWK</t></erro>)",
         "client_secret = \"Segr3do/Cl1ente&VXZ\"\ntoken = \"TOKEN-ECO-QXZWK\"",
+        "client_secret=Segr3do/Cl1ente&VXZ&x=1", // a field that would end inside the value
         R"({"recebido":"grant_type=client_credentials&client_id=cid-1&client_secret=Segr3do%2FCl1ente%26VXZ"})",
         R"({"eco":"\u0054OKEN-ECO-QXZW\u004B ()" + basic + ")\"}",
     };
@@ -156,7 +157,7 @@ TEST_F(Itau, SecretsAPspEchoesNeverReachTheLog) {
     EXPECT_NE(log.find("X-Recebido:"), std::string::npos);
     EXPECT_NE(log.find("WWW-Authenticate:"), std::string::npos);
     EXPECT_NE(log.find("<erro><client_secret>"), std::string::npos); // the rest of the text as it came
-    for (const char* parte : {"Cl1ente", "ECO-QXZW", "\\u004B", "ECO-WKQZ", "QWKZ", "U2VncjNk", "bnRlJlZYWg"})
+    for (const char* parte : {"Cl1ente", "VXZ", "ECO-QXZW", "\\u004B", "ECO-WKQZ", "QWKZ", "U2VncjNk", "bnRlJlZYWg"})
         EXPECT_EQ(log.find(parte), std::string::npos) << parte << "\n" << log;
     cli.QuandoGravarLog = nullptr;
 }
