@@ -161,7 +161,7 @@ bool ManterOuCancelarCobrancaVencimento(const TConfiguracaoPix& Cfg, const TCobr
         return false;
     TPixEndPointCobV ep(&p.psp);
     const bool lida = ep.ConsultarCobranca(Cob.QR_TXID);
-    Anterior d = DestinoDaAnterior(p.cli, lida, ep.Problema, ep.CobVCompleta, Cob, true);
+    const Anterior d = DestinoDaAnterior(p.cli, lida, ep.Problema, ep.CobVCompleta, Cob, true);
     if (d == Anterior::Manter && TemQrCode(ep.CobVCompleta)) {
         r = DaCobranca(p.cli, ep.CobVCompleta, Cob.QR_TXID);
         return true;
