@@ -281,10 +281,14 @@ TEST_F(Itau, CertificateRequestSendsTheCsrWithTheTemporaryToken) {
     cli.Recebedor().SetCidade("Cuiaba");
     cli.Recebedor().SetUF("MT");
     cli.DadosAutomacao().NomeAplicacao = "ERP";
-    srv.svr.Post("/auth/seguranca/v1/certificado/solicitacao", [this](const httplib::Request&, httplib::Response& res) {
+    srv.svr.Post("/auth/seguranca/v1/certificado/solicitacao", [this](const httplib::Request& req, httplib::Response& res) {
         res.status = certStatus;
+        if (certStatus != 200) // a refusal that echoes the token it was given
+            return res.set_content("negado: " + req.get_header_value("Authorization"), "text/plain");
         res.set_content("-----BEGIN CERTIFICATE-----\nAAA\n-----END CERTIFICATE-----\n", "text/plain");
     });
+    std::string log;
+    cli.QuandoGravarLog = [&](const std::string& l, bool&) { log += l + "\n"; };
     cli.Ambiente = ambProducao;
     const std::string cert = psp.SolicitarCertificado("TEMP");
     EXPECT_NE(cert.find("BEGIN CERTIFICATE"), std::string::npos);
@@ -304,7 +308,10 @@ TEST_F(Itau, CertificateRequestSendsTheCsrWithTheTemporaryToken) {
     BIO_free(b);
 
     certStatus = 403;
-    EXPECT_THROW(psp.SolicitarCertificado("TEMP"), EPixHttpException);
+    EXPECT_THROW(psp.SolicitarCertificado("TEMPORARIO-QXWZ"), EPixHttpException);
+    EXPECT_NE(log.find("negado: "), std::string::npos);
+    EXPECT_EQ(log.find("QXWZ"), std::string::npos) << log;
+    cli.QuandoGravarLog = nullptr;
 }
 
 // A configured key file is the key of the CSR: one that cannot be read is an error, never a new key.
