@@ -58,6 +58,8 @@ template <class F> void ValoresPorNome(const std::string& r, F&& achou) {
             if (i >= r.size() || (r[i] != '=' && r[i] != ':' && r[i] != '>'))
                 continue;
             const char sep = r[i++];
+            if (sep == '>' && p >= 2 && r[p - 1] == '/' && r[p - 2] == '<')
+                continue; // a closing tag
             std::size_t fim = i;
             if (sep == '>') {
                 fim = std::min(r.find('<', i), r.size());
