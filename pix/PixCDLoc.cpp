@@ -75,7 +75,8 @@ template <class F> void ValoresPorNome(const std::string& r, F&& achou) {
                     fim = std::min(fim, r.size());
                 } else {
                     fim = i;
-                    while (fim < r.size() && r[fim] != '"' && r[fim] != '\'' && r[fim] != '\\' && !branco(r[fim]) &&
+                    while (fim < r.size() && r[fim] != '"' && r[fim] != '\'' && r[fim] != '\\' &&
+                           !branco(r[fim]) &&
                            (forma ? r[fim] != '&' : r[fim] != ',' && r[fim] != '}' && r[fim] != ']'))
                         ++fim;
                 }
@@ -317,9 +318,9 @@ void TPixCDLoc::RegistrarLog(const std::string& ALinha, int aNivelLog) {
             return;
         struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-            const std::string linha =
-                rtl::Utf8ToWindows1252(rtl::FormatDateTime("dd/mm/yy hh:nn:ss:zzz", rtl::Now()) + " - " + linhaMascarada) +
-                "\r\n";
+            const std::string linha = rtl::Utf8ToWindows1252(rtl::FormatDateTime("dd/mm/yy hh:nn:ss:zzz", rtl::Now()) +
+                                                             " - " + linhaMascarada) +
+                                      "\r\n";
             std::size_t feito = 0;
             while (feito < linha.size()) {
                 const ssize_t n = ::write(fd, linha.data() + feito, linha.size() - feito);
@@ -521,7 +522,9 @@ void TPixCDPSP::RegistrarLog(const std::string& Linha, int Nivel) {
         PixCD_->RegistrarLog(Linha, Nivel);
 }
 
-std::string TPixCDPSP::CorpoLog(const std::string& corpo) const { return CorpoParaLog(corpo, SegredosParaLog()); }
+std::string TPixCDPSP::CorpoLog(const std::string& corpo) const {
+    return CorpoParaLog(corpo, SegredosParaLog());
+}
 
 std::vector<std::string> TPixCDPSP::SegredosParaLog() const {
     std::vector<std::string> r = Lembrados_;
@@ -966,7 +969,8 @@ std::vector<std::string> TPSPCertificate::SegredosParaLog() const {
     r.push_back(SenhaPFX());
     if (!segredo.empty()) {
         r.push_back(pixpack::EncodeBase64(id + ":" + segredo));
-        r.push_back(pixpack::EncodeBase64(pixpack::EncodeURLElement(id) + ":" + pixpack::EncodeURLElement(segredo)));
+        r.push_back(
+            pixpack::EncodeBase64(pixpack::EncodeURLElement(id) + ":" + pixpack::EncodeURLElement(segredo)));
     }
     return r;
 }

@@ -129,8 +129,8 @@ public:
 
     // The line goes to QuandoGravarLog, then (unless handled) to the file ArqLOG when NivelLog reaches
     // aNivelLog; both see it with the secrets the PSP and the proxy hold masked wherever they stand in it,
-    // whatever the PSP echoed (MascararSegredosConhecidos). The file is opened for each line without following a symbolic link, only when it is a
-    // regular file, appended, and created with mode 0600.
+    // whatever the PSP echoed (MascararSegredosConhecidos). The file is opened for each line without
+    // following a symbolic link, only when it is a regular file, appended, and created with mode 0600.
     void RegistrarLog(const std::string& ALinha, int aNivelLog = 1);
     // Whether a line of that level would be seen by anyone: lines that cost work are built only then.
     bool LogAtivo(int aNivelLog) const;

@@ -147,7 +147,8 @@ Anterior DestinoDaAnterior(TPixCDLoc& cli, bool lida, const pixpack::TPIXProblem
 
 // The revision that cancels a charge; a cancellation that fails raises EPixException with the PSP's
 // problem, so that no second charge is made while the first may still be paid.
-void ExigirCancelamento(TPixCDLoc& cli, bool revisada, const std::string& txid, const pixpack::TPIXProblema& p) {
+void ExigirCancelamento(TPixCDLoc& cli, bool revisada, const std::string& txid,
+                        const pixpack::TPIXProblema& p) {
     if (!revisada)
         cli.DispararExcecao(EPixException("Erro ao cancelar a cobrança " + txid + ": " + TextoProblema(p)));
 }

@@ -157,7 +157,8 @@ std::string EncodeBase64(const std::string& s) {
     }
     if (i < s.size()) {
         const bool dois = i + 1 < s.size();
-        const unsigned v = static_cast<unsigned char>(s[i]) << 16 | (dois ? static_cast<unsigned char>(s[i + 1]) << 8 : 0u);
+        const unsigned v =
+            static_cast<unsigned char>(s[i]) << 16 | (dois ? static_cast<unsigned char>(s[i + 1]) << 8 : 0u);
         r += kAlfabeto[(v >> 18) & 63];
         r += kAlfabeto[(v >> 12) & 63];
         r += dois ? kAlfabeto[(v >> 6) & 63] : '=';
@@ -233,7 +234,8 @@ std::size_t Escape(const std::string& t, std::size_t i, std::string& bytes) {
         if (a >= 0xD800 && a < 0xDC00 && i + 11 < n && t[i + 6] == '\\' && t[i + 7] == 'u') {
             const int32_t b = Hex4(t, i + 8);
             if (b >= 0xDC00 && b < 0xE000) {
-                AnexarUtf8(bytes, 0x10000 + ((static_cast<uint32_t>(a) - 0xD800) << 10) + (static_cast<uint32_t>(b) - 0xDC00));
+                AnexarUtf8(bytes, 0x10000 + ((static_cast<uint32_t>(a) - 0xD800) << 10) +
+                                      (static_cast<uint32_t>(b) - 0xDC00));
                 return 12;
             }
         }
