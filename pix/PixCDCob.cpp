@@ -38,6 +38,7 @@ TPixEndPointCob::TPixEndPointCob(TPixCDPSP* AOwner) : TPixEndPoint(AOwner) { End
 void TPixEndPointCob::Clear() {
     TPixEndPoint::Clear();
     CobSolicitada.clear();
+    CobRevisada.clear();
     CobCompleta.Clear();
 }
 
@@ -52,6 +53,12 @@ bool TPixEndPointCob::ConsultarCobrancaImediata(const std::string& TxId, int Rev
     Problema.Clear();
     CobCompleta.Clear();
     return Requisitar(*PSP_, *this, "GET", TxId, "", "revisao=" + std::to_string(Revisao), 200, CobCompleta);
+}
+
+bool TPixEndPointCob::RevisarCobrancaImediata(const std::string& TxId) {
+    Problema.Clear();
+    CobCompleta.Clear();
+    return Requisitar(*PSP_, *this, "PATCH", TxId, CobRevisada, "", 200, CobCompleta);
 }
 
 TPixEndPointCobV::TPixEndPointCobV(TPixCDPSP* AOwner) : TPixEndPoint(AOwner) { EndPoint = "/cobv"; }

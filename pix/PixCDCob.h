@@ -9,10 +9,12 @@ class TPixEndPointCob : public TPixEndPoint {
 public:
     explicit TPixEndPointCob(TPixCDPSP* AOwner);
     std::string CobSolicitada; // request body (JSON)
+    std::string CobRevisada;   // revision body (JSON)
     pixpack::TPIXCobCompleta CobCompleta;
     void Clear() override;
     bool CriarCobrancaImediata(const std::string& TxId);                        // PUT, 201
     bool ConsultarCobrancaImediata(const std::string& TxId, int Revisao = 0);   // GET ?revisao=, 200
+    bool RevisarCobrancaImediata(const std::string& TxId);                      // PATCH, 200
 };
 
 class TPixEndPointCobV : public TPixEndPoint {

@@ -36,60 +36,84 @@ bool NomeSecreto(const std::string& nome) {
     return false;
 }
 
-// Masks the values that follow each secret name in a text that is not a JSON document: form fields
-// (name=value up to '&') and JSON-like members ("name" : "value", escapes honoured, or a bare value up to
-// ',', '}' or a blank). One pass per name over a lower-case copy: linear in the text.
-std::string MascararTexto(const std::string& corpo) {
-    std::string r = corpo;
+// Calls achou(ini, fim) for the value that follows each secret name in a text that is not a JSON
+// document: form fields (name=value up to '&'), JSON-like members ("name" : "value", escapes honoured, or a
+// bare value up to ',', '}' or a blank), the same with single quotes or blanks around '=', and XML elements
+// (<name>value<). One pass per name over a lower-case copy: linear in the text.
+template <class F> void ValoresPorNome(const std::string& r, F&& achou) {
+    const std::string baixa = rtl::LowerCase(r);
+    auto branco = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     for (const char* nome : kNomesSecretos) {
         const std::string n = nome;
-        std::string baixa = rtl::LowerCase(r);
-        std::string saida;
         std::size_t ini = 0, p;
         while ((p = baixa.find(n, ini)) != std::string::npos) {
             std::size_t i = p + n.size();
-            if (p > 0 && (std::isalnum(static_cast<unsigned char>(r[p - 1])) || r[p - 1] == '_')) {
-                saida.append(r, ini, i - ini); // part of a longer name
-                ini = i;
+            ini = i;
+            if (p > 0 && (std::isalnum(static_cast<unsigned char>(r[p - 1])) || r[p - 1] == '_'))
+                continue; // part of a longer name
+            if (i < r.size() && (r[i] == '"' || r[i] == '\''))
+                ++i;
+            while (i < r.size() && branco(r[i]))
+                ++i;
+            if (i >= r.size() || (r[i] != '=' && r[i] != ':' && r[i] != '>'))
                 continue;
-            }
-            if (i < r.size() && r[i] == '"')
-                ++i;
-            while (i < r.size() && (r[i] == ' ' || r[i] == '\t' || r[i] == '\r' || r[i] == '\n'))
-                ++i;
-            if (i >= r.size() || (r[i] != '=' && r[i] != ':')) {
-                saida.append(r, ini, i - ini);
-                ini = i;
-                continue;
-            }
-            const bool forma = r[i] == '=';
-            ++i;
-            while (!forma && i < r.size() && (r[i] == ' ' || r[i] == '\t' || r[i] == '\r' || r[i] == '\n'))
-                ++i;
+            const char sep = r[i++];
+            if (sep == '>' && p >= 2 && r[p - 1] == '/' && r[p - 2] == '<')
+                continue; // a closing tag
             std::size_t fim = i;
-            auto branco = [&](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-            if (forma) {
-                while (fim < r.size() && r[fim] != '&' && r[fim] != '"' && r[fim] != '\\' && !branco(r[fim]))
-                    ++fim;
-            } else if (i < r.size() && r[i] == '"') {
-                ++i;
-                fim = i;
-                while (fim < r.size() && r[fim] != '"')
-                    fim += r[fim] == '\\' ? 2 : 1;
-                fim = std::min(fim, r.size());
+            if (sep == '>') {
+                fim = std::min(r.find('<', i), r.size());
             } else {
-                while (fim < r.size() && r[fim] != ',' && r[fim] != '}' && r[fim] != ']' && r[fim] != '"' &&
-                       r[fim] != '\\' && !branco(r[fim]))
-                    ++fim;
+                const bool forma = sep == '=';
+                while (i < r.size() && branco(r[i]))
+                    ++i;
+                if (i < r.size() && (r[i] == '"' || r[i] == '\'')) {
+                    const char aspa = r[i++];
+                    fim = i;
+                    while (fim < r.size() && r[fim] != aspa)
+                        fim += r[fim] == '\\' ? 2 : 1;
+                    fim = std::min(fim, r.size());
+                } else {
+                    fim = i;
+                    while (fim < r.size() && r[fim] != '"' && r[fim] != '\'' && r[fim] != '\\' &&
+                           !branco(r[fim]) &&
+                           (forma ? r[fim] != '&' : r[fim] != ',' && r[fim] != '}' && r[fim] != ']'))
+                        ++fim;
+                }
             }
-            saida.append(r, ini, i - ini);
-            saida += MascararSegredo(r.substr(i, fim - i));
-            ini = fim;
+            achou(i, fim);
+            ini = std::max(ini, fim);
         }
-        saida.append(r, ini, std::string::npos);
-        r = std::move(saida);
     }
-    return r;
+}
+
+// Masks the values that follow each secret name (ValoresPorNome) in a text that is not a JSON document.
+// Names written with escapes (\u005f, %5F, &#95;) are read too: their values are then masked wherever they
+// stand, as known values are.
+std::string MascararTexto(const std::string& corpo) {
+    std::vector<std::pair<std::size_t, std::size_t>> trechos;
+    ValoresPorNome(corpo, [&](std::size_t i, std::size_t fim) { trechos.emplace_back(i, fim); });
+    std::sort(trechos.begin(), trechos.end());
+    std::string r;
+    std::size_t feito = 0;
+    for (const auto& [i0, fim] : trechos) {
+        if (fim <= feito)
+            continue; // within a value masked already
+        const std::size_t i = std::max(i0, feito);
+        r.append(corpo, feito, i - feito);
+        r += MascararSegredo(corpo.substr(i, fim - i));
+        feito = fim;
+    }
+    r.append(corpo, feito, std::string::npos);
+    const std::string lido = pixpack::LerEscapes(corpo);
+    if (lido == corpo)
+        return r;
+    std::vector<std::string> valores;
+    ValoresPorNome(lido, [&](std::size_t i, std::size_t fim) {
+        if (fim - i >= 4) // a shorter one would mask every place its letters happen to stand
+            valores.push_back(lido.substr(i, fim - i));
+    });
+    return valores.empty() ? r : pixpack::MascararValores(r, valores, MascararSegredo);
 }
 
 // Masks, in place, the values of secret members at any depth of a parsed document (its depth is bounded
@@ -124,10 +148,24 @@ std::string HeadersParaLog(const std::vector<std::string>& linhas) {
 
 } // namespace
 
+std::string MascararSegredosConhecidos(const std::string& texto, const std::vector<std::string>& segredos) {
+    std::vector<std::string> formas;
+    for (const auto& s : segredos) {
+        if (s.empty())
+            continue;
+        for (const std::string& f : {s, Trim(s), pixpack::TextoUtf8(s)})
+            if (!f.empty() && std::find(formas.begin(), formas.end(), f) == formas.end())
+                formas.push_back(f);
+    }
+    return formas.empty() ? texto : pixpack::MascararValores(texto, formas, MascararSegredo);
+}
+
 // A JSON document is masked through its parsed members (whatever the escaping of names and values, and
 // forms inside its strings by the text scan), so the result is still a JSON document; anything else
 // (forms, broken JSON) by the text scan.
-std::string CorpoParaLog(const std::string& corpo) {
+std::string CorpoParaLog(const std::string& texto, const std::vector<std::string>& segredos) {
+    // the known values first: a name's value that holds one is then masked as a whole
+    const std::string corpo = segredos.empty() ? texto : MascararSegredosConhecidos(texto, segredos);
     const auto b = corpo.find_first_not_of(" \t\r\n");
     if (b != std::string::npos && (corpo[b] == '{' || corpo[b] == '[')) {
         try {
@@ -262,9 +300,14 @@ bool TPixCDLoc::LogAtivo(int aNivelLog) const {
 }
 
 void TPixCDLoc::RegistrarLog(const std::string& ALinha, int aNivelLog) {
+    if (!LogAtivo(aNivelLog))
+        return;
+    std::vector<std::string> segredos = PSP_ ? PSP_->SegredosParaLog() : std::vector<std::string>{};
+    segredos.push_back(Proxy_.Pass);
+    const std::string linhaMascarada = MascararSegredosConhecidos(ALinha, segredos);
     bool tratado = false;
     if (QuandoGravarLog)
-        QuandoGravarLog(ALinha, tratado);
+        QuandoGravarLog(linhaMascarada, tratado);
     if (tratado || NivelLog < aNivelLog || ArqLOG.empty())
         return;
     try {
@@ -275,9 +318,9 @@ void TPixCDLoc::RegistrarLog(const std::string& ALinha, int aNivelLog) {
             return;
         struct stat st {};
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-            const std::string linha =
-                rtl::Utf8ToWindows1252(rtl::FormatDateTime("dd/mm/yy hh:nn:ss:zzz", rtl::Now()) + " - " + ALinha) +
-                "\r\n";
+            const std::string linha = rtl::Utf8ToWindows1252(rtl::FormatDateTime("dd/mm/yy hh:nn:ss:zzz", rtl::Now()) +
+                                                             " - " + linhaMascarada) +
+                                      "\r\n";
             std::size_t feito = 0;
             while (feito < linha.size()) {
                 const ssize_t n = ::write(fd, linha.data() + feito, linha.size() - feito);
@@ -479,6 +522,25 @@ void TPixCDPSP::RegistrarLog(const std::string& Linha, int Nivel) {
         PixCD_->RegistrarLog(Linha, Nivel);
 }
 
+std::string TPixCDPSP::CorpoLog(const std::string& corpo) const {
+    return CorpoParaLog(corpo, SegredosParaLog());
+}
+
+std::vector<std::string> TPixCDPSP::SegredosParaLog() const {
+    std::vector<std::string> r = Lembrados_;
+    r.push_back(fpToken);
+    r.push_back(fpRefreshToken);
+    return r;
+}
+
+void TPixCDPSP::LembrarSegredo(const std::string& s) {
+    if (Trim(s).empty() || std::find(Lembrados_.begin(), Lembrados_.end(), s) != Lembrados_.end())
+        return;
+    if (Lembrados_.size() >= 16) // bounded: the oldest goes first
+        Lembrados_.erase(Lembrados_.begin());
+    Lembrados_.push_back(s);
+}
+
 int TPixCDPSP::NivelLog() const { return PixCD_ ? PixCD_->NivelLog : 1; }
 
 TPixCDLoc& TPixCDPSP::ChecarPixCD() {
@@ -595,7 +657,7 @@ bool TPixCDPSP::AcessarEndPoint(const std::string& Method, const std::string& En
         if (metodo != metodo0)
             RegistrarLog("  Method modificado: " + metodo0 + " -> " + metodo, 3);
         if (Http.Document != corpo0 && LogAtivo(3))
-            RegistrarLog(NivelLog() >= 4 ? "  Body Original:\n" + CorpoParaLog(corpo0) : "  Body Modificado", 3);
+            RegistrarLog(NivelLog() >= 4 ? "  Body Original:\n" + CorpoLog(corpo0) : "  Body Modificado", 3);
     }
     bool ok = TransmitirHttp(metodo, url, Resposta, ResultCode);
     if (QuandoReceberRespostaEndPoint) {
@@ -605,12 +667,12 @@ bool TPixCDPSP::AcessarEndPoint(const std::string& Method, const std::string& En
         if (ResultCode != codigo0)
             RegistrarLog("  ResultCode modificado: " + std::to_string(codigo0) + " -> " + std::to_string(ResultCode), 3);
         if (Resposta != resp0 && LogAtivo(3))
-            RegistrarLog(NivelLog() >= 4 ? "  RespostaHttp Original:\n" + CorpoParaLog(resp0) : "  RespostaHTTP Modificada:",
+            RegistrarLog(NivelLog() >= 4 ? "  RespostaHttp Original:\n" + CorpoLog(resp0) : "  RespostaHTTP Modificada:",
                          3);
     }
     RegistrarLog("  ResultCode:" + std::to_string(ResultCode), 2);
     if (LogAtivo(3))
-        RegistrarLog("  RespostaHttp: " + CorpoParaLog(Resposta), 3);
+        RegistrarLog("  RespostaHttp: " + CorpoLog(Resposta), 3);
     return ok;
 }
 
@@ -618,7 +680,7 @@ void TPixCDPSP::LogRequisicao() {
     if (!LogAtivo(3))
         return;
     RegistrarLog("  Req.Headers:\n" + HeadersParaLog(Http.Headers), 3);
-    RegistrarLog("  Req.Body:\n" + CorpoParaLog(Http.Document), 3);
+    RegistrarLog("  Req.Body:\n" + CorpoLog(Http.Document), 3);
     if (LogAtivo(4)) {
         std::string itens;
         if (!Http.PFX.empty())
@@ -646,7 +708,7 @@ bool TPixCDPSP::EnviarUmaVez(std::string& Method, std::string& URL) {
         if (Method != metodo0)
             RegistrarLog("  Method modificado: " + metodo0 + " -> " + Method, 3);
         if (Http.Document != corpo0 && LogAtivo(3))
-            RegistrarLog(NivelLog() >= 4 ? "  Body Original:\n" + CorpoParaLog(corpo0) : "  Body Modificado", 3);
+            RegistrarLog(NivelLog() >= 4 ? "  Body Original:\n" + CorpoLog(corpo0) : "  Body Modificado", 3);
     }
     LogRequisicao();
     Http.OutputStream.clear();
@@ -742,7 +804,7 @@ bool TPixCDPSP::TransmitirHttp(const std::string& Method, const std::string& URL
         }
     }
     if (LogAtivo(3))
-        RegistrarLog("Resp.Body:\n" + CorpoParaLog(corpoResp), 3);
+        RegistrarLog("Resp.Body:\n" + CorpoLog(corpoResp), 3);
     ResultCode = Http.ResultCode;
     if (QuandoReceberRespostaHttp) {
         const int codigo0 = ResultCode;
@@ -751,7 +813,7 @@ bool TPixCDPSP::TransmitirHttp(const std::string& Method, const std::string& URL
         if (ResultCode != codigo0)
             RegistrarLog("  ResultCode modificado: " + std::to_string(codigo0) + " -> " + std::to_string(ResultCode), 3);
         if (corpoResp != resp0 && LogAtivo(3))
-            RegistrarLog(NivelLog() >= 4 ? "  RespostaHttp Original:\n" + CorpoParaLog(resp0) : "  RespostaHTTP Modificada:",
+            RegistrarLog(NivelLog() >= 4 ? "  RespostaHttp Original:\n" + CorpoLog(resp0) : "  RespostaHTTP Modificada:",
                          3);
     }
     Resposta = corpoResp;
@@ -898,6 +960,19 @@ void TPSPCertificate::SetChavePrivada(const std::string& v) {
 void TPSPCertificate::SetPFX(const std::string& v) {
     PFX_ = v;
     ArqPFX_.clear();
+}
+
+std::vector<std::string> TPSPCertificate::SegredosParaLog() const {
+    std::vector<std::string> r = TPixCDPSP::SegredosParaLog();
+    const std::string id = ClientID(), segredo = ClientSecret();
+    r.push_back(segredo);
+    r.push_back(SenhaPFX());
+    if (!segredo.empty()) {
+        r.push_back(pixpack::EncodeBase64(id + ":" + segredo));
+        r.push_back(
+            pixpack::EncodeBase64(pixpack::EncodeURLElement(id) + ":" + pixpack::EncodeURLElement(segredo)));
+    }
+    return r;
 }
 
 bool TPSPCertificate::IncluirPFX(const std::string&, const std::string&) { return !PFX_.empty() || !ArqPFX_.empty(); }

@@ -89,10 +89,14 @@ public:
 // Masked form of a secret for the log: at most its first four characters (a quarter of a short one, and
 // only plain ASCII letters, digits and '-', '_', '.') and "***".
 std::string MascararSegredo(const std::string& s);
-// A request or reply body as written to the log: access_token, refresh_token and client_secret masked
-// wherever they are (JSON members at any depth, through the parsed document; form fields; JSON-like text
-// that does not parse). Linear in the body.
-std::string CorpoParaLog(const std::string& corpo);
+// The text with every known secret value masked wherever it stands in it, as it is or escaped (JSON,
+// percent-encoding, character references; see pixpack::MascararValores), also trimmed or read as UTF-8.
+std::string MascararSegredosConhecidos(const std::string& texto, const std::vector<std::string>& segredos);
+// A request or reply body as written to the log: the known secret values masked first, wherever they
+// stand (MascararSegredosConhecidos); then access_token, refresh_token and client_secret masked wherever
+// they are (JSON members at any depth, through the parsed document; form fields; JSON-like, XML or other
+// text that does not parse). Linear in the body.
+std::string CorpoParaLog(const std::string& corpo, const std::vector<std::string>& segredos = {});
 
 // ---------------------------------------------------------------------------------------------------------
 
@@ -124,8 +128,9 @@ public:
     void SetPSP(TPixCDPSP* psp);
 
     // The line goes to QuandoGravarLog, then (unless handled) to the file ArqLOG when NivelLog reaches
-    // aNivelLog. The file is opened for each line without following a symbolic link, only when it is a
-    // regular file, appended, and created with mode 0600.
+    // aNivelLog; both see it with the secrets the PSP and the proxy hold masked wherever they stand in it,
+    // whatever the PSP echoed (MascararSegredosConhecidos). The file is opened for each line without
+    // following a symbolic link, only when it is a regular file, appended, and created with mode 0600.
     void RegistrarLog(const std::string& ALinha, int aNivelLog = 1);
     // Whether a line of that level would be seen by anyone: lines that cost work are built only then.
     bool LogAtivo(int aNivelLog) const;
@@ -243,6 +248,9 @@ public:
     virtual void VerificarAutenticacao();
 
     void RegistrarLog(const std::string& Linha, int Nivel = 1);
+    // The secret values this PSP holds (token, refresh token, and those of its subclasses), masked in
+    // every log line wherever they stand.
+    virtual std::vector<std::string> SegredosParaLog() const;
     bool LogAtivo(int Nivel) const { return PixCD_ && PixCD_->LogAtivo(Nivel); }
     int NivelLog() const; // the client's level; 1 without a client
     // The reason of the last failed exchange when no HTTP reply came (ResultCode 0): libcurl's text, the
@@ -261,6 +269,8 @@ public:
 
 protected:
     std::string fpToken, fpRefreshToken;
+    // A secret sent once (a temporary token, say), masked in the log for the PSP's life.
+    void LembrarSegredo(const std::string& s);
     std::function<void(TPixEndPoint* EP, std::string& URL, std::string& Method)> QuandoAcessarEndPoint;
     std::function<void(TPixEndPoint* EP, const std::string& URL, const std::string& Method, int& ResultCode,
                        std::string& Resposta)>
@@ -269,11 +279,13 @@ protected:
 private:
     friend class TPixCDLoc;
     bool EnviarUmaVez(std::string& Method, std::string& URL);
+    std::string CorpoLog(const std::string& corpo) const; // CorpoParaLog with this PSP's secrets
     void LogRequisicao();
     TPixCDLoc* PixCD_ = nullptr;
     std::string RespostaHttp_; // decoded body of the last reply
     std::string ChavePIX_;
     TPIXTipoChave TipoChave_ = pixpack::tchNenhuma;
+    std::vector<std::string> Lembrados_;
 };
 
 // A PSP with client credentials and a TLS client certificate (files or contents).
@@ -303,6 +315,9 @@ public:
     void SetPFX(const std::string& v);
 
     void ConfigurarHeaders(const std::string& Method, const std::string& AURL) override;
+    // Besides the tokens: the client secret, the PFX password and the Basic credentials "id:secret"
+    // (plain and form-encoded) in Base64.
+    std::vector<std::string> SegredosParaLog() const override;
     virtual bool IncluirPFX(const std::string& Method, const std::string& AURL);
     virtual bool IncluirCertificado(const std::string& Method, const std::string& AURL);
     virtual bool IncluirChavePrivada(const std::string& Method, const std::string& AURL);

@@ -187,6 +187,7 @@ std::string TPixCDPSPItau::SolicitarCertificado(const std::string& TokenTemporar
     const std::string csr = GerarCertificadoCSR();
     LimparHTTP();
     const std::string bearer = Trim(TokenTemporario).empty() ? fpToken : Trim(TokenTemporario);
+    LembrarSegredo(bearer);
     if (!bearer.empty())
         Http.Headers.insert(Http.Headers.begin(), "Authorization:Bearer " + bearer);
     Http.Document = rtl::Utf8ToWindows1252(csr);

@@ -127,29 +127,51 @@ bool TemQrCode(const pixpack::TPIXCobCompleta& c) {
     return !Trim(c.pixCopiaECola).empty() || !Trim(c.locLocation).empty();
 }
 
-// The stored due-date charge QR_TXID before a new one is made: when it is active and made for the title's
-// amount and debtor it is kept (true, its QR data in r). Otherwise, unless the PSP says it is no longer
-// active or does not exist, it is cancelled; a cancellation that fails raises EPixException with the PSP's
+// What becomes of the stored charge QR_TXID, read back from the PSP, before a new one is made for the
+// title. A charge that may still be paid is never left beside a new one: it is kept when it is active and
+// made for the title's amount and debtor, and cancelled otherwise; when its state cannot be read (any
+// failure but 404) it is cancelled too. A paid due-date charge stops the operation: the title is paid.
+enum class Anterior { Livre, Manter, Cancelar };
+
+Anterior DestinoDaAnterior(TPixCDLoc& cli, bool lida, const pixpack::TPIXProblema& problema,
+                           const pixpack::TPIXCobCompleta& c, const TCobranca& Cob, bool vencimento) {
+    if (!lida)
+        return problema.status == 404 ? Anterior::Livre : Anterior::Cancelar;
+    const boleto::TPIXStatusCobranca st = StatusCobranca(c.status);
+    if (vencimento && st == boleto::stcCONCLUIDA)
+        cli.DispararExcecao(EPixException("A cobrança " + Cob.QR_TXID + " já foi paga"));
+    if (st != boleto::stcATIVA)
+        return Anterior::Livre;
+    return MesmaCobranca(c, Cob) ? Anterior::Manter : Anterior::Cancelar;
+}
+
+// The revision that cancels a charge; a cancellation that fails raises EPixException with the PSP's
 // problem, so that no second charge is made while the first may still be paid.
+void ExigirCancelamento(TPixCDLoc& cli, bool revisada, const std::string& txid,
+                        const pixpack::TPIXProblema& p) {
+    if (!revisada)
+        cli.DispararExcecao(EPixException("Erro ao cancelar a cobrança " + txid + ": " + TextoProblema(p)));
+}
+
+const char* const kCancelada = "REMOVIDA_PELO_USUARIO_RECEBEDOR";
+
+// The stored due-date charge QR_TXID before a new one is made: true when it is kept (its QR data in r).
 bool ManterOuCancelarCobrancaVencimento(const TConfiguracaoPix& Cfg, const TCobranca& Cob, TDadosQrCode& r) {
     Pilha p(Cfg);
     if (!p.ok)
         return false;
     TPixEndPointCobV ep(&p.psp);
-    if (ep.ConsultarCobranca(Cob.QR_TXID)) {
-        if (StatusCobranca(ep.CobVCompleta.status) != boleto::stcATIVA)
-            return false;
-        if (MesmaCobranca(ep.CobVCompleta, Cob) && TemQrCode(ep.CobVCompleta)) {
-            r = DaCobranca(p.cli, ep.CobVCompleta, Cob.QR_TXID);
-            return true;
-        }
-    } else if (ep.Problema.status == 404)
+    const bool lida = ep.ConsultarCobranca(Cob.QR_TXID);
+    const Anterior d = DestinoDaAnterior(p.cli, lida, ep.Problema, ep.CobVCompleta, Cob, true);
+    if (d == Anterior::Manter && TemQrCode(ep.CobVCompleta)) {
+        r = DaCobranca(p.cli, ep.CobVCompleta, Cob.QR_TXID);
+        return true;
+    }
+    if (d == Anterior::Livre)
         return false;
     ep.Clear();
-    ep.CobVRevisada = pixpack::GravarJSON(json{{"status", "REMOVIDA_PELO_USUARIO_RECEBEDOR"}});
-    if (!ep.RevisarCobranca(Cob.QR_TXID))
-        p.cli.DispararExcecao(
-            EPixException("Erro ao cancelar a cobrança " + Cob.QR_TXID + ": " + TextoProblema(ep.Problema)));
+    ep.CobVRevisada = pixpack::GravarJSON(json{{"status", kCancelada}});
+    ExigirCancelamento(p.cli, ep.RevisarCobranca(Cob.QR_TXID), Cob.QR_TXID, ep.Problema);
     return false;
 }
 
@@ -259,11 +281,24 @@ TDadosQrCode CriarCobrancaImediataPix(TConfiguracaoPix Cfg, TCobranca Cob) {
     b["valor"] = {{"original", pixpack::ValorPIXJSON(Cob.ValorOriginal)},
                   {"modalidadeAlteracao", Cob.AlterarValor ? 1 : 0}};
     const std::string pedido = pixpack::GravarJSON(b);
-    // The stored charge is reused only while it is active and made for the title's amount and debtor.
-    if (!Cob.QR_TXID.empty() && ep.ConsultarCobrancaImediata(Cob.QR_TXID, 0) &&
-        StatusCobranca(ep.CobCompleta.status) == boleto::stcATIVA && MesmaCobranca(ep.CobCompleta, Cob))
-        r = QrCodeCobrancaAtiva(Cfg, Cob, p.cli);
+    // The stored charge is reused only while it is active and made for the title's amount and debtor;
+    // otherwise, while it may still be paid, it is cancelled before the new one is made.
+    if (!Cob.QR_TXID.empty()) {
+        const bool lida = ep.ConsultarCobrancaImediata(Cob.QR_TXID, 0);
+        Anterior d = DestinoDaAnterior(p.cli, lida, ep.Problema, ep.CobCompleta, Cob, false);
+        if (d == Anterior::Manter) {
+            r = QrCodeCobrancaAtiva(Cfg, Cob, p.cli);
+            if (r.QrCode.empty())
+                d = Anterior::Cancelar; // no QR for it: replaced, never left payable beside the new one
+        }
+        if (d == Anterior::Cancelar) {
+            ep.Clear();
+            ep.CobRevisada = pixpack::GravarJSON(json{{"status", kCancelada}});
+            ExigirCancelamento(p.cli, ep.RevisarCobrancaImediata(Cob.QR_TXID), Cob.QR_TXID, ep.Problema);
+        }
+    }
     if (r.QrCode.empty()) {
+        ep.Clear();
         ep.CobSolicitada = pedido;
         const std::string txid = NovoTxId();
         if (!ep.CriarCobrancaImediata(txid))
@@ -398,7 +433,8 @@ boleto::TQrCodePIX& GerarCobrancaPix(boleto::TcbTitulo& T) {
     cob.QR_LOCATION.clear();
     Devedor(cob); // a debtor without a document raises before any request
     if (!cob.QR_TXID.empty()) {
-        // Kept when it still fits the title; a failed cancellation raises with the stored id untouched.
+        // Kept when it still fits the title; a paid one, or a failed cancellation, raises with the stored id
+        // untouched.
         TDadosQrCode mantida;
         if (ManterOuCancelarCobrancaVencimento(cfg, cob, mantida)) {
             T.EmissaoQrCode.TXID.clear();
@@ -420,8 +456,11 @@ boleto::TQrCodePIX& GerarCobrancaImediataPix(boleto::TcbTitulo& T) {
     TCobranca cob;
     Preencher(T.EmissaoQrCode, cfg, cob);
     T.QRCodePix.QrCode.clear();
+    // The stored id is emptied once the call has answered: a failed cancellation of that charge raises
+    // and leaves it in place.
+    const TDadosQrCode r = CriarCobrancaImediataPix(cfg, cob);
     T.EmissaoQrCode.TXID.clear();
-    Copiar(CriarCobrancaImediataPix(cfg, cob), T.QRCodePix);
+    Copiar(r, T.QRCodePix);
     return T.QRCodePix;
 }
 

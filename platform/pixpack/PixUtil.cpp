@@ -5,6 +5,7 @@
 #include <openssl/rand.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -141,6 +142,252 @@ std::string CriarGUID() {
     std::snprintf(buf, sizeof buf, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[0], b[1],
                   b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
     return buf;
+}
+
+std::string EncodeBase64(const std::string& s) {
+    static const char* kAlfabeto = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string r;
+    r.reserve((s.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < s.size(); i += 3) {
+        const unsigned v = static_cast<unsigned char>(s[i]) << 16 | static_cast<unsigned char>(s[i + 1]) << 8 |
+                           static_cast<unsigned char>(s[i + 2]);
+        for (int k = 18; k >= 0; k -= 6)
+            r += kAlfabeto[(v >> k) & 63];
+    }
+    if (i < s.size()) {
+        const bool dois = i + 1 < s.size();
+        const unsigned v =
+            static_cast<unsigned char>(s[i]) << 16 | (dois ? static_cast<unsigned char>(s[i + 1]) << 8 : 0u);
+        r += kAlfabeto[(v >> 18) & 63];
+        r += kAlfabeto[(v >> 12) & 63];
+        r += dois ? kAlfabeto[(v >> 6) & 63] : '=';
+        r += '=';
+    }
+    return r;
+}
+
+namespace {
+
+int ValorHex(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+void AnexarUtf8(std::string& r, uint32_t cp) {
+    if (cp < 0x80)
+        r += static_cast<char>(cp);
+    else if (cp < 0x800) {
+        r += static_cast<char>(0xC0 | cp >> 6);
+        r += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        r += static_cast<char>(0xE0 | cp >> 12);
+        r += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        r += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        r += static_cast<char>(0xF0 | cp >> 18);
+        r += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+        r += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        r += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// The four hex digits at t[i..i+4), or -1.
+int32_t Hex4(const std::string& t, std::size_t i) {
+    if (i + 4 > t.size())
+        return -1;
+    int32_t v = 0;
+    for (std::size_t k = i; k < i + 4; ++k) {
+        const int h = ValorHex(t[k]);
+        if (h < 0)
+            return -1;
+        v = v << 4 | h;
+    }
+    return v;
+}
+
+// The escape that begins at t[i], if any: its length in t and the bytes it stands for.
+std::size_t Escape(const std::string& t, std::size_t i, std::string& bytes) {
+    bytes.clear();
+    const std::size_t n = t.size();
+    const char c = t[i];
+    if (c == '\\' && i + 1 < n) {
+        const char e = t[i + 1];
+        static constexpr std::pair<char, char> kCurtos[] = {{'"', '"'}, {'\\', '\\'}, {'/', '/'}, {'\'', '\''},
+                                                            {'b', '\b'}, {'f', '\f'}, {'n', '\n'}, {'r', '\r'},
+                                                            {'t', '\t'}};
+        for (const auto& [de, para] : kCurtos)
+            if (e == de) {
+                bytes += para;
+                return 2;
+            }
+        if (e != 'u')
+            return 0;
+        const int32_t a = Hex4(t, i + 2);
+        if (a < 0)
+            return 0;
+        if (a >= 0xD800 && a < 0xDC00 && i + 11 < n && t[i + 6] == '\\' && t[i + 7] == 'u') {
+            const int32_t b = Hex4(t, i + 8);
+            if (b >= 0xDC00 && b < 0xE000) {
+                AnexarUtf8(bytes, 0x10000 + ((static_cast<uint32_t>(a) - 0xD800) << 10) +
+                                      (static_cast<uint32_t>(b) - 0xDC00));
+                return 12;
+            }
+        }
+        if (a >= 0xD800 && a < 0xE000)
+            return 0; // a lone surrogate stands for no character
+        AnexarUtf8(bytes, static_cast<uint32_t>(a));
+        return 6;
+    }
+    if (c == '%' && i + 2 < n) {
+        const int a = ValorHex(t[i + 1]), b = ValorHex(t[i + 2]);
+        if (a < 0 || b < 0)
+            return 0;
+        bytes += static_cast<char>(a << 4 | b);
+        return 3;
+    }
+    if (c == '&' && i + 3 < n) {
+        static constexpr std::pair<const char*, char> kNomes[] = {
+            {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+        for (const auto& [nome, ch] : kNomes)
+            if (t.compare(i, std::char_traits<char>::length(nome), nome) == 0) {
+                bytes += ch;
+                return std::char_traits<char>::length(nome);
+            }
+        if (t[i + 1] != '#')
+            return 0;
+        const bool hex = t[i + 2] == 'x' || t[i + 2] == 'X';
+        std::size_t k = i + (hex ? 3 : 2);
+        uint32_t cp = 0;
+        const std::size_t ini = k;
+        for (; k < n && k - ini < 7; ++k) {
+            const int d = hex ? ValorHex(t[k]) : (t[k] >= '0' && t[k] <= '9' ? t[k] - '0' : -1);
+            if (d < 0)
+                break;
+            cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(d);
+        }
+        if (k == ini || k >= n || t[k] != ';' || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))
+            return 0;
+        AnexarUtf8(bytes, cp);
+        return k + 1 - i;
+    }
+    return 0;
+}
+
+// Every place of agulha in palheiro (Knuth-Morris-Pratt: linear whatever the two hold).
+template <class F> void Ocorrencias(const std::string& palheiro, const std::string& agulha, F&& achou) {
+    const std::size_t m = agulha.size();
+    if (m == 0 || palheiro.size() < m)
+        return;
+    std::vector<std::size_t> falha(m, 0);
+    for (std::size_t i = 1, k = 0; i < m; ++i) {
+        while (k > 0 && agulha[i] != agulha[k])
+            k = falha[k - 1];
+        if (agulha[i] == agulha[k])
+            ++k;
+        falha[i] = k;
+    }
+    for (std::size_t i = 0, k = 0; i < palheiro.size(); ++i) {
+        while (k > 0 && palheiro[i] != agulha[k])
+            k = falha[k - 1];
+        if (palheiro[i] == agulha[k])
+            ++k;
+        if (k == m) {
+            achou(i + 1 - m);
+            k = falha[k - 1];
+        }
+    }
+}
+
+// The text with its escapes read; with origem, for each byte read where its unit begins in the text.
+// True when any escape was read.
+bool Ler(const std::string& texto, std::string& lido, std::vector<uint32_t>* origem) {
+    bool temEscape = false;
+    lido.clear();
+    lido.reserve(texto.size());
+    if (origem)
+        origem->reserve(texto.size());
+    std::string bytes;
+    for (std::size_t i = 0; i < texto.size();) {
+        std::size_t n = Escape(texto, i, bytes);
+        if (n == 0) {
+            n = 1;
+            bytes.assign(1, texto[i]);
+        } else
+            temEscape = true;
+        lido += bytes;
+        if (origem)
+            origem->insert(origem->end(), bytes.size(), static_cast<uint32_t>(i));
+        i += n;
+    }
+    return temEscape;
+}
+
+} // namespace
+
+std::string LerEscapes(const std::string& texto) {
+    if (texto.find_first_of("\\%&") == std::string::npos)
+        return texto;
+    std::string lido;
+    Ler(texto, lido, nullptr);
+    return lido;
+}
+
+std::string MascararValores(const std::string& texto, const std::vector<std::string>& valores,
+                            const std::function<std::string(const std::string&)>& mascara) {
+    struct Trecho {
+        std::size_t ini, fim, valor;
+    };
+    std::vector<Trecho> trechos;
+    std::string lido;
+    std::vector<uint32_t> origem;
+    const bool temEscape = texto.find_first_of("\\%&") != std::string::npos && texto.size() < UINT32_MAX &&
+                           Ler(texto, lido, &origem);
+    for (std::size_t v = 0; v < valores.size(); ++v) {
+        if (valores[v].empty())
+            continue;
+        std::string comMais = valores[v];
+        std::replace(comMais.begin(), comMais.end(), ' ', '+');
+        const std::string* const agulhas[] = {&valores[v], &comMais};
+        for (const std::string* agulha : agulhas) {
+            if (agulha == &comMais && comMais == valores[v])
+                break;
+            Ocorrencias(texto, *agulha, [&](std::size_t p) { trechos.push_back({p, p + agulha->size(), v}); });
+            if (temEscape)
+                Ocorrencias(lido, *agulha, [&](std::size_t p) {
+                    std::size_t ultimo = p + agulha->size() - 1;
+                    while (ultimo + 1 < origem.size() && origem[ultimo + 1] == origem[ultimo])
+                        ++ultimo; // the rest of a character written as one escape
+                    const std::size_t fim = ultimo + 1 < origem.size() ? origem[ultimo + 1] : texto.size();
+                    trechos.push_back({origem[p], fim, v});
+                });
+        }
+    }
+    if (trechos.empty())
+        return texto;
+    std::sort(trechos.begin(), trechos.end(), [](const Trecho& a, const Trecho& b) {
+        return a.ini != b.ini ? a.ini < b.ini : a.fim > b.fim;
+    });
+    std::string r;
+    r.reserve(texto.size());
+    std::size_t feito = 0;
+    for (std::size_t k = 0; k < trechos.size();) {
+        std::size_t fim = trechos[k].fim;
+        std::size_t j = k + 1;
+        while (j < trechos.size() && trechos[j].ini < fim)
+            fim = std::max(fim, trechos[j++].fim);
+        r.append(texto, feito, trechos[k].ini - feito);
+        r += mascara(valores[trechos[k].valor]);
+        feito = fim;
+        k = j;
+    }
+    r.append(texto, feito, std::string::npos);
+    return r;
 }
 
 std::string DecodeBase64(const std::string& s) {

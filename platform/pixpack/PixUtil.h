@@ -3,7 +3,9 @@
 // encoding, GUIDs, Base64 and decompression of HTTP bodies.
 #include "platform/rtl/Exceptions.h"
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace pixpack {
 
@@ -33,6 +35,17 @@ std::string DecodeURL(const std::string& s);        // %XX and '+' decoded
 std::string CriarGUID();
 
 std::string DecodeBase64(const std::string& s); // characters outside the alphabet are skipped
+std::string EncodeBase64(const std::string& s); // standard alphabet, '=' padding
+
+// Every place of texto where one of valores stands, written as it is or escaped, replaced by
+// mascara(value). Escapes read, in any mix within one value: JSON string escapes (\uXXXX with surrogate
+// pairs, \/ \" \\ \' \b \f \n \r \t), percent-encoding (either case of hex), XML and HTML character
+// references (&#NN; &#xHH; &amp; &lt; &gt; &quot; &apos;), and '+' for a blank. Where two places overlap
+// they are masked as one. Empty values are ignored. Linear in the text for each value.
+// The text with the escapes MascararValores reads replaced by what they stand for.
+std::string LerEscapes(const std::string& texto);
+std::string MascararValores(const std::string& texto, const std::vector<std::string>& valores,
+                            const std::function<std::string(const std::string&)>& mascara);
 
 // Largest reply body taken in, before and after decompression, unless a client sets its own (4 MiB).
 constexpr std::size_t kTamanhoMaximoResposta = 4u << 20;

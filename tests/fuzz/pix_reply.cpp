@@ -8,15 +8,26 @@
 //  - an amount of a charge's payment reads as a finite number;
 //  - the log text of a body that is a JSON document is itself a JSON document in which every member named
 //    access_token, refresh_token or client_secret (any case, any depth) holds a masked value.
+// The body is then read once more with the secrets of a PSP spliced in: a byte 0x01 followed by a selector
+// puts one of the client secret, the token, the refresh token or the PFX password there, raw or escaped
+// (JSON as written by a serializer, \uXXXX throughout, percent-encoded in either case, XML character
+// references, a mix of all within one value), or the Base64 Basic credentials. Masked as a body and as a
+// log line, whether the body is JSON or any other text:
+//  - no secret stands in it raw, and none of the escaped forms spliced in is left;
+//  - no secret's last six bytes stand in it, unless the body itself (read with its escapes) held them;
+//  - a JSON document stays a JSON document with its secret members masked.
 #include "pix/PixCDLoc.h"
 #include "platform/pixpack/PixJSON.h"
 #include "platform/pixpack/PixSchemas.h"
 #include "platform/pixpack/PixUtil.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -49,6 +60,155 @@ void ConferirMascara(const nlohmann::json& j) {
     } else if (j.is_array())
         for (const auto& e : j)
             ConferirMascara(e);
+}
+
+class PSPFuzz : public pix::TPSPCertificate {
+public:
+    PSPFuzz() {
+        SetClientID("cid-7");
+        SetClientSecret("Segr3do/Cl1ente&VXZ+ \xC3\xA9");
+        SetSenhaPFX("Senha PFX#QWKZ");
+        fpToken = "eyJ.TOKEN_QXZWK~9";
+        fpRefreshToken = "REFRESH=WKQZ:8";
+    }
+    std::vector<std::string> Segredos() const { return {ClientSecret(), fpToken, fpRefreshToken, SenhaPFX()}; }
+    std::vector<std::string> Basic() const {
+        return {pixpack::EncodeBase64(ClientID() + ":" + ClientSecret()),
+                pixpack::EncodeBase64(pixpack::EncodeURLElement(ClientID()) + ":" +
+                                      pixpack::EncodeURLElement(ClientSecret()))};
+    }
+};
+
+// The code points of a UTF-8 text (the secrets here are valid UTF-8 in the basic plane).
+std::vector<uint32_t> Pontos(const std::string& s) {
+    std::vector<uint32_t> r;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        uint32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
+        for (int k = 1; k < n && i + k < s.size(); ++k)
+            cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        r.push_back(cp);
+        i += n;
+    }
+    return r;
+}
+
+std::string Utf8(uint32_t cp) {
+    std::string r;
+    if (cp < 0x80)
+        r += static_cast<char>(cp);
+    else if (cp < 0x800) {
+        r += static_cast<char>(0xC0 | cp >> 6);
+        r += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        r += static_cast<char>(0xE0 | cp >> 12);
+        r += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        r += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return r;
+}
+
+std::string Percent(const std::string& bytes, const char* fmt) {
+    std::string r;
+    char b[8];
+    for (unsigned char c : bytes) {
+        std::snprintf(b, sizeof b, fmt, c);
+        r += b;
+    }
+    return r;
+}
+
+// Form k (0..6) of a secret: raw, serializer JSON, \uXXXX, URL element, lower-case percent, decimal
+// references, a mix.
+std::string Forma(const std::string& s, int k) {
+    std::string r;
+    char b[16];
+    switch (k) {
+    case 0:
+        return s;
+    case 1: {
+        const std::string j = nlohmann::json(s).dump();
+        return j.substr(1, j.size() - 2);
+    }
+    case 3:
+        return pixpack::EncodeURLElement(s);
+    case 4:
+        return Percent(s, "%%%02x");
+    default:
+        break;
+    }
+    int i = 0;
+    for (uint32_t cp : Pontos(s)) {
+        const int modo = k == 2 ? 1 : k == 5 ? 3 : i++ % 4;
+        if (modo == 0)
+            r += Utf8(cp);
+        else if (modo == 1) {
+            std::snprintf(b, sizeof b, k == 2 ? "\\u%04X" : "\\u%04x", cp);
+            r += b;
+        } else if (modo == 2)
+            r += Percent(Utf8(cp), "%%%02X");
+        else {
+            std::snprintf(b, sizeof b, k == 5 ? "&#%u;" : "&#x%X;", cp);
+            r += b;
+        }
+    }
+    return r;
+}
+
+void ConferirSegredos(const std::string& corpo) {
+    static const PSPFuzz psp;
+    static const std::vector<std::string> segredos = psp.Segredos(), basic = psp.Basic();
+    const std::vector<std::string> conhecidos = psp.SegredosParaLog();
+    const std::size_t nFormas = segredos.size() * 7 + basic.size();
+    std::string texto, base;
+    std::vector<std::string> postas;
+    for (std::size_t i = 0; i < corpo.size(); ++i) {
+        if (corpo[i] != '\x01' || i + 1 == corpo.size()) {
+            texto += corpo[i];
+            base += corpo[i];
+            continue;
+        }
+        const std::size_t k = static_cast<unsigned char>(corpo[++i]) % nFormas;
+        const std::string f = k < segredos.size() * 7 ? Forma(segredos[k / 7], static_cast<int>(k % 7))
+                                                      : basic[k - segredos.size() * 7];
+        // after what may begin an escape (a backslash, "%4", "&#x", "\\u00"...) the form would be read as
+        // another text: a blank keeps it apart
+        if (!texto.empty()) {
+            const auto u = static_cast<unsigned char>(texto.back());
+            if (std::isalnum(u) || u == '\\' || u == '%' || u == '&' || u == '#')
+                texto += ' ';
+        }
+        texto += f;
+        postas.push_back(f);
+    }
+    const std::string log = pix::MascararSegredosConhecidos(pix::CorpoParaLog(texto, conhecidos), conhecidos);
+    for (const auto& s : segredos)
+        if (log.find(s) != std::string::npos)
+            Falha("a secret stands raw in the log");
+    for (const auto& f : postas)
+        if (log.find(f) != std::string::npos)
+            Falha("an escaped secret stands in the log");
+    const std::string lida = pixpack::LerEscapes(base);
+    for (const auto& s : segredos) {
+        const std::string cauda = s.substr(s.size() - 6);
+        if (base.find(cauda) == std::string::npos && lida.find(cauda) == std::string::npos &&
+            log.find(cauda) != std::string::npos)
+            Falha("the tail of a secret stands in the log");
+    }
+    nlohmann::json doc;
+    try {
+        doc = pixpack::LerJSON(texto);
+    } catch (const pixpack::EPixException&) {
+        return;
+    }
+    if (!doc.is_object() && !doc.is_array())
+        return;
+    try {
+        ConferirMascara(pixpack::LerJSON(log));
+    } catch (const pixpack::EPixException&) {
+        Falha("log text of a JSON document with secrets is not JSON");
+    }
 }
 
 } // namespace
@@ -113,5 +273,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Falha("log text of a JSON document is not JSON");
         }
     }
+    ConferirSegredos(corpo);
     return 0;
 }

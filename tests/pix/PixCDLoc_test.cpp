@@ -503,6 +503,25 @@ TEST_F(Fixture, SecretsMaskedInTheLog) {
     EXPECT_NE(l.find("&x=1"), std::string::npos);
 }
 
+// Bodies that are not JSON documents: the values of the secret names masked whatever the text around them.
+TEST(PixLog, SecretNamesMaskedInBodiesOfAnyShape) {
+    struct Caso {
+        const char *corpo, *esperado;
+    } casos[] = {
+        {"grant_type=client_credentials&client_secret=S3GR3D0-LONGO&x=1",
+         "grant_type=client_credentials&client_secret=S3G***&x=1"},
+        {"client_secret = \"S3GR3D0-LONGO\"\nx = 1", "client_secret = \"S3G***\"\nx = 1"},
+        {"{'access_token': 'TOKEN-QWERTY', 'x': 1}", "{'access_token': 'TOK***', 'x': 1}"},
+        {"<r><refresh_token>REFRESH-QWERTY</refresh_token>\n  <x>1</x></r>",
+         "<r><refresh_token>REF***</refresh_token>\n  <x>1</x></r>"},
+        {R"({"access\u005ftoken": "TOKEN-QWERTY", "x")", R"({"access\u005ftoken": "TOK***", "x")"},
+        {"client%5Fsecret=S3GR3D0%2DLONGO&x=1", "client%5Fsecret=S3G***&x=1"},
+        {R"({"Access_Token" : "a\"b-QWERTY", )", R"({"Access_Token" : "a***", )"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(CorpoParaLog(c.corpo), c.esperado) << c.corpo;
+}
+
 TEST_F(Fixture, LocationCreatedWithTheDefaultBodyAndItsPayload) {
     srv.svr.Post("/api/v2/loc", [](const httplib::Request&, httplib::Response& res) {
         res.status = 201;

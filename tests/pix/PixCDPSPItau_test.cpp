@@ -24,6 +24,7 @@ struct Itau : ::testing::Test {
     std::string tokenCorpo; // empty: a good token reply
     int certStatus = 200;
     std::vector<std::string> cookies; // Set-Cookie values of the token reply
+    bool ecoarFormulario = false;     // the token reply echoes the form it received in a header
     void SetUp() override {
         psp.HostAutenticacao = srv.Base() + "/auth";
         psp.HostPix = srv.Base() + "/pix";
@@ -32,9 +33,11 @@ struct Itau : ::testing::Test {
         cli.NivelLog = 4;
         psp.SetClientID("cid-1");
         psp.SetClientSecret("segredo/1&2");
-        auto token = [this](const httplib::Request&, httplib::Response& res) {
+        auto token = [this](const httplib::Request& req, httplib::Response& res) {
             ++tokens;
             res.status = tokenStatus;
+            if (ecoarFormulario)
+                res.set_header("X-Recebido", req.body);
             for (const auto& c : cookies)
                 res.set_header("Set-Cookie", c);
             if (!tokenCorpo.empty())
@@ -114,6 +117,49 @@ TEST_F(Itau, FullExchangeAtTheHighestLevelLogsNoSecret) {
                                 "TOKEN-ESCAPADO", "REFRESH-", "COOKIE-SECRETO", "TOKEN-NA-RESPOSTA", "QXZWK"})
         EXPECT_EQ(log.find(segredo), std::string::npos) << segredo;
     std::remove(arq.c_str());
+}
+
+// A PSP that echoes what it received, in reply headers and in bodies of any shape: none of the secrets the
+// client holds reaches the log, as they were sent or escaped, whatever the field around them is called.
+TEST_F(Itau, SecretsAPspEchoesNeverReachTheLog) {
+    std::string log;
+    cli.QuandoGravarLog = [&](const std::string& l, bool&) { log += l + "\n"; };
+    const std::string segredo = "Segr3do/Cl1ente&VXZ", token = "TOKEN-ECO-QXZWK", refresh = "REFRESH-ECO-WKQZ";
+    psp.SetClientSecret(segredo);
+    psp.SetSenhaPFX("SenhaPFX-QWKZ");
+    tokenCorpo = R"({"access_token":")" + token + R"(","refresh_token":")" + refresh + R"(","expires_in":60})";
+    ecoarFormulario = true;
+    const std::string basic = "Basic Y2lkLTE6U2VncjNkby9DbDFlbnRlJlZYWg=="; // "cid-1:" + segredo
+    std::vector<std::string> corpos = {
+        R"({"detail":"Authorization recebido: Bearer TOKEN-ECO-QXZWK"})",          // a JSON text quoting it
+        R"({"access\u005ftoken": "TOKEN-ECO-QXZWK", "client\u005fsecret": "Segr3do\/Cl1ente\u0026VXZ")", // broken
+        R"({'client_secret': 'Segr3do/Cl1ente&VXZ', 'refresh_token': 'REFRESH-ECO-WKQZ'})",  // single quotes
+        R"(<erro><client_secret>Segr3do/Cl1ente&amp;VXZ</client_secret><t>TOKEN-ECO-QXZWK</t></erro>)",
+        "client_secret = \"Segr3do/Cl1ente&VXZ\"\ntoken = \"TOKEN-ECO-QXZWK\"",
+        "client_secret=Segr3do/Cl1ente&VXZ&x=1", // a field that would end inside the value
+        R"({"recebido":"grant_type=client_credentials&client_id=cid-1&client_secret=Segr3do%2FCl1ente%26VXZ"})",
+        R"({"eco":"\u0054OKEN-ECO-QXZW\u004B ()" + basic + ")\"}",
+    };
+    std::size_t caso = 0;
+    srv.svr.Get("/sbx/sandboxapi/pix_recebimentos_ext_v2/v2/loc/7", [&](const httplib::Request& req, httplib::Response& res) {
+        res.status = 400;
+        res.set_header("X-Eco-Authorization", req.get_header_value("Authorization"));
+        res.set_header("WWW-Authenticate", "Bearer error=\"invalid_token\", token=\"" +
+                                               req.get_header_value("x-sandbox-token") + "\"");
+        res.set_header("X-Basic", basic);
+        res.set_content(corpos[caso], "application/json");
+    });
+    for (caso = 0; caso < corpos.size(); ++caso) {
+        EXPECT_FALSE(psp.epLoc->ConsultarLocation("7"));
+        EXPECT_NE(psp.epLoc->Problema.detail, ""); // the problem itself keeps what the PSP said
+    }
+    cli.RegistrarLog("senha: SenhaPFX-QWKZ"); // any line, whoever writes it
+    EXPECT_NE(log.find("X-Recebido:"), std::string::npos);
+    EXPECT_NE(log.find("WWW-Authenticate:"), std::string::npos);
+    EXPECT_NE(log.find("<erro><client_secret>"), std::string::npos); // the rest of the text as it came
+    for (const char* parte : {"Cl1ente", "VXZ", "ECO-QXZW", "\\u004B", "ECO-WKQZ", "QWKZ", "U2VncjNk", "bnRlJlZYWg"})
+        EXPECT_EQ(log.find(parte), std::string::npos) << parte << "\n" << log;
+    cli.QuandoGravarLog = nullptr;
 }
 
 // "expires_in" as a number out of range, as text or absent: a lifetime within bounds or none at all.
@@ -235,10 +281,14 @@ TEST_F(Itau, CertificateRequestSendsTheCsrWithTheTemporaryToken) {
     cli.Recebedor().SetCidade("Cuiaba");
     cli.Recebedor().SetUF("MT");
     cli.DadosAutomacao().NomeAplicacao = "ERP";
-    srv.svr.Post("/auth/seguranca/v1/certificado/solicitacao", [this](const httplib::Request&, httplib::Response& res) {
+    srv.svr.Post("/auth/seguranca/v1/certificado/solicitacao", [this](const httplib::Request& req, httplib::Response& res) {
         res.status = certStatus;
+        if (certStatus != 200) // a refusal that echoes the token it was given
+            return res.set_content("negado: " + req.get_header_value("Authorization"), "text/plain");
         res.set_content("-----BEGIN CERTIFICATE-----\nAAA\n-----END CERTIFICATE-----\n", "text/plain");
     });
+    std::string log;
+    cli.QuandoGravarLog = [&](const std::string& l, bool&) { log += l + "\n"; };
     cli.Ambiente = ambProducao;
     const std::string cert = psp.SolicitarCertificado("TEMP");
     EXPECT_NE(cert.find("BEGIN CERTIFICATE"), std::string::npos);
@@ -258,7 +308,10 @@ TEST_F(Itau, CertificateRequestSendsTheCsrWithTheTemporaryToken) {
     BIO_free(b);
 
     certStatus = 403;
-    EXPECT_THROW(psp.SolicitarCertificado("TEMP"), EPixHttpException);
+    EXPECT_THROW(psp.SolicitarCertificado("TEMPORARIO-QXWZ"), EPixHttpException);
+    EXPECT_NE(log.find("negado: "), std::string::npos);
+    EXPECT_EQ(log.find("QXWZ"), std::string::npos) << log;
+    cli.QuandoGravarLog = nullptr;
 }
 
 // A configured key file is the key of the CSR: one that cannot be read is an error, never a new key.

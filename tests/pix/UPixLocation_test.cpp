@@ -24,6 +24,7 @@ struct Operacoes : ::testing::Test {
     std::string valorCob = "10.01";
     std::string horario = "2026-12-20T10:30:15.123Z";
     int statusPatch = 200;
+    int statusGetCob = 200, statusPatchCob = 200;
     int statusGetCobV = 200;
     std::string statusCobV = "ATIVA", valorCobV = "99.00";
     bool semLocation = false;
@@ -54,6 +55,7 @@ struct Operacoes : ::testing::Test {
                             "application/json");
         });
         srv.svr.Get(kBase + R"(/cob/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
+            res.status = statusGetCob;
             res.set_content(json{{"txid", std::string(req.matches[1])},
                                  {"status", statusCob},
                                  {"valor", {{"original", valorCob}}},
@@ -61,6 +63,11 @@ struct Operacoes : ::testing::Test {
                                                        {"valor", "10.01"},
                                                        {"horario", horario}}})}}
                                 .dump(),
+                            "application/json");
+        });
+        srv.svr.Patch(kBase + R"(/cob/(\w+))", [this](const httplib::Request&, httplib::Response& res) {
+            res.status = statusPatchCob;
+            res.set_content(statusPatchCob == 200 ? "{}" : R"({"title":"Erro","status":422,"detail":"Recusada"})",
                             "application/json");
         });
         srv.svr.Put(kBase + R"(/cobv/(\w+))", [this](const httplib::Request&, httplib::Response& res) {
@@ -147,7 +154,7 @@ TEST_F(Operacoes, DebtorNameWithoutDocumentRaisesBeforeAnyRequest) {
     EXPECT_TRUE(Chamadas().empty());
 }
 
-TEST_F(Operacoes, StoredActiveChargeIsReusedAndAConcludedOneReplaced) {
+TEST_F(Operacoes, StoredActiveChargeFittingTheTitleIsReused) {
     t.EmissaoQrCode.TXID = "ANTIGO";
     t.EmissaoQrCode.idLocation = "5";
     t.EmissaoQrCode.Location = "h/cob/5";
@@ -161,21 +168,65 @@ TEST_F(Operacoes, StoredActiveChargeIsReusedAndAConcludedOneReplaced) {
     EXPECT_NE(q.QrCode.find("2507h/cob/5"), std::string::npos);
     EXPECT_NE(q.QrCode.find("62070503***"), std::string::npos);
     EXPECT_TRUE(t.EmissaoQrCode.TXID.empty());
+}
 
-    // a concluded charge, or an active one for another amount or debtor, is not reused
+// What happens to the stored immediate charge ANTIGO, by what the PSP says of it: one that may still be
+// paid is cancelled before a new one is made, and a refused cancellation stops with the stored id kept.
+TEST_F(Operacoes, ImmediateChargeReplacedOnlyOnceTheStoredOneCannotBePaid) {
     struct Caso {
-        const char *status, *valor, *nome;
-    } casos[] = {{"CONCLUIDA", "10.01", ""}, {"ATIVA", "10.00", ""}, {"ATIVA", "10.01", "Outro Comprador"}};
+        const char* nome;
+        int get;
+        const char *status, *valor, *devedor;
+        int patch;
+        const char* chamadas; // methods sent, in order
+        bool falha;
+    } casos[] = {
+        {"concluded: replaced", 200, "CONCLUIDA", "10.01", "", 200, "GET PUT", false},
+        {"removed: replaced", 200, "REMOVIDA_PELO_PSP", "10.01", "", 200, "GET PUT", false},
+        {"active for another amount: cancelled", 200, "ATIVA", "10.00", "", 200, "GET PATCH PUT", false},
+        {"active for another debtor: cancelled", 200, "ATIVA", "10.01", "Outro Comprador", 200, "GET PATCH PUT", false},
+        {"unknown to the PSP", 404, "", "", "", 200, "GET PUT", false},
+        {"state unknown: cancelled", 503, "", "", "", 200, "GET PATCH PUT", false},
+        {"cancellation refused: stops", 200, "ATIVA", "10.00", "", 422, "GET PATCH", true},
+    };
     for (const auto& c : casos) {
+        const std::size_t antes = Chamadas().size();
+        statusGetCob = c.get;
         statusCob = c.status;
         valorCob = c.valor;
-        t.EmissaoQrCode.CompradorNome = c.nome;
+        statusPatchCob = c.patch;
+        t.EmissaoQrCode.CompradorNome = c.devedor;
         t.EmissaoQrCode.CompradorDocumento = "52998224725";
         t.EmissaoQrCode.TXID = "ANTIGO";
-        q = GerarCobrancaImediataPix(t);
-        EXPECT_EQ(Chamadas().back().method, "PUT") << c.status << c.valor << c.nome;
-        EXPECT_NE(q.IdTX, "ANTIGO");
-        EXPECT_EQ(q.idLocation, "77");
+        t.EmissaoQrCode.idLocation = "5";
+        t.EmissaoQrCode.Location = "h/cob/5";
+        t.QRCodePix = {};
+        std::string erro;
+        try {
+            GerarCobrancaImediataPix(t);
+        } catch (const EPixException& e) {
+            erro = e.Message;
+        }
+        std::string metodos;
+        const auto ch = Chamadas();
+        for (std::size_t i = antes; i < ch.size(); ++i) {
+            metodos += (metodos.empty() ? "" : " ") + ch[i].method;
+            if (ch[i].method == "PATCH") {
+                EXPECT_EQ(ch[i].path, kBase + "/cob/ANTIGO") << c.nome;
+                EXPECT_EQ(json::parse(ch[i].body), (json{{"status", "REMOVIDA_PELO_USUARIO_RECEBEDOR"}})) << c.nome;
+            }
+        }
+        EXPECT_EQ(metodos, c.chamadas) << c.nome;
+        if (c.falha) {
+            EXPECT_EQ(erro, "Erro ao cancelar a cobrança ANTIGO: 422 - Erro - Recusada") << c.nome;
+            EXPECT_EQ(t.EmissaoQrCode.TXID, "ANTIGO") << c.nome; // still there to be cancelled later
+            EXPECT_TRUE(t.QRCodePix.IdTX.empty()) << c.nome;
+        } else {
+            EXPECT_EQ(erro, "") << c.nome;
+            EXPECT_EQ(t.QRCodePix.IdTX.size(), 32u) << c.nome;
+            EXPECT_EQ(t.QRCodePix.idLocation, "77") << c.nome;
+            EXPECT_TRUE(t.EmissaoQrCode.TXID.empty()) << c.nome;
+        }
     }
 }
 
@@ -226,7 +277,8 @@ TEST_F(Operacoes, DueDateChargeKeptCancelledOrLeftByItsState) {
     } casos[] = {
         {"active and fitting: kept", 200, "ATIVA", "10.01", 200, "GET", false},
         {"active for another amount: cancelled", 200, "ATIVA", "10.00", 200, "GET PATCH PUT", false},
-        {"concluded: nothing to cancel", 200, "CONCLUIDA", "10.00", 200, "GET PUT", false},
+        {"concluded: paid, stops", 200, "CONCLUIDA", "10.01", 200, "GET", true},
+        {"removed: nothing to cancel", 200, "REMOVIDA_PELO_USUARIO_RECEBEDOR", "10.00", 200, "GET PUT", false},
         {"unknown to the PSP", 404, "", "", 200, "GET PUT", false},
         {"state unknown: cancelled", 503, "", "", 200, "GET PATCH PUT", false},
         {"cancellation refused: stops", 200, "ATIVA", "10.00", 500, "GET PATCH", true},
@@ -251,14 +303,16 @@ TEST_F(Operacoes, DueDateChargeKeptCancelledOrLeftByItsState) {
             metodos += (metodos.empty() ? "" : " ") + ch[i].method;
         EXPECT_EQ(metodos, c.chamadas) << c.nome;
         if (c.falha) {
-            EXPECT_EQ(erro, "Erro ao cancelar a cobrança VELHO: 500 - Erro - Falha interna") << c.nome;
+            EXPECT_EQ(erro, std::string(c.status) == "CONCLUIDA" ? "A cobrança VELHO já foi paga"
+                                                                  : "Erro ao cancelar a cobrança VELHO: 500 - Erro - Falha interna")
+                << c.nome;
             EXPECT_EQ(t.EmissaoQrCode.TXID, "VELHO") << c.nome; // still there to be cancelled later
             EXPECT_TRUE(t.QRCodePix.IdTX.empty()) << c.nome;
         } else {
             EXPECT_EQ(erro, "") << c.nome;
             EXPECT_FALSE(t.QRCodePix.QrCode.empty()) << c.nome;
         }
-        if (std::string(c.chamadas) == "GET") {
+        if (std::string(c.chamadas) == "GET" && !c.falha) {
             EXPECT_EQ(t.QRCodePix.IdTX, "VELHO");
             EXPECT_EQ(t.QRCodePix.idLocation, "66");
             EXPECT_NE(t.QRCodePix.QrCode.find("h/cobv/66"), std::string::npos);

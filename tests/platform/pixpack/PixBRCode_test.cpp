@@ -139,6 +139,38 @@ TEST(PixUtil, GuidAndBase64AndStates) {
     EXPECT_THROW(ValidarUF("XX"), EPixException);
 }
 
+// A secret value found wherever it stands in a text, however it was escaped; M marks where it was.
+TEST(PixUtil, ValuesMaskedRawOrEscaped) {
+    const auto m = [](const std::string&) { return std::string("M"); };
+    const std::vector<std::string> v = {"Ab/1 é+\U0001F600"};
+    struct Caso {
+        const char* texto;
+        const char* esperado;
+    } casos[] = {
+        {"x Ab/1 é+\U0001F600 y", "x M y"},
+        {R"({"d":"Ab\/1 \u00e9+\ud83d\ude00"})", R"({"d":"M"})"},                      // JSON escapes
+        {R"({"d":"\u0041\u0062\u002F\u0031\u0020\u00E9\u002b\uD83D\uDE00"})", R"({"d":"M"})"}, // every one escaped
+        {"q=Ab%2F1%20%C3%A9%2B%F0%9F%98%80&z", "q=M&z"},                                // percent-encoding
+        {"q=Ab%2f1+%c3%a9%2b%f0%9f%98%80&z", "q=M&z"},                                  // lower case, '+' for the blank
+        {"<s>Ab&#x2F;1&#32;&#233;&#43;\U0001F600</s>", "<s>M</s>"},                    // character references
+        {"Ab/1 é+\U0001F600Ab%2F1 é+\U0001F600", "MM"},                                 // back to back
+        {"Ab/1 é+", "Ab/1 é+"},                                                         // a part only
+        {R"(\u00 %4 &#; &amp; %2F \/)", R"(\u00 %4 &#; &amp; %2F \/)"},                   // escapes, no secret
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(MascararValores(c.texto, v, m), c.esperado) << c.texto;
+
+    // overlapping places of two values are masked once; empty values are ignored
+    EXPECT_EQ(MascararValores("..abcdef..", {"abcd", "cdef", ""}, m), "..M..");
+    // a value of repeated letters in a long run of them: linear, every letter masked
+    const std::string longo(200000, 'a');
+    EXPECT_EQ(MascararValores(longo, {std::string(1000, 'a')}, m).find('a'), std::string::npos);
+    EXPECT_EQ(EncodeBase64("cid:sec"), "Y2lkOnNlYw==");
+    EXPECT_EQ(EncodeBase64("ab"), "YWI=");
+    const std::string bytes("\xff\x00\x10x", 4);
+    EXPECT_EQ(DecodeBase64(EncodeBase64(bytes)), bytes);
+}
+
 TEST(PixUtil, DecompressByLeadingBytes) {
     const std::string plain(500, 'x');
     for (int wbits : {16 + MAX_WBITS, MAX_WBITS}) {
