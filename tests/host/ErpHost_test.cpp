@@ -70,6 +70,18 @@ TEST_F(ErpHost, SuccessfulExportPrintsItsFileAndTheTotals) {
     ExpectReleased(r);
 }
 
+// The ERP may hand its session over again while the report window is open: the window still lists
+// its companies and the run succeeds.
+TEST_F(ErpHost, SecondSyncWithTheWindowOpenStillExports) {
+    const Result r = Run("--resync --company 2 --from 01/01/2024 --to 31/01/2024 --action exportar --format pdf --out '" +
+                         File("resync.pdf") + "'");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("module synchronised again"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("written: " + File("resync.pdf")), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("report totals (company 2"), std::string::npos) << r.out;
+    ExpectReleased(r);
+}
+
 // Each road on which the module does not do what was asked: a warning box, an export that
 // writes nothing, a company the user may not see.
 TEST_F(ErpHost, RefusedRunsExitNonZeroWithTheModulesMessageAndNoTotals) {
