@@ -242,6 +242,8 @@ void TF_RRelacaoCompraGadoPeriodo::FormShow(QObject* Sender) {
 }
 
 void TF_RRelacaoCompraGadoPeriodo::KeepChoicesForSync() {
+    // A sync that failed half-way still owes its reopening: the choice kept then stays.
+    if (reopenAfterSync_) return;
     reopenAfterSync_ = Q_Empresa.Active();
     companyBeforeSync_ = DBLookupComboEmpresa->KeyValue();
 }

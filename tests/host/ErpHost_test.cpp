@@ -114,6 +114,7 @@ TEST_F(ErpHost, RefusedRunsExitNonZeroWithTheModulesMessageAndNoTotals) {
 // module, synchronises and releases it, and the module's message names the file; no abort, no hang.
 TEST_F(ErpHost, UnreadableSettingsFilesLeaveTheHostRunning) {
     const fs::path odd = dir / "odd";
+    fs::remove_all(odd);
     fs::create_directories(odd / "folder");
     fs::create_symlink(odd / "loop", odd / "loop");
     ASSERT_EQ(::mkfifo((odd / "fifo").c_str(), 0600), 0);

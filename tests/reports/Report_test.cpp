@@ -309,6 +309,32 @@ TEST_F(ReportRoad, SecondDBSyncKeepsTheOpenWindowsCompany) {
     EXPECT_TRUE(std::filesystem::exists(run.output));
 }
 
+// A DBSync that fails once the queries are closed leaves the window refusing to run; the next one
+// that succeeds gives it back its list and the company chosen before both.
+TEST_F(ReportRoad, FailedDBSyncLeavesTheWindowRefusingUntilTheNextOne) {
+    run.company = 2;
+    run.action = "exportar";
+    run.format = "pdf";
+    run.output = File("before.pdf");
+    ASSERT_TRUE(host::DriveReport(run).refusals.empty());
+
+    EXPECT_THROW(module->DBSync(987654), std::exception); // no such connection
+    run.company = 0;
+    run.output = File("refused.pdf");
+    host::ReportOutcome out = host::DriveReport(run);
+    ASSERT_EQ(out.refusals.size(), 1u);
+    EXPECT_EQ(out.refusals[0], "Atenção! A lista de empresas não está aberta. Feche o relatório e abra-o novamente.");
+    EXPECT_FALSE(std::filesystem::exists(run.output));
+
+    module->DBSync(connection->Handle());
+    run.output = File("after.pdf");
+    out = host::DriveReport(run);
+    EXPECT_TRUE(out.refusals.empty());
+    run.company = 2;
+    EXPECT_NE(Shell("pdftotext -layout '" + run.output + "' -").find(rtl::FormatFloat("#,0.00;-#,0.00", Totals().value)),
+              std::string::npos);
+}
+
 TEST(ServerClock, ThreeHoursExactlyPass) {
     const rtl::TDateTime server = rtl::EncodeDate(2026, 12, 15) + rtl::EncodeTime(12, 0, 0, 0);
     const double minute = 1.0 / 1440;
