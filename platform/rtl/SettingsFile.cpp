@@ -24,12 +24,18 @@ namespace {
 std::string Reason(int e) {
     switch (e) {
     case EACCES:
-    case EPERM: return "sem permissão de leitura";
-    case ELOOP: return "laço de links simbólicos";
-    case ENOENT: return "o arquivo não existe";
-    case ENOTDIR: return "uma parte do caminho não é uma pasta";
-    case ENAMETOOLONG: return "nome longo demais";
-    case EISDIR: return "é uma pasta, não um arquivo comum";
+    case EPERM:
+        return "sem permissão de leitura";
+    case ELOOP:
+        return "laço de links simbólicos";
+    case ENOENT:
+        return "o arquivo não existe";
+    case ENOTDIR:
+        return "uma parte do caminho não é uma pasta";
+    case ENAMETOOLONG:
+        return "nome longo demais";
+    case EISDIR:
+        return "é uma pasta, não um arquivo comum";
     default: {
         char buf[256];
         return std::string(strerror_r(e, buf, sizeof buf));
@@ -82,8 +88,10 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 
 std::string TrimView(std::string_view s) {
     size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
     return std::string(s.substr(b, e - b));
 }
 
@@ -111,7 +119,8 @@ std::string ReadSettingsFileBytes(const std::string& path, size_t limit) {
             Fail(path, Reason(errno));
         }
         if (n == 0) break;
-        if (bytes.size() + static_cast<size_t>(n) > limit) Fail(path, "passa do limite de " + LimitText(limit));
+        if (bytes.size() + static_cast<size_t>(n) > limit)
+            Fail(path, "passa do limite de " + LimitText(limit));
         bytes.append(buf, static_cast<size_t>(n));
     }
     return bytes;
@@ -127,17 +136,20 @@ TSettings TSettings::Parse(std::string bytes) {
         if (end == std::string::npos) end = text.size();
         std::string_view raw(text.data() + pos, end - pos);
         pos = end;
-        if (pos < text.size()) pos += text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n' ? 2 : 1;
+        if (pos < text.size())
+            pos += text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n' ? 2 : 1;
 
         const size_t eq = raw.find('=');
         const size_t semi = raw.find(';');
-        if (semi != std::string_view::npos && (eq == std::string_view::npos || semi < eq)) raw = raw.substr(0, semi);
+        if (semi != std::string_view::npos && (eq == std::string_view::npos || semi < eq))
+            raw = raw.substr(0, semi);
         const std::string line = TrimView(raw);
         if (line.empty() || line[0] == '#') continue;
         if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
             section = TrimView(std::string_view(line).substr(1, line.size() - 2));
             bool listed = false;
-            for (const std::string& known : s.sections_) listed = listed || known == section;
+            for (const std::string& known : s.sections_)
+                listed = listed || known == section;
             if (!listed) s.sections_.push_back(section);
             continue;
         }
@@ -149,7 +161,9 @@ TSettings TSettings::Parse(std::string bytes) {
     return s;
 }
 
-TSettings TSettings::Load(const std::string& path) { return Parse(ReadSettingsFileBytes(path)); }
+TSettings TSettings::Load(const std::string& path) {
+    return Parse(ReadSettingsFileBytes(path));
+}
 
 std::optional<std::string> TSettings::Find(std::string_view key) const {
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
@@ -218,7 +232,8 @@ TSettingsFile SettingsFileOf(const char* variable) {
     Cache& cache = TheCache();
     std::lock_guard lock(cache.mutex);
     auto it = cache.files.find(variable);
-    if (it != cache.files.end() && it->second.path == none.Path && it->second.id == id) return it->second.file;
+    if (it != cache.files.end() && it->second.path == none.Path && it->second.id == id)
+        return it->second.file;
 
     TSettingsFile read;
     read.Path = none.Path;
@@ -235,6 +250,8 @@ TSettingsFile SettingsFileOf(const char* variable) {
     return read;
 }
 
-size_t SettingsFileReads() { return g_reads.load(); }
+size_t SettingsFileReads() {
+    return g_reads.load();
+}
 
 } // namespace rtl

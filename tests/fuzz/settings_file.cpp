@@ -18,7 +18,8 @@ namespace {
 }
 
 bool trimmed(const std::string& s) {
-    return s.empty() || (static_cast<unsigned char>(s.front()) > ' ' && static_cast<unsigned char>(s.back()) > ' ');
+    return s.empty() ||
+           (static_cast<unsigned char>(s.front()) > ' ' && static_cast<unsigned char>(s.back()) > ' ');
 }
 
 } // namespace
@@ -29,10 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::set<std::string> sections(s.Sections().begin(), s.Sections().end());
     if (sections.size() != s.Sections().size()) broken("a section is listed twice", "");
     for (const rtl::TSettingsEntry& e : s.Entries()) {
-        if (!trimmed(e.Key) || !trimmed(e.Value) || !trimmed(e.Section)) broken("blanks around a name or value", e.Key);
-        if (e.Key.find_first_of("=;\r\n") != std::string::npos) broken("key holds '=', ';' or a line end", e.Key);
+        if (!trimmed(e.Key) || !trimmed(e.Value) || !trimmed(e.Section))
+            broken("blanks around a name or value", e.Key);
+        if (e.Key.find_first_of("=;\r\n") != std::string::npos)
+            broken("key holds '=', ';' or a line end", e.Key);
         if (e.Value.find_first_of("\r\n") != std::string::npos) broken("value holds a line end", e.Value);
-        if (!e.Section.empty() && !sections.count(e.Section)) broken("entry of an unlisted section", e.Section);
+        if (!e.Section.empty() && !sections.count(e.Section))
+            broken("entry of an unlisted section", e.Section);
     }
     if (!s.Entries().empty()) {
         const rtl::TSettingsEntry& last = s.Entries().back();

@@ -60,7 +60,9 @@ bool RefusedWithoutPermission(const std::string& path) {
         } catch (const EInOutError& x) {
             e = x.Message;
         }
-        ::_exit(e.find(path) != std::string::npos && e.find("sem permissão de leitura") != std::string::npos ? 0 : 1);
+        ::_exit(e.find(path) != std::string::npos && e.find("sem permissão de leitura") != std::string::npos
+                    ? 0
+                    : 1);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -147,7 +149,8 @@ TEST_F(SettingsFiles, OneReadPerFileForEveryReader) {
     const std::string path = Write("shared.ini", "KEY=one\n");
     setenv("ZP_SETTINGS_TEST", path.c_str(), 1);
     const size_t before = SettingsFileReads();
-    for (int i = 0; i < 256; ++i) ASSERT_EQ(SettingsFileOf("ZP_SETTINGS_TEST").Settings->Find("KEY").value(), "one");
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(SettingsFileOf("ZP_SETTINGS_TEST").Settings->Find("KEY").value(), "one");
     EXPECT_EQ(SettingsFileReads() - before, 1u);
 
     Write("shared.ini", "KEY=second\n");
