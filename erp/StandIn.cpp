@@ -1,13 +1,13 @@
 #include "erp/StandIn.h"
 
 #include "erp/Packages.h"
+#include "platform/rtl/SettingsFile.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <sqlite3.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 
 namespace erp {
@@ -91,22 +91,8 @@ std::optional<std::string> RolePassword() {
         if (overrideSlot()) return overrideSlot();
     }
     if (const char* env = std::getenv("ZEPRA_ROLE_PASSWORD"); env && *env) return std::string(env);
-    if (const char* file = std::getenv("ZEPRA_SETTINGS"); file && *file) {
-        std::ifstream in(file);
-        std::string line;
-        bool section = false;
-        while (std::getline(in, line)) {
-            line = rtl::Trim(line);
-            if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-            if (line.front() == '[') {
-                section = rtl::SameText(line, "[STANDIN]");
-                continue;
-            }
-            auto eq = line.find('=');
-            if (section && eq != std::string::npos && rtl::SameText(rtl::Trim(line.substr(0, eq)), "ROLE PASSWORD"))
-                return rtl::Trim(line.substr(eq + 1));
-        }
-    }
+    // The stand-in's settings file, read by the module's one settings reader; unreadable: no password.
+    if (auto v = rtl::SettingsFileOf("ZEPRA_SETTINGS").Settings->Find("STANDIN", "ROLE PASSWORD")) return v;
     return std::nullopt;
 }
 

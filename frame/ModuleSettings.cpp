@@ -1,10 +1,9 @@
 #include "frame/ModuleSettings.h"
 
-#include "platform/rtl/Classes.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/SettingsFile.h"
 
 #include <cstdlib>
-#include <filesystem>
+#include <optional>
 
 namespace frame {
 namespace {
@@ -12,22 +11,15 @@ namespace {
 std::optional<TModuleSettings> g_settings;
 
 void fromFile(TModuleSettings& s) {
-    const char* path = std::getenv("ZP_SETTINGS");
-    if (!path || !*path || !std::filesystem::exists(path)) return;
-    rtl::TStringList lines;
-    lines.LoadFromFile(path);
-    for (int i = 0; i < lines.Count(); ++i) {
-        std::string line = rtl::Trim(lines[i]);
-        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-        auto eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        std::string key = rtl::UpperCase(rtl::Trim(line.substr(0, eq)));
-        std::string value = line.substr(eq + 1);
-        if (key == "ROLE PASSWORD") s.RolePassword = value;
-        else if (key == "USER NAME") s.UserName = value;
-        else if (key == "PASSWORD") s.Password = value;
-        else if (key == "SERVER NAME") s.ServerName = value;
-    }
+    const rtl::TSettingsFile file = rtl::SettingsFileOf("ZP_SETTINGS");
+    s.LoadError = file.Error;
+    const auto take = [&](std::string& target, const char* key) {
+        if (auto v = file.Settings->Find(key)) target = *v;
+    };
+    take(s.RolePassword, "ROLE PASSWORD");
+    take(s.UserName, "USER NAME");
+    take(s.Password, "PASSWORD");
+    take(s.ServerName, "SERVER NAME");
 }
 
 void fromEnv(std::string& target, const char* name) {

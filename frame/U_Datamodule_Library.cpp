@@ -4,9 +4,13 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Units.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace frame {
 
@@ -94,18 +98,32 @@ std::string TDataModule_Library::ExecutableFolder() {
 void TDataModule_Library::SetExecutableFolderForTests(std::string folder) { g_exeFolder = std::move(folder); }
 
 void TDataModule_Library::DataModuleCreate(QObject*) {
-    std::filesystem::path path = std::filesystem::path(ExecutableFolder()) / "traducaodevexpress.ini";
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return;
-    cxLocalizer.LoadFromFile(path.string());
+    const std::string path = (std::filesystem::path(ExecutableFolder()) / "traducaodevexpress.ini").string();
+    // No file there: the controls keep their built-in texts. A file that is there and cannot be
+    // read (a folder, a FIFO, no permission, too large) keeps them too, and says so: the module
+    // goes on loading.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return;
+    try {
+        cxLocalizer.LoadFromFile(path);
+    } catch (const rtl::Exception& e) {
+        localizerError_ = e.Message;
+        std::fprintf(stderr, "%s\n", e.Message.c_str());
+        return;
+    }
     cxLocalizer.SetLanguageIndex(1);
     cxLocalizer.SetActive(true);
 }
 
 void TDataModule_Library::Database1AfterConnect(db::TDatabase& Sender) {
+    // Without the settings file and with no password in the environment, the role cannot be enabled:
+    // the connection is refused with the reason the file could not be read.
+    const TModuleSettings& settings = ModuleSettings();
+    if (settings.RolePassword.empty() && !settings.LoadError.empty())
+        throw rtl::EDatabaseError(settings.LoadError + " A senha do papel ZEPRA_USER não está configurada.");
     auto q = std::make_unique<db::TQuery>();
     q->SetDatabaseName("Data_Base");
-    q->SQL().Add(SetRoleStatement(ModuleSettings().RolePassword));
+    q->SQL().Add(SetRoleStatement(settings.RolePassword));
     q->ExecSQL();
     q->SQL().Clear();
     q->SQL().Add("BEGIN ZEPRA.SET_NLS_PARAMETERS; END;");

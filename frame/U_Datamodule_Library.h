@@ -49,7 +49,10 @@ public:
     TcxStyleRepository Main_StyleRepository;
 
     // OnCreate: loads "traducaodevexpress.ini" from the host executable's folder when it exists.
+    // One that exists and cannot be read is reported on the standard error stream and in
+    // LocalizerError; the controls keep their built-in texts.
     void DataModuleCreate(QObject* Sender);
+    const std::string& LocalizerError() const { return localizerError_; }
     // Runs whenever Database1 opens a connection of its own: role, NLS set-up, default company.
     void Database1AfterConnect(db::TDatabase& Sender);
     // Makes the company current in the session.
@@ -58,6 +61,9 @@ public:
     // The folder searched for the localisation file (the host executable's by default; tests move it).
     static std::string ExecutableFolder();
     static void SetExecutableFolderForTests(std::string folder);
+
+private:
+    std::string localizerError_;
 };
 
 // The instance the main block creates (nullptr before it and after LibExit).

@@ -219,7 +219,7 @@ ReportOutcome DriveReport(const ReportRun& run) {
     // Only a company the combo offers (those the user may choose) is run; the window's fallback to
     // another company is never taken for the one asked.
     auto* combo = Child<QComboBox>(form, "DBLookupComboEmpresa");
-    {
+    if (!run.keepCompany) {
         char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%02d - ", run.company);
         int index = -1;

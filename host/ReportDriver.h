@@ -15,6 +15,7 @@ namespace host {
 
 struct ReportRun {
     int company = 1;              // chosen in the company combo; refused when it does not offer it
+    bool keepCompany = false;     // leave the company the window shows, as the user left it
     std::string from, to;         // "dd/mm/yyyy"
     int rancher = 0;              // 0: all
     std::string action;           // "visualiza", "imprime" or "exportar"

@@ -35,6 +35,7 @@ void Usage() {
         "  --user NAME        database login (default ZEPRA)\n"
         "  --module PATH      the module image (default: beside erp-host)\n"
         "  --sync-only        load, synchronise and release the module without showing the report\n"
+        "  --resync           unattended: synchronise once more after the report window opens\n"
         "  --from DATE --to DATE   the period, dd/mm/yyyy (default 01/01/2024 to 31/03/2024)\n"
         "  --rancher N        one rancher (default 0: all)\n"
         "  --action A         visualiza, imprime or exportar: run the report without a user\n"
@@ -165,7 +166,7 @@ int main(int argc, char** argv) {
     run.from = "01/01/2024";
     run.to = "31/03/2024";
     std::string demoDir;
-    bool syncOnly = false;
+    bool syncOnly = false, resync = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -191,6 +192,7 @@ int main(int argc, char** argv) {
         else if (a == "--user") o.user = value();
         else if (a == "--module") o.modulePath = value();
         else if (a == "--sync-only") syncOnly = true;
+        else if (a == "--resync") resync = true;
         else if (a == "--from") run.from = value();
         else if (a == "--to") run.to = value();
         else if (a == "--rancher") run.rancher = number();
@@ -248,6 +250,12 @@ int main(int argc, char** argv) {
                     demoDir.empty() ? std::vector<host::ReportRun>{run} : DemoRuns(run, demoDir);
                 module.ShowReport(false);
                 int company = -1;
+                if (resync) {
+                    // As an ERP that hands its session over again while the window is open.
+                    connection.WriteSessionRows(o);
+                    module.DBSync(connection.Handle());
+                    std::printf("module synchronised again; session rows left: %d\n", connection.PendingSessionRows());
+                }
                 for (const host::ReportRun& r : runs)
                     if (!RunOnce(r, company)) status = 1;
                 if (status == 0) {

@@ -3,8 +3,19 @@
 
 #include "module/MainBlock.h"
 
-__attribute__((constructor)) static void ModuleLoad() { module::Load(); }
-__attribute__((destructor)) static void ModuleUnload() { module::Unload(); }
+#include <cstdio>
+#include <exception>
+
+__attribute__((constructor)) static void ModuleLoad() { module::LoadImage(); }
+__attribute__((destructor)) static void ModuleUnload() {
+    // No exception may leave the unload either: the host's dlclose would end the process.
+    try {
+        module::Unload();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    } catch (...) {
+    }
+}
 
 extern "C" {
 

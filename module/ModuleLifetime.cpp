@@ -21,6 +21,12 @@ namespace {
 
 std::unique_ptr<rtl::TUnitTable> g_units;
 
+// A function's own object: the load constructor may run before this file's globals are constructed.
+std::string& LoadErrorText() {
+    static std::string text;
+    return text;
+}
+
 template <class T> void FreeForm(T*& variable) {
     T* f = variable;
     variable = nullptr;
@@ -41,9 +47,33 @@ void CorpoPrincipalModulo() {
 }
 
 void Load() {
+    LoadErrorText().clear();
     g_units = std::make_unique<rtl::TUnitTable>(ModuleUnits());
     g_units->Initialize();
     CorpoPrincipalModulo();
+}
+
+void LoadImage() noexcept {
+    // Nothing may leave the image's load constructor: the host would end at dlopen. A load that
+    // fails is reported here and by every export that needs what it did not make.
+    try {
+        Load();
+        return;
+    } catch (const std::exception& e) {
+        LoadErrorText() = e.what();
+    } catch (...) {
+        LoadErrorText() = "erro desconhecido";
+    }
+    LoadErrorText() = "O módulo M71238_KP55190 não pôde ser carregado: " + LoadErrorText();
+    std::fprintf(stderr, "%s\n", LoadErrorText().c_str());
+}
+
+const std::string& LoadError() { return LoadErrorText(); }
+
+void RequireLoaded() {
+    if (!LoadErrorText().empty()) throw rtl::EInvalidOperation(LoadErrorText());
+    if (!frame::DataModule_Library)
+        throw rtl::EInvalidOperation("O módulo M71238_KP55190 não está carregado (LibExit já foi chamado).");
 }
 
 void Unload() {
@@ -78,12 +108,14 @@ void Unload() {
 
 void DBSync(uint32_t databaseHandle) {
     using frame::DataModule_Library;
+    RequireLoaded();
     ui::Application().EnsureHandle();
     ui::Application().SetOnException([](QObject* sender, const std::exception& e) {
         if (frame::F_Erro) frame::F_Erro->Translate(sender, e);
         else ui::Application().ShowException(e);
     });
     db::TDatabase& database = DataModule_Library->Database1;
+    KeepReportChoicesForSync();
     database.CloseDataSets();
     database.Close();
     database.SetHandle(databaseHandle);
@@ -95,6 +127,8 @@ void DBSync(uint32_t databaseHandle) {
     DataModule_Library->siLangDispatcher_Main.SetActiveLanguage(language);
     // Qt's own dialogs (print, page setup, file) speak the module's language too.
     ui::LoadQtTranslations(DataModule_Library->siLangDispatcher_Main.ActiveLanguage());
+    // The open report windows read their company list again, now through the new session.
+    ReopenReportFormsAfterSync();
 }
 
 void LibExit() {

@@ -17,6 +17,16 @@ namespace module {
 namespace {
 
 std::vector<QPointer<reports::TF_RRelacaoCompraGadoPeriodo>> g_modeless;
+QPointer<reports::TF_RRelacaoCompraGadoPeriodo> g_modal; // while ShowModal runs
+
+// The report windows a user can still click: the modal one and the modeless ones not closed.
+std::vector<reports::TF_RRelacaoCompraGadoPeriodo*> OpenReportForms() {
+    std::vector<reports::TF_RRelacaoCompraGadoPeriodo*> open;
+    for (auto& f : g_modeless)
+        if (f && f->isVisible()) open.push_back(f);
+    if (g_modal) open.push_back(g_modal);
+    return open;
+}
 
 // The clocks may differ by 0.125 day (3 hours); exactly that passes. Compared in whole milliseconds
 // so that the limit does not depend on floating-point noise in the serials.
@@ -32,11 +42,19 @@ void MostraFormRelatorio(reports::TF_RRelacaoCompraGadoPeriodo* form, bool modal
         form->Show();
         return;
     }
-    if (ClockTooFar(server, local))
+    if (ClockTooFar(server, local)) {
         ui::MessageDlg("Data/hora do servidor é muito diferente do computador local.", ui::TMsgDlgType::mtWarning,
                        ui::mbOK);
-    else
+        return;
+    }
+    g_modal = form;
+    try {
         form->ShowModal();
+    } catch (...) {
+        g_modal = nullptr;
+        throw;
+    }
+    g_modal = nullptr;
 }
 
 } // namespace
@@ -44,6 +62,7 @@ void MostraFormRelatorio(reports::TF_RRelacaoCompraGadoPeriodo* form, bool modal
 bool ServerClockTooFar(rtl::TDateTime server, rtl::TDateTime local) { return ClockTooFar(server, local); }
 
 void ShowReport(bool modal) {
+    RequireLoaded();
     auto* form = ui::CreateForm<reports::TF_RRelacaoCompraGadoPeriodo>();
     reports::F_RRelacaoCompraGadoPeriodo = form;
     if (modal) {
@@ -63,6 +82,14 @@ void ShowReport(bool modal) {
         throw;
     }
     g_modeless.emplace_back(form);
+}
+
+void KeepReportChoicesForSync() {
+    for (auto* f : OpenReportForms()) f->KeepChoicesForSync();
+}
+
+void ReopenReportFormsAfterSync() {
+    for (auto* f : OpenReportForms()) f->ReopenAfterSync();
 }
 
 void ReleaseReportForms() {

@@ -4,6 +4,7 @@
 #include "frame/U_FuncoesGerais.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Units.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QImage>
@@ -111,6 +112,7 @@ TF_RRelacaoCompraGadoPeriodo::TF_RRelacaoCompraGadoPeriodo(QWidget* parent)
     DBLookupComboEmpresa->setGeometry(16, top + 16, 448, 22);
     DBLookupComboEmpresa->SetListSource(&DS_Empresa);
     DBLookupComboEmpresa->SetFields("CODIGO_EMPRESA", "RAZAO_SOCIAL");
+    DBLookupComboEmpresa->OnChange = [this](QObject*) { companyLost_ = false; };
 
     Label2 = new ui::TLabel(this, "Label2", "Período");
     Label2->setGeometry(16, top + 44, 80, 16);
@@ -239,6 +241,36 @@ void TF_RRelacaoCompraGadoPeriodo::FormShow(QObject* Sender) {
     DBLookupComboEmpresa->SetKeyValue(frame::EmpresaAtual());
 }
 
+void TF_RRelacaoCompraGadoPeriodo::KeepChoicesForSync() {
+    // A sync that failed half-way still owes its reopening: the choice kept then stays.
+    if (reopenAfterSync_) return;
+    reopenAfterSync_ = Q_Empresa.Active();
+    companyBeforeSync_ = DBLookupComboEmpresa->KeyValue();
+}
+
+void TF_RRelacaoCompraGadoPeriodo::ReopenAfterSync() {
+    if (!reopenAfterSync_) return;
+    reopenAfterSync_ = false;
+    // A failure goes to the error window; the closed list then keeps the report from running.
+    ui::Application().Guard(this, [&] {
+        Q_Empresa.Close();
+        Q_Empresa.Open();
+        DBLookupComboEmpresa->SetKeyValue(companyBeforeSync_);
+    });
+    if (!companyBeforeSync_.IsNull() && DBLookupComboEmpresa->KeyValue().IsNull()) companyLost_ = true;
+}
+
+bool TF_RRelacaoCompraGadoPeriodo::CompanyReady() {
+    const char* problem = nullptr;
+    if (!Q_Empresa.Active())
+        problem = "Atenção! A lista de empresas não está aberta. Feche o relatório e abra-o novamente.";
+    else if (companyLost_)
+        problem = "Atenção! A empresa escolhida não está mais disponível. Escolha a empresa novamente.";
+    if (!problem) return true;
+    ui::MessageDlg(problem, ui::TMsgDlgType::mtWarning, ui::mbOK);
+    return false;
+}
+
 void TF_RRelacaoCompraGadoPeriodo::btnPecuaristaClick(QObject*) {
     rtl::Variant v = forms::F_PesquisaGlobal5->Open(kRancherSearch, 1, 2, 3,
                                                     forms::TF_PesquisaGlobal5::pgWordSearch, "");
@@ -277,8 +309,12 @@ void TF_RRelacaoCompraGadoPeriodo::B_VisualizaClick(QObject* Sender) {
         return;
     }
 
+    // Never a company the user did not choose: not one of a closed list (company 0, nothing listed
+    // and a "success"), nor the first of a list reopened without the chosen one.
+    if (!CompanyReady()) return;
+
     Query1.Close();
-    codigoEmpresaRelatorio_ = Q_Empresa.Active() ? Q_Empresa.FieldByName("codigo_empresa").AsFloat() : 0;
+    codigoEmpresaRelatorio_ = Q_Empresa.FieldByName("codigo_empresa").AsFloat();
     Query1.ParamByName("p_data_inicio").SetAsDate(inicio);
     // The slaughter date carries the time of day: the period takes in its whole last day.
     Query1.ParamByName("p_data_fim").SetAsDateTime(FimDoDia(fim));
@@ -286,7 +322,7 @@ void TF_RRelacaoCompraGadoPeriodo::B_VisualizaClick(QObject* Sender) {
     Query1.ParamByName("p_id_entidade").SetAsFloat(edtPecuarista->Value());
     Query1.Open();
 
-    txtEmpresaRpt->Caption = Q_Empresa.Active() ? Q_Empresa.FieldByName("razao_social").AsString() : "";
+    txtEmpresaRpt->Caption = Q_Empresa.FieldByName("razao_social").AsString();
     std::string rancher = ui::S(txtPecuarista->text());
     txtPecuaristaRpt->Caption = edtPecuarista->Value() != 0 ? edtPecuarista->Text() + " - " + rancher : rancher;
     txtPeriodoRpt->Caption = edtDataInicio->Text() + " a " + edtDataFim->Text();

@@ -57,8 +57,21 @@ public:
     void ppFooterBandBeforePrint(bool& printBand);
     void Query1AfterOpen(db::TDataSet& DataSet);
 
+    // A DBSync closes every query of the database: the window keeps the company chosen before it
+    // (KeepChoicesForSync) and opens its company list again on the new session afterwards
+    // (ReopenAfterSync). When that company is no longer in the list, or the list could not be
+    // opened, the report refuses to run until a company is chosen again.
+    void KeepChoicesForSync();
+    void ReopenAfterSync();
+
 private:
     void BuildReport();
+    // The window runs only for a company on which Q_Empresa stands and that the user chose;
+    // false (after a warning) otherwise.
+    bool CompanyReady();
+    bool reopenAfterSync_ = false;
+    rtl::Variant companyBeforeSync_;
+    bool companyLost_ = false;
     // The company the report runs for (taken when the report query is bound).
     double codigoEmpresaRelatorio_ = 0;
 };

@@ -72,7 +72,13 @@ std::shared_ptr<Connection> ConnectWith(const std::string& driverName, const rtl
     std::shared_ptr<Driver> driver;
     AliasInfo info;
     if (dn.empty() || dn == "ORACLE") {
-        if (!alias) throw EDatabaseError("ORA-12154: TNS:could not resolve the connect identifier specified");
+        if (!alias) {
+            std::string message = "ORA-12154: TNS:could not resolve the connect identifier specified";
+            // An alias that the unreadable configuration may have held: the reason goes with it.
+            if (const std::string& why = EngineConfig::Instance().LoadError(); !why.empty())
+                message += " (" + why + ")";
+            throw EDatabaseError(message);
+        }
         info = *alias;
         driver = FindDriver(info.driver);
     } else {

@@ -2,11 +2,12 @@
 
 #include "platform/db/SqlLexer.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SettingsFile.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
+#include <cstdio>
 #include <mutex>
 
 extern char** environ;
@@ -72,8 +73,10 @@ EngineConfig::EngineConfig() {
     if (const char* file = std::getenv("ZDB_CONFIG"); file && *file) {
         try {
             LoadFile(file);
-        } catch (const rtl::Exception&) {
-            // An unreadable configuration leaves the aliases unknown; connecting reports that.
+        } catch (const rtl::Exception& e) {
+            // The aliases stay unknown; connecting to one of them says why.
+            loadError_ = e.Message;
+            std::fprintf(stderr, "ZDB_CONFIG: %s\n", e.Message.c_str());
         }
     }
     loadEnvironment();
@@ -96,25 +99,17 @@ void EngineConfig::loadEnvironment() {
 }
 
 void EngineConfig::LoadFile(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw rtl::EInOutError("Cannot open file \"" + path + "\"");
+    const rtl::TSettings file = rtl::TSettings::Load(path);
     std::map<std::string, AliasInfo> read;
-    AliasInfo* cur = nullptr;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (auto sc = line.find(';'); sc != std::string::npos && line.find('=') > sc) line = line.substr(0, sc);
-        line = rtl::Trim(line);
-        if (line.empty() || line[0] == '#') continue;
-        if (line.front() == '[' && line.back() == ']') {
-            std::string name = rtl::Trim(line.substr(1, line.size() - 2));
-            cur = &read[keyOf(name)];
-            cur->name = name;
-            continue;
-        }
-        auto eq = line.find('=');
-        if (!cur || eq == std::string::npos) continue;
-        applyKey(*cur, line.substr(0, eq), line.substr(eq + 1));
+    for (const rtl::TSettingsEntry& e : file.Entries()) {
+        if (e.Section.empty()) continue;
+        AliasInfo& a = read[keyOf(e.Section)];
+        if (a.name.empty()) a.name = e.Section;
+        applyKey(a, e.Key, e.Value);
     }
+    // A section without keys still names an alias.
+    for (const std::string& section : file.Sections())
+        if (read.find(keyOf(section)) == read.end()) read[keyOf(section)].name = section;
     std::lock_guard lock(configMutex());
     for (auto& [k, v] : read) aliases_[k] = v;
 }

@@ -37,8 +37,11 @@ public:
     std::optional<AliasInfo> Find(const std::string& alias) const;
     void SetAlias(const AliasInfo& info);
     void RemoveAlias(const std::string& alias);
-    // Reads an INI file of the form above; aliases it names replace earlier ones.
+    // Reads an INI file of the form above (rtl::TSettings: a regular file of at most 1 MiB); aliases it
+    // names replace earlier ones. rtl::EInOutError naming the file when it cannot be read.
     void LoadFile(const std::string& path);
+    // Why the file named by ZDB_CONFIG could not be read ("" when it was, or none is named).
+    const std::string& LoadError() const { return loadError_; }
     // Changes the SYSDATE offset of an alias; connections opened afterwards use it, and open
     // stand-in connections of that alias read it on their next SYSDATE.
     void SetSysdateOffset(const std::string& alias, double seconds);
@@ -48,6 +51,7 @@ private:
     EngineConfig();
     void loadEnvironment();
     std::map<std::string, AliasInfo> aliases_; // key: upper-case name
+    std::string loadError_;
 };
 
 } // namespace db

@@ -365,22 +365,15 @@ std::string ReadAll(const std::string& path) {
 
 } // namespace
 
-void TStringList::LoadFromFile(const std::string& path) {
-    std::string bytes = ReadAll(path);
-    std::string text;
-    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        text = bytes.substr(3);
-    } else if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
-        text = Utf16ToUtf8(bytes, 2, false);
-    } else if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') {
-        text = Utf16ToUtf8(bytes, 2, true);
-    } else if (IsValidUtf8(bytes)) {
-        text = std::move(bytes);
-    } else {
-        text = Windows1252ToUtf8(bytes);
-    }
-    SetText(text);
+std::string DecodeTextBytes(std::string bytes) {
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return bytes.substr(3);
+    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') return Utf16ToUtf8(bytes, 2, false);
+    if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') return Utf16ToUtf8(bytes, 2, true);
+    if (IsValidUtf8(bytes)) return bytes;
+    return Windows1252ToUtf8(bytes);
 }
+
+void TStringList::LoadFromFile(const std::string& path) { SetText(DecodeTextBytes(ReadAll(path))); }
 
 void TStringList::SaveToFile(const std::string& name, TTextEncoding encoding) const {
     const auto fail = [&](int e) {

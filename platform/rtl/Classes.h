@@ -90,6 +90,10 @@ private:
     std::vector<TObject*> objects_; // same length as items_
 };
 
+// The text of a file's bytes, decoded as TStringList::LoadFromFile decodes them (byte-order mark,
+// else UTF-8 when well-formed, else Windows-1252).
+std::string DecodeTextBytes(std::string bytes);
+
 // Run-time class lookup: a class registers a factory under its name.
 class TObject {
 public:

@@ -5,4 +5,4 @@ add_library(soap STATIC
   ${CMAKE_CURRENT_LIST_DIR}/XSTypes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Registry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Namespaces.cpp)
-target_link_libraries(soap PUBLIC Threads::Threads pugixml::pugixml)
+target_link_libraries(soap PUBLIC rtl Threads::Threads pugixml::pugixml)

@@ -1,38 +1,34 @@
 #include "platform/ui/Localizer.h"
 
-#include "platform/rtl/Classes.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/SettingsFile.h"
 
 #include <algorithm>
 
 namespace ui {
 
+namespace {
+
+void Fill(const rtl::TSettings& file, std::vector<std::string>& languages,
+          std::map<std::string, std::map<std::string, std::string>>& texts) {
+    languages = file.Sections();
+    texts.clear();
+    for (const std::string& language : languages) texts[language];
+    for (const rtl::TSettingsEntry& e : file.Entries())
+        if (!e.Section.empty()) texts[e.Section][e.Key] = e.Value;
+}
+
+} // namespace
+
 void TcxLocalizer::LoadFromFile(const std::string& path) {
-    rtl::TStringList lines;
-    lines.LoadFromFile(path);
-    LoadFromText(lines.Text());
+    // Read whole before anything changes: a file that cannot be read leaves the texts as they were.
+    const rtl::TSettings file = rtl::TSettings::Load(path);
+    Fill(file, languages_, texts_);
+    languageIndex_ = languages_.empty() ? -1 : 0;
     fileName_ = path;
 }
 
 void TcxLocalizer::LoadFromText(const std::string& text) {
-    rtl::TStringList lines;
-    lines.SetText(text);
-    languages_.clear();
-    texts_.clear();
-    std::map<std::string, std::string>* section = nullptr;
-    for (const std::string& raw : lines) {
-        const std::string line = rtl::Trim(raw);
-        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-        if (line.front() == '[' && line.back() == ']') {
-            const std::string name = rtl::Trim(line.substr(1, line.size() - 2));
-            if (std::find(languages_.begin(), languages_.end(), name) == languages_.end()) languages_.push_back(name);
-            section = &texts_[name];
-            continue;
-        }
-        const auto eq = line.find('=');
-        if (!section || eq == std::string::npos) continue;
-        (*section)[rtl::Trim(line.substr(0, eq))] = rtl::Trim(line.substr(eq + 1));
-    }
+    Fill(rtl::TSettings::Parse(text), languages_, texts_);
     languageIndex_ = languages_.empty() ? -1 : 0;
 }
 

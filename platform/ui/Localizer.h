@@ -12,9 +12,10 @@ class TcxLocalizer {
 public:
     TcxLocalizer() = default;
 
-    // Reads an INI file (UTF-8 or Windows-1252; a BOM decides). Raises rtl::EInOutError when unreadable.
+    // Reads an INI file (rtl::TSettings: a regular file of at most 1 MiB, UTF-8 or Windows-1252, a BOM
+    // decides). Raises rtl::EInOutError naming the file when it cannot be read; the texts stay as they were.
     void LoadFromFile(const std::string& path);
-    // Reads INI text.
+    // Reads INI text (as rtl::TSettings::Parse).
     void LoadFromText(const std::string& text);
     const std::string& FileName() const { return fileName_; }
 

@@ -10,6 +10,7 @@
 #include "forms/C_PesquisaGlobal5Report.h"
 #include "host/HostSession.h"
 #include "module/MainBlock.h"
+#include "platform/rtl/SettingsFile.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/UnitLoader.h"
@@ -19,6 +20,11 @@
 #include <QImage>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -204,6 +210,112 @@ TEST_F(FrameTest, LibExitFreesInOrderAndUninstallsTheErrorHandler) {
     module::Unload();
     EXPECT_EQ(forms::F_PesquisaGlobal5Report, nullptr);
     module::Load(); // for TearDown
+}
+
+// Settings and localizer files that are there and cannot be read: the module loads, takes the
+// environment's settings and keeps the message that names the file.
+class OddFiles : public FrameTest {
+protected:
+    void SetUp() override {
+        o.dbFolder = "memory:frame-test";
+        host = std::make_unique<host::HostConnection>(o);
+        exeFolder = frame::TDataModule_Library::ExecutableFolder();
+        odd = std::filesystem::temp_directory_path() / ("zp-odd-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(odd);
+        std::filesystem::create_directories(odd / "folder");
+        std::filesystem::create_symlink(odd / "loop", odd / "loop");
+        ASSERT_EQ(::mkfifo((odd / "fifo").c_str(), 0600), 0);
+        std::ofstream((odd / "big.ini").string()).close();
+        std::filesystem::resize_file(odd / "big.ini", 10u << 20);
+        std::ofstream((odd / "closed.ini").string()) << "USER NAME=from the file\n";
+        ::chmod((odd / "closed.ini").c_str(), 0);
+    }
+    void TearDown() override {
+        unsetenv("ZP_SETTINGS");
+        unsetenv("ZP_DB_USER");
+        frame::ReloadModuleSettings();
+        frame::TDataModule_Library::SetExecutableFolderForTests(exeFolder);
+        host.reset();
+        std::filesystem::remove_all(odd);
+    }
+    // The paths that are there and cannot be read (mode 000 only where the test is not root).
+    std::vector<std::string> Unreadable() const {
+        std::vector<std::string> paths{(odd / "folder").string(), (odd / "loop").string(), (odd / "fifo").string(),
+                                       "/dev/zero", (odd / "big.ini").string()};
+        if (::geteuid() != 0) paths.push_back((odd / "closed.ini").string());
+        return paths;
+    }
+    std::filesystem::path odd;
+    std::string exeFolder;
+};
+
+TEST_F(OddFiles, UnreadableSettingsFileLeavesTheEnvironmentsSettings) {
+    setenv("ZP_DB_USER", "ENVUSER", 1);
+    unsetenv("ZP_ROLE_PASSWORD");
+    for (const std::string& path : Unreadable()) {
+        setenv("ZP_SETTINGS", path.c_str(), 1);
+        frame::ReloadModuleSettings();
+        ASSERT_NO_THROW(module::Load()) << path;
+        ASSERT_NE(frame::DataModule_Library, nullptr) << path;
+        EXPECT_EQ(module::LoadError(), "") << path;
+        const std::string error = frame::ModuleSettings().LoadError;
+        EXPECT_EQ(error.rfind("Não foi possível ler o arquivo \"" + path + "\": ", 0), 0u) << error;
+        EXPECT_EQ(Database1().Params().Values("USER NAME"), "ENVUSER") << path;
+        // The host's session needs no setting.
+        module::DBSync(host->Handle());
+        EXPECT_TRUE(Database1().Attached());
+        // A connection of the module's own cannot enable the role without the file: it says why.
+        Database1().Close();
+        Database1().Params().SetText("SERVER NAME=ZEPRA\nUSER NAME=ZEPRA");
+        try {
+            Database1().Open();
+            ADD_FAILURE() << path << ": an own connection opened without its role password";
+        } catch (const rtl::Exception& e) {
+            EXPECT_NE(std::string(e.what()).find(error), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(Database1().Connected());
+        module::LibExit();
+        module::Unload();
+    }
+}
+
+TEST_F(OddFiles, UnreadableLocalizerFileLeavesTheBuiltInTexts) {
+    for (const std::string& path : Unreadable()) {
+        const std::filesystem::path folder = odd / "exe";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::filesystem::create_symlink(path, folder / "traducaodevexpress.ini");
+        frame::TDataModule_Library::SetExecutableFolderForTests(folder.string());
+        ASSERT_NO_THROW(module::Load()) << path;
+        ASSERT_NE(frame::DataModule_Library, nullptr) << path;
+        const std::string error = frame::DataModule_Library->LocalizerError();
+        EXPECT_NE(error.find("Não foi possível ler o arquivo \"" + (folder / "traducaodevexpress.ini").string() + "\""),
+                  std::string::npos)
+            << path << ": " << error;
+        EXPECT_FALSE(frame::DataModule_Library->cxLocalizer.Active()) << path;
+        module::LibExit();
+        module::Unload();
+    }
+}
+
+// Every reader of the settings file at load (the module's settings and every contract's namespace
+// root) shares one read of it.
+TEST_F(OddFiles, LoadReadsTheSettingsFileOnce) {
+    const std::string path = (odd / "large.ini").string();
+    {
+        std::ofstream f(path);
+        for (int i = 0; i < 15000; ++i) f << "ZP_UNUSED_SETTING_" << i << "=http://unused.invalid/" << i << "\n";
+        f << "USER NAME=FILEUSER\n";
+    }
+    setenv("ZP_SETTINGS", path.c_str(), 1);
+    unsetenv("ZP_DB_USER");
+    frame::ReloadModuleSettings();
+    const size_t before = rtl::SettingsFileReads();
+    module::Load();
+    EXPECT_EQ(rtl::SettingsFileReads() - before, 1u);
+    EXPECT_EQ(Database1().Params().Values("USER NAME"), "FILEUSER");
+    module::LibExit();
+    module::Unload();
 }
 
 } // namespace

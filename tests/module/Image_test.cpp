@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,6 +75,55 @@ TEST(ModuleImage, UnloadWithoutLibExitReportsIt) {
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_NE(err.find("Need call dxFinalize before free library!"), std::string::npos) << err;
+}
+
+// A load that fails (here: a host whose application object cannot carry windows) never leaves the
+// image's load constructor: dlopen returns, DBSync and the report refuse with the reason, and the
+// module is released and unloaded as usual.
+TEST(ModuleImage, FailedLoadKeepsTheHostAndDBSyncSaysWhy) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        int argc = 1;
+        char arg0[] = "image_test";
+        char* argv[] = {arg0, nullptr};
+        QCoreApplication app(argc, argv);
+        host::HostOptions o = Options();
+        std::string told;
+        {
+            host::ModuleImage module(o.modulePath);
+            host::HostConnection connection(o);
+            for (int call = 0; call < 2; ++call) {
+                try {
+                    call == 0 ? module.DBSync(connection.Handle()) : (void)module.ShowReport(false);
+                    told += "no refusal|";
+                } catch (const std::exception& e) {
+                    told += std::string(e.what()) + "|";
+                }
+            }
+            module.LibExit();
+            module.Unload();
+        }
+        told += "unloaded";
+        if (write(fds[1], told.data(), told.size()) < 0) _exit(3);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string told;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) told.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ": " << told;
+    const std::string refusal = "O módulo M71238_KP55190 não pôde ser carregado: ";
+    EXPECT_EQ(told.find(refusal), 0u) << told;
+    EXPECT_NE(told.find("|" + refusal), std::string::npos) << told;
+    EXPECT_NE(told.find("|unloaded"), std::string::npos) << told;
 }
 
 } // namespace

@@ -287,6 +287,75 @@ TEST_F(ReportRoad, TotalLineMatchesAPlainCountOfTheTables) {
     }
 }
 
+// A second DBSync closes every query of the database, the open window's company list included: the
+// window opens it again and runs for the company chosen before; one that the new session no longer
+// lists is refused, never replaced by another or by none.
+TEST_F(ReportRoad, SecondDBSyncKeepsTheOpenWindowsCompany) {
+    run.company = 2;
+    run.from = "01/02/2024";
+    run.to = "31/03/2024";
+    run.action = "exportar";
+    run.format = "pdf";
+    run.output = File("before.pdf");
+    ASSERT_TRUE(host::DriveReport(run).refusals.empty());
+
+    connection->WriteSessionRows(o);
+    module->DBSync(connection->Handle());
+    run.keepCompany = true; // the window's own choice, as the user left it
+    run.output = File("after.pdf");
+    host::ReportOutcome out = host::DriveReport(run);
+    EXPECT_TRUE(out.refusals.empty());
+    ASSERT_FALSE(out.messages.empty());
+    EXPECT_EQ(out.messages.back(), "Relatório exportado com sucesso");
+    run.company = 2;
+    const auto t = Totals();
+    ASSERT_GT(t.rows, 0);
+    const std::string text = Shell("pdftotext -layout '" + run.output + "' -");
+    EXPECT_NE(text.find("Empresa: 02 - "), std::string::npos) << text.substr(0, 600);
+    EXPECT_NE(text.find(rtl::FormatFloat("#,0.00;-#,0.00", t.value)), std::string::npos) << text;
+
+    // The user may no longer see that company: the window says so and writes nothing.
+    keep->ExecNative("DELETE FROM ZEPRA.PERMISSAO_EMPRESA_USUARIO WHERE CODIGO_EMPRESA = 2");
+    module->DBSync(connection->Handle());
+    run.output = File("lost.pdf");
+    out = host::DriveReport(run);
+    ASSERT_EQ(out.refusals.size(), 1u);
+    EXPECT_EQ(out.refusals[0], "Atenção! A empresa escolhida não está mais disponível. Escolha a empresa novamente.");
+    EXPECT_FALSE(std::filesystem::exists(run.output));
+    // Choosing a company again lets the report run.
+    run.keepCompany = false;
+    run.company = 1;
+    out = host::DriveReport(run);
+    EXPECT_TRUE(out.refusals.empty());
+    EXPECT_TRUE(std::filesystem::exists(run.output));
+}
+
+// A DBSync that fails once the queries are closed leaves the window refusing to run; the next one
+// that succeeds gives it back its list and the company chosen before both.
+TEST_F(ReportRoad, FailedDBSyncLeavesTheWindowRefusingUntilTheNextOne) {
+    run.company = 2;
+    run.action = "exportar";
+    run.format = "pdf";
+    run.output = File("before.pdf");
+    ASSERT_TRUE(host::DriveReport(run).refusals.empty());
+
+    EXPECT_THROW(module->DBSync(987654), std::exception); // no such connection
+    run.keepCompany = true;
+    run.output = File("refused.pdf");
+    host::ReportOutcome out = host::DriveReport(run);
+    ASSERT_EQ(out.refusals.size(), 1u);
+    EXPECT_EQ(out.refusals[0], "Atenção! A lista de empresas não está aberta. Feche o relatório e abra-o novamente.");
+    EXPECT_FALSE(std::filesystem::exists(run.output));
+
+    module->DBSync(connection->Handle());
+    run.output = File("after.pdf");
+    out = host::DriveReport(run);
+    EXPECT_TRUE(out.refusals.empty());
+    run.company = 2;
+    EXPECT_NE(Shell("pdftotext -layout '" + run.output + "' -").find(rtl::FormatFloat("#,0.00;-#,0.00", Totals().value)),
+              std::string::npos);
+}
+
 TEST(ServerClock, ThreeHoursExactlyPass) {
     const rtl::TDateTime server = rtl::EncodeDate(2026, 12, 15) + rtl::EncodeTime(12, 0, 0, 0);
     const double minute = 1.0 / 1440;

@@ -1,0 +1,257 @@
+#include "platform/rtl/SettingsFile.h"
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rtl {
+
+namespace {
+
+// Reasons in the module's own words where the system's text would vary with the desktop's language.
+std::string Reason(int e) {
+    switch (e) {
+    case EACCES:
+    case EPERM:
+        return "sem permissão de leitura";
+    case ELOOP:
+        return "laço de links simbólicos";
+    case ENOENT:
+        return "o arquivo não existe";
+    case ENOTDIR:
+        return "uma parte do caminho não é uma pasta";
+    case ENAMETOOLONG:
+        return "nome longo demais";
+    case EISDIR:
+        return "é uma pasta, não um arquivo comum";
+    default: {
+        char buf[256];
+        return std::string(strerror_r(e, buf, sizeof buf));
+    }
+    }
+}
+
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "é uma pasta, não um arquivo comum";
+    if (S_ISFIFO(mode)) return "é um FIFO, não um arquivo comum";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "é um dispositivo, não um arquivo comum";
+    if (S_ISSOCK(mode)) return "é um socket, não um arquivo comum";
+    return "não é um arquivo comum";
+}
+
+std::string LimitText(size_t limit) {
+    constexpr size_t MiB = size_t{1} << 20;
+    if (limit >= MiB && limit % MiB == 0) return std::to_string(limit / MiB) + " MiB";
+    return std::to_string(limit) + " bytes";
+}
+
+[[noreturn]] void Fail(const std::string& path, const std::string& reason) {
+    throw EInOutError("Não foi possível ler o arquivo \"" + path + "\": " + reason + ".");
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string TrimView(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
+    return std::string(s.substr(b, e - b));
+}
+
+} // namespace
+
+std::string ReadSettingsFileBytes(const std::string& path, size_t limit) {
+    // O_NONBLOCK: opening a FIFO returns at once instead of waiting for a writer; the descriptor is
+    // then refused below before anything is read from it.
+    const int raw = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (raw < 0) Fail(path, Reason(errno));
+    Fd fd(raw);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) Fail(path, Reason(errno));
+    if (!S_ISREG(st.st_mode)) Fail(path, KindOf(st.st_mode));
+    if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > limit)
+        Fail(path, "passa do limite de " + LimitText(limit));
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    // A file that grows while it is read (or reports no size) is still held to the limit.
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Fail(path, Reason(errno));
+        }
+        if (n == 0) break;
+        if (bytes.size() + static_cast<size_t>(n) > limit)
+            Fail(path, "passa do limite de " + LimitText(limit));
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+    return bytes;
+}
+
+TSettings TSettings::Parse(std::string bytes) {
+    const std::string text = DecodeTextBytes(std::move(bytes));
+    TSettings s;
+    std::string section;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string::npos) end = text.size();
+        std::string_view raw(text.data() + pos, end - pos);
+        pos = end;
+        if (pos < text.size())
+            pos += text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n' ? 2 : 1;
+
+        const size_t eq = raw.find('=');
+        const size_t semi = raw.find(';');
+        if (semi != std::string_view::npos && (eq == std::string_view::npos || semi < eq))
+            raw = raw.substr(0, semi);
+        const std::string line = TrimView(raw);
+        if (line.empty() || line[0] == '#') continue;
+        if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
+            section = TrimView(std::string_view(line).substr(1, line.size() - 2));
+            bool listed = false;
+            for (const std::string& known : s.sections_)
+                listed = listed || known == section;
+            if (!listed) s.sections_.push_back(section);
+            continue;
+        }
+        const size_t at = line.find('=');
+        if (at == std::string::npos) continue;
+        s.entries_.push_back({section, TrimView(std::string_view(line).substr(0, at)),
+                              TrimView(std::string_view(line).substr(at + 1))});
+    }
+    return s;
+}
+
+TSettings TSettings::Load(const std::string& path) {
+    return Parse(ReadSettingsFileBytes(path));
+}
+
+std::optional<std::string> TSettings::Find(std::string_view key) const {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+        if (EqualsNoCase(it->Key, key)) return it->Value;
+    return std::nullopt;
+}
+
+std::optional<std::string> TSettings::Find(std::string_view section, std::string_view key) const {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+        if (EqualsNoCase(it->Section, section) && EqualsNoCase(it->Key, key)) return it->Value;
+    return std::nullopt;
+}
+
+namespace {
+
+struct Identity {
+    int statError = 0;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    long long mtimeSec = 0, mtimeNsec = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+struct Cached {
+    std::string path;
+    Identity id;
+    TSettingsFile file;
+};
+
+// The cache belongs to its function: a module's load constructor reads settings before the globals
+// of the files linked into it need have been constructed.
+struct Cache {
+    std::mutex mutex;
+    std::map<std::string, Cached> files; // by variable
+};
+Cache& TheCache() {
+    static Cache cache;
+    return cache;
+}
+constinit std::atomic<size_t> g_reads{0};
+
+} // namespace
+
+TSettingsFile SettingsFileOf(const char* variable) {
+    const char* value = std::getenv(variable);
+    TSettingsFile none;
+    none.Settings = std::make_shared<const TSettings>();
+    if (!value || !*value) return none;
+    none.Path = value;
+
+    Identity id;
+    struct stat st {};
+    if (::stat(value, &st) != 0) {
+        id.statError = errno;
+        // A name that does not exist is no file.
+        if (id.statError == ENOENT || id.statError == ENOTDIR) return none;
+    } else {
+        id.dev = st.st_dev;
+        id.ino = st.st_ino;
+        id.size = st.st_size;
+        id.mtimeSec = st.st_mtim.tv_sec;
+        id.mtimeNsec = st.st_mtim.tv_nsec;
+    }
+
+    Cache& cache = TheCache();
+    std::lock_guard lock(cache.mutex);
+    auto it = cache.files.find(variable);
+    if (it != cache.files.end() && it->second.path == none.Path && it->second.id == id)
+        return it->second.file;
+
+    TSettingsFile read;
+    read.Path = none.Path;
+    ++g_reads;
+    try {
+        if (id.statError) Fail(read.Path, Reason(id.statError));
+        read.Settings = std::make_shared<const TSettings>(TSettings::Load(read.Path));
+    } catch (const Exception& e) {
+        read.Settings = none.Settings;
+        read.Error = e.Message;
+        std::fprintf(stderr, "%s: %s\n", variable, e.Message.c_str());
+    }
+    cache.files[variable] = Cached{read.Path, id, read};
+    return read;
+}
+
+size_t SettingsFileReads() {
+    return g_reads.load();
+}
+
+} // namespace rtl
