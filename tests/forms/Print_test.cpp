@@ -356,8 +356,10 @@ TEST_F(PrintTest, SpreadsheetColumnsFitTheirHeadingsAndWidestValues) {
 
     if (std::system("command -v soffice >/dev/null 2>&1") != 0) return;
     // The office suite prints the sheet as it shows it: a column too narrow shows "###".
+    // In the C locale, so that the suite shows numbers the same way on every machine.
     const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() +
-                            "' timeout 120 soffice --headless --norestore '-env:UserInstallation=file://" +
+                            "' LC_ALL=C.UTF-8 LANG=C.UTF-8 timeout 120 soffice --headless --norestore "
+                            "'-env:UserInstallation=file://" +
                             (dir / "lo").string() + "' --convert-to pdf '" + file + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     const std::string text = pdfText(path("largura.pdf"));
@@ -368,16 +370,22 @@ TEST_F(PrintTest, SpreadsheetColumnsFitTheirHeadingsAndWidestValues) {
     EXPECT_NE(text.find("98765432.25"), std::string::npos) << text;
 }
 
-// The office suite's view of a sheet as comma-separated text, where it is installed (empty otherwise).
+bool HasOfficeSuite() {
+    return std::system("command -v soffice >/dev/null 2>&1") == 0;
+}
+
+// The office suite's view of a sheet as comma-separated UTF-8 text, read in the C locale.
 std::string OfficeCsv(const fs::path& dir, const std::string& file) {
-    if (std::system("command -v soffice >/dev/null 2>&1") != 0) return {};
     const fs::path out = dir / "csv";
     const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() +
-                            "' timeout 120 soffice --headless --norestore '-env:UserInstallation=file://" +
-                            (dir / "lo").string() + "' --convert-to csv:\"Text - txt - csv (StarCalc)\":44,34,76 --outdir '" +
+                            "' LC_ALL=C.UTF-8 LANG=C.UTF-8 timeout 120 soffice --headless --norestore "
+                            "'-env:UserInstallation=file://" +
+                            (dir / "lo").string() + "' --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" +
                             out.string() + "' '" + file + "' >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) return {};
-    return read(out / (fs::path(file).stem().string() + ".csv"));
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const std::string csv = read(out / (fs::path(file).stem().string() + ".csv"));
+    EXPECT_FALSE(csv.empty()) << cmd;
+    return csv;
 }
 
 // Under pt_BR, whose decimal separator is a comma (the host's Qt application takes the C library's
@@ -426,10 +434,12 @@ TEST_F(PrintTest, SpreadsheetExportIsTheSameUnderABrazilianLocale) {
     EXPECT_DOUBLE_EQ(cellsBr.at("B3").Number(), 54846284.7);
     EXPECT_NEAR(cellsBr.at("C4").Number(), 45318 + 14.0 / 24, 1e-9) << "the slaughter at 14:00";
 
+    if (!HasOfficeSuite()) return;
+    // The office suite reads the same sheet from both files.
     const std::string csvC = OfficeCsv(dir, c);
-    if (csvC.empty()) return; // no office suite here
     EXPECT_EQ(OfficeCsv(dir, br), csvC);
     EXPECT_NE(csvC.find("27/01/2024 14:00:00"), std::string::npos) << csvC;
+    EXPECT_NE(csvC.find("123262.81"), std::string::npos) << csvC;
 }
 
 // Rows whose texts hold Windows-1252 bytes, NUL and control characters: the whole sheet reads back,
@@ -471,10 +481,11 @@ TEST_F(PrintTest, SpreadsheetExportOfDamagedTextsReadsBackWhole) {
     EXPECT_EQ(c["E302"].Text, "123 456");
     EXPECT_EQ(c["G603"].Text, "PECUARISTA 601");
 
+    if (!HasOfficeSuite()) return;
     const std::string csv = OfficeCsv(dir, file);
-    if (csv.empty()) return; // no office suite here
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), n + 1) << "the office suite reads every row";
-    EXPECT_NE(csv.find("JOSÉ DA CONCEIÇÃO"), std::string::npos);
+    EXPECT_NE(csv.find("JOSÉ DA CONCEIÇÃO"), std::string::npos) << csv.substr(0, 2000);
+    EXPECT_NE(csv.find("PECUARISTA 601"), std::string::npos);
 }
 
 TEST_F(PrintTest, SpreadsheetExportOfNoRowsAndOverwriting) {
