@@ -133,6 +133,22 @@ std::string ColumnOf(const std::map<std::string, xlsxtest::Cell>& cells, const s
     return {};
 }
 
+// The office suite's view of a sheet as comma-separated UTF-8 text, read in the C locale; empty when
+// the suite is not installed.
+std::string OfficeCsv(const std::filesystem::path& dir, const std::string& file) {
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0) return {};
+    const std::filesystem::path out = dir / "csv";
+    const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() +
+                            "' LC_ALL=C.UTF-8 LANG=C.UTF-8 timeout 120 soffice --headless --norestore "
+                            "'-env:UserInstallation=file://" +
+                            (dir / "lo").string() + "' --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" +
+                            out.string() + "' '" + file + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const std::string csv = Shell("cat '" + (out / (std::filesystem::path(file).stem().string() + ".csv")).string() + "'");
+    EXPECT_FALSE(csv.empty()) << cmd;
+    return csv;
+}
+
 // On a Brazilian desktop the host's Qt application takes the C library's locale from LANG, so the
 // process formats numbers with a comma: the report's spreadsheet still holds the same values, slaughter
 // times and column widths as under C, and its amounts add up to the database's total.
@@ -185,6 +201,11 @@ TEST_F(ReportRoad, SpreadsheetUnderABrazilianLocaleHoldsTheSameNumbers) {
     }
     EXPECT_NEAR(total, Totals().value, 0.005);
     EXPECT_GT(times, 0) << "slaughter times of day";
+
+    const std::string csv = OfficeCsv(dir, File("br.xlsx"));
+    if (!csv.empty()) {
+        EXPECT_EQ(csv, OfficeCsv(dir, File("c.xlsx"))) << "the office suite reads the same sheet";
+    }
 }
 
 // Names stored by a client in Windows-1252, and with NUL and control characters in them: the
@@ -226,6 +247,11 @@ TEST_F(ReportRoad, DamagedNamesReachBothFilesWhole) {
     EXPECT_EQ(rows, Totals().rows + 1) << "every row";
     EXPECT_TRUE(names.count("JOSE CONCEIÇÃO")) << "Windows-1252 read as such";
     EXPECT_TRUE(names.count("SANTA FÉ ")) << "NUL and the control character as spaces";
+    const std::string csv = OfficeCsv(dir, run.output);
+    if (!csv.empty()) {
+        EXPECT_EQ(Count(csv, "\n"), Totals().rows + 1) << "the office suite reads every row";
+        EXPECT_NE(csv.find("JOSE CONCEIÇÃO"), std::string::npos);
+    }
 
     run.format = "pdf";
     run.output = File("nomes.pdf");
