@@ -1,6 +1,7 @@
 #include "erp/Packages.h"
 
 #include "erp/StandIn.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <sqlite3.h>
 
@@ -64,6 +65,7 @@ rtl::Variant numberArg(const rtl::Variant& v) {
     default: {
         std::string s = v.AsString();
         try {
+            const rtl::TCLocaleScope c; // the '.' decimal point, whatever the process locale
             size_t used = 0;
             double d = std::stod(s, &used);
             if (used == s.size()) return rtl::Variant(d);

@@ -190,6 +190,7 @@ std::string LowerText(const std::string& s) {
 
 std::string NumberText(double v) {
     if (std::isnan(v) || std::isinf(v)) return v > 0 ? "~" : "-~";
+    const rtl::TCLocaleScope c; // Oracle's decimal point, whatever the process locale
     if (v == std::trunc(v) && std::fabs(v) < 1e15) {
         char b[32];
         std::snprintf(b, sizeof b, "%lld", static_cast<long long>(v));
@@ -227,6 +228,7 @@ std::string FormatNumber(double v, const std::string& format) {
         }
     }
     int decimals = static_cast<int>(fracPart.size());
+    const rtl::TCLocaleScope c; // digits with a '.', whatever the process locale
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(v));
     std::string digits = buf;
