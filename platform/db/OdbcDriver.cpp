@@ -359,12 +359,16 @@ public:
                 break;
             }
             default: {
-                if (!null) b.w = toWide(p.value.AsString());
+                // Wide characters in the program's buffer, a plain VARCHAR for the server (a national
+                // character type would compare against VARCHAR2 columns by converting them, past their
+                // indexes); the size is the text's UTF-8 length, as a VARCHAR's size counts bytes.
+                if (!null) b.s = rtl::ValidUtf8(p.value.AsString());
+                if (!null) b.w = toWide(b.s);
                 const SQLLEN bytes = static_cast<SQLLEN>(b.w.size() * sizeof(SQLWCHAR));
                 b.ind = (null || b.w.empty()) ? SQL_NULL_DATA : bytes;
                 if (b.w.empty()) b.w.push_back(0);
-                rc = SQLBindParameter(st->h, n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
-                                      std::max<SQLULEN>(1, b.w.size()), 0, b.w.data(), bytes, &b.ind);
+                rc = SQLBindParameter(st->h, n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_VARCHAR,
+                                      std::max<SQLULEN>(1, b.s.size()), 0, b.w.data(), bytes, &b.ind);
                 break;
             }
             }
