@@ -1,6 +1,7 @@
 #include "erp/Packages.h"
 
 #include "erp/StandIn.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <charconv>
 #include <sqlite3.h>

@@ -404,7 +404,7 @@ void TF_Print_Form5::exportar_excel(db::TDataSet* Q_Registro, const std::string&
         sheet::TWorksheet& ws = book.AddWorksheet("Plan1");
         std::vector<double> width(static_cast<size_t>(std::max(n, 0)), 8.43);
         for (int i = 0; i < n; ++i) {
-            const std::string label = Q_Registro->Fields(i).DisplayLabel();
+            const std::string label = sheet::CellText(Q_Registro->Fields(i).DisplayLabel());
             const int len = textLength(label);
             if (width[static_cast<size_t>(i)] < len) width[static_cast<size_t>(i)] = len + 3;
             ws.WriteText(0, i, label);
@@ -414,7 +414,7 @@ void TF_Print_Form5::exportar_excel(db::TDataSet* Q_Registro, const std::string&
             for (int i = 0; i < n; ++i) {
                 const db::TField& f = Q_Registro->Fields(i);
                 if (f.IsNull()) continue;
-                const std::string text = f.AsString();
+                const std::string text = sheet::CellText(f.AsString()); // measured as written
                 const int len = textLength(text);
                 if (width[static_cast<size_t>(i)] < len) width[static_cast<size_t>(i)] = len + 10;
                 double number = 0;

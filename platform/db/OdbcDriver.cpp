@@ -5,10 +5,14 @@
 
 #include <sql.h>
 #include <sqlext.h>
+#include <sqlucode.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace db::odbc {
 
@@ -40,6 +44,50 @@ SQLHENV environment() {
     });
     if (env == SQL_NULL_HENV) throw EDatabaseError("ODBC environment not available");
     return env;
+}
+
+// Texts travel as wide characters (UTF-16, or UTF-32 where SQLWCHAR is four bytes): the driver
+// converts them from and to the database's character set, whatever that is, and the program sees
+// UTF-8 only.
+using WideText = std::vector<SQLWCHAR>;
+
+std::string fromWide(const WideText& w) {
+    std::string out;
+    out.reserve(w.size());
+    for (size_t i = 0; i < w.size(); ++i) {
+        char32_t cp = w[i];
+        if constexpr (sizeof(SQLWCHAR) == 2) {
+            if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<char32_t>(w[i + 1]) - 0xDC00);
+                ++i;
+            }
+        }
+        if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD; // a lone surrogate
+        rtl::AppendUtf8(out, cp);
+    }
+    return out;
+}
+
+// UTF-8 to wide characters; bytes that are not UTF-8 are read as Windows-1252 (rtl::ValidUtf8).
+WideText toWide(const std::string& text) {
+    const std::string s = rtl::ValidUtf8(text);
+    WideText out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t cp = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+        for (size_t k = 1; k < n; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        i += n;
+        if (sizeof(SQLWCHAR) == 2 && cp >= 0x10000) {
+            out.push_back(static_cast<SQLWCHAR>(0xD800 + ((cp - 0x10000) >> 10)));
+            out.push_back(static_cast<SQLWCHAR>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<SQLWCHAR>(cp));
+        }
+    }
+    return out;
 }
 
 TFieldType fieldType(SQLSMALLINT t) {
@@ -131,7 +179,7 @@ public:
                 break;
             }
             default: {
-                auto text = readLong(col, SQL_C_CHAR, ind);
+                auto text = readText(col, ind);
                 if (ind != SQL_NULL_DATA && !text.empty()) row[i] = rtl::Variant(text);
                 break;
             }
@@ -155,6 +203,23 @@ private:
             if (rc == SQL_SUCCESS) break;
         }
         return out;
+    }
+
+    // A text column as wide characters, in pieces as long as it is; UTF-8 for the program.
+    std::string readText(SQLUSMALLINT col, SQLLEN& ind) {
+        WideText out;
+        SQLWCHAR buf[2048];
+        constexpr size_t room = sizeof buf / sizeof buf[0] - 1; // the driver ends each piece with a 0
+        for (;;) {
+            SQLRETURN rc = SQLGetData(st_->h, col, SQL_C_WCHAR, buf, sizeof buf, &ind);
+            if (rc == SQL_NO_DATA) break;
+            check(rc, SQL_HANDLE_STMT, st_->h);
+            if (ind == SQL_NULL_DATA) return {};
+            const size_t chars = ind == SQL_NO_TOTAL ? room : static_cast<size_t>(ind) / sizeof(SQLWCHAR);
+            out.insert(out.end(), buf, buf + std::min(chars, room));
+            if (rc == SQL_SUCCESS) break;
+        }
+        return fromWide(out);
     }
 
     std::unique_ptr<Statement> st_;
@@ -223,6 +288,7 @@ public:
             int64_t i = 0;
             SQL_TIMESTAMP_STRUCT ts{};
             std::string s;
+            WideText w;
             SQLLEN ind = 0;
         };
         std::vector<Buf> bufs(order.size());
@@ -292,12 +358,19 @@ public:
                                       std::max<SQLULEN>(1, b.s.size()), 0, b.s.data(), static_cast<SQLLEN>(b.s.size()), &b.ind);
                 break;
             }
-            default:
-                if (!null) b.s = p.value.AsString();
-                b.ind = (null || b.s.empty()) ? SQL_NULL_DATA : static_cast<SQLLEN>(b.s.size());
-                rc = SQLBindParameter(st->h, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, std::max<SQLULEN>(1, b.s.size()), 0,
-                                      b.s.data(), static_cast<SQLLEN>(b.s.size()), &b.ind);
+            default: {
+                // Wide characters in the program's buffer, a plain VARCHAR for the server (a national
+                // character type would compare against VARCHAR2 columns by converting them, past their
+                // indexes); the size is the text's UTF-8 length, as a VARCHAR's size counts bytes.
+                if (!null) b.s = rtl::ValidUtf8(p.value.AsString());
+                if (!null) b.w = toWide(b.s);
+                const SQLLEN bytes = static_cast<SQLLEN>(b.w.size() * sizeof(SQLWCHAR));
+                b.ind = (null || b.w.empty()) ? SQL_NULL_DATA : bytes;
+                if (b.w.empty()) b.w.push_back(0);
+                rc = SQLBindParameter(st->h, n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_VARCHAR,
+                                      std::max<SQLULEN>(1, b.s.size()), 0, b.w.data(), bytes, &b.ind);
                 break;
+            }
             }
             check(rc, SQL_HANDLE_STMT, st->h);
         }

@@ -473,6 +473,6 @@ std::string DecompressBody(const std::string& s, std::size_t limite) {
     return r == Inflado::ok ? out : s;
 }
 
-std::string TextoUtf8(const std::string& s) { return rtl::IsValidUtf8(s) ? s : rtl::Windows1252ToUtf8(s); }
+std::string TextoUtf8(const std::string& s) { return rtl::ValidUtf8(s); }
 
 } // namespace pixpack

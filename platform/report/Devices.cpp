@@ -189,7 +189,7 @@ int WritePdf(TppReport& report, const std::string& path, const QPageLayout& layo
     {
         QPdfWriter writer(&file);
         writer.setPageLayout(layout);
-        writer.setTitle(QString::fromStdString(report.PrinterSetup.DocumentName));
+        writer.setTitle(QString::fromStdString(rtl::FileText(report.PrinterSetup.DocumentName)));
         writer.setCreator(QStringLiteral("report engine"));
         QPainter painter;
         if (!painter.begin(&writer)) fail(file.Error());
@@ -240,7 +240,7 @@ int PrintToPdf(TppReport& report, const std::string& path) {
 void SetupPrinter(const TppReport& report, QPrinter& printer) {
     const TppPrinterSetup& ps = report.PrinterSetup;
     if (!ps.PrinterName.empty()) printer.setPrinterName(QString::fromStdString(ps.PrinterName));
-    printer.setDocName(QString::fromStdString(ps.DocumentName));
+    printer.setDocName(QString::fromStdString(rtl::FileText(ps.DocumentName)));
     printer.setFullPage(true);
     printer.setPageLayout(LayoutOf(report));
     printer.setCopyCount(ps.Copies > 0 ? ps.Copies : 1);

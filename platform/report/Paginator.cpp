@@ -294,6 +294,7 @@ double TPaginator::BandHeight(TppBand& band) {
             for (int i = 0; i < memo->Lines.Count(); ++i)
                 text += (i ? "\n" : "") + memo->Lines[i];
         }
+        text = rtl::FileText(std::move(text));
         std::vector<std::string> lines;
         if (!text.empty()) lines = WrapText(Measurer(), memo->Font, text, memo->Width);
         if (memo->Stretch && !lines.empty()) {
@@ -402,7 +403,8 @@ void TPaginator::Emit(TppBand& band, double top) {
         }
         if (part.Kind <= TPartKind::Text) {
             auto* t = static_cast<TppTextComponent*>(&c);
-            std::string text = TextOf(part);
+            // Data and captions as pages and PDF files hold them (a Windows-1252 name reads as such).
+            std::string text = rtl::FileText(TextOf(part));
             double top = 0, bottom = -1;
             const bool clip =
                 NeedsClip(t->Clip, t->WordWrap, t->Font, t->Alignment, text, t->Width, t->Height, top, bottom);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include <locale.h>
+
 namespace rtl {
 
 void AppendUtf8(std::string& out, char32_t cp) {
@@ -1510,6 +1512,66 @@ bool IsValidUtf8(const std::string& bytes) {
         i += n;
     }
     return true;
+}
+
+std::string ValidUtf8(std::string text) {
+    if (IsValidUtf8(text)) return text;
+    return Windows1252ToUtf8(text);
+}
+
+namespace {
+
+// A character XML 1.0 cannot hold, from the UTF-8 text at i (n bytes): C0 controls other than tab,
+// line feed and carriage return; U+FFFE and U+FFFF (EF BF BE, EF BF BF).
+size_t unfitAt(const std::string& s, size_t i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20) return c == '\t' || c == '\n' || c == '\r' ? 0 : 1;
+    if (c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
+        (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xBE)
+        return 3;
+    return 0;
+}
+
+bool fitsFiles(const std::string& s) {
+    for (size_t i = 0; i < s.size(); ++i)
+        if (unfitAt(s, i)) return false;
+    return true;
+}
+
+} // namespace
+
+std::string FileText(std::string text) {
+    const bool utf8 = IsValidUtf8(text);
+    if (utf8 && fitsFiles(text)) return text;
+    const std::string s = utf8 ? std::move(text) : Windows1252ToUtf8(text);
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        if (const size_t n = unfitAt(s, i)) {
+            out += ' ';
+            i += n;
+        } else {
+            out += s[i++];
+        }
+    }
+    return out;
+}
+
+namespace {
+
+locale_t cLocale() {
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
+
+} // namespace
+
+TCLocaleScope::TCLocaleScope() {
+    if (const locale_t c = cLocale()) previous_ = ::uselocale(c);
+}
+
+TCLocaleScope::~TCLocaleScope() {
+    if (previous_) ::uselocale(static_cast<locale_t>(previous_));
 }
 
 std::string Latin1ToUtf8(const std::string& bytes) {

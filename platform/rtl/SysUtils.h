@@ -129,5 +129,26 @@ std::string Windows1252ToUtf8(const std::string& bytes);
 std::string Utf8ToWindows1252(const std::string& text); // '?' for what the code page lacks
 std::string Latin1ToUtf8(const std::string& bytes);
 bool IsValidUtf8(const std::string& bytes); // well-formed, no overlong forms or surrogates
+// A text as UTF-8: kept when it already is, else read as the ERP's single-byte code page
+// (Windows-1252), so that a name stored by a Windows-1252 client still reads "JOSÉ".
+std::string ValidUtf8(std::string text);
+// A text as files and pages can hold it: ValidUtf8, and every character XML 1.0 cannot hold (the
+// control characters other than tab, line feed and carriage return, NUL among them, and U+FFFE,
+// U+FFFF) replaced by a space, so that nothing cuts the text short or breaks the file.
+std::string FileText(std::string text);
+
+// While it lives, this thread formats and reads numbers in the C locale (a dot before the decimals),
+// whatever the process's locale says; the thread's own locale is put back at its end. For C libraries
+// that print numbers with the C library's printf family. The process's locale is never changed.
+class TCLocaleScope {
+public:
+    TCLocaleScope();
+    ~TCLocaleScope();
+    TCLocaleScope(const TCLocaleScope&) = delete;
+    TCLocaleScope& operator=(const TCLocaleScope&) = delete;
+
+private:
+    void* previous_ = nullptr;
+};
 
 } // namespace rtl

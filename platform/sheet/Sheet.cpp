@@ -1,5 +1,7 @@
 #include "platform/sheet/Sheet.h"
 
+#include "platform/rtl/SysUtils.h"
+
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -20,6 +22,10 @@ std::string folderOf(const std::string& fileName) {
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : fileName.substr(0, slash);
 }
+
+// The library prints numbers (values, date serials, column widths, margins) with the C library's
+// printf family, which follows the locale: every call into it runs with this thread in the C locale.
+using LibraryScope = rtl::TCLocaleScope;
 
 } // namespace
 
@@ -53,31 +59,38 @@ void TWorksheet::check(int err, int row, int col) const {
 }
 
 void TWorksheet::WriteText(int row, int col, const std::string& text) {
-    if (text.size() <= kMaxCellBytes) {
-        check(worksheet_write_string(ws_, row, static_cast<lxw_col_t>(col), text.c_str(), nullptr), row, col);
-        return;
-    }
-    size_t cut = kMaxCellBytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    const std::string head = text.substr(0, cut);
-    check(worksheet_write_string(ws_, row, static_cast<lxw_col_t>(col), head.c_str(), nullptr), row, col);
+    std::string cell = CellText(text);
+    LibraryScope c;
+    check(worksheet_write_string(ws_, row, static_cast<lxw_col_t>(col), cell.c_str(), nullptr), row, col);
 }
 
 void TWorksheet::WriteNumber(int row, int col, double value) {
+    LibraryScope c;
     check(worksheet_write_number(ws_, row, static_cast<lxw_col_t>(col), value, nullptr), row, col);
 }
 
 void TWorksheet::WriteDateTime(int row, int col, rtl::TDateTime value) {
     double day = 0;
     const bool withTime = std::modf(value, &day) != 0.0;
-    check(worksheet_write_number(ws_, row, static_cast<lxw_col_t>(col), value, book_.dateFormat(withTime)),
-          row, col);
+    lxw_format* format = book_.dateFormat(withTime);
+    LibraryScope c;
+    check(worksheet_write_number(ws_, row, static_cast<lxw_col_t>(col), value, format), row, col);
 }
 
 void TWorksheet::SetColumnWidth(int col, double width) {
+    LibraryScope c;
     check(worksheet_set_column(ws_, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), width, nullptr),
           0, col);
+}
+
+std::string CellText(const std::string& text) {
+    std::string cell = rtl::FileText(text);
+    if (cell.size() <= kMaxCellBytes) return cell;
+    size_t cut = kMaxCellBytes;
+    while (cut > 0 && (static_cast<unsigned char>(cell[cut]) & 0xC0) == 0x80)
+        --cut;
+    cell.resize(cut);
+    return cell;
 }
 
 // --- TColumnWidths ----------------------------------------------------------------------------------
@@ -107,7 +120,7 @@ void TColumnWidths::fit(int col, double chars) {
 }
 
 void TColumnWidths::Text(int col, const std::string& text) {
-    fit(col, TextChars(std::string_view(text).substr(0, kMaxCellBytes)));
+    fit(col, TextChars(CellText(text)));
 }
 
 void TColumnWidths::Number(int col, double value) {
@@ -143,18 +156,21 @@ TWorkbook::TWorkbook(std::string fileName, TWorkbookOptions options)
     o.constant_memory = options.ConstantMemory ? LXW_TRUE : LXW_FALSE;
     o.tmpdir = tempDir_.empty() ? nullptr : tempDir_.data();
     o.use_zip64 = LXW_TRUE;
+    LibraryScope c;
     wb_ = workbook_new_opt(fileName_.c_str(), &o);
     if (!wb_) throw EWriteError("Não foi possível criar a planilha \"" + fileName_ + "\".");
 }
 
 TWorkbook::~TWorkbook() {
     // Unclosed: freed without writing anything.
+    LibraryScope c;
     if (wb_) lxw_workbook_free(wb_);
 }
 
 lxw_format* TWorkbook::dateFormat(bool withTime) {
     lxw_format*& f = withTime ? dateTime_ : date_;
     if (!f) {
+        LibraryScope c;
         f = workbook_add_format(wb_);
         format_set_num_format(f, withTime ? kDateTimeFormat : kDateFormat);
     }
@@ -163,9 +179,14 @@ lxw_format* TWorkbook::dateFormat(bool withTime) {
 
 TWorksheet& TWorkbook::AddWorksheet(const std::string& name) {
     if (!wb_) throw EWriteError("A planilha \"" + fileName_ + "\" já foi gravada.");
-    lxw_worksheet* ws = workbook_add_worksheet(wb_, name.empty() ? nullptr : name.c_str());
-    if (!ws) throw EWriteError("Nome de planilha inválido: \"" + name + "\"");
-    sheets_.push_back(std::unique_ptr<TWorksheet>(new TWorksheet(*this, ws, name)));
+    const std::string sheetName = rtl::FileText(name);
+    lxw_worksheet* ws = nullptr;
+    {
+        LibraryScope c;
+        ws = workbook_add_worksheet(wb_, sheetName.empty() ? nullptr : sheetName.c_str());
+    }
+    if (!ws) throw EWriteError("Nome de planilha inválido: \"" + sheetName + "\"");
+    sheets_.push_back(std::unique_ptr<TWorksheet>(new TWorksheet(*this, ws, sheetName)));
     return *sheets_.back();
 }
 
@@ -173,9 +194,14 @@ void TWorkbook::Close() {
     if (!wb_) return;
     lxw_workbook* wb = wb_;
     wb_ = nullptr;
-    errno = 0;
-    const lxw_error err = workbook_close(wb); // frees the workbook in every case
-    const int sysErr = errno;
+    lxw_error err = LXW_NO_ERROR;
+    int sysErr = 0;
+    {
+        LibraryScope c;
+        errno = 0;
+        err = workbook_close(wb); // frees the workbook in every case
+        sysErr = errno;
+    }
     if (err == LXW_NO_ERROR) return;
     if (sysErr != 0 && (err == LXW_ERROR_CREATING_XLSX_FILE || err == LXW_ERROR_CREATING_TMPFILE ||
                         err == LXW_ERROR_ZIP_FILE_OPERATION || err == LXW_ERROR_ZIP_FILE_ADD ||

@@ -31,8 +31,9 @@ class TWorkbook;
 
 class TWorksheet {
 public:
+    // The name as the workbook holds it (valid UTF-8, see CellText).
     const std::string& Name() const { return name_; }
-    // Row and column from 0.
+    // Row and column from 0. The text as CellText makes it.
     void WriteText(int row, int col, const std::string& text);
     void WriteNumber(int row, int col, double value);
     // A date-time cell: the day number with a date format ("dd/mm/yyyy" when the value has no time
@@ -108,6 +109,11 @@ private:
     void fit(int col, double chars);
     std::vector<double> widest_;
 };
+
+// A text as a cell holds it: valid UTF-8 (text in the ERP's single-byte code page read as such), the
+// characters XML cannot hold (NUL and the other control characters but tab and line breaks) as spaces,
+// and cut at a character boundary to the most a cell holds (32,767 bytes).
+std::string CellText(const std::string& text);
 
 // The text of an errno value as the export reports it ("A pasta ... não existe", ...).
 std::string CauseText(int err, const std::string& fileName);

@@ -1,6 +1,7 @@
 #include "platform/ui/Controls.h"
 
 #include "platform/ui/Application.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,7 +15,11 @@
 
 namespace ui {
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString Q(const std::string& s) {
+    if (rtl::IsValidUtf8(s)) return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+    const std::string t = rtl::Windows1252ToUtf8(s); // rtl::ValidUtf8, without a copy of valid text
+    return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+}
 std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 
 std::string NameOf(const QObject* o) { return o ? S(o->objectName()) : std::string(); }

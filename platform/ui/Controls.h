@@ -23,7 +23,7 @@ using TNotifyEvent = std::function<void(QObject* Sender)>;
 using TKeyEvent = std::function<void(QObject* Sender, Word& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(QObject* Sender, char& Key)>;
 
-// UTF-8 <-> QString at the Qt boundary.
+// UTF-8 <-> QString at the Qt boundary; a text that is not UTF-8 is read as Windows-1252 (rtl::ValidUtf8).
 QString Q(const std::string& s);
 std::string S(const QString& s);
 

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -356,8 +357,10 @@ TEST_F(PrintTest, SpreadsheetColumnsFitTheirHeadingsAndWidestValues) {
 
     if (std::system("command -v soffice >/dev/null 2>&1") != 0) return;
     // The office suite prints the sheet as it shows it: a column too narrow shows "###".
+    // In the C locale, so that the suite shows numbers the same way on every machine.
     const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() +
-                            "' timeout 120 soffice --headless --norestore '-env:UserInstallation=file://" +
+                            "' LC_ALL=C.UTF-8 LANG=C.UTF-8 timeout 120 soffice --headless --norestore "
+                            "'-env:UserInstallation=file://" +
                             (dir / "lo").string() + "' --convert-to pdf '" + file + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     const std::string text = pdfText(path("largura.pdf"));
@@ -366,6 +369,124 @@ TEST_F(PrintTest, SpreadsheetColumnsFitTheirHeadingsAndWidestValues) {
     EXPECT_NE(text.find("01/03/2024 08:30:00"), std::string::npos) << text;
     EXPECT_NE(text.find("02/03/2024"), std::string::npos) << text;
     EXPECT_NE(text.find("98765432.25"), std::string::npos) << text;
+}
+
+bool HasOfficeSuite() {
+    return std::system("command -v soffice >/dev/null 2>&1") == 0;
+}
+
+// The office suite's view of a sheet as comma-separated UTF-8 text, read in the C locale.
+std::string OfficeCsv(const fs::path& dir, const std::string& file) {
+    const fs::path out = dir / "csv";
+    const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() +
+                            "' LC_ALL=C.UTF-8 LANG=C.UTF-8 timeout 120 soffice --headless --norestore "
+                            "'-env:UserInstallation=file://" +
+                            (dir / "lo").string() + "' --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" +
+                            out.string() + "' '" + file + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const std::string csv = read(out / (fs::path(file).stem().string() + ".csv"));
+    EXPECT_FALSE(csv.empty()) << cmd;
+    return csv;
+}
+
+// Under pt_BR, whose decimal separator is a comma (the host's Qt application takes the C library's
+// locale from LANG), the export writes the same cells as under C: values, date serials, widths.
+TEST_F(PrintTest, SpreadsheetExportIsTheSameUnderABrazilianLocale) {
+    auto exportTo = [&](const std::string& file) {
+        Rows q;
+        Purchases(q, 3, [](Rows& r) {
+            r.Data[0][1] = rtl::Variant(123262.81);
+            r.Data[1][1] = rtl::Variant(54846284.7);
+            r.Data[2][2] = rtl::Variant::FromDateTime(rtl::EncodeDate(2024, 1, 27) + rtl::EncodeTime(14, 0, 0, 0));
+        });
+        auto f = ui::NewForm<TF_Print_Form5>();
+        ui::TScriptedResponder boxes({ui::IDNO});
+        f->exportar_excel2(&q, file);
+        ASSERT_EQ(boxes.Count(), 1);
+        EXPECT_EQ(boxes.Last().Text, "Exportação concluída! \r\nDeseja visualizar a planilha?");
+    };
+    const std::string c = path("c.xlsx"), br = path("br.xlsx");
+    {
+        xlsxtest::ProcessLocale locale("C");
+        exportTo(c);
+    }
+    {
+        xlsxtest::ProcessLocale locale("pt_BR.UTF-8");
+        if (!locale.CommaDecimals()) GTEST_SKIP() << "pt_BR.UTF-8 is not installed";
+        exportTo(br);
+    }
+    std::map<int, double> wc, wbr;
+    const auto cellsC = xlsxtest::Workbook(c).Cells(1, &wc);
+    const auto cellsBr = xlsxtest::Workbook(br).Cells(1, &wbr);
+    ASSERT_EQ(cellsBr.size(), cellsC.size());
+    for (const auto& [ref, cell] : cellsC) {
+        const xlsxtest::Cell& other = cellsBr.at(ref);
+        EXPECT_EQ(other.Kind, cell.Kind) << ref;
+        EXPECT_EQ(other.Text, cell.Text) << ref;
+        EXPECT_EQ(other.NumFormat, cell.NumFormat) << ref;
+        if (cell.Kind == "n") {
+            EXPECT_FALSE(std::isnan(other.Number())) << ref << ": " << other.Text;
+        }
+    }
+    EXPECT_EQ(wbr, wc);
+    for (const auto& [col, width] : wbr)
+        EXPECT_FALSE(std::isnan(width)) << "column " << col;
+    EXPECT_DOUBLE_EQ(cellsBr.at("B2").Number(), 123262.81);
+    EXPECT_DOUBLE_EQ(cellsBr.at("B3").Number(), 54846284.7);
+    EXPECT_NEAR(cellsBr.at("C4").Number(), 45318 + 14.0 / 24, 1e-9) << "the slaughter at 14:00";
+
+    if (!HasOfficeSuite()) return;
+    // The office suite reads the same sheet from both files.
+    const std::string csvC = OfficeCsv(dir, c);
+    EXPECT_EQ(OfficeCsv(dir, br), csvC);
+    EXPECT_NE(csvC.find("27/01/2024 14:00:00"), std::string::npos) << csvC;
+    EXPECT_NE(csvC.find("123262.81"), std::string::npos) << csvC;
+}
+
+// Rows whose texts hold Windows-1252 bytes, NUL and control characters: the whole sheet reads back,
+// every text as UTF-8 and whole, and the file holds only what XML allows.
+TEST_F(PrintTest, SpreadsheetExportOfDamagedTextsReadsBackWhole) {
+    using namespace std::string_literals;
+    const int n = 602;
+    Rows q;
+    Purchases(q, n, [](Rows& r) {
+        r.Columns.push_back({"NOME", db::TFieldType::ftString, 60});
+        for (size_t i = 0; i < r.Data.size(); ++i)
+            r.Data[i].push_back(rtl::Variant("PECUARISTA " + std::to_string(i)));
+        r.Data[64].back() = rtl::Variant(std::string("JOS\xC9 DA CONCEI\xC7\xC3O"));
+        r.Data[100].back() = rtl::Variant("FAZENDA\0SANTA F\xC9"s);
+        r.Data[200].back() = rtl::Variant(std::string("LOTE\x01" "7\x1F" "B"));
+        r.Data[300][4] = rtl::Variant("123\0" "456"s); // a tax number with a NUL in it
+    });
+    q.Fields(6).SetDisplayLabel("Raz\xE3o Social");
+    auto f = ui::NewForm<TF_Print_Form5>();
+    ui::TScriptedResponder boxes({ui::IDNO});
+    const std::string file = path("nomes.xlsx");
+    f->exportar_excel2(&q, file);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Last().Text, "Exportação concluída! \r\nDeseja visualizar a planilha?");
+
+    for (const char* part : {"xl/workbook.xml", "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"})
+        EXPECT_EQ(xlsxtest::XmlTextFault(xlsxtest::Unzip(file, part)), "") << part;
+    xlsxtest::Workbook wb(file);
+    ASSERT_TRUE(wb.Valid);
+    auto c = wb.Cells();
+    int rows = 0;
+    for (const auto& [ref, cell] : c)
+        rows += ref[0] == 'G';
+    EXPECT_EQ(rows, n + 1) << "every row";
+    EXPECT_EQ(c["G1"].Text, "Razão Social");
+    EXPECT_EQ(c["G66"].Text, "JOSÉ DA CONCEIÇÃO");
+    EXPECT_EQ(c["G102"].Text, "FAZENDA SANTA FÉ");
+    EXPECT_EQ(c["G202"].Text, "LOTE 7 B");
+    EXPECT_EQ(c["E302"].Text, "123 456");
+    EXPECT_EQ(c["G603"].Text, "PECUARISTA 601");
+
+    if (!HasOfficeSuite()) return;
+    const std::string csv = OfficeCsv(dir, file);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), n + 1) << "the office suite reads every row";
+    EXPECT_NE(csv.find("JOSÉ DA CONCEIÇÃO"), std::string::npos) << csv.substr(0, 2000);
+    EXPECT_NE(csv.find("PECUARISTA 601"), std::string::npos);
 }
 
 TEST_F(PrintTest, SpreadsheetExportOfNoRowsAndOverwriting) {

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <map>
 
 #include <sqlite3.h>
 
@@ -132,6 +135,142 @@ TEST_F(ReportRoad, SpreadsheetHoldsHeaderAndEveryRow) {
     const std::string texts = strings + sheet;
     for (const char* label : {"O.C.", "Data Abate", "Razão Social", "CNPJ/CPF", "Cabeças", "Valor Total Nota"})
         EXPECT_NE(texts.find(label), std::string::npos) << label;
+}
+
+// The column of a sheet whose heading (row 1) is the text, "" when none is.
+std::string ColumnOf(const std::map<std::string, xlsxtest::Cell>& cells, const std::string& heading) {
+    for (const auto& [ref, cell] : cells)
+        if (ref.size() > 1 && ref.substr(1) == "1" && cell.Text == heading) return ref.substr(0, 1);
+    return {};
+}
+
+// The office suite's view of a sheet as comma-separated UTF-8 text, read in the C locale; empty when
+// the suite is not installed.
+std::string OfficeCsv(const std::filesystem::path& dir, const std::string& file) {
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0) return {};
+    const std::filesystem::path out = dir / "csv";
+    const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() +
+                            "' LC_ALL=C.UTF-8 LANG=C.UTF-8 timeout 120 soffice --headless --norestore "
+                            "'-env:UserInstallation=file://" +
+                            (dir / "lo").string() + "' --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" +
+                            out.string() + "' '" + file + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const std::string csv = Shell("cat '" + (out / (std::filesystem::path(file).stem().string() + ".csv")).string() + "'");
+    EXPECT_FALSE(csv.empty()) << cmd;
+    return csv;
+}
+
+// On a Brazilian desktop the host's Qt application takes the C library's locale from LANG, so the
+// process formats numbers with a comma: the report's spreadsheet still holds the same values, slaughter
+// times and column widths as under C, and its amounts add up to the database's total.
+TEST_F(ReportRoad, SpreadsheetUnderABrazilianLocaleHoldsTheSameNumbers) {
+    run.action = "exportar";
+    run.format = "xlsx";
+    run.output = File("c.xlsx");
+    {
+        xlsxtest::ProcessLocale locale("C");
+        host::DriveReport(run);
+    }
+    run.output = File("br.xlsx");
+    {
+        xlsxtest::ProcessLocale locale("pt_BR.UTF-8");
+        if (!locale.CommaDecimals()) GTEST_SKIP() << "pt_BR.UTF-8 is not installed";
+        host::ReportOutcome out = host::DriveReport(run);
+        EXPECT_TRUE(out.refusals.empty());
+    }
+    std::map<int, double> wc, wbr;
+    const auto c = xlsxtest::Workbook(File("c.xlsx")).Cells(1, &wc);
+    const auto br = xlsxtest::Workbook(File("br.xlsx")).Cells(1, &wbr);
+    ASSERT_FALSE(c.empty());
+    ASSERT_EQ(br.size(), c.size());
+    for (const auto& [ref, cell] : c) {
+        const xlsxtest::Cell& other = br.at(ref);
+        EXPECT_EQ(other.Kind, cell.Kind) << ref;
+        EXPECT_EQ(other.Text, cell.Text) << ref;
+        EXPECT_EQ(other.NumFormat, cell.NumFormat) << ref;
+    }
+    EXPECT_EQ(wbr, wc);
+    for (const auto& [col, width] : wbr)
+        EXPECT_FALSE(std::isnan(width)) << "column " << col << " has no width a spreadsheet reads";
+
+    const std::string value = ColumnOf(br, "Valor Total Nota"), abate = ColumnOf(br, "Data Abate");
+    ASSERT_FALSE(value.empty());
+    ASSERT_FALSE(abate.empty());
+    double total = 0;
+    int times = 0;
+    for (const auto& [ref, cell] : br) {
+        if (ref.substr(1) == "1") continue;
+        if (ref.substr(0, value.size()) == value && std::isdigit(static_cast<unsigned char>(ref[value.size()]))) {
+            ASSERT_FALSE(std::isnan(cell.Number())) << ref << ": " << cell.Text;
+            total += cell.Number();
+        }
+        if (ref.substr(0, abate.size()) == abate && std::isdigit(static_cast<unsigned char>(ref[abate.size()]))) {
+            ASSERT_FALSE(std::isnan(cell.Number())) << ref << ": " << cell.Text;
+            double day = 0;
+            times += std::modf(cell.Number(), &day) != 0;
+        }
+    }
+    EXPECT_NEAR(total, Totals().value, 0.005);
+    EXPECT_GT(times, 0) << "slaughter times of day";
+
+    const std::string csv = OfficeCsv(dir, File("br.xlsx"));
+    if (!csv.empty()) {
+        EXPECT_EQ(csv, OfficeCsv(dir, File("c.xlsx"))) << "the office suite reads the same sheet";
+    }
+}
+
+// Names stored by a client in Windows-1252, and with NUL and control characters in them: the
+// spreadsheet holds every row with each name whole as UTF-8 and only what XML allows, and the PDF
+// shows the names as they were meant.
+TEST_F(ReportRoad, DamagedNamesReachBothFilesWhole) {
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(keep->Raw(),
+                                 "SELECT o.ID_ENTIDADE_PROPRIETARIO FROM ZEPRA_PEC.ORDEM_COMPRA_GADO o"
+                                 " WHERE o.CODIGO_EMPRESA = 1 AND o.DATA_ABATE BETWEEN '2024-01-01' AND '2024-01-31 23:59:59'"
+                                 " GROUP BY 1 ORDER BY 1 LIMIT 2",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    std::vector<int> ranchers;
+    while (sqlite3_step(st) == SQLITE_ROW) ranchers.push_back(sqlite3_column_int(st, 0));
+    sqlite3_finalize(st);
+    ASSERT_EQ(ranchers.size(), 2u);
+    // "JOSÉ CONCEIÇÃO" in Windows-1252; "SANTA\0FÉ\x01" in UTF-8 with a NUL and a control character.
+    keep->ExecNative("UPDATE ZEPRA_VEN.ENTIDADE SET NOME = CAST(x'4A4F534520434F4E434549C7C34F' AS TEXT)"
+                     " WHERE ID_ENTIDADE = " + std::to_string(ranchers[0]));
+    keep->ExecNative("UPDATE ZEPRA_VEN.ENTIDADE SET NOME = CAST(x'53414E54410046C38901' AS TEXT)"
+                     " WHERE ID_ENTIDADE = " + std::to_string(ranchers[1]));
+
+    run.action = "exportar";
+    run.format = "xlsx";
+    run.output = File("nomes.xlsx");
+    host::ReportOutcome out = host::DriveReport(run);
+    EXPECT_TRUE(out.refusals.empty());
+    for (const char* part : {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"})
+        EXPECT_EQ(xlsxtest::XmlTextFault(xlsxtest::Unzip(run.output, part)), "") << part;
+    const auto cells = xlsxtest::Workbook(run.output).Cells();
+    const std::string name = ColumnOf(cells, "Razão Social");
+    ASSERT_FALSE(name.empty());
+    int rows = 0;
+    std::set<std::string> names;
+    for (const auto& [ref, cell] : cells)
+        if (ref[0] == 'A') ++rows;
+        else if (ref.substr(0, name.size()) == name) names.insert(cell.Text);
+    EXPECT_EQ(rows, Totals().rows + 1) << "every row";
+    EXPECT_TRUE(names.count("JOSE CONCEIÇÃO")) << "Windows-1252 read as such";
+    EXPECT_TRUE(names.count("SANTA FÉ ")) << "NUL and the control character as spaces";
+    const std::string csv = OfficeCsv(dir, run.output);
+    if (!csv.empty()) {
+        EXPECT_EQ(Count(csv, "\n"), Totals().rows + 1) << "the office suite reads every row";
+        EXPECT_NE(csv.find("JOSE CONCEIÇÃO"), std::string::npos);
+    }
+
+    run.format = "pdf";
+    run.output = File("nomes.pdf");
+    host::DriveReport(run);
+    const std::string text = Shell("pdftotext -layout '" + run.output + "' -");
+    EXPECT_NE(text.find("JOSE CONCEIÇÃO"), std::string::npos) << text;
+    EXPECT_NE(text.find("SANTA FÉ"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\xEF\xBF\xBD"), std::string::npos) << "no replacement characters";
 }
 
 TEST_F(ReportRoad, PreviewWritesItsFirstPage) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 namespace {
 
 using namespace db;
@@ -296,6 +298,21 @@ TEST(OracleFormats, NumberModels) {
     EXPECT_EQ(FormatNumber(0.5, "9.99"), "  .50");
     EXPECT_EQ(FormatNumber(1234567.891, "FM9,999,999.00"), "1,234,567.89");
     EXPECT_THROW(FormatNumber(1, "X9"), EDatabaseError);
+}
+
+// The stand-in's numbers as texts are Oracle's whatever the process locale (the host's Qt application
+// takes pt_BR, with a comma before the decimals, from LANG).
+TEST(OracleFormats, NumberTextsDoNotFollowTheProcessLocale) {
+    struct Restore {
+        std::string saved = std::setlocale(LC_ALL, nullptr);
+        ~Restore() { std::setlocale(LC_ALL, saved.c_str()); }
+    } restore;
+    if (!std::setlocale(LC_ALL, "pt_BR.UTF-8")) GTEST_SKIP() << "pt_BR.UTF-8 is not installed";
+    using namespace oracle_functions;
+    EXPECT_EQ(NumberText(1234.5), "1234.5");
+    EXPECT_EQ(NumberText(-0.25), "-.25");
+    EXPECT_EQ(FormatNumber(1234567.891, "FM9,999,999.00"), "1,234,567.89");
+    EXPECT_EQ(FormatNumber(-0.5, "9.99"), " -.50");
 }
 
 } // namespace

@@ -290,6 +290,43 @@ TEST_P(Engine, TransactionsRollBackAndCommit) {
     EXPECT_EQ(count(), 1);
 }
 
+// Accented and other texts go in as parameters and come back as the same UTF-8, also one longer
+// than a piece the driver hands over at a time.
+TEST_P(Engine, TextsGoAndComeBackAsUtf8) {
+    std::string longText;
+    while (longText.size() < 20000) longText += "Ração Çé “€” 𝄞 ";
+    const std::string names[] = {"JOSÉ DA CONCEIÇÃO “€” ½ 中文 𝄞", longText};
+    TQuery ins;
+    ins.SetDatabaseName("engine_db");
+    ins.SQL().SetText(sql("insert into {T} (ID, NAME) values (:id, :name)"));
+    for (int i = 0; i < 2; ++i) {
+        ins.ParamByName("id").SetAsInteger(10 + i);
+        ins.ParamByName("name").SetAsString(names[i]);
+        ins.ExecSQL();
+    }
+    q_->SQL().SetText(sql("select ID, NAME from {T} where NAME = :name"));
+    for (int i = 0; i < 2; ++i) {
+        q_->Close();
+        q_->ParamByName("name").SetAsString(names[i]);
+        q_->Open();
+        ASSERT_FALSE(q_->Eof()) << i;
+        EXPECT_EQ(q_->FieldByName("ID").AsInteger(), 10 + i);
+        EXPECT_EQ(q_->FieldByName("NAME").AsString(), names[i]) << i;
+    }
+}
+
+// A name stored by a client in a single-byte code page (the byte C9 for "É") comes out of the ODBC
+// driver as UTF-8, never as the raw byte.
+TEST_P(Engine, OdbcTextsStoredInASingleByteCodePageReadAsUtf8) {
+    if (std::string(GetParam().driver) != "ODBC") GTEST_SKIP() << "the ODBC driver's conversion";
+    db_->Execute(sql("insert into {T} (ID, NAME) values (20, cast(x'4A4F53C9' as text))"));
+    q_->SQL().SetText(sql("select NAME from {T} where ID = 20"));
+    q_->Open();
+    const std::string name = q_->FieldByName("NAME").AsString();
+    EXPECT_TRUE(rtl::IsValidUtf8(name)) << name;
+    EXPECT_EQ(name, "JOSÉ");
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, Engine,
                          ::testing::Values(Backend{"Sqlite", "SQLITE", "E.ITEMS"}, Backend{"Odbc", "ODBC", "ITEMS"}),
                          [](const auto& info) { return std::string(info.param.name); });

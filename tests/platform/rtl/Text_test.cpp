@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <string>
+
 using namespace rtl;
 
 namespace {
@@ -102,6 +106,52 @@ TEST(Encoding, Windows1252AndLatin1) {
     EXPECT_EQ(Utf8ToWindows1252("ação € “x” 中"), "a\xE7\xE3o \x80 \x93x\x94 ?");
     EXPECT_EQ(Utf8ToWindows1252("\xFF"), "?"); // not UTF-8
     EXPECT_EQ(Latin1ToUtf8("\xE9\x80"), "é\xC2\x80");
+}
+
+TEST(Encoding, TextsForFilesAreUtf8WithoutTheControlsXmlCannotHold) {
+    using namespace std::string_literals;
+    const struct {
+        std::string in, utf8, file;
+    } cases[] = {
+        {"JOSÉ ação €", "JOSÉ ação €", "JOSÉ ação €"},                     // UTF-8 stays
+        {"JOS\xC9 \x93" "A\xC7\xC3O\x94", "JOSÉ “AÇÃO”", "JOSÉ “AÇÃO”"},    // Windows-1252 read as such
+        {"A\0B"s, "A\0B"s, "A B"},                                         // NUL cuts nothing
+        {"a\x01\x1F\x7F\t\r\nb", "a\x01\x1F\x7F\t\r\nb", "a  \x7F\t\r\nb"}, // tab and line breaks stay
+        {"x\xEF\xBF\xBEy\xEF\xBF\xBF", "x\xEF\xBF\xBEy\xEF\xBF\xBF", "x y "}, // U+FFFE, U+FFFF
+        {"S\xC3O\0\x02"s, "SÃO\0\x02"s, "SÃO  "},                          // both at once
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"}, // a surrogate is no UTF-8
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ValidUtf8(c.in), c.utf8) << c.in;
+        EXPECT_EQ(FileText(c.in), c.file) << c.in;
+        EXPECT_TRUE(IsValidUtf8(FileText(c.in)));
+    }
+}
+
+TEST(Encoding, CLocaleScopeFormatsNumbersWithADotOnThisThreadOnly) {
+    struct Restore {
+        std::string saved = std::setlocale(LC_ALL, nullptr);
+        ~Restore() { std::setlocale(LC_ALL, saved.c_str()); }
+    } restore;
+    if (!std::setlocale(LC_ALL, "pt_BR.UTF-8")) GTEST_SKIP() << "pt_BR.UTF-8 is not installed";
+    auto printed = [] {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.16G", 123262.81);
+        return std::string(buf);
+    };
+    ASSERT_EQ(printed(), "123262,81");
+    {
+        TCLocaleScope c;
+        EXPECT_EQ(printed(), "123262.81");
+        {
+            TCLocaleScope nested;
+            EXPECT_EQ(printed(), "123262.81");
+        }
+        EXPECT_EQ(printed(), "123262.81");
+        EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "pt_BR.UTF-8") << "the process keeps its locale";
+    }
+    EXPECT_EQ(printed(), "123262,81") << "the thread's locale is back";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -217,6 +218,97 @@ TEST_F(SheetTest, TempTargetKeepsTheReplacedFilesBitsAndRefusesOneTheUserMayNotW
     }
     for (const std::string& n : entries())
         EXPECT_EQ(n.find(".ro.pdf."), std::string::npos) << n;
+}
+
+// Everything the library prints into the file (values, date serials, column widths, margins) is the
+// same under pt_BR, whose decimal separator is a comma, as under C; the process keeps its locale.
+TEST_F(SheetTest, NumbersDatesAndWidthsDoNotFollowTheProcessLocale) {
+    const rtl::TDateTime abate = rtl::EncodeDate(2024, 1, 27) + rtl::EncodeTime(14, 0, 0, 0);
+    auto write = [&](const std::string& file, bool constantMemory) {
+        sheet::TWorkbook book(file, {.ConstantMemory = constantMemory, .TempDir = {}});
+        sheet::TWorksheet& ws = book.AddWorksheet("Relatório");
+        ws.WriteText(0, 0, "Valor");
+        for (int r = 1; r <= 3; ++r) {
+            ws.WriteNumber(r, 0, 123262.81 * r);
+            ws.WriteDateTime(r, 1, abate + r);
+            ws.WriteNumber(r, 2, -0.5 / r);
+        }
+        ws.SetColumnWidth(0, 9.14);
+        ws.SetColumnWidth(1, 20.5);
+        book.Close();
+    };
+    for (bool constantMemory : {true, false}) {
+        SCOPED_TRACE(constantMemory);
+        const std::string c = path("c.xlsx"), br = path("br.xlsx");
+        write(c, constantMemory);
+        {
+            xlsxtest::ProcessLocale locale("pt_BR.UTF-8");
+            if (!locale.CommaDecimals()) GTEST_SKIP() << "pt_BR.UTF-8 is not installed";
+            write(br, constantMemory);
+            EXPECT_STREQ(std::localeconv()->decimal_point, ",") << "the process keeps its locale";
+        }
+        for (const char* part : {"xl/worksheets/sheet1.xml", "xl/styles.xml", "xl/workbook.xml"})
+            EXPECT_EQ(xlsxtest::Unzip(br, part), xlsxtest::Unzip(c, part)) << part;
+        std::map<int, double> widths;
+        auto cells = xlsxtest::Workbook(br).Cells(1, &widths);
+        EXPECT_DOUBLE_EQ(cells["A2"].Number(), 123262.81) << cells["A2"].Text;
+        EXPECT_DOUBLE_EQ(cells["A4"].Number(), 123262.81 * 3) << cells["A4"].Text;
+        EXPECT_DOUBLE_EQ(cells["B2"].Number(), abate + 1) << cells["B2"].Text;
+        EXPECT_DOUBLE_EQ(cells["C3"].Number(), -0.25) << cells["C3"].Text;
+        EXPECT_NEAR(widths[1], 9.14, 1.0);
+        EXPECT_NEAR(widths[2], 20.5, 1.0);
+        const std::string sheetXml = xlsxtest::Unzip(br, "xl/worksheets/sheet1.xml");
+        EXPECT_NE(sheetXml.find("left=\"0.7\""), std::string::npos) << "page margins";
+    }
+}
+
+// Texts in the ERP's single-byte code page, NUL and control characters: every cell and the sheet's
+// name read back whole as UTF-8, and the file holds only what XML allows.
+TEST_F(SheetTest, TextsThatAreNotUtf8OrHoldControlsReadBackWhole) {
+    using namespace std::string_literals;
+    const struct {
+        std::string written, read;
+    } texts[] = {
+        {"JOS\xC9 DA SILVA", "JOSÉ DA SILVA"},
+        {"FAZENDA S\xC3O JO\xC3O\0LOTE 7"s, "FAZENDA SÃO JOÃO LOTE 7"},
+        {"A\x01" "B\x1F" "C\x0B" "D\tE\nF", "A B C D\tE\nF"},
+        {"CAFÉ € \xEF\xBF\xBF", "CAFÉ €  "},
+        {"\x93" "Aspas\x94 \x80", "“Aspas” €"},
+    };
+    for (bool constantMemory : {true, false}) {
+        SCOPED_TRACE(constantMemory);
+        const std::string file = path(constantMemory ? "cm.xlsx" : "mem.xlsx");
+        sheet::TWorkbook book(file, {.ConstantMemory = constantMemory, .TempDir = {}});
+        sheet::TWorksheet& ws = book.AddWorksheet("Relat\xF3rio");
+        EXPECT_EQ(ws.Name(), "Relatório");
+        int r = 0;
+        for (const auto& t : texts) {
+            ws.WriteText(r, 0, t.written);
+            ws.WriteNumber(r++, 1, 1);
+        }
+        book.Close();
+
+        for (const char* part : {"xl/workbook.xml", "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"})
+            EXPECT_EQ(xlsxtest::XmlTextFault(xlsxtest::Unzip(file, part)), "") << part;
+        xlsxtest::Workbook wb(file);
+        ASSERT_TRUE(wb.Valid);
+        EXPECT_EQ(wb.SheetNames, std::vector<std::string>{"Relatório"});
+        auto cells = wb.Cells();
+        r = 0;
+        for (const auto& t : texts) {
+            const std::string ref = std::to_string(++r);
+            EXPECT_EQ(cells["A" + ref].Text, t.read) << ref;
+            EXPECT_EQ(cells["B" + ref].Text, "1") << "the row goes on after the text";
+        }
+    }
+}
+
+TEST(SheetCells, TextsAreCutAtTheMostACellHoldsOnACharacterBoundary) {
+    const std::string head(32766, 'a');
+    EXPECT_EQ(sheet::CellText(head + "é"), head) << "a two-byte character does not fit";
+    EXPECT_EQ(sheet::CellText(head + "\xC9x"), head) << "nor the one read from Windows-1252";
+    EXPECT_EQ(sheet::CellText(head + "b").size(), 32767u);
+    EXPECT_EQ(sheet::CellText(std::string(40000, 'z')).size(), 32767u);
 }
 
 TEST(SheetCause, TextsByErrno) {

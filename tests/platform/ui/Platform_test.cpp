@@ -26,6 +26,19 @@ struct MessageCase {
     int defaultResult;
 };
 
+// Texts that reach Qt as captions: UTF-8 as it is, a text in Windows-1252 (a database name written by
+// a single-byte client) read as such instead of turning into replacement characters.
+TEST(QtBoundary, TextsThatAreNotUtf8AreReadAsWindows1252) {
+    using namespace std::string_literals;
+    EXPECT_EQ(S(Q("Relatório ação €")), "Relatório ação €");
+    EXPECT_EQ(S(Q("JOS\xC9 CONCEI\xC7\xC3O \x80")), "JOSÉ CONCEIÇÃO €");
+    EXPECT_EQ(Q("A\0B"s).size(), 3) << "nothing cut";
+    uitest::EnsureApp();
+    TForm form;
+    form.SetCaption("Relat\xF3rio de compras");
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Relatório de compras"));
+}
+
 TEST(MessageService, TitlesAndButtonCaptionsFollowTheActiveLanguage) {
     TsiLangDispatcher dispatcher;
     const std::vector<MessageCase> cases = {
