@@ -241,7 +241,9 @@ TEST_F(NFeContract, HoldersThenTheirItemNamesThenTheirElements) {
             ASSERT_TRUE(position.count(e.Type->Parent));
             EXPECT_LT(position[e.Type->Parent], position[e.Type]);
         }
-        for (const auto& [member, text] : e.PropNames) {
+        for (const auto& prop : e.PropNames) {
+            const auto& member = prop.first;
+            const auto& text = prop.second;
             items.push_back(e.XMLName() + "." + member + "=" + text);
             const auto m = std::find_if(e.Type->Members.begin(), e.Type->Members.end(),
                                          [&](const soap::TMemberInfo& x) { return member == x.Name; });
