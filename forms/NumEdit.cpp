@@ -369,6 +369,7 @@ void TNumEdit::focusInEvent(QFocusEvent* e) {
     const double v = Value();
     if (TNumEditLogic::FitsFixed(v)) setText(ui::Q(logic_.FixedText(v)));
     QLineEdit::focusInEvent(e);
+    entered_ = true;
     clickFocus_ = e->reason() == Qt::MouseFocusReason;
     if (OnEnter && e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason)
         ui::Application().Guard(this, [this] { OnEnter(this); });
@@ -377,9 +378,10 @@ void TNumEdit::focusInEvent(QFocusEvent* e) {
 
 void TNumEdit::focusOutEvent(QFocusEvent* e) {
     clickFocus_ = false;
-    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason)
+    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason || !entered_)
         return QLineEdit::focusOutEvent(e);
     if (!CheckRange()) return;
+    entered_ = false;
     QLineEdit::focusOutEvent(e);
     update();
     if (OnExit && !ui::Application().Guard(this, [this] { OnExit(this); })) setFocus(Qt::OtherFocusReason);

@@ -117,6 +117,9 @@ private:
     bool showSeparator_ = true;
     bool focusedByClick_ = false;
     bool clickFocus_ = false;
+    // The field was entered: only then does losing the focus leave it (a focus handed back at once,
+    // because the control it came from refused to be left, never arrived here).
+    bool entered_ = false;
 };
 
 } // namespace forms

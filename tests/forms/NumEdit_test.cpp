@@ -1,5 +1,7 @@
 #include "forms/NumEdit.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/DateEdit.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
@@ -208,6 +210,31 @@ TEST_F(NumEditWidget, ValuesBeyondFixedNotationAreRefused) {
     uitest::Key(Qt::Key_Tab);
     EXPECT_EQ(uitest::Focused(), edit);
     EXPECT_EQ(outOfRange, 2);
+}
+
+// A focus that the control it would come from refuses to give up never reaches the field: the field
+// is not left either, so its exit handler does not run.
+TEST_F(NumEditWidget, NoExitWhereTheFocusNeverArrived) {
+    auto* date = new ui::TcxDateEdit(form.get(), "edtDataFim");
+    date->setGeometry(10, 70, 120, 22);
+    date->show();
+    int enters = 0;
+    edit->OnEnter = [&](QObject*) { ++enters; };
+    date->setFocus();
+    date->SetText("31/02/2024");
+    ui::TScriptedResponder boxes;
+    edit->setFocus(Qt::OtherFocusReason); // from code, as a shortcut or the host moves it
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(uitest::Focused(), date);
+    EXPECT_EQ(exits, 0);
+    EXPECT_EQ(enters, 0);
+    // Entered and left for real, the exit runs once.
+    date->SetText("28/02/2024");
+    edit->setFocus();
+    other->setFocus();
+    EXPECT_EQ(enters, 1);
+    EXPECT_EQ(exits, 1);
 }
 
 TEST_F(NumEditWidget, ClickThatFocusesSelectsAll) {
