@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +30,59 @@ SetupRegistry& registry() {
     return r;
 }
 
-[[noreturn]] void sqliteFail(sqlite3* db) { throw EDatabaseError(sqlite3_errmsg(db)); }
+const char* const kFolderAdvice =
+    "O banco de dados lê e grava os arquivos .db dessa pasta e, ao gravar, cria nela um arquivo de diário: "
+    "verifique se a pasta existe e se o usuário do sistema pode ler e gravar nela e nos seus arquivos.";
+
+// The reason the system gave for a file it could not open or write, in the user's words.
+std::string SystemReason(int err) {
+    switch (err) {
+    case EACCES:
+    case EPERM: return "o usuário do sistema não tem permissão de acesso";
+    case EROFS: return "o disco ou a pasta está montado somente para leitura";
+    case ENOSPC: return "o disco está cheio";
+    case ENOENT: return "o arquivo ou a pasta não existe";
+    case EISDIR: return "no lugar do arquivo há uma pasta";
+    case EMFILE:
+    case ENFILE: return "há arquivos abertos demais";
+    default: return err ? "erro do sistema " + std::to_string(err) : "motivo não informado pelo sistema";
+    }
+}
+
+// The folder of the database's files (the first attached file's), empty when none is a file.
+std::string FolderOf(sqlite3* db) {
+    for (int i = 0;; ++i) {
+        const char* name = sqlite3_db_name(db, i);
+        if (!name) return {};
+        const char* file = sqlite3_db_filename(db, name);
+        if (file && *file) return std::filesystem::path(file).parent_path().string();
+    }
+}
+
+// What the user reads for a failure: SQLite's texts for what the user can set right (a search text
+// too long for LIKE, files or a folder that cannot be opened or written) in the user's language,
+// naming the folder and what to do; the others as SQLite gives them.
+std::string ErrorText(sqlite3* db) {
+    const std::string msg = sqlite3_errmsg(db);
+    const int code = sqlite3_extended_errcode(db) & 0xFF;
+    if (msg == "LIKE or GLOB pattern too complex") {
+        const int limit = sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
+        return "O texto de pesquisa é longo demais: a pesquisa aceita até " +
+               rtl::FormatFloat("#,##0", static_cast<double>(limit)) +
+               " bytes. Informe um texto de pesquisa mais curto.";
+    }
+    if (code == SQLITE_CANTOPEN || code == SQLITE_READONLY) {
+        const std::string folder = FolderOf(db);
+        const std::string where = folder.empty() ? "do banco de dados" : "da pasta \"" + folder + "\"";
+        const std::string reason = code == SQLITE_READONLY ? "os arquivos ou a pasta só podem ser lidos"
+                                                           : SystemReason(sqlite3_system_errno(db));
+        return "Não foi possível abrir ou gravar os arquivos do banco de dados " + where + ": " + reason + ". " +
+               kFolderAdvice;
+    }
+    return msg;
+}
+
+[[noreturn]] void sqliteFail(sqlite3* db) { throw EDatabaseError(ErrorText(db)); }
 
 // A schema name as the stand-in's folder may give it: a letter, then letters, digits and '_'.
 bool PlainSchemaName(std::string_view s) {
@@ -379,6 +432,10 @@ SqliteConnection::SqliteConnection(const rtl::TStringList& params, const AliasIn
             std::vector<fs::path> files;
             for (const auto& e : fs::directory_iterator(alias_.path, ec))
                 if (e.is_regular_file() && e.path().extension() == ".db") files.push_back(e.path());
+            // A folder that cannot be listed has no schemas to offer: that is said, not skipped.
+            if (ec)
+                throw EDatabaseError("Não foi possível ler a pasta do banco de dados \"" + alias_.path + "\": " +
+                                     SystemReason(ec.value()) + ". " + kFolderAdvice);
             std::sort(files.begin(), files.end());
             for (const auto& f : files) {
                 // The file's stem is the schema's name: only a plain name is taken.
@@ -396,6 +453,9 @@ SqliteConnection::SqliteConnection(const rtl::TStringList& params, const AliasIn
             sqlite3_bind_text(st, 2, schema.c_str(), -1, SQLITE_TRANSIENT);
             int r = sqlite3_step(st);
             sqlite3_finalize(st);
+            if (r != SQLITE_DONE && (sqlite3_extended_errcode(db_) & 0xFF) == SQLITE_CANTOPEN)
+                throw EDatabaseError("Não foi possível abrir o arquivo do banco de dados \"" + uri + "\": " +
+                                     SystemReason(sqlite3_system_errno(db_)) + ". " + kFolderAdvice);
             if (r != SQLITE_DONE) sqliteFail(db_);
             // a page cache that holds a stand-in's working set (pages are taken only as needed); one
             // statement, the (plain) schema name quoted
@@ -429,6 +489,7 @@ void SqliteConnection::ExecNative(const std::string& sqlText) {
     char* err = nullptr;
     if (sqlite3_exec(db_, sqlText.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errmsg(db_);
+        if (msg == sqlite3_errmsg(db_)) msg = ErrorText(db_);
         sqlite3_free(err);
         throw EDatabaseError(msg);
     }
@@ -501,7 +562,7 @@ std::unique_ptr<Cursor> SqliteConnection::Execute(const std::string& sqlText, co
             sqlite3_stmt* st = nullptr;
             const char* tail = nullptr;
             if (sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &st, &tail) != SQLITE_OK) {
-                std::string msg = sqlite3_errmsg(db_);
+                std::string msg = ErrorText(db_);
                 sqlite3_finalize(st);
                 throw EDatabaseError(msg);
             }
@@ -521,7 +582,7 @@ std::unique_ptr<Cursor> SqliteConnection::Execute(const std::string& sqlText, co
             if (last && tr->isQuery && yields) {
                 int rc = sqlite3_step(st);
                 if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-                    std::string msg = sqlite3_errmsg(db_);
+                    std::string msg = ErrorText(db_);
                     sqlite3_finalize(st);
                     throw EDatabaseError(msg);
                 }
@@ -532,7 +593,7 @@ std::unique_ptr<Cursor> SqliteConnection::Execute(const std::string& sqlText, co
             while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             }
             if (rc != SQLITE_DONE) {
-                std::string msg = sqlite3_errmsg(db_);
+                std::string msg = ErrorText(db_);
                 sqlite3_finalize(st);
                 throw EDatabaseError(msg);
             }
