@@ -197,8 +197,9 @@ bool TForm::focusNextPrevChild(bool next) {
 
 bool TForm::MayLeaveFocus(QWidget* to) {
     QWidget* fw = QApplication::focusWidget();
-    if (!fw || fw == this || fw->window() != this) return true;
-    if (to == fw) return true;
+    if (!fw || fw == this || fw->window() != this || to == fw) return true;
+    // A control being hidden or disabled gives up the focus without being asked.
+    if (!fw->isVisible() || !fw->isEnabled()) return true;
     auto* check = dynamic_cast<TExitCheck*>(fw);
     if (!check) return true;
     QPointer<QWidget> guard(fw);

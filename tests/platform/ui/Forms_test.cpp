@@ -347,6 +347,12 @@ TEST(DateEdit, AClickOrAWheelTurnCannotLeaveAnImpossibleDate) {
     EXPECT_EQ(dateExits, 1);
     EXPECT_EQ(afterEnters, 1);
     EXPECT_EQ(boxes.Count(), 3);
+
+    // A field disabled while it holds the focus gives it up: it cannot keep it.
+    f.date->setFocus();
+    f.date->SetText("31/02/2024");
+    f.date->setEnabled(false);
+    EXPECT_NE(uitest::Focused(), f.date);
 }
 
 TEST(Label, ALongTextIsElidedAndShownWholeAsItsHint) {
