@@ -230,8 +230,11 @@ bool TForm::WindowPointerEvent(QEvent* e) {
         pos = static_cast<QWheelEvent*>(e)->position().toPoint();
         policy = Qt::WheelFocus;
     } else {
+        auto* m = static_cast<QMouseEvent*>(e);
+        // The second press of a double click that was refused is refused once, not asked again.
+        if (type == QEvent::MouseButtonDblClick && m->button() == refusedPress_) return true;
         refusedPress_ = Qt::NoButton;
-        pos = static_cast<QMouseEvent*>(e)->position().toPoint();
+        pos = m->position().toPoint();
     }
     QWidget* to = focusTargetAt(this, pos, policy);
     if (!to || to->hasFocus() || MayLeaveFocus(to)) return false;

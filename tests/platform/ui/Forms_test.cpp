@@ -334,6 +334,10 @@ TEST(DateEdit, AClickOrAWheelTurnCannotLeaveAnImpossibleDate) {
     click(f.after);
     wheel(combo);
     ASSERT_EQ(boxes.Count(), 3);
+    QTest::mouseDClick(f.windowHandle(), Qt::LeftButton, {}, f.after->mapTo(&f, QPoint(6, 6)));
+    // Its two presses are refused one by one (a desktop puts the box between them); the double click
+    // itself is not asked again.
+    EXPECT_EQ(boxes.Count(), 5);
     EXPECT_EQ(boxes.Last().Text, "A data \"31/02/2024\" não existe. Informe uma data válida (dd/mm/aaaa).");
     EXPECT_EQ(uitest::Focused(), f.date);
     EXPECT_FALSE(combo->view()->isVisible()) << "the list opened";
@@ -346,7 +350,7 @@ TEST(DateEdit, AClickOrAWheelTurnCannotLeaveAnImpossibleDate) {
     EXPECT_EQ(uitest::Focused(), f.after);
     EXPECT_EQ(dateExits, 1);
     EXPECT_EQ(afterEnters, 1);
-    EXPECT_EQ(boxes.Count(), 3);
+    EXPECT_EQ(boxes.Count(), 5);
 
     // A field disabled while it holds the focus gives it up: it cannot keep it.
     f.date->setFocus();
