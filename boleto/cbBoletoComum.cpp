@@ -414,8 +414,7 @@ rpt::TppLabel* TPreenchimento::CabecalhoLogos(int p, const std::vector<TLogo>& l
 
 bool TPreenchimento::Caber(rpt::TppLabel& l, double minimo) {
     if (!medidor_) medidor_ = rpt::CreateQtMeasurer();
-    while (l.Font.Size > minimo && medidor_->TextWidth(l.Font, l.Caption) > l.Width)
-        l.Font.Size = std::max(minimo, l.Font.Size - 0.5);
+    l.Font.Size = rpt::FitFontSize(*medidor_, l.Font, l.Caption, l.Width, minimo);
     return medidor_->TextWidth(l.Font, l.Caption) <= l.Width;
 }
 

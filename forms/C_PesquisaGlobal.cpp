@@ -87,9 +87,7 @@ void TF_PesquisaGlobal::FormShow(QObject*) {
 }
 
 void TF_PesquisaGlobal::B_PesquisaClick(QObject*) {
-    vinculaPadrao();
-    Query.Close();
-    Query.Open();
+    pesquisa::AbreOuMantem(Query, [this] { vinculaPadrao(); });
 }
 
 rtl::Variant TF_PesquisaGlobal::Open() {

@@ -272,10 +272,10 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick(QObject*) {
             sql.Insert(ordem >= 0 ? ordem : sql.Count(),
                        (linha.Linha.empty() ? "WHERE " : " AND ") + condicao);
         }
-        Query.Close();
-        Query.SQL().Assign(sql);
-        if (linha.Vincula) Query.ParamByName(pesquisa::kValorPesquisa).SetAsString(linha.Valor);
-        Query.Open();
+        pesquisa::AbreOuMantem(Query, [&] {
+            Query.SQL().Assign(sql);
+            if (linha.Vincula) Query.ParamByName(pesquisa::kValorPesquisa).SetAsString(linha.Valor);
+        });
     }
     const int rows = Query.RecordCount();
     if (rows >= 2)

@@ -6,11 +6,14 @@
 #include <charconv>
 #include <cctype>
 #include <cmath>
+#include <memory>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -136,18 +139,42 @@ void TNumEditLogic::limitDecimals(TNumEditState& s, char& key, bool& beep) const
     }
 }
 
+namespace {
+// Whether the marks in the text group its digits in thousands: one to three digits, not led by a
+// zero, then groups of the mark and three digits ("1.234", "12.345.678"), no digit after them.
+bool GroupsThousands(const std::string& text, char mark) {
+    size_t i = 0;
+    while (i < text.size() && !isDigit(text[i]) && text[i] != mark) ++i; // a sign, blanks, "R$ "
+    const size_t from = i;
+    while (i < text.size() && isDigit(text[i])) ++i;
+    if (i == from || i - from > 3 || text[from] == '0') return false;
+    size_t groups = 0;
+    while (i < text.size() && text[i] == mark) {
+        if (i + 4 > text.size() || !isDigit(text[i + 1]) || !isDigit(text[i + 2]) || !isDigit(text[i + 3]))
+            return false;
+        i += 4;
+        ++groups;
+    }
+    for (; i < text.size(); ++i)
+        if (isDigit(text[i])) return false;
+    return groups > 0;
+}
+} // namespace
+
 std::string TNumEditLogic::Normalize(const std::string& text) const {
     const char sep = Separator();
     const char foreign = sep == ',' ? '.' : ',';
     // Which mark is the decimal point: the last of both kinds when both occur, the module's own
-    // separator, or a foreign mark that occurs once (several foreign marks group thousands).
+    // separator, or a foreign mark that occurs once and does not group the digits in thousands
+    // ("1234.5" is 1234,5; "1.234" is 1234; several foreign marks group thousands).
     const auto lastSep = text.rfind(sep), lastForeign = text.rfind(foreign);
     size_t decimalAt = std::string::npos;
     if (lastSep != std::string::npos && lastForeign != std::string::npos)
         decimalAt = std::max(lastSep, lastForeign);
     else if (lastSep != std::string::npos)
         decimalAt = text.find(sep);
-    else if (lastForeign != std::string::npos && text.find(foreign) == lastForeign)
+    else if (lastForeign != std::string::npos && text.find(foreign) == lastForeign &&
+             !GroupsThousands(text, foreign))
         decimalAt = lastForeign;
 
     std::string out;
@@ -344,7 +371,8 @@ void TNumEdit::keyPressEvent(QKeyEvent* e) {
         OnKeyDown(this, key, shift);
         if (key == 0) return e->accept();
     }
-    char c = ui::CharOf(*e);
+    // Shift+Insert pastes as Ctrl+V does: through the same clean-up.
+    char c = e->matches(QKeySequence::Paste) ? static_cast<char>(ui::KEY_CTRL_V) : ui::CharOf(*e);
     if (c == 0) {
         // Navigation and deletion keys are the edit's; other characters are no number.
         if (e->text().isEmpty() || !e->text().at(0).isPrint()) return QLineEdit::keyPressEvent(e);
@@ -365,10 +393,31 @@ void TNumEdit::keyPressEvent(QKeyEvent* e) {
     if (!(r.State == state())) apply(r.State);
 }
 
+void TNumEdit::contextMenuEvent(QContextMenuEvent* e) {
+    // The edit's own menu, its paste going through the clean-up as Ctrl+V does.
+    std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    for (QAction* a : menu->actions())
+        if (QObject::disconnect(a, &QAction::triggered, this, &QLineEdit::paste) ||
+            QObject::disconnect(a, SIGNAL(triggered()), this, SLOT(paste()))) {
+            a->setObjectName(QStringLiteral("edit-paste"));
+            QObject::connect(a, &QAction::triggered, this, [this] { Paste(); });
+        }
+    menu->exec(e->globalPos());
+}
+
+void TNumEdit::Paste() {
+    if (isReadOnly()) return;
+    const TNumEditKeyResult r =
+        logic_.KeyPress(state(), ui::KEY_CTRL_V, ui::S(QGuiApplication::clipboard()->text()));
+    if (r.Beep) QApplication::beep();
+    if (!(r.State == state())) apply(r.State);
+}
+
 void TNumEdit::focusInEvent(QFocusEvent* e) {
     const double v = Value();
     if (TNumEditLogic::FitsFixed(v)) setText(ui::Q(logic_.FixedText(v)));
     QLineEdit::focusInEvent(e);
+    entered_ = true;
     clickFocus_ = e->reason() == Qt::MouseFocusReason;
     if (OnEnter && e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason)
         ui::Application().Guard(this, [this] { OnEnter(this); });
@@ -377,9 +426,10 @@ void TNumEdit::focusInEvent(QFocusEvent* e) {
 
 void TNumEdit::focusOutEvent(QFocusEvent* e) {
     clickFocus_ = false;
-    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason)
+    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason || !entered_)
         return QLineEdit::focusOutEvent(e);
     if (!CheckRange()) return;
+    entered_ = false;
     QLineEdit::focusOutEvent(e);
     update();
     if (OnExit && !ui::Application().Guard(this, [this] { OnExit(this); })) setFocus(Qt::OtherFocusReason);

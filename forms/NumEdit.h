@@ -54,7 +54,8 @@ public:
     TNumEditKeyResult KeyPress(const TNumEditState& state, char key, const std::string& clipboard = {}) const;
 
     // Pasted text in the module's format: digits, a leading sign, at most one separator (the module's,
-    // or a single foreign one taken for it), at most Decimals digits after it.
+    // or a single foreign one taken for it unless it groups the digits in thousands, "1.234"), at
+    // most Decimals digits after it.
     std::string Normalize(const std::string& text) const;
 
 private:
@@ -97,6 +98,8 @@ public:
     bool CheckRange();
     // The text painted while not focused.
     std::string DisplayText() const;
+    // Pastes the clipboard's text through the clean-up (Ctrl+V, Shift+Insert and the edit's menu).
+    void Paste();
     const TNumEditLogic& Logic() const { return logic_; }
 
 protected:
@@ -106,6 +109,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     TNumEditState state() const;
@@ -117,6 +121,9 @@ private:
     bool showSeparator_ = true;
     bool focusedByClick_ = false;
     bool clickFocus_ = false;
+    // The field was entered: only then does losing the focus leave it (a focus handed back at once,
+    // because the control it came from refused to be left, never arrived here).
+    bool entered_ = false;
 };
 
 } // namespace forms

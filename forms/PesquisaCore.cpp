@@ -89,6 +89,31 @@ TPredicado Predicado(const std::string& operador, const std::string& valor) {
     return {std::string(o->comparacao) + " :" + kValorPesquisa, o->antes + rtl::Trim(valor) + o->depois};
 }
 
+void AbreOuMantem(db::TQuery& query, const std::function<void()>& prepara) {
+    rtl::TStringList antes;
+    antes.Assign(query.SQL().Lines());
+    db::TParams valores;
+    valores.Assign(query.Params());
+    const bool aberta = query.Active();
+    try {
+        query.Close();
+        prepara();
+        query.Open();
+    } catch (...) {
+        query.Close();
+        query.SQL().Assign(antes);
+        query.Params().AssignValues(valores);
+        if (aberta) {
+            try {
+                query.Open();
+            } catch (...) {
+                // The statement that listed the rows a moment ago: its failure is not the one to tell.
+            }
+        }
+        throw;
+    }
+}
+
 bool CampoTexto(db::TFieldType t) {
     return t == db::TFieldType::ftString || t == db::TFieldType::ftMemo;
 }
@@ -350,10 +375,10 @@ void TPesquisaFiltroForm::Filtra() {
     filtro.Valor = Word_Search->Text();
     const TLinhaFiltro linha = MontaFiltro(filtro);
 
-    Query.Close();
-    Query.SQL().Assign(AplicaFiltro(Query.SQL().Lines(), linha.Linha));
-    if (linha.Vincula) Query.ParamByName(kValorPesquisa).SetAsString(linha.Valor);
-    Query.Open();
+    AbreOuMantem(Query, [&] {
+        Query.SQL().Assign(AplicaFiltro(Query.SQL().Lines(), linha.Linha));
+        if (linha.Vincula) Query.ParamByName(kValorPesquisa).SetAsString(linha.Valor);
+    });
 }
 
 void TPesquisaFiltroForm::DBGrid1TitleClick(ui::TColumn& Column) {

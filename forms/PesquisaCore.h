@@ -12,6 +12,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Grid.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,11 @@ std::string OrdenaTextoPorColuna(const std::string& texto, const std::string& fi
 
 // Whether a field type holds text (filters convert case of text columns only).
 bool CampoTexto(db::TFieldType t);
+
+// Closes the query, lets prepara set its new statement and values and opens it. When that fails (a
+// search text the database refuses), the statement and values it had come back and it opens on them
+// again, so the list stays as it was; the failure then goes on to the caller (the error window).
+void AbreOuMantem(db::TQuery& query, const std::function<void()>& prepara);
 
 // ---------------------------------------------------------------------------------------------
 // The common window

@@ -38,23 +38,26 @@ struct Column {
     double left, width;
     rpt::TAlignment alignment;
     const char* format;
+    bool number; // a number too wide for its column is printed smaller, never cut
 };
 constexpr auto L = rpt::TAlignment::taLeftJustify;
 constexpr auto R = rpt::TAlignment::taRightJustify;
 const Column kColumns[] = {
-    {"O.C.", "id_ordem_compra_gado", "O.C.", 0.53, 6.70, L, ""},
-    {"Nota", "nota_entrada", "Nota", 8.47, 6.88, R, ""},
-    {"Data Compra", "DATA_COMPRA", "Data Compra", 16.75, 13.76, L, ""},
-    {"Data Abate", "DATA_ABATE", "Data Abate", 31.36, 11.38, L, ""},
-    {"Pecuarista", "PECUARISTA_CODIGO", "Pecuarista", 43.70, 10.58, R, ""},
-    {"Razão Social", "PECUARISTA_NOME", "Razão Social", 55.24, 35.67, L, ""},
-    {"CPF/CNPJ", "PECUARISTA_CPF_CNPJ", "CNPJ/CPF", 92.09, 18.79, L, ""},
-    {"Propriedade Rural", "PROPRIEDADE_DESCRICAO", "Propriedade Rural", 111.83, 27.79, L, ""},
-    {"Cidade", "PROPRIEDADE_CIDADE", "Cidade", 140.22, 25.24, L, ""},
-    {"UF", "PROPRIEDADE_UF", "UF", 166.06, 3.18, L, ""},
-    {"Cabeças", "QUANTIDADE_CABECAS", "Cabeças", 170.67, 8.73, R, ""},
-    {"Valor Total Nota", "TOTAL_ACERTO_NF", "Valor Total Nota", 180.44, 16.31, R, "#,0.00;-#,0.00"},
+    {"O.C.", "id_ordem_compra_gado", "O.C.", 0.53, 6.70, L, "", true},
+    {"Nota", "nota_entrada", "Nota", 8.47, 6.88, R, "", true},
+    {"Data Compra", "DATA_COMPRA", "Data Compra", 16.75, 13.76, L, "", false},
+    {"Data Abate", "DATA_ABATE", "Data Abate", 31.36, 11.38, L, "", false},
+    {"Pecuarista", "PECUARISTA_CODIGO", "Pecuarista", 43.70, 10.58, R, "", true},
+    {"Razão Social", "PECUARISTA_NOME", "Razão Social", 55.24, 35.67, L, "", false},
+    {"CPF/CNPJ", "PECUARISTA_CPF_CNPJ", "CNPJ/CPF", 92.09, 18.79, L, "", false},
+    {"Propriedade Rural", "PROPRIEDADE_DESCRICAO", "Propriedade Rural", 111.83, 27.79, L, "", false},
+    {"Cidade", "PROPRIEDADE_CIDADE", "Cidade", 140.22, 25.24, L, "", false},
+    {"UF", "PROPRIEDADE_UF", "UF", 166.06, 3.18, L, "", false},
+    {"Cabeças", "QUANTIDADE_CABECAS", "Cabeças", 170.67, 8.73, R, "", true},
+    {"Valor Total Nota", "TOTAL_ACERTO_NF", "Valor Total Nota", 180.44, 16.31, R, "#,0.00;-#,0.00", true},
 };
+// The smallest type a number is printed in to fit its box (points).
+constexpr double kMenorFonteNumero = 4;
 
 template <class T>
 T& Text(rpt::TppBand& band, const std::string& name, double left, double top, double width, double height,
@@ -153,30 +156,28 @@ TF_RRelacaoCompraGadoPeriodo::~TF_RRelacaoCompraGadoPeriodo() {
     if (F_RRelacaoCompraGadoPeriodo == this) F_RRelacaoCompraGadoPeriodo = nullptr;
 }
 
-void TF_RRelacaoCompraGadoPeriodo::BuildReport() {
-    rpt::TppReport& r = ppReport;
+TLayoutCompraGado MontaLayoutCompraGado(rpt::TppReport& r) {
+    TLayoutCompraGado out;
     r.PrinterSetup = {};
     r.PrinterSetup.DocumentName = "Report";
     r.DeviceType = "Screen";
-    r.DataPipeline = &ppBDEPipeline1;
     const double W = r.PrinterSetup.PrintableWidth();
 
     rpt::TppBand& h = r.Header();
     h.Height = 35.72;
-    h.BeforePrint = [this](bool& p) { ppHeaderBandBeforePrint(p); };
-    ppImage1 = &h.Add<rpt::TppImage>("ppImage1");
-    ppImage1->Left = 0.79;
-    ppImage1->Top = 0.79;
-    ppImage1->Width = 48.15;
-    ppImage1->Height = 16.40;
-    ppImage1->Stretch = true;
-    ppImage1->MaintainAspectRatio = false;
+    out.Logo = &h.Add<rpt::TppImage>("ppImage1");
+    out.Logo->Left = 0.79;
+    out.Logo->Top = 0.79;
+    out.Logo->Width = 48.15;
+    out.Logo->Height = 16.40;
+    out.Logo->Stretch = true;
+    out.Logo->MaintainAspectRatio = false;
     Text<rpt::TppLabel>(h, "ppLabel1", 60, 4, W - 60, 7, 16, true, false, R).Caption =
         "Relação Compra Gado por Período";
     Line(h, "ppLine1", 18.26, W);
     const char* captions[] = {"Empresa:", "Período:", "Pecuarista:"};
     const double tops[] = {19.58, 23.28, 26.99};
-    rpt::TppLabel** targets[] = {&txtEmpresaRpt, &txtPeriodoRpt, &txtPecuaristaRpt};
+    rpt::TppLabel** targets[] = {&out.Empresa, &out.Periodo, &out.Pecuarista};
     const char* names[] = {"txtEmpresaRpt", "txtPeriodoRpt", "txtPecuaristaRpt"};
     for (int i = 0; i < 3; ++i) {
         Text<rpt::TppLabel>(h, std::string("ppLabelFiltro") + std::to_string(i + 1), 5, tops[i], 18.3, 3.4, 7,
@@ -204,16 +205,16 @@ void TF_RRelacaoCompraGadoPeriodo::BuildReport() {
         t.DataField = c.field;
         t.DisplayFormat = c.format;
         t.Clip = true;
+        if (c.number) t.MinFontSize = kMenorFonteNumero;
     }
 
     rpt::TppBand& f = r.Footer();
     f.Height = 5.03;
-    f.BeforePrint = [this](bool& p) { ppFooterBandBeforePrint(p); };
     Line(f, "ppLine4", 0, W);
     auto& maker = Text<rpt::TppLabel>(f, "ppLabel2", 0, 0.8, 60, 4, 9);
     maker.Caption = "VELTRANA Software";
     maker.Font.Name = "Verdana";
-    ppNomeUsuario = &Text<rpt::TppLabel>(f, "ppNomeUsuario", 79.38, 0.8, 40, 4, 9);
+    out.NomeUsuario = &Text<rpt::TppLabel>(f, "ppNomeUsuario", 79.38, 0.8, 40, 4, 9);
     Text<rpt::TppLabel>(f, "ppLabel4", 120.65, 0.6, 16, 4.2, 10).Caption = "Emissão:";
     auto& when = Text<rpt::TppSystemVariable>(f, "ppSystemVariable1", 136.5, 0.6, 40, 4.2, 10);
     when.VarType = rpt::TppVarType::vtPrintDateTime;
@@ -222,16 +223,38 @@ void TF_RRelacaoCompraGadoPeriodo::BuildReport() {
     auto& page = Text<rpt::TppSystemVariable>(f, "ppSystemVariable2", 190, 0.6, W - 190, 4.2, 10, false, false, R);
     page.VarType = rpt::TppVarType::vtPageNo;
 
+    // The totals under their columns: the heads' box ends where the heads column ends, the value's is
+    // the value column, so neither reaches into the other; a total too wide for its box is printed
+    // smaller.
+    const Column& cabecas = kColumns[10];
+    const Column& valor = kColumns[11];
     rpt::TppBand& s = r.Summary();
     s.Height = 13.23;
     Line(s, "ppLine5", 0, W);
     Text<rpt::TppLabel>(s, "ppLabel6", 0, 1, 20, 3.4, 7, true).Caption = "TOTAL";
-    auto& heads = Text<rpt::TppDBCalc>(s, "ppDBCalc1", 160.67, 1.2, 18.73, 3, 6, false, false, R);
+    const double headsLeft = 160.67;
+    auto& heads = Text<rpt::TppDBCalc>(s, "ppDBCalc1", headsLeft, 1.2, cabecas.left + cabecas.width - headsLeft, 3, 6,
+                                       false, false, R);
     heads.DataField = "QUANTIDADE_CABECAS";
-    auto& value = Text<rpt::TppDBCalc>(s, "ppDBCalc2", 176.44, 1.2, 20.31, 3, 6, false, false, R);
+    heads.MinFontSize = kMenorFonteNumero;
+    auto& value = Text<rpt::TppDBCalc>(s, "ppDBCalc2", valor.left, 1.2, valor.width, 3, 6, false, false, R);
     value.DataField = "TOTAL_ACERTO_NF";
     value.DisplayFormat = "#,0.00;-#,0.00";
+    value.MinFontSize = kMenorFonteNumero;
     Line(s, "ppLine6", 5.29, W);
+    return out;
+}
+
+void TF_RRelacaoCompraGadoPeriodo::BuildReport() {
+    const TLayoutCompraGado l = MontaLayoutCompraGado(ppReport);
+    ppReport.DataPipeline = &ppBDEPipeline1;
+    ppImage1 = l.Logo;
+    txtEmpresaRpt = l.Empresa;
+    txtPeriodoRpt = l.Periodo;
+    txtPecuaristaRpt = l.Pecuarista;
+    ppNomeUsuario = l.NomeUsuario;
+    ppReport.Header().BeforePrint = [this](bool& p) { ppHeaderBandBeforePrint(p); };
+    ppReport.Footer().BeforePrint = [this](bool& p) { ppFooterBandBeforePrint(p); };
 }
 
 void TF_RRelacaoCompraGadoPeriodo::FormShow(QObject* Sender) {

@@ -17,6 +17,17 @@
 
 namespace reports {
 
+// The report's layout (bands, texts, lines) on an empty report, without data pipeline or handlers;
+// the components the report window fills are handed back.
+struct TLayoutCompraGado {
+    rpt::TppImage* Logo = nullptr;
+    rpt::TppLabel* Empresa = nullptr;
+    rpt::TppLabel* Periodo = nullptr;
+    rpt::TppLabel* Pecuarista = nullptr;
+    rpt::TppLabel* NomeUsuario = nullptr;
+};
+TLayoutCompraGado MontaLayoutCompraGado(rpt::TppReport& report);
+
 class TF_RRelacaoCompraGadoPeriodo : public forms::TF_Print_Form5 {
 public:
     explicit TF_RRelacaoCompraGadoPeriodo(QWidget* parent = nullptr);

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +30,50 @@ SetupRegistry& registry() {
     return r;
 }
 
-[[noreturn]] void sqliteFail(sqlite3* db) { throw EDatabaseError(sqlite3_errmsg(db)); }
+const char* const kFolderAdvice =
+    "O banco de dados lê e grava os arquivos .db dessa pasta e, ao gravar, cria nela um arquivo de diário: "
+    "verifique se a pasta existe e se o usuário do sistema pode ler e gravar nela e nos seus arquivos.";
+
+// The reason the system gave for a file it could not open or write, in the user's words.
+std::string SystemReason(int err) {
+    switch (err) {
+    case EACCES:
+    case EPERM: return "o usuário do sistema não tem permissão de acesso";
+    case EROFS: return "o disco ou a pasta está montado somente para leitura";
+    case ENOSPC: return "o disco está cheio";
+    case ENOENT: return "o arquivo ou a pasta não existe";
+    case EISDIR: return "no lugar do arquivo há uma pasta";
+    case EMFILE:
+    case ENFILE: return "há arquivos abertos demais";
+    default: return err ? "erro do sistema " + std::to_string(err) : "motivo não informado pelo sistema";
+    }
+}
+
+// What the user reads for a failure: SQLite's texts for what the user can set right (a search text
+// too long for LIKE, files or a folder that cannot be opened or written) in the user's language,
+// naming the folder and what to do; the others as SQLite gives them.
+std::string ErrorText(sqlite3* db, const std::string& folder) {
+    const std::string msg = sqlite3_errmsg(db);
+    const int code = sqlite3_extended_errcode(db) & 0xFF;
+    if (msg == "LIKE or GLOB pattern too complex") {
+        const int limit = sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
+        return "O texto de pesquisa é longo demais: a pesquisa aceita até " +
+               rtl::FormatFloat("#,##0", static_cast<double>(limit)) +
+               " bytes. Informe um texto de pesquisa mais curto.";
+    }
+    if (code == SQLITE_CANTOPEN || code == SQLITE_READONLY) {
+        const std::string where = folder.empty() ? "do banco de dados" : "da pasta \"" + folder + "\"";
+        const std::string reason = code == SQLITE_READONLY ? "os arquivos ou a pasta só podem ser lidos"
+                                                           : SystemReason(sqlite3_system_errno(db));
+        return "Não foi possível abrir ou gravar os arquivos do banco de dados " + where + ": " + reason + ". " +
+               kFolderAdvice;
+    }
+    return msg;
+}
+
+[[noreturn]] void sqliteFail(sqlite3* db, const std::string& folder = {}) {
+    throw EDatabaseError(ErrorText(db, folder));
+}
 
 // A schema name as the stand-in's folder may give it: a letter, then letters, digits and '_'.
 bool PlainSchemaName(std::string_view s) {
@@ -98,8 +142,9 @@ rtl::Variant plainValue(sqlite3_value* v) {
 
 class SqliteCursor : public Cursor {
 public:
-    SqliteCursor(sqlite3* db, sqlite3_stmt* st, std::shared_ptr<const oracle::Translation> tr, bool firstStepped, bool hasRow)
-        : db_(db), st_(st), tr_(std::move(tr)), pending_(firstStepped), hasRow_(hasRow) {
+    SqliteCursor(sqlite3* db, sqlite3_stmt* st, std::shared_ptr<const oracle::Translation> tr, bool firstStepped,
+                 bool hasRow, std::string folder)
+        : db_(db), st_(st), tr_(std::move(tr)), pending_(firstStepped), hasRow_(hasRow), folder_(std::move(folder)) {
         int n = sqlite3_column_count(st_);
         cols_.resize(static_cast<size_t>(n));
         fixed_.resize(static_cast<size_t>(n), true);
@@ -130,7 +175,7 @@ public:
         } else {
             int rc = sqlite3_step(st_);
             if (rc == SQLITE_DONE) return false;
-            if (rc != SQLITE_ROW) sqliteFail(db_);
+            if (rc != SQLITE_ROW) sqliteFail(db_, folder_);
         }
         size_t n = cols_.size();
         row.resize(n);
@@ -173,6 +218,7 @@ private:
     std::vector<bool> fixed_;
     bool pending_;
     bool hasRow_;
+    std::string folder_; // named by the errors of files that cannot be opened or written
 };
 
 void bindOne(sqlite3* db, sqlite3_stmt* st, int idx, const StatementParam& p) {
@@ -379,6 +425,10 @@ SqliteConnection::SqliteConnection(const rtl::TStringList& params, const AliasIn
             std::vector<fs::path> files;
             for (const auto& e : fs::directory_iterator(alias_.path, ec))
                 if (e.is_regular_file() && e.path().extension() == ".db") files.push_back(e.path());
+            // A folder that cannot be listed has no schemas to offer: that is said, not skipped.
+            if (ec)
+                throw EDatabaseError("Não foi possível ler a pasta do banco de dados \"" + alias_.path + "\": " +
+                                     SystemReason(ec.value()) + ". " + kFolderAdvice);
             std::sort(files.begin(), files.end());
             for (const auto& f : files) {
                 // The file's stem is the schema's name: only a plain name is taken.
@@ -396,7 +446,10 @@ SqliteConnection::SqliteConnection(const rtl::TStringList& params, const AliasIn
             sqlite3_bind_text(st, 2, schema.c_str(), -1, SQLITE_TRANSIENT);
             int r = sqlite3_step(st);
             sqlite3_finalize(st);
-            if (r != SQLITE_DONE) sqliteFail(db_);
+            if (r != SQLITE_DONE && (sqlite3_extended_errcode(db_) & 0xFF) == SQLITE_CANTOPEN)
+                throw EDatabaseError("Não foi possível abrir o arquivo do banco de dados \"" + uri + "\": " +
+                                     SystemReason(sqlite3_system_errno(db_)) + ". " + kFolderAdvice);
+            if (r != SQLITE_DONE) sqliteFail(db_, Folder());
             // a page cache that holds a stand-in's working set (pages are taken only as needed); one
             // statement, the (plain) schema name quoted
             st = nullptr;
@@ -404,7 +457,7 @@ SqliteConnection::SqliteConnection(const rtl::TStringList& params, const AliasIn
             check(db_, sqlite3_prepare_v2(db_, pragma.c_str(), -1, &st, nullptr));
             r = sqlite3_step(st);
             sqlite3_finalize(st);
-            if (r != SQLITE_DONE && r != SQLITE_ROW) sqliteFail(db_);
+            if (r != SQLITE_DONE && r != SQLITE_ROW) sqliteFail(db_, Folder());
         }
         oracle_functions::Register(*this);
         std::vector<std::pair<std::string, ConnectionSetup>> setups;
@@ -421,6 +474,10 @@ SqliteConnection::SqliteConnection(const rtl::TStringList& params, const AliasIn
     }
 }
 
+std::string SqliteConnection::Folder() const {
+    return alias_.path.compare(0, 7, "memory:") == 0 ? std::string() : alias_.path;
+}
+
 SqliteConnection::~SqliteConnection() {
     if (db_) sqlite3_close_v2(db_);
 }
@@ -429,6 +486,7 @@ void SqliteConnection::ExecNative(const std::string& sqlText) {
     char* err = nullptr;
     if (sqlite3_exec(db_, sqlText.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errmsg(db_);
+        if (msg == sqlite3_errmsg(db_)) msg = ErrorText(db_, Folder());
         sqlite3_free(err);
         throw EDatabaseError(msg);
     }
@@ -501,7 +559,7 @@ std::unique_ptr<Cursor> SqliteConnection::Execute(const std::string& sqlText, co
             sqlite3_stmt* st = nullptr;
             const char* tail = nullptr;
             if (sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &st, &tail) != SQLITE_OK) {
-                std::string msg = sqlite3_errmsg(db_);
+                std::string msg = ErrorText(db_, Folder());
                 sqlite3_finalize(st);
                 throw EDatabaseError(msg);
             }
@@ -521,18 +579,18 @@ std::unique_ptr<Cursor> SqliteConnection::Execute(const std::string& sqlText, co
             if (last && tr->isQuery && yields) {
                 int rc = sqlite3_step(st);
                 if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-                    std::string msg = sqlite3_errmsg(db_);
+                    std::string msg = ErrorText(db_, Folder());
                     sqlite3_finalize(st);
                     throw EDatabaseError(msg);
                 }
                 if (rowsAffected) *rowsAffected = 0;
-                return std::make_unique<SqliteCursor>(db_, st, tr, true, rc == SQLITE_ROW);
+                return std::make_unique<SqliteCursor>(db_, st, tr, true, rc == SQLITE_ROW, Folder());
             }
             int rc;
             while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             }
             if (rc != SQLITE_DONE) {
-                std::string msg = sqlite3_errmsg(db_);
+                std::string msg = ErrorText(db_, Folder());
                 sqlite3_finalize(st);
                 throw EDatabaseError(msg);
             }

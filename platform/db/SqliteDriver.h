@@ -51,6 +51,8 @@ public:
     void ExecNative(const std::string& sql);
     sqlite3* Raw() const { return db_; }
     const AliasInfo& Alias() const { return alias_; }
+    // The folder of the database files (empty for a database in memory).
+    std::string Folder() const;
     const rtl::TStringList& Params() const { return params_; }
     rtl::TDateTime SysDate() const; // the server clock
 

@@ -94,6 +94,14 @@ std::vector<std::string> TPaginator::WrapText(TTextMeasurer& m, const TReportFon
     return lines;
 }
 
+double FitFontSize(TTextMeasurer& m, const TReportFont& font, const std::string& text, double width,
+                   double minimum) {
+    TReportFont f = font;
+    while (f.Size > minimum && m.TextWidth(f, text) > width + kEps)
+        f.Size = std::max(minimum, f.Size - 0.5);
+    return f.Size;
+}
+
 std::vector<TPage> PreparePages(TppReport& report) {
     std::vector<TPage> pages;
     TPaginator(report).Run([&](TPage&& page) {
@@ -405,10 +413,20 @@ void TPaginator::Emit(TppBand& band, double top) {
             auto* t = static_cast<TppTextComponent*>(&c);
             // Data and captions as pages and PDF files hold them (a Windows-1252 name reads as such).
             std::string text = rtl::FileText(TextOf(part));
+            // A text that does not fit its box gets smaller type (down to its floor), not its
+            // neighbour's room.
+            const TReportFont* font = &t->Font;
+            TReportFont fitted;
+            if (t->MinFontSize > 0 && t->MinFontSize < t->Font.Size && !t->WordWrap && t->Width > 0 &&
+                !text.empty() && Measurer().TextWidth(t->Font, text) > t->Width + kEps) {
+                fitted = t->Font;
+                fitted.Size = FitFontSize(Measurer(), t->Font, text, t->Width, t->MinFontSize);
+                font = &fitted;
+            }
             double top = 0, bottom = -1;
             const bool clip =
-                NeedsClip(t->Clip, t->WordWrap, t->Font, t->Alignment, text, t->Width, t->Height, top, bottom);
-            page_.Items.push_back(TPageText{x, y, t->Width, t->Height, std::move(text), FontOf(part, t->Font),
+                NeedsClip(t->Clip, t->WordWrap, *font, t->Alignment, text, t->Width, t->Height, top, bottom);
+            page_.Items.push_back(TPageText{x, y, t->Width, t->Height, std::move(text), FontOf(part, *font),
                                             t->Alignment, t->Color, clip, t->WordWrap, top, bottom});
             continue;
         }

@@ -37,6 +37,11 @@ public:
     }
 };
 
+// The size, at most font.Size and not below minimum, at which text fits width on one line: smaller by
+// half a point at a time until it fits or reaches the minimum (where it may still not fit).
+double FitFontSize(TTextMeasurer& m, const TReportFont& font, const std::string& text, double width,
+                   double minimum);
+
 // The sink may return false to stop printing after that page.
 using TPageSink = std::function<bool(TPage&&)>;
 

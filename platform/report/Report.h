@@ -76,6 +76,9 @@ public:
     TColor Color = clNone; // background
     bool Clip = false;     // cut the text at the component's box
     bool WordWrap = false; // several lines inside the box (memos always wrap)
+    // A one-line text wider than its box is printed in smaller type, half a point at a time down to
+    // this size, until it fits (0: never); the box stays as laid out.
+    double MinFontSize = 0;
 };
 
 class TppLabel : public TppTextComponent {

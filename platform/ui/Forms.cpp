@@ -4,8 +4,11 @@
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QShowEvent>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <utility>
 
@@ -24,6 +27,35 @@ int qtKeyForChar(char c) {
     case KEY_BACKSPACE: return Qt::Key_Backspace;
     default: return static_cast<unsigned char>(c);
     }
+}
+// Whether a control takes the focus by this policy (its focus proxy too), as Qt decides on a click
+// or a wheel turn.
+bool takesFocus(QWidget* w, Qt::FocusPolicy policy) {
+    QWidget* f = w;
+    while (f->focusProxy()) f = f->focusProxy();
+    if ((w->focusPolicy() & policy) != policy) return false;
+    return w == f || (f->focusPolicy() & policy) == policy;
+}
+
+// The control a click or wheel turn at `pos` (window coordinates) gives the focus to, as Qt's own
+// focus step walks from the widget under the pointer up to the window; nullptr when none takes it.
+QWidget* focusTargetAt(QWidget* window, QPoint pos, Qt::FocusPolicy policy) {
+    QWidget* w = window->childAt(pos);
+    if (!w) w = window;
+    QPoint local = w->mapFrom(window, pos);
+    while (w) {
+        if (w->isEnabled() && w->rect().contains(local) && takesFocus(w, policy)) {
+            QWidget* f = w;
+            while (f->focusProxy()) f = f->focusProxy();
+            return f;
+        }
+        if (w->isWindow()) break;
+        QWidget* f = w->focusProxy() ? w->focusProxy() : w;
+        if (f->hasFocus()) break;
+        local += w->pos();
+        w = w->parentWidget();
+    }
+    return nullptr;
 }
 } // namespace
 
@@ -157,6 +189,59 @@ bool TForm::SetActiveControl(QWidget* w) {
 
 void TForm::SelectNext(bool forward) { focusNextPrevChild(forward); }
 
+bool TForm::focusNextPrevChild(bool next) {
+    // A refused exit keeps the focus; Tab is still taken (it moves nothing else).
+    if (!MayLeaveFocus()) return true;
+    return QDialog::focusNextPrevChild(next);
+}
+
+bool TForm::MayLeaveFocus(QWidget* to) {
+    QWidget* fw = QApplication::focusWidget();
+    if (!fw || fw == this || fw->window() != this || to == fw) return true;
+    // A control being hidden or disabled gives up the focus without being asked.
+    if (!fw->isVisible() || !fw->isEnabled()) return true;
+    auto* check = dynamic_cast<TExitCheck*>(fw);
+    if (!check) return true;
+    QPointer<QWidget> guard(fw);
+    if (Application().Guard(fw, [&] { check->CheckExit(); })) return true;
+    // The box that told the refusal may have taken the focus: it goes back to the control.
+    if (guard && QApplication::focusWidget() != fw) {
+        const bool before = std::exchange(restoring_, true);
+        fw->setFocus(Qt::OtherFocusReason);
+        restoring_ = before;
+    }
+    return false;
+}
+
+bool TForm::WindowPointerEvent(QEvent* e) {
+    const auto type = e->type();
+    if (type == QEvent::MouseButtonRelease) {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (refusedPress_ == Qt::NoButton || m->button() != refusedPress_) return false;
+        refusedPress_ = Qt::NoButton;
+        return true;
+    }
+    // A press (or wheel turn) that would hand the focus to another control: the focused one is
+    // asked first. Presses into an open popup or a grab are not the window's.
+    if (QApplication::activePopupWidget() || QWidget::mouseGrabber()) return false;
+    QPoint pos;
+    Qt::FocusPolicy policy = Qt::ClickFocus;
+    if (type == QEvent::Wheel) {
+        pos = static_cast<QWheelEvent*>(e)->position().toPoint();
+        policy = Qt::WheelFocus;
+    } else {
+        auto* m = static_cast<QMouseEvent*>(e);
+        // The second press of a double click that was refused is refused once, not asked again.
+        if (type == QEvent::MouseButtonDblClick && m->button() == refusedPress_) return true;
+        refusedPress_ = Qt::NoButton;
+        pos = m->position().toPoint();
+    }
+    QWidget* to = focusTargetAt(this, pos, policy);
+    if (!to || to->hasFocus() || MayLeaveFocus(to)) return false;
+    if (type != QEvent::Wheel) refusedPress_ = static_cast<QMouseEvent*>(e)->button();
+    return true;
+}
+
 bool TForm::RunExit(QWidget* w) {
     auto* check = dynamic_cast<TExitCheck*>(w);
     TControlEvents* ev = FindEvents(w);
@@ -232,8 +317,18 @@ bool TForm::HandleKey(QWidget* target, QKeyEvent* e) {
 }
 
 bool TForm::eventFilter(QObject* watched, QEvent* e) {
-    if (destroyed_ || !watched->isWidgetType()) return false;
+    if (destroyed_) return false;
     const auto type = e->type();
+    if (!watched->isWidgetType()) {
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+            type != QEvent::MouseButtonRelease && type != QEvent::Wheel)
+            return false;
+        if (watched != windowHandle()) return false;
+        QPointer<TForm> self(this);
+        bool refused = false;
+        if (!Application().Guard(this, [&] { refused = WindowPointerEvent(e); })) refused = true;
+        return refused || !self;
+    }
     if (type != QEvent::KeyPress && type != QEvent::FocusIn && type != QEvent::FocusOut) return false;
     auto* w = static_cast<QWidget*>(watched);
     if (w->window() != this) return false;

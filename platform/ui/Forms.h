@@ -88,6 +88,11 @@ public:
     // exception keeps the focus there. Called by the window's focus tracking; public for controls
     // that manage their own exit.
     bool RunExit(QWidget* w);
+    // Asks the focused control's exit check whether the focus may leave it for `to` (nullptr: the
+    // next control, not known yet), before anything moves: a refusal is told by the check, and the
+    // focus stays where it is. Tab, Enter-as-Tab (SelectNext), mouse clicks and wheel turns that
+    // would move the focus ask first, so that the control they aim at sees nothing of a refused move.
+    bool MayLeaveFocus(QWidget* to = nullptr);
 
 protected:
     bool event(QEvent* e) override;
@@ -97,6 +102,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void done(int r) override;
     void reject() override;
+    bool focusNextPrevChild(bool next) override;
     // The key preview steps; override to handle keys in a descendant (call the base first).
     virtual void DoKeyDown(Word& key, TShiftState shift);
     virtual void DoKeyPress(char& key);
@@ -104,6 +110,9 @@ protected:
 private:
     [[noreturn]] static void ComponentNotFound(const std::string& name);
     bool HandleKey(QWidget* target, QKeyEvent* e);
+    // Mouse presses and wheel turns on the window, before Qt hands the focus to the control under
+    // the pointer: true when the event is refused (swallowed).
+    bool WindowPointerEvent(QEvent* e);
     void RunDestroy();
 
     std::string className_;
@@ -116,6 +125,8 @@ private:
     // real exit.
     bool restoring_ = false;
     bool exitRefused_ = false;
+    // The release of a press that was refused goes nowhere either.
+    Qt::MouseButton refusedPress_ = Qt::NoButton;
 };
 
 // Deleter for std::unique_ptr of a window: Free() instead of delete.

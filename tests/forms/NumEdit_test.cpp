@@ -1,9 +1,16 @@
 #include "forms/NumEdit.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/ui/DateEdit.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
 
 #include <cmath>
 #include <limits>
@@ -81,6 +88,49 @@ TEST(NumEditLogic, KeySteps) {
         EXPECT_EQ(r.State.SelStart, c.outCaret) << c.what;
         EXPECT_EQ(r.Beep, c.beep) << c.what;
     }
+}
+
+// Pasted texts per kind of field: a rancher code or page number (0 decimals) and a value (2
+// decimals). With the comma as the decimal separator a point that groups digits in thousands is a
+// thousands separator; a single point that groups nothing is taken for the decimal point.
+TEST(NumEditLogic, PastedTextsReadAsTheNumberShown) {
+    struct Paste {
+        const char* pasted;
+        const char* code;  // 0 decimals
+        const char* value; // 2 decimals
+    };
+    const Paste cases[] = {
+        {"1.234", "1234", "1234"},
+        {"12.345", "12345", "12345"},
+        {"123.456.789", "123456789", "123456789"},
+        {"1.234,56", "1234", "1234,56"},
+        {"-1.234", "-1234", "-1234"},
+        {" 12.345 ", "12345", "12345"},
+        {"R$ 1.234,50", "1234", "1234,50"},
+        {"1234.5", "1234", "1234,5"},     // no grouping: a decimal point
+        {"0.123", "0", "0,12"},           // a group never starts with 0
+        {"1234.567", "1234", "1234,56"},  // four digits before the point
+        {"1.23", "1", "1,23"},
+        {"1.2345", "1", "1,23"},
+        {"1,234.5", "1234", "1234,5"},    // both kinds: the last is the decimal point
+        {"abc", "", ""},                  // no number: nothing is pasted
+    };
+    for (const Paste& c : cases) {
+        for (int decimals : {0, 2}) {
+            TNumEditLogic l;
+            l.Decimals = decimals;
+            const auto r = l.KeyPress(TNumEditState{"", 0, 0}, ui::KEY_CTRL_V, c.pasted);
+            EXPECT_EQ(r.State.Text, decimals ? c.value : c.code) << c.pasted << " with " << decimals << " decimals";
+        }
+    }
+    // With the point as the decimal separator, a comma that groups digits is the thousands separator.
+    rtl::TFormatSettings saved = rtl::FormatSettings();
+    rtl::FormatSettings().DecimalSeparator = '.';
+    rtl::FormatSettings().ThousandSeparator = ',';
+    TNumEditLogic l;
+    EXPECT_EQ(l.Normalize("1,234"), "1234");
+    EXPECT_EQ(l.Normalize("1,5"), "1.5");
+    rtl::FormatSettings() = saved;
 }
 
 TEST(NumEditLogic, CopyAndCutHandTheSelectionToTheClipboard) {
@@ -208,6 +258,57 @@ TEST_F(NumEditWidget, ValuesBeyondFixedNotationAreRefused) {
     uitest::Key(Qt::Key_Tab);
     EXPECT_EQ(uitest::Focused(), edit);
     EXPECT_EQ(outOfRange, 2);
+}
+
+// A focus that the control it would come from refuses to give up never reaches the field: the field
+// is not left either, so its exit handler does not run.
+TEST_F(NumEditWidget, NoExitWhereTheFocusNeverArrived) {
+    auto* date = new ui::TcxDateEdit(form.get(), "edtDataFim");
+    date->setGeometry(10, 70, 120, 22);
+    date->show();
+    int enters = 0;
+    edit->OnEnter = [&](QObject*) { ++enters; };
+    date->setFocus();
+    date->SetText("31/02/2024");
+    ui::TScriptedResponder boxes;
+    edit->setFocus(Qt::OtherFocusReason); // from code, as a shortcut or the host moves it
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(uitest::Focused(), date);
+    EXPECT_EQ(exits, 0);
+    EXPECT_EQ(enters, 0);
+    // Entered and left for real, the exit runs once.
+    date->SetText("28/02/2024");
+    edit->setFocus();
+    other->setFocus();
+    EXPECT_EQ(enters, 1);
+    EXPECT_EQ(exits, 1);
+}
+
+// Shift+Insert and the edit's own menu paste through the same clean-up as Ctrl+V.
+TEST_F(NumEditWidget, EveryPasteGoesThroughTheCleanUp) {
+    edit->SetDecimals(0);
+    QGuiApplication::clipboard()->setText("12.345");
+    edit->setFocus();
+    edit->selectAll();
+    uitest::Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->Text(), "12345");
+    QGuiApplication::clipboard()->setText("1.234x");
+    edit->selectAll();
+    uitest::Key(Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(edit->Text(), "1234");
+    QGuiApplication::clipboard()->setText("9.876");
+    edit->selectAll();
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        for (QAction* a : menu->actions())
+            if (a->objectName() == "edit-paste") a->trigger();
+        menu->close();
+    });
+    QContextMenuEvent open(QContextMenuEvent::Keyboard, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(edit, &open);
+    EXPECT_EQ(edit->Text(), "9876");
 }
 
 TEST_F(NumEditWidget, ClickThatFocusesSelectsAll) {

@@ -354,6 +354,38 @@ TEST_F(PesquisaDialogo5, RancherSearchManyRowsThenOk) {
     EXPECT_FALSE(dlg->Query.Active());
 }
 
+// A search text the database refuses (longer than LIKE takes) is told in the user's language and
+// loses nothing: the list stays as it was and a shorter text searches again.
+TEST_F(PesquisaDialogo5, SearchTextTooLongIsToldAndTheListStays) {
+    std::string shown;
+    ui::Application().SetOnException([&](QObject*, const std::exception& e) { shown = e.what(); });
+    std::vector<std::string> before, after;
+    int found = 0;
+    openRanchers([&] {
+        uitest::Type("souza");
+        uitest::Key(Qt::Key_Return);
+        before = column(dlg->Query, "Nome");
+        dlg->Word_Search->setFocus();
+        // The field takes 32767 characters: accented ones make the text longer in bytes than LIKE takes.
+        std::string longo;
+        for (int i = 0; i < 30000; ++i) longo += "ã";
+        dlg->Word_Search->SetText(longo);
+        EXPECT_EQ(dlg->Word_Search->Text(), longo);
+        uitest::Key(Qt::Key_F3);
+        EXPECT_TRUE(dlg->Query.Active());
+        after = column(dlg->Query, "Nome");
+        dlg->Word_Search->SetText("lima");
+        uitest::Key(Qt::Key_F3); // one row: confirmed at once
+        found = 1;
+    });
+    ui::Application().SetOnException(nullptr);
+    EXPECT_EQ(shown, "O texto de pesquisa é longo demais: a pesquisa aceita até 50.000 bytes. Informe um texto de "
+                     "pesquisa mais curto.");
+    EXPECT_EQ(before, (std::vector<std::string>{"Ana Souza", "Carla Souza"}));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(found, 1);
+}
+
 TEST_F(PesquisaDialogo5, ColumnsFitTheirValuesAndTheSearchTextIsReadable) {
     std::vector<int> widths;
     int room = 0, longest = 0, searchWidth = 0;

@@ -5,6 +5,7 @@
 #include "tests/platform/report/SampleLayout.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -159,6 +160,22 @@ TEST_F(Preview, TypedPageNumberIsShownAndOutOfRangeNumbersAreClamped) {
     form->AdrockComboBox1->setFocus(Qt::TabFocusReason);
     ui::Application().ProcessMessages();
     EXPECT_EQ(Page(), 2);
+}
+
+// A pasted page number reads as shown: "1.234" is page 1234 (the last page here), not page 1.
+TEST_F(Preview, PastedGroupedPageNumberGoesToThatPage) {
+    Open();
+    struct Case {
+        const char* pasted;
+        int page;
+    } cases[] = {{"1.234", 3}, {"2", 2}, {"1.5", 1}, {"1.000.000", 3}};
+    for (auto& c : cases) {
+        QGuiApplication::clipboard()->setText(c.pasted);
+        form->NumEdit1->selectAll();
+        Press(form->NumEdit1, Qt::Key_V, Qt::ControlModifier, QString(QChar(22)));
+        Press(form->NumEdit1, Qt::Key_Return, Qt::NoModifier, "\r");
+        EXPECT_EQ(Page(), c.page) << c.pasted;
+    }
 }
 
 TEST_F(Preview, KeyTableOfThePageField) {

@@ -20,7 +20,17 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPrinterInfo>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <filesystem>
@@ -493,6 +503,65 @@ TEST_F(ReportRoad, FailedDBSyncLeavesTheWindowRefusingUntilTheNextOne) {
     run.company = 2;
     EXPECT_NE(Shell("pdftotext -layout '" + run.output + "' -").find(rtl::FormatFloat("#,0.00;-#,0.00", Totals().value)),
               std::string::npos);
+}
+
+// Answers the message boxes the module shows while a step runs, keeping their texts.
+class Boxes {
+public:
+    Boxes() {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->property("zp-answered").toBool()) return;
+            box->setProperty("zp-answered", true);
+            texts.push_back(box->text().toStdString());
+            QPointer<QMessageBox> guard(box);
+            QTimer::singleShot(0, box, [guard] {
+                if (guard) guard->buttons().value(0)->click();
+            });
+        });
+        timer_.start();
+    }
+    std::vector<std::string> texts;
+
+private:
+    QTimer timer_;
+};
+
+// An impossible date cannot be left by a click either: the click into the rancher field or into
+// the company box shows the date's warning, the focus stays in the date and nothing else runs.
+TEST_F(ReportRoad, AClickCannotLeaveAnImpossibleDate) {
+    QWidget* form = host::FindReportWindow();
+    ASSERT_TRUE(form);
+    auto* fim = form->findChild<QLineEdit*>("edtDataFim");
+    auto* pecuarista = form->findChild<QLineEdit*>("edtPecuarista");
+    auto* empresa = form->findChild<QComboBox*>("DBLookupComboEmpresa");
+    auto* nome = form->findChild<QLabel*>("txtPecuarista");
+    ASSERT_TRUE(fim && pecuarista && empresa && nome);
+    const QString company = empresa->currentText();
+    // An unknown rancher code: its look-up would warn and empty the name.
+    pecuarista->setText("987654");
+    Boxes boxes;
+    for (QWidget* target : {static_cast<QWidget*>(pecuarista), static_cast<QWidget*>(empresa)}) {
+        SCOPED_TRACE(target->objectName().toStdString());
+        // A closed box may leave no window active.
+        form->activateWindow();
+        QApplication::setActiveWindow(form);
+        fim->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), fim);
+        fim->setText("31/02/2024");
+        boxes.texts.clear();
+        // Through the window, as the desktop delivers a click.
+        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, target->mapTo(form, QPoint(8, 8)));
+        QTest::qWait(50);
+        EXPECT_EQ(boxes.texts, (std::vector<std::string>{
+                                   "A data \"31/02/2024\" não existe. Informe uma data válida (dd/mm/aaaa)."}));
+        EXPECT_EQ(form->focusWidget(), fim);
+        EXPECT_EQ(nome->text().toStdString(), "<Todos>") << "the rancher look-up ran";
+        EXPECT_EQ(empresa->currentText(), company);
+        EXPECT_FALSE(empresa->view()->isVisible()) << "the company list opened";
+    }
 }
 
 TEST(ServerClock, ThreeHoursExactlyPass) {

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -429,6 +431,106 @@ TEST(SqliteFolder, FileNamesThatAreNoPlainSchemaNamesAreRefused) {
     EXPECT_EQ(q.Fields(0).AsInteger(), 0);
     q.Close();
     d.reset();
+    fs::remove_all(dir);
+}
+
+// The stand-in's errors the user can set right come in the user's language, saying what to do: a
+// search text too long for LIKE, and database files or a folder that cannot be read or written.
+TEST(SqliteDriver, ErrorsTheUserCanSetRightSayWhatToDo) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("zdb_errors_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    auto open = [&](const std::string& alias) {
+        AliasInfo a;
+        a.name = alias;
+        a.driver = "SQLITE";
+        a.path = dir.string();
+        EngineConfig::Instance().SetAlias(a);
+        auto d = std::make_unique<TDatabase>();
+        d->SetDatabaseName(alias + "_DB");
+        d->SetDriverName("SQLITE");
+        d->SetLoginPrompt(false);
+        d->Params().SetText("SERVER NAME=" + alias + "\nUSER NAME=tester\nPASSWORD=x");
+        d->Open();
+        return d;
+    };
+    auto messageOf = [](const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const EDatabaseError& e) {
+            return e.Message;
+        }
+        return std::string("(no error)");
+    };
+    std::ofstream(dir / "VEN.db").close();
+    auto d = open("ERRORS_OK");
+    d->Execute("CREATE TABLE VEN.ENTIDADE (NOME VARCHAR2(60))");
+    d->Execute("INSERT INTO VEN.ENTIDADE VALUES ('SILVA')");
+
+    // A search text beyond what LIKE takes.
+    TQuery q;
+    q.SetDatabaseName("ERRORS_OK_DB");
+    q.SQL().SetText("select NOME from VEN.ENTIDADE where NOME like :ValorPesquisa");
+    q.ParamByName("ValorPesquisa").SetAsString("%" + std::string(60000, 'a') + "%");
+    EXPECT_EQ(messageOf([&] { q.Open(); }),
+              "O texto de pesquisa é longo demais: a pesquisa aceita até 50.000 bytes. Informe um texto de pesquisa "
+              "mais curto.");
+    q.Close();
+    q.ParamByName("ValorPesquisa").SetAsString("%SIL%");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsString(), "SILVA");
+    q.Close();
+
+    d.reset();
+
+    // Files and a folder the system user may not read or write. Permissions bind every user but the
+    // superuser: run as root, the cases run in a child process that has become an ordinary user.
+    const std::string advice =
+        "O banco de dados lê e grava os arquivos .db dessa pasta e, ao gravar, cria nela um arquivo de diário: "
+        "verifique se a pasta existe e se o usuário do sistema pode ler e gravar nela e nos seus arquivos.";
+    const uid_t nobody = 65534;
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(dir.c_str(), nobody, nobody), 0);
+        ASSERT_EQ(chown((dir / "VEN.db").c_str(), nobody, nobody), 0);
+    }
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(out[0]);
+        if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(2);
+        std::string shown;
+        fs::permissions(dir / "VEN.db", fs::perms::none);
+        shown += messageOf([&] { open("ERRORS_FILE"); }) + "\n";
+        fs::permissions(dir / "VEN.db", fs::perms::owner_read | fs::perms::owner_write);
+        fs::permissions(dir, fs::perms::owner_write | fs::perms::owner_exec);
+        shown += messageOf([&] { open("ERRORS_LIST"); }) + "\n";
+        fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+        shown += messageOf([&] { open("ERRORS_RO")->Execute("INSERT INTO VEN.ENTIDADE VALUES ('SOUZA')"); }) + "\n";
+        fs::permissions(dir, fs::perms::owner_all);
+        const bool written = write(out[1], shown.data(), shown.size()) == static_cast<ssize_t>(shown.size());
+        _exit(written ? 0 : 3);
+    }
+    close(out[1]);
+    std::string shown;
+    char buf[4096];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) shown.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::vector<std::string> lines;
+    for (size_t at = 0, nl; (nl = shown.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(shown.substr(at, nl - at));
+    ASSERT_EQ(lines.size(), 3u) << shown;
+    EXPECT_EQ(lines[0], "Não foi possível abrir o arquivo do banco de dados \"" + (dir / "VEN.db").string() +
+                            "\": o usuário do sistema não tem permissão de acesso. " + advice);
+    EXPECT_EQ(lines[1], "Não foi possível ler a pasta do banco de dados \"" + dir.string() +
+                            "\": o usuário do sistema não tem permissão de acesso. " + advice);
+    EXPECT_EQ(lines[2], "Não foi possível abrir ou gravar os arquivos do banco de dados da pasta \"" + dir.string() +
+                            "\": os arquivos ou a pasta só podem ser lidos. " + advice);
     fs::remove_all(dir);
 }
 

@@ -344,6 +344,53 @@ TEST(Bands, SubDetailRunsOverItsOwnRowsForEveryMasterRow) {
     EXPECT_EQ(got, (std::vector<std::string>{"m1", "i1", "i2", "m2", "i1", "i2", "4"}));
 }
 
+// A text wider than its box is printed in smaller type down to its floor; at the floor it keeps its
+// cut setting. Widths here: a tenth of the point size per byte.
+TEST(Fitting, TextsWiderThanTheirBoxGetSmallerTypeDownToTheirFloor) {
+    class SizedMeasurer : public TTextMeasurer {
+    public:
+        double TextWidth(const TReportFont& f, const std::string& t) override {
+            return f.Size / 10 * static_cast<double>(t.size());
+        }
+        double LineHeight(const TReportFont&) override { return 3; }
+    };
+    struct Case {
+        const char* text;
+        double width, floor;
+        double size; // printed at
+        bool cut;
+    } cases[] = {
+        {"12345678", 5, 4, 6, false},     // fits: the layout's type
+        {"12345678", 4, 4, 5, false},     // 4.0 mm at 5 pt
+        {"1234567890", 4.4, 4, 4, false}, // down to the floor exactly
+        {"1234567890", 3, 4, 4, true},    // still too wide at the floor: cut
+        {"1234567890", 3, 0, 6, true},    // no floor: never smaller
+    };
+    for (const Case& c : cases) {
+        TppReport r;
+        TppBand& b = r.Title();
+        b.Height = 5;
+        auto& t = b.Add<TppLabel>("t");
+        t.Caption = c.text;
+        t.Width = c.width;
+        t.Height = 3;
+        t.Font.Size = 6;
+        t.Clip = true;
+        t.MinFontSize = c.floor;
+        SizedMeasurer m;
+        std::vector<TPage> pages;
+        TPaginator(r, &m).Run([&](TPage&& p) {
+            pages.push_back(std::move(p));
+            return true;
+        });
+        const TPageText* shown = pages.at(0).FindText(c.text);
+        ASSERT_TRUE(shown) << c.text;
+        EXPECT_EQ(pages[0].Fonts[static_cast<size_t>(shown->Font)].Size, c.size) << c.text << " in " << c.width;
+        EXPECT_EQ(shown->Clip, c.cut) << c.text << " in " << c.width;
+        EXPECT_EQ(t.Font.Size, 6) << "the layout keeps its type";
+    }
+}
+
 TEST(Memos, StretchingMemoGrowsItsBandAndWrapsAtBlanks) {
     TMemoryRowSource rows({"D"});
     rows.AddRow({rtl::Variant("aaaa bbbb cccc dddd")}); // 19 mm of text in an 8 mm memo: 4 lines

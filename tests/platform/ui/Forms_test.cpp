@@ -8,8 +8,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLibraryInfo>
 #include <QTimer>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 #include <string>
 #include <vector>
 
@@ -295,6 +299,64 @@ TEST(DateEdit, LeavingWithAnIncompleteOrImpossibleDateIsRefused) {
         EXPECT_EQ(exits, 1) << c.text;
         EXPECT_EQ(boxes.Count(), 2) << c.text;
     }
+}
+
+// The date's refusal comes before a click or a wheel turn moves the focus: the control aimed at sees
+// neither the focus nor the press (a list box does not open, a wheel does not change its choice).
+TEST(DateEdit, AClickOrAWheelTurnCannotLeaveAnImpossibleDate) {
+    uitest::EnsureApp();
+    DateForm f;
+    auto* combo = new QComboBox(&f);
+    combo->setObjectName("DBLookupComboEmpresa");
+    combo->addItems({"01 - Um", "02 - Dois", "03 - Tres"});
+    combo->setGeometry(120, 40, 120, 22);
+    int dateExits = 0, comboEnters = 0, afterEnters = 0;
+    Events(f.date).OnExit = [&](QObject*) { ++dateExits; };
+    Events(combo).OnEnter = [&](QObject*) { ++comboEnters; };
+    Events(f.after).OnEnter = [&](QObject*) { ++afterEnters; };
+    uitest::ShowActive(&f);
+    f.date->setFocus();
+    f.date->SetText("31/02/2024");
+    TScriptedResponder boxes;
+    // As the desktop delivers them: to the window, at the control's place.
+    auto click = [&](QWidget* w) {
+        QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {}, w->mapTo(&f, QPoint(6, 6)));
+        QCoreApplication::processEvents();
+    };
+    auto wheel = [&](QWidget* w) {
+        const QPointF at = w->mapTo(&f, QPoint(6, 6));
+        QWheelEvent turn(at, f.mapToGlobal(at), {}, {0, -120}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&turn);
+        QCoreApplication::sendEvent(f.windowHandle(), &turn);
+        QCoreApplication::processEvents();
+    };
+    click(combo);
+    click(f.after);
+    wheel(combo);
+    ASSERT_EQ(boxes.Count(), 3);
+    QTest::mouseDClick(f.windowHandle(), Qt::LeftButton, {}, f.after->mapTo(&f, QPoint(6, 6)));
+    // Its two presses are refused one by one (a desktop puts the box between them); the double click
+    // itself is not asked again.
+    EXPECT_EQ(boxes.Count(), 5);
+    EXPECT_EQ(boxes.Last().Text, "A data \"31/02/2024\" não existe. Informe uma data válida (dd/mm/aaaa).");
+    EXPECT_EQ(uitest::Focused(), f.date);
+    EXPECT_FALSE(combo->view()->isVisible()) << "the list opened";
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_EQ(comboEnters + afterEnters + dateExits, 0);
+
+    // A valid date is left by the same click, which then does what it always does.
+    f.date->SetText("28/02/2024");
+    click(f.after);
+    EXPECT_EQ(uitest::Focused(), f.after);
+    EXPECT_EQ(dateExits, 1);
+    EXPECT_EQ(afterEnters, 1);
+    EXPECT_EQ(boxes.Count(), 5);
+
+    // A field disabled while it holds the focus gives it up: it cannot keep it.
+    f.date->setFocus();
+    f.date->SetText("31/02/2024");
+    f.date->setEnabled(false);
+    EXPECT_NE(uitest::Focused(), f.date);
 }
 
 TEST(Label, ALongTextIsElidedAndShownWholeAsItsHint) {
