@@ -422,8 +422,7 @@ void BM_PdfRoad(benchmark::State& state) {
         std::filesystem::temp_directory_path().string() + "/bench_e2e_pdf_" + std::to_string(::getpid());
     std::filesystem::create_directories(dir);
     const std::string roadPdf = dir + "/road.pdf", handPdf = dir + "/hand.pdf";
-    const char* reps = std::getenv("ZP_BENCH_REPS");
-    const int repetitions = reps ? std::atoi(reps) : 5;
+    const int repetitions = zp_bench::Repetitions();
     ui::TScriptedResponder answers;
     for (auto _ : state) {
         module::Load();
