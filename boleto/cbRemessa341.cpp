@@ -319,7 +319,7 @@ bool LerRetorno341(const std::string& Codigo, const std::string& NomeBanco, TcbC
     for (int i = 1; i < n - 1; ++i) {
         const std::string& linha = Retorno[i];
         if (linha.empty() || linha[0] != '1') continue; // the record type, one ASCII character
-        auto t = std::make_unique<TcbTitulo>();
+        auto t = NovoTitulo();
         LerRegistro(leitura, linha, *t, i + 1);
         t->Cedente.ContaBancaria.Banco.SetCodigo(Codigo);
         t->Cedente.Nome = nomeCedente;
