@@ -24,8 +24,16 @@ std::size_t Caracteres(std::string_view s) {
 
 // Byte offset of character index i of s (s.size() when beyond).
 std::size_t Byte(const std::string& s, std::size_t i) {
-    std::size_t chars = 0;
-    for (std::size_t b = 0; b < s.size(); ++b) {
+    std::size_t chars = 0, b = 0;
+    // Runs of ASCII, a character a byte, eight bytes at a time.
+    while (chars + 8 <= i && b + 8 <= s.size()) {
+        uint64_t w = 0;
+        std::memcpy(&w, s.data() + b, 8);
+        if (w & 0x8080808080808080ULL) break;
+        chars += 8;
+        b += 8;
+    }
+    for (; b < s.size(); ++b) {
         if ((static_cast<unsigned char>(s[b]) & 0xC0) != 0x80) {
             if (chars == i) return b;
             ++chars;

@@ -290,7 +290,8 @@ bool GerarRemessa341(const std::string& Codigo, const std::string& NomeBanco, Tc
     Remessa.Add(MontarRegistro(Header(), TContexto{ACobranca, ACobranca.Titulos[0], 1}));
     for (int i = 0; i < n; ++i) {
         const TcbTitulo& t = ACobranca.Titulos[i];
-        if (FormatarCampo(t.Cedente.ContaBancaria.Banco.Codigo(), 3, false, '0') != Codigo)
+        const std::string& banco = t.Cedente.ContaBancaria.Banco.Codigo();
+        if (banco != Codigo && FormatarCampo(banco, 3, false, '0') != Codigo)
             throw rtl::Exception(rtl::Format("Titulo não pertence ao banco %s - %s", {Codigo, NomeBanco}));
         Remessa.Add(MontarRegistro(Detalhe(), TContexto{ACobranca, t, i + 2}));
     }
