@@ -426,13 +426,15 @@ std::unique_ptr<TcbTitulo> NovoTitulo() {
             std::unique_ptr<TcbTitulo> t = std::move(livres.back());
             livres.pop_back();
             // Only a title of this very class is built again in its storage (another class's is freed).
-            if (!t || typeid(*t) != typeid(TcbTitulo)) continue;
+            if (!t) continue;
+            const TcbTitulo& livre = *t;
+            if (typeid(livre) != typeid(TcbTitulo)) continue;
             TcbTitulo* p = t.release();
             p->~TcbTitulo();
             try {
                 ::new (static_cast<void*>(p)) TcbTitulo();
             } catch (...) {
-                ::operator delete(static_cast<void*>(p), sizeof(TcbTitulo));
+                ::operator delete(static_cast<void*>(p));
                 throw;
             }
             return std::unique_ptr<TcbTitulo>(p);
