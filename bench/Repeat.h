@@ -6,7 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +19,22 @@ namespace zp_bench {
 
 // At least this many repetitions of each side.
 constexpr int kMinRepetitions = 5;
+
+// The repetitions a benchmark runs: ZP_BENCH_REPS when it is set, else the benchmark's own default;
+// never fewer than kMinRepetitions. A value that is no positive whole number stops the program (a run
+// meant to be long must not silently come out short).
+inline int Repetitions(int byDefault = kMinRepetitions) {
+    int n = byDefault;
+    if (const char* env = std::getenv("ZP_BENCH_REPS"); env && *env) {
+        const char* end = env + std::strlen(env);
+        const auto [p, ec] = std::from_chars(env, end, n);
+        if (ec != std::errc() || p != end || n <= 0) {
+            std::fprintf(stderr, "ZP_BENCH_REPS=\"%s\" is no positive whole number\n", env);
+            std::exit(2);
+        }
+    }
+    return std::max(n, kMinRepetitions);
+}
 
 struct RatioStats {
     double median = 0;  // median of road/baseline over the repetitions

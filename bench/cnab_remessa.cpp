@@ -1,11 +1,19 @@
 // The remittance file of 100,000 titles (bank 341, CNAB400, about 40 MB) through TcbCobranca's
-// GerarRemessa, and a return file of as many details read through LerRetorno, each against writing the
-// same bytes to a file with the same fsync and rename (the least any complete write costs), in
-// interleaved repetitions.
+// GerarRemessa, against writing the same bytes to a file with the same fsync and rename (the least any
+// complete write costs); and a return file of as many details read through LerRetorno, against reading
+// the same bytes and splitting them into lines (the least any reader of its lines costs). Interleaved
+// repetitions (ZP_BENCH_REPS, at least 5).
+// Warm reads run in this process, one after the other (each read frees the titles of the one before);
+// the first read of a process runs in a fresh child process of this program for every measurement, the
+// baseline's first read likewise, so that what a first read pays (a heap that must grow to hold the
+// titles, the engine's tables built on first use) is in its figure.
 // Counters: write_ratio and read_ratio (median road / baseline, goal <= 3, with their spread),
-// write_nofsync_ratio (against a plain write without fsync, for information), and memory as the peak of
-// the live heap above what was live before: write_MB during the write, read_MB during the read with
-// read_titles_MB of it the titles read (what stays), beside titles_MB, the collection written.
+// first_read_ratio (the same for first reads) and first_read_vs_warm (first read / warm read of the
+// engine), write_nofsync_ratio (against a plain write without fsync, for information); memory as the
+// peak of the live heap above what was live before: write_MB during the write, read_MB during a warm
+// read, first_read_MB during a first read (first_read_rss_MB: growth of the child's resident set), and
+// per title: read_bytes_per_title (read_MB over the titles) and title_bytes (what each title read keeps
+// live), beside titles_MB, the collection written.
 #include "Repeat.h"
 
 #include "boleto/cbBancos.h"
@@ -16,16 +24,22 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <malloc.h>
 #include <new>
+#include <spawn.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -52,14 +66,15 @@ void operator delete(void* p, std::size_t) noexcept {
 
 namespace {
 
-// Growth of the live heap's peak while f runs, in MB, and what stays live after it.
-template <class F> std::pair<double, double> PeakGrowthMb(F&& f) {
+// Growth of the live heap's peak while f runs, in bytes, and what stays live after it.
+template <class F> std::pair<long long, long long> PeakGrowth(F&& f) {
     const long long inicio = vivos;
     pico = inicio;
     f();
-    return {static_cast<double>(pico - inicio) / (1024.0 * 1024.0),
-            static_cast<double>(vivos - inicio) / (1024.0 * 1024.0)};
+    return {pico - inicio, vivos - inicio};
 }
+
+constexpr double kMb = 1024.0 * 1024.0;
 
 // A new scratch folder of this process under the temporary folder.
 std::string NovaPasta() {
@@ -68,9 +83,36 @@ std::string NovaPasta() {
     return modelo;
 }
 
+// The file's bytes, read as a reader of a whole file reads them: its size from fstat, one buffer.
 std::string LerBytes(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) std::abort();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) std::abort();
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    for (std::size_t feito = 0; feito < bytes.size();) {
+        const ssize_t n = ::read(fd, bytes.data() + feito, bytes.size() - feito);
+        if (n <= 0) std::abort();
+        feito += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// The read's baseline: the file's bytes split into lines at CR LF (or LF).
+std::vector<std::string> LerLinhas(const std::string& p) {
+    const std::string bytes = LerBytes(p);
+    std::vector<std::string> linhas;
+    linhas.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+    for (std::size_t ini = 0; ini < bytes.size();) {
+        const void* nl = std::memchr(bytes.data() + ini, '\n', bytes.size() - ini);
+        const std::size_t fim = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - bytes.data())
+                                   : bytes.size();
+        const std::size_t corte = fim > ini && bytes[fim - 1] == '\r' ? fim - 1 : fim;
+        linhas.emplace_back(bytes, ini, corte - ini);
+        ini = fim + 1;
+    }
+    return linhas;
 }
 
 // The baseline: the bytes written to a temporary file beside the target, fsync'd, renamed over it.
@@ -87,6 +129,95 @@ void GravarDireto(const std::string& destino, const std::string& bytes, bool sin
     ::close(fd);
     if (::rename(tmp.c_str(), destino.c_str()) != 0) std::abort();
 }
+
+rtl::TUnitTable& Unidades() {
+    static rtl::TUnitTable tabela(boleto::UnidadesBancos());
+    tabela.Initialize();
+    return tabela;
+}
+
+long StatusKb(const char* chave) {
+    std::ifstream in("/proc/self/status");
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind(chave, 0) == 0) return std::stol(l.substr(std::strlen(chave)));
+    return 0;
+}
+
+// ---- the first read of a process ---------------------------------------------------------------------
+
+constexpr const char* kPrimeiraLeitura = "--zp-first-read";
+
+// What a child measured of its one read.
+struct TPrimeira {
+    double Segundos = 0;
+    long long Pico = 0, Vivos = 0; // heap bytes: peak growth, growth kept
+    long long RssKb = 0;           // growth of the resident set's peak
+    long long Titulos = 0;         // titles (engine) or lines (baseline) read
+};
+
+// The child: reads Arquivo once, through the engine (Motor) or as lines, and writes its figures to
+// standard output as whole numbers. Set-up (the bank units) is done before, as a program does at start.
+int Filho(bool Motor, const std::string& Arquivo) {
+    Unidades();
+    boleto::TcbCobranca lida;
+    lida.NomeArquivo = Arquivo;
+    std::vector<std::string> linhas;
+    const long rss = StatusKb("VmRSS:");
+    double segundos = 0;
+    const auto [p, v] = PeakGrowth([&] {
+        segundos = zp_bench::Seconds([&] {
+            if (Motor) {
+                if (!boleto::LerRetorno(lida)) std::abort();
+            } else {
+                linhas = LerLinhas(Arquivo);
+            }
+        });
+    });
+    const long long n = Motor ? lida.Titulos.Count() : static_cast<long long>(linhas.size());
+    std::printf("%lld %lld %lld %ld %lld\n", static_cast<long long>(segundos * 1e9), p, v,
+                StatusKb("VmHWM:") - rss, n);
+    std::fflush(stdout);
+    return 0;
+}
+
+// Runs a fresh child of this program for one first read and returns what it measured.
+TPrimeira PrimeiraLeitura(bool Motor, const std::string& Arquivo) {
+    int tubo[2];
+    if (::pipe2(tubo, O_CLOEXEC) != 0) std::abort();
+    posix_spawn_file_actions_t acoes;
+    posix_spawn_file_actions_init(&acoes);
+    posix_spawn_file_actions_adddup2(&acoes, tubo[1], STDOUT_FILENO);
+    std::string programa = "/proc/self/exe", modo = Motor ? "engine" : "lines", marca = kPrimeiraLeitura,
+                arquivo = Arquivo;
+    char* argv[] = {programa.data(), marca.data(), modo.data(), arquivo.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, programa.c_str(), &acoes, nullptr, argv, environ) != 0) std::abort();
+    posix_spawn_file_actions_destroy(&acoes);
+    ::close(tubo[1]);
+    std::string saida;
+    char buf[256];
+    for (ssize_t n; (n = ::read(tubo[0], buf, sizeof buf)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            std::abort();
+        }
+        saida.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(tubo[0]);
+    int estado = 0;
+    while (::waitpid(pid, &estado, 0) < 0)
+        if (errno != EINTR) std::abort();
+    TPrimeira r;
+    long long ns = 0;
+    if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0 ||
+        std::sscanf(saida.c_str(), "%lld %lld %lld %lld %lld", &ns, &r.Pico, &r.Vivos, &r.RssKb, &r.Titulos) !=
+            5)
+        std::abort();
+    r.Segundos = static_cast<double>(ns) / 1e9;
+    return r;
+}
+
+// ---- data ---------------------------------------------------------------------------------------------
 
 void Titulo(boleto::TcbTitulo& t, int i) {
     auto& ced = t.Cedente;
@@ -160,14 +291,14 @@ std::string Retorno(int n) {
 }
 
 void BM_Remessa(benchmark::State& state) {
-    static rtl::TUnitTable tabela(boleto::UnidadesBancos());
-    tabela.Initialize();
+    Unidades();
     const int n = static_cast<int>(state.range(0));
+    const int repeticoes = zp_bench::Repetitions();
     boleto::TcbCobranca cob;
-    const double titulosMb = PeakGrowthMb([&] {
-                                 for (int i = 0; i < n; ++i)
-                                     Titulo(cob.Titulos[cob.Titulos.Add(boleto::TcbTitulo())], i);
-                             }).second;
+    const long long titulos = PeakGrowth([&] {
+                                  for (int i = 0; i < n; ++i)
+                                      Titulo(cob.Titulos[cob.Titulos.Add(boleto::TcbTitulo())], i);
+                              }).second;
     const std::string pasta = NovaPasta();
     cob.DataArquivo = rtl::EncodeDate(2026, 6, 20);
     cob.NomeArquivo = pasta + "/remessa.txt";
@@ -176,34 +307,74 @@ void BM_Remessa(benchmark::State& state) {
     const std::string bytes = LerBytes(cob.NomeArquivo);
 
     const std::string retorno = pasta + "/retorno.ret";
-    const std::string bytesRetorno = Retorno(n);
-    GravarDireto(retorno, bytesRetorno, true);
+    GravarDireto(retorno, Retorno(n), true);
     boleto::TcbCobranca lida;
     lida.NomeArquivo = retorno;
+    std::vector<std::string> linhas;
 
+    TPrimeira motor, linhasPrimeira; // the largest figures seen
+    const auto maior = [](TPrimeira& m, const TPrimeira& p) {
+        m.Pico = std::max(m.Pico, p.Pico);
+        m.Vivos = std::max(m.Vivos, p.Vivos);
+        m.RssKb = std::max(m.RssKb, p.RssKb);
+        m.Titulos = p.Titulos;
+    };
     for (auto _ : state) {
         const auto escrita = zp_bench::Interleaved(
-            5, [&] { GravarDireto(base, bytes, true); }, [&] { boleto::GerarRemessa(cob); });
+            repeticoes, [&] { GravarDireto(base, bytes, true); }, [&] { boleto::GerarRemessa(cob); });
         const auto semFsync = zp_bench::Interleaved(
-            5, [&] { GravarDireto(base, bytes, false); }, [&] { boleto::GerarRemessa(cob); });
+            repeticoes, [&] { GravarDireto(base, bytes, false); }, [&] { boleto::GerarRemessa(cob); });
         const auto leitura = zp_bench::Interleaved(
-            5, [&] { GravarDireto(base, bytesRetorno, true); }, [&] { boleto::LerRetorno(lida); });
+            repeticoes, [&] { linhas = LerLinhas(retorno); }, [&] { boleto::LerRetorno(lida); });
+        const auto primeira = zp_bench::InterleavedTimed(
+            repeticoes,
+            [&] {
+                const TPrimeira p = PrimeiraLeitura(false, retorno);
+                maior(linhasPrimeira, p);
+                return p.Segundos;
+            },
+            [&] {
+                const TPrimeira p = PrimeiraLeitura(true, retorno);
+                maior(motor, p);
+                return p.Segundos;
+            });
         zp_bench::Report(state, escrita, "write_");
         state.counters["write_nofsync_ratio"] = semFsync.median;
         zp_bench::Report(state, leitura, "read_");
+        zp_bench::Report(state, primeira, "first_read_");
+        state.counters["first_read_vs_warm"] = primeira.roadMedian / leitura.roadMedian;
+        state.SetIterationTime(leitura.roadMedian);
     }
-    if (lida.Titulos.Count() != n) std::abort();
+    if (lida.Titulos.Count() != n || motor.Titulos != n || linhas.size() != static_cast<std::size_t>(n + 2) ||
+        linhasPrimeira.Titulos != n + 2)
+        state.SkipWithError("a read gave another number of titles or lines");
+    linhas.clear();
+    linhas.shrink_to_fit();
     lida.Titulos.Clear();
-    state.counters["write_MB"] = PeakGrowthMb([&] { boleto::GerarRemessa(cob); }).first;
-    const auto [leituraMb, lidosMb] = PeakGrowthMb([&] { boleto::LerRetorno(lida); });
-    state.counters["read_MB"] = leituraMb;
-    state.counters["read_titles_MB"] = lidosMb;
-    state.counters["titles_MB"] = titulosMb;
-    state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1024.0 * 1024.0);
+    state.counters["write_MB"] = static_cast<double>(PeakGrowth([&] { boleto::GerarRemessa(cob); }).first) / kMb;
+    const auto [pico, vivo] = PeakGrowth([&] { boleto::LerRetorno(lida); });
+    state.counters["read_MB"] = static_cast<double>(pico) / kMb;
+    state.counters["read_titles_MB"] = static_cast<double>(vivo) / kMb;
+    state.counters["read_bytes_per_title"] = static_cast<double>(pico) / n;
+    state.counters["title_bytes"] = static_cast<double>(vivo) / n;
+    state.counters["lines_MB"] = static_cast<double>(PeakGrowth([&] { linhas = LerLinhas(retorno); }).first) / kMb;
+    state.counters["first_read_MB"] = static_cast<double>(motor.Pico) / kMb;
+    state.counters["first_read_rss_MB"] = static_cast<double>(motor.RssKb) / 1024.0;
+    state.counters["first_lines_rss_MB"] = static_cast<double>(linhasPrimeira.RssKb) / 1024.0;
+    state.counters["titles_MB"] = static_cast<double>(titulos) / kMb;
+    state.counters["file_MB"] = static_cast<double>(bytes.size()) / kMb;
     std::filesystem::remove_all(pasta);
 }
 
 } // namespace
 
-BENCHMARK(BM_Remessa)->Arg(100000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+BENCHMARK(BM_Remessa)->Arg(100000)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], kPrimeiraLeitura) == 0)
+        return Filho(std::strcmp(argv[2], "engine") == 0, argv[3]);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

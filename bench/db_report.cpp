@@ -140,7 +140,7 @@ void BM_ReportQuery(benchmark::State& state) {
     zp_bench::RatioStats s;
     for (auto _ : state) {
         s = zp_bench::Interleaved(
-            7, [&] { benchmark::DoNotOptimize(handRun(w, nullptr)); },
+            zp_bench::Repetitions(7), [&] { benchmark::DoNotOptimize(handRun(w, nullptr)); },
             [&] { benchmark::DoNotOptimize(engineRun(w, nullptr)); });
         state.SetIterationTime(s.roadMedian);
     }

@@ -125,7 +125,7 @@ void BM_ReportToPdf(benchmark::State& state) {
     zp_bench::RatioStats s;
     for (auto _ : state) {
         s = zp_bench::InterleavedTimed(
-            5,
+            zp_bench::Repetitions(),
             [&] {
                 auto [t, m] = Measure([&] { Baseline(layout, *rows, base); });
                 bm = std::max(bm, m);

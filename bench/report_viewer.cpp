@@ -35,7 +35,7 @@ void BM_ViewerGenerate(benchmark::State& state) {
     zp_bench::RatioStats s;
     for (auto _ : state) {
         s = zp_bench::InterleavedTimed(
-            5,
+            zp_bench::Repetitions(),
             [&] {
                 std::ofstream("/proc/self/clear_refs") << "5";
                 const long start = StatusKb("VmRSS:");

@@ -32,7 +32,7 @@ void BM_FormatFloatVsSnprintf(benchmark::State& state) {
     zp_bench::RatioStats s;
     for (auto _ : state) {
         s = zp_bench::Interleaved(
-            15,
+            zp_bench::Repetitions(15),
             [&] {
                 char buf[64];
                 for (double x : values) {

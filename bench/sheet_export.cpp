@@ -146,7 +146,7 @@ void BM_ExportXlsx(benchmark::State& state) {
     zp_bench::RatioStats s;
     for (auto _ : state) {
         s = zp_bench::InterleavedTimed(
-            5,
+            zp_bench::Repetitions(),
             [&] {
                 auto [t, m] = Measure([&] { Baseline(table, n, b); });
                 baseMb = std::max(baseMb, m);

@@ -35,7 +35,7 @@ void BM_MessageVsPlainStruct(benchmark::State& state) {
     const std::string codigo = "PED-000123", descricao = "Carga refrigerada";
     zp_bench::RatioStats s;
     for (auto _ : state) {
-        s = zp_bench::Interleaved(9, [&] {
+        s = zp_bench::Interleaved(zp_bench::Repetitions(9), [&] {
             for (int i = 0; i < n; ++i) {
                 auto p = std::make_unique<PlainPedido>();
                 p->Codigo = codigo, p->Codigo_Specified = true;

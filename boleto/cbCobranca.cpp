@@ -398,7 +398,10 @@ void TcbBanco::Assign(const TcbBanco& ABanco) {
 }
 
 void TcbBanco::SetCodigo(const std::string& value) {
-    const std::string c = FormatarCampo(value, 3, false, '0');
+    // Three digits are their own formatting (every title read of a return file sets its bank's code).
+    const bool digitos = value.size() == 3 && value[0] >= '0' && value[0] <= '9' && value[1] >= '0' &&
+                         value[1] <= '9' && value[2] >= '0' && value[2] <= '9';
+    const std::string c = digitos ? value : FormatarCampo(value, 3, false, '0');
     if (c == "000")
         codigo_.clear();
     else if (c != codigo_)

@@ -523,6 +523,8 @@ public:
     int Remove(const TcbTitulo* ATitulo);
     void Delete(int Index);
     void Clear() { items_.clear(); }
+    // Takes every title out of the list, which is left empty; the caller owns them.
+    std::vector<std::unique_ptr<TcbTitulo>> Retirar() { return std::exchange(items_, {}); }
     int IndexOf(const TcbTitulo* ATitulo) const;
     // From AStartAt upwards, the first title of class T (AExact) or derived from T; -1 when none.
     template <class T> int FindInstanceOf(bool AExact, int AStartAt = 0) const {

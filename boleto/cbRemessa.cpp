@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string_view>
+#include <typeinfo>
 
 namespace boleto {
 
@@ -23,8 +25,16 @@ std::size_t Caracteres(std::string_view s) {
 
 // Byte offset of character index i of s (s.size() when beyond).
 std::size_t Byte(const std::string& s, std::size_t i) {
-    std::size_t chars = 0;
-    for (std::size_t b = 0; b < s.size(); ++b) {
+    std::size_t chars = 0, b = 0;
+    // Runs of ASCII, a character a byte, eight bytes at a time.
+    while (chars + 8 <= i && b + 8 <= s.size()) {
+        uint64_t w = 0;
+        std::memcpy(&w, s.data() + b, 8);
+        if (w & 0x8080808080808080ULL) break;
+        chars += 8;
+        b += 8;
+    }
+    for (; b < s.size(); ++b) {
         if ((static_cast<unsigned char>(s[b]) & 0xC0) != 0x80) {
             if (chars == i) return b;
             ++chars;
@@ -59,14 +69,25 @@ const TMapaAscii& MapaAscii() {
     return m;
 }
 
+// No byte at or above 0x80 in [p, p + n); eight bytes at a time.
+bool Ascii(const char* p, std::size_t n) {
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t w = 0;
+        std::memcpy(&w, p, 8);
+        if (w & 0x8080808080808080ULL) return false;
+    }
+    for (; n; ++p, --n)
+        if (static_cast<unsigned char>(*p) >= 0x80) return false;
+    return true;
+}
+
 // Appends FormatarCampo(texto, tamanho, esquerda, preenchimento) to r. Pure ASCII, the usual case, is done
 // in place; any other text goes through FormatarCampo.
 void AnexarCampo(std::string& r, const std::string& texto, int tamanho, bool esquerda, char preenchimento) {
-    for (unsigned char ch : texto)
-        if (ch >= 0x80) {
-            r += FormatarCampo(texto, tamanho, esquerda, preenchimento);
-            return;
-        }
+    if (!Ascii(texto.data(), texto.size())) {
+        r += FormatarCampo(texto, tamanho, esquerda, preenchimento);
+        return;
+    }
     const auto& mapa = MapaAscii().Caractere;
     const char fill =
         (preenchimento >= '0' && preenchimento <= '9') || (preenchimento >= 'A' && preenchimento <= 'Z')
@@ -81,29 +102,36 @@ void AnexarCampo(std::string& r, const std::string& texto, int tamanho, bool esq
         --e;
     const std::size_t n = e - b;
     const auto largura = static_cast<std::size_t>(tamanho < 0 ? 0 : tamanho);
+    // The field's width filled at once, the text's characters written over their places.
+    const std::size_t antes = r.size();
+    r.resize(antes + largura, fill);
+    char* out = r.data() + antes;
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(texto.data());
     if (esquerda) {
         const std::size_t k = n < largura ? n : largura;
-        for (std::size_t i = b; i < b + k; ++i)
-            r += mapa[static_cast<unsigned char>(texto[i])];
-        r.append(largura - k, fill);
+        for (std::size_t i = 0; i < k; ++i)
+            out[i] = mapa[in[b + i]];
     } else {
-        if (n < largura) r.append(largura - n, fill);
-        for (std::size_t i = n < largura ? b : e - largura; i < e; ++i)
-            r += mapa[static_cast<unsigned char>(texto[i])];
+        const std::size_t k = n < largura ? n : largura;
+        out += largura - k;
+        in += e - k;
+        for (std::size_t i = 0; i < k; ++i)
+            out[i] = mapa[in[i]];
     }
 }
 
+// The digits of v, at least largura of them ("0"-filled on the left).
 void AnexarDigitos(std::string& r, uint64_t v, int largura) {
     char buf[24];
-    int n = 0;
+    char* fim = buf + sizeof buf;
+    char* p = fim;
     do {
-        buf[n++] = static_cast<char>('0' + v % 10);
+        *--p = static_cast<char>('0' + v % 10);
         v /= 10;
     } while (v);
-    for (int i = n; i < largura; ++i)
-        r += '0';
-    while (n)
-        r += buf[--n];
+    const auto n = static_cast<int>(fim - p);
+    if (largura > n) r.append(static_cast<std::size_t>(largura - n), '0');
+    r.append(p, static_cast<std::size_t>(n));
 }
 
 // The amount in whole cents, rounded half away from zero, by integer arithmetic on the raw value.
@@ -251,6 +279,25 @@ rtl::TDateTime LerData(const std::string& texto, int digitosAno) {
     throw rtl::EConvertError("data inválida \"" + texto + "\"");
 }
 
+// The titles of an earlier read, while a read runs (NovoTitulo takes them from the back); those left
+// over are freed with it.
+struct TReserva {
+    std::vector<std::unique_ptr<TcbTitulo>> Titulos;
+};
+thread_local TReserva* reservaAtiva = nullptr;
+
+// Makes r the reserve NovoTitulo takes from for as long as it lives.
+class TReservaAtiva {
+public:
+    explicit TReservaAtiva(TReserva& r) : anterior_(reservaAtiva) { reservaAtiva = &r; }
+    ~TReservaAtiva() { reservaAtiva = anterior_; }
+    TReservaAtiva(const TReservaAtiva&) = delete;
+    TReservaAtiva& operator=(const TReservaAtiva&) = delete;
+
+private:
+    TReserva* anterior_;
+};
+
 std::string Local(int linha, int posicao) {
     return rtl::Format("Linha %d, posição %d: ", {linha, posicao});
 }
@@ -370,7 +417,7 @@ void NaPosicao(int NumeroLinha, int Posicao, const std::function<void()>& Ler) {
 
 void LerRegistro(const TLeitura& Leitura, const std::string& Linha, TcbTitulo& ATitulo, int NumeroLinha) {
     // One byte a character: the fields are cut directly.
-    const bool ascii = Caracteres(Linha) == Linha.size();
+    const bool ascii = Ascii(Linha.data(), Linha.size());
     const TCampoLido* atual = nullptr;
     std::string texto; // one buffer for every field of the line
     try {
@@ -472,6 +519,30 @@ void ConferirContadores(const std::vector<TContador>& Contadores, int64_t Titulo
     }
 }
 
+std::unique_ptr<TcbTitulo> NovoTitulo() {
+    if (reservaAtiva) {
+        auto& livres = reservaAtiva->Titulos;
+        while (!livres.empty()) {
+            std::unique_ptr<TcbTitulo> t = std::move(livres.back());
+            livres.pop_back();
+            // Only a title of this very class is built again in its storage (another class's is freed).
+            if (!t) continue;
+            const TcbTitulo& livre = *t;
+            if (typeid(livre) != typeid(TcbTitulo)) continue;
+            TcbTitulo* p = t.release();
+            p->~TcbTitulo();
+            try {
+                ::new (static_cast<void*>(p)) TcbTitulo();
+            } catch (...) {
+                ::operator delete(static_cast<void*>(p));
+                throw;
+            }
+            return std::unique_ptr<TcbTitulo>(p);
+        }
+    }
+    return std::make_unique<TcbTitulo>();
+}
+
 std::string EnderecoSacado(const TcbTitulo& ATitulo) {
     const auto& e = ATitulo.Sacado.Endereco;
     return e.Rua + " " + e.Numero + " " + e.Complemento;
@@ -508,7 +579,9 @@ bool LerRetorno(TcbCobranca& ACobranca) {
         ACobranca.Titulos.Clear();
         throw;
     }
-    ACobranca.Titulos.Clear();
+    // The earlier titles leave the collection (as cleared) and stay at hand for the new ones to be built in.
+    TReserva reserva{ACobranca.Titulos.Retirar()};
+    const TReservaAtiva ativa(reserva);
     if (retorno.Count() < 3) return false;
     const std::string& primeira = retorno[0];
     std::string codigo;

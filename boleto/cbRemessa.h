@@ -146,6 +146,12 @@ int64_t LimiteTitulos(const std::vector<TContador>& Contadores);
 // first counter that would not fit.
 void ConferirContadores(const std::vector<TContador>& Contadores, int64_t Titulos);
 
+// A new title for a return read. While LerRetorno runs, it is one of the titles the collection held before
+// the read, destroyed and built again in its own storage (a read into a collection that already held
+// titles allocates none of them again, nor gives their memory back to be taken again); otherwise, or once
+// those are used up, a newly allocated one.
+std::unique_ptr<TcbTitulo> NovoTitulo();
+
 // The payer's street, number and complement joined by blanks.
 std::string EnderecoSacado(const TcbTitulo& ATitulo);
 

@@ -288,7 +288,8 @@ bool GerarRemessa341(const std::string& Codigo, const std::string& NomeBanco, Tc
     Remessa.Add(MontarRegistro(Header(), TContexto{ACobranca, ACobranca.Titulos[0], 1}));
     for (int i = 0; i < n; ++i) {
         const TcbTitulo& t = ACobranca.Titulos[i];
-        if (FormatarCampo(t.Cedente.ContaBancaria.Banco.Codigo(), 3, false, '0') != Codigo)
+        const std::string& banco = t.Cedente.ContaBancaria.Banco.Codigo();
+        if (banco != Codigo && FormatarCampo(banco, 3, false, '0') != Codigo)
             throw rtl::Exception(rtl::Format("Titulo não pertence ao banco %s - %s", {Codigo, NomeBanco}));
         Remessa.Add(MontarRegistro(Detalhe(), TContexto{ACobranca, t, i + 2}));
     }
@@ -317,7 +318,7 @@ bool LerRetorno341(const std::string& Codigo, const std::string& NomeBanco, TcbC
     for (int i = 1; i < n - 1; ++i) {
         const std::string& linha = Retorno[i];
         if (linha.empty() || linha[0] != '1') continue; // the record type, one ASCII character
-        auto t = std::make_unique<TcbTitulo>();
+        auto t = NovoTitulo();
         LerRegistro(leitura, linha, *t, i + 1);
         t->Cedente.ContaBancaria.Banco.SetCodigo(Codigo);
         t->Cedente.Nome = nomeCedente;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -143,20 +144,32 @@ std::string TStringList::Text() const {
 
 void TStringList::SetText(const std::string& text) {
     Clear();
+    const char* const base = text.data();
+    const size_t size = text.size();
+    // Room for a line at every LF (the lines of a text with CR alone come on top, as they come).
     size_t lines = 1;
-    for (char c : text)
-        lines += c == '\n' || c == '\r';
+    for (const char* p = base; (p = static_cast<const char*>(std::memchr(p, '\n', size - (p - base))));
+         ++p)
+        ++lines;
     items_.reserve(lines);
     objects_.reserve(lines);
+    // Each line end found by memchr: the next LF, and a CR before it (CR LF, or a CR of its own).
     size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            Add(text.substr(start, i - start));
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            start = i + 1;
+    while (start < size) {
+        const auto* lf = static_cast<const char*>(std::memchr(base + start, '\n', size - start));
+        const size_t nl = lf ? static_cast<size_t>(lf - base) : size;
+        const auto* cr = static_cast<const char*>(std::memchr(base + start, '\r', nl - start));
+        size_t end = nl, next = nl + 1;
+        if (cr) {
+            end = static_cast<size_t>(cr - base);
+            next = end + 1 == nl ? nl + 1 : end + 1;
+        } else if (!lf) {
+            next = size; // the last line, without an end
         }
+        items_.emplace_back(text, start, end - start);
+        objects_.push_back(nullptr);
+        start = next;
     }
-    if (start < text.size()) Add(text.substr(start));
 }
 
 namespace {
@@ -336,6 +349,20 @@ std::string ErrnoText(int e) {
 
 namespace {
 
+// No byte of s at or above 0x80; eight bytes at a time.
+bool IsAscii(const std::string& s) {
+    const char* p = s.data();
+    size_t n = s.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t w = 0;
+        std::memcpy(&w, p, 8);
+        if (w & 0x8080808080808080ULL) return false;
+    }
+    for (; n; ++p, --n)
+        if (static_cast<unsigned char>(*p) >= 0x80) return false;
+    return true;
+}
+
 // The whole file, or EInOutError with the system's reason (a directory or unreadable file included).
 std::string ReadAll(const std::string& path) {
     const auto fail = [&](int e) {
@@ -426,14 +453,7 @@ void TStringList::SaveToFile(const std::string& name, TTextEncoding encoding) co
     constexpr size_t kPiece = 1 << 20;
     piece.reserve(kPiece + 4096);
     for (const std::string& s : items_) {
-        bool ascii = true;
-        if (encoding == TTextEncoding::Windows1252)
-            for (char c : s)
-                if (static_cast<unsigned char>(c) >= 0x80) {
-                    ascii = false;
-                    break;
-                }
-        if (ascii)
+        if (encoding == TTextEncoding::Utf8 || IsAscii(s))
             piece += s;
         else
             piece += Utf8ToWindows1252(s);

@@ -525,18 +525,24 @@ bool ParseInt64(const std::string& s, int64_t lo, int64_t hi, int64_t& out) {
         i += 2;
     }
     if (i >= s.size()) return false;
-    unsigned __int128 mag = 0;
+    const auto digitOf = [base](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (base == 16 && c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (base == 16 && c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    // 64-bit arithmetic while one more digit cannot overflow it, 128-bit beyond.
+    constexpr uint64_t kSafe = (std::numeric_limits<uint64_t>::max() - 15) / 16;
+    uint64_t small = 0;
+    for (; i < s.size() && small <= kSafe; ++i) {
+        const int digit = digitOf(s[i]);
+        if (digit < 0) return false;
+        small = small * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
+    }
+    unsigned __int128 mag = small;
     for (; i < s.size(); ++i) {
-        const char c = s[i];
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return false;
+        const int digit = digitOf(s[i]);
+        if (digit < 0) return false;
         mag = mag * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
         if (mag > (static_cast<unsigned __int128>(1) << 64)) return false;
     }

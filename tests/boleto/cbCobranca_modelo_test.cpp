@@ -38,7 +38,8 @@ TEST(Modelo, NewTitleAndCollection) {
 
 TEST(Modelo, BankCodeAndDigit) {
     const std::pair<const char*, const char*> codigos[] = {
-        {"0", ""}, {"00", ""}, {"000", ""}, {"33", "033"}, {" 341 ", "341"}, {"1234", "234"}, {"1", "001"}};
+        {"0", ""},       {"00", ""},     {"000", ""},   {"33", "033"}, {" 341 ", "341"}, {"1234", "234"},
+        {"1", "001"},    {"341", "341"}, {"a41", "A41"}, {"34 ", "034"}, {"3-4", "3-4"}, {"ção", "CAO"}};
     for (const auto& [in, out] : codigos) {
         TcbBanco b;
         b.SetCodigo("104");

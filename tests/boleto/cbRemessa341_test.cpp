@@ -4,6 +4,8 @@
 #include "boleto/cbRemessa341.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <typeinfo>
+
 using namespace boleto;
 using remessa_teste::Linha;
 using remessa_teste::Mensagem;
@@ -175,6 +177,58 @@ TEST_F(Arquivo341, RetornoLeCabecalhoEDetalhes) {
     EXPECT_EQ(b.NossoNumero, "00000012");
     EXPECT_EQ(b.TipoOcorrencia, toRetornoOutrasOcorrencias);
     EXPECT_EQ(b.EspecieDocumento, edOutros);
+}
+
+TEST_F(Arquivo341, RetornoNumaColecaoComTitulosDaTitulosComoNovos) {
+    // The titles a collection held are reused for the titles read: nothing of them may show through.
+    struct TTituloDerivado : TcbTitulo {};
+    remessa_teste::GravarLinhas(cobranca.NomeArquivo, {Header(), Detalhe("06", "01", "00000011"),
+                                                       Detalhe("02", "01", "00000012"),
+                                                       Detalhe("09", "01", "00000013"), remessa_teste::Trailer400(5)});
+    for (int i = 0; i < 2; ++i) {
+        auto t = remessa_teste::Titulo();
+        t->LocalPagamento = "EM OUTRO LUGAR";
+        t->DataProcessamento = rtl::EncodeDate(2026, 1, 2);
+        t->ValorCobrado = rtl::Currency::FromRaw(99);
+        t->Instrucoes.Add("Não receber após o vencimento");
+        t->EmissaoQrCode.ChavePIX = "chave";
+        t->Cedente.ContaBancaria.Banco.SetCodigo("237");
+        cobranca.Titulos.Insert(cobranca.Titulos.Count(), std::move(t));
+    }
+    cobranca.Titulos.Insert(1, std::make_unique<TTituloDerivado>());
+    TcbTitulo* antigo = &cobranca.Titulos[2];
+    ASSERT_TRUE(LerRetorno(cobranca));
+    TcbCobranca nova;
+    nova.NomeArquivo = cobranca.NomeArquivo;
+    ASSERT_TRUE(LerRetorno(nova));
+    ASSERT_EQ(cobranca.Titulos.Count(), 3);
+    bool reusado = false;
+    for (int i = 0; i < 3; ++i) {
+        const TcbTitulo& a = cobranca.Titulos[i];
+        const TcbTitulo& b = nova.Titulos[i];
+        reusado = reusado || &a == antigo;
+        EXPECT_EQ(typeid(a), typeid(TcbTitulo));
+        EXPECT_EQ(a.LocalPagamento, b.LocalPagamento);
+        EXPECT_EQ(a.DataProcessamento, 0);
+        EXPECT_EQ(a.DataDocumento, b.DataDocumento);
+        EXPECT_EQ(a.DataVencimento, b.DataVencimento);
+        EXPECT_EQ(a.ValorCobrado, b.ValorCobrado);
+        EXPECT_EQ(a.Instrucoes.Count(), 0);
+        EXPECT_EQ(a.EmissaoQrCode.ChavePIX, "");
+        EXPECT_EQ(a.Sacado.Endereco.Rua, "");
+        EXPECT_EQ(a.Sacado.NumeroCPFCGC, b.Sacado.NumeroCPFCGC);
+        EXPECT_EQ(a.Cedente.ContaBancaria.Banco.Codigo(), "341");
+        EXPECT_EQ(a.Cedente.ContaBancaria.DigitoAgencia, "");
+        EXPECT_EQ(a.NossoNumero, b.NossoNumero);
+        EXPECT_EQ(a.TipoOcorrencia, b.TipoOcorrencia);
+        EXPECT_EQ(a.ValorDocumento, b.ValorDocumento);
+        EXPECT_EQ(a.Sacado.Nome, b.Sacado.Nome);
+    }
+    EXPECT_TRUE(reusado);
+    // A read that fails leaves the collection without titles, as before.
+    remessa_teste::GravarLinhas(cobranca.NomeArquivo, {Header(), remessa_teste::Trailer400(2)});
+    EXPECT_FALSE(LerRetorno(cobranca));
+    EXPECT_EQ(cobranca.Titulos.Count(), 0);
 }
 
 TEST(Ocorrencias341, CodigosDoRetorno) {

@@ -57,6 +57,29 @@ TEST(StringList, TextLinesAndIndexErrors) {
     EXPECT_EQ(l.CommaText(), "a,b,c");
 }
 
+TEST(StringList, TextSplitsAtEveryKindOfLineEnd) {
+    const struct {
+        std::string text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a\r", {"a"}},
+        {"\r", {""}},
+        {"\n\r", {"", ""}},
+        {"a\n\rb", {"a", "", "b"}},
+        {"a\r\rb\r\n", {"a", "", "b"}},
+        {"a\r\n\nb", {"a", "", "b"}},
+        {std::string("a\0b\r\nc", 6), {std::string("a\0b", 3), "c"}},
+        {std::string(1000, 'x') + "\r\n" + std::string(5, 'y'), {std::string(1000, 'x'), "yyyyy"}},
+    };
+    for (const auto& c : cases) {
+        TStringList l;
+        l.SetText(c.text);
+        EXPECT_EQ(l.Items(), c.lines) << c.text;
+        for (int i = 0; i < l.Count(); ++i)
+            EXPECT_EQ(l.Objects(i), nullptr);
+    }
+}
+
 TEST(StringList, NamesValuesAndSearch) {
     TStringList l{"USER NAME=zepra", "LANGUAGE=2", "plain", "EMPTY="};
     EXPECT_EQ(l.Names(0), "USER NAME");
