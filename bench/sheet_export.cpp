@@ -3,6 +3,7 @@
 // Counters: time_ratio (median export / baseline over interleaved repetitions, goal <= 1.3) with
 // time_ratio_low/high, and the largest growth of the resident set during the export (MB), which must
 // stay flat in the row count (compare the two row counts).
+#include "bench/HandSheet.h"
 #include "bench/Repeat.h"
 #include "forms/C_Print_Form5.h"
 #include "platform/db/DB.h"
@@ -104,13 +105,10 @@ private:
 };
 
 void Baseline(const Table& t, int n, const std::string& path) {
-    lxw_workbook_options o{};
-    o.constant_memory = LXW_TRUE;
-    o.use_zip64 = LXW_TRUE;
-    lxw_workbook* wb = workbook_new_opt(path.c_str(), &o);
-    lxw_worksheet* ws = workbook_add_worksheet(wb, "Relatório");
-    lxw_format* date = workbook_add_format(wb);
-    format_set_num_format(date, "dd/mm/yyyy hh:mm:ss");
+    const zp_bench::HandSheet h = zp_bench::OpenHandSheet(path);
+    lxw_workbook* wb = h.workbook;
+    lxw_worksheet* ws = h.sheet;
+    lxw_format* date = h.date;
     for (int c = 0; c < kColumns; ++c)
         worksheet_write_string(ws, 0, c, ("Coluna " + std::to_string(c)).c_str(), nullptr);
     size_t ni = 0, ti = 0;
