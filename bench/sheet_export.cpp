@@ -4,6 +4,7 @@
 // time_ratio_low/high, and the largest growth of the resident set during the export (MB), which must
 // stay flat in the row count (compare the two row counts).
 #include "bench/HandSheet.h"
+#include "bench/Memory.h"
 #include "bench/Repeat.h"
 #include "forms/C_Print_Form5.h"
 #include "platform/db/DB.h"
@@ -20,25 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-long StatusKb(const char* key) {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::string(key).size()));
-    return 0;
-}
-void ResetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-template <class F> std::pair<double, double> Measure(F&& f) {
-    ResetPeak();
-    const long start = StatusKb("VmRSS:");
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    return {secs, (StatusKb("VmHWM:") - start) / 1024.0};
-}
 
 constexpr int kColumns = 12;
 
@@ -146,14 +128,14 @@ void BM_ExportXlsx(benchmark::State& state) {
         s = zp_bench::InterleavedTimed(
             zp_bench::Repetitions(),
             [&] {
-                auto [t, m] = Measure([&] { Baseline(table, n, b); });
-                baseMb = std::max(baseMb, m);
-                return t;
+                const zp_bench::Sample m = zp_bench::Measure([&] { Baseline(table, n, b); });
+                baseMb = std::max(baseMb, m.growthMb);
+                return m.secs;
             },
             [&] {
-                auto [t, m] = Measure([&] { forms::EscrevePlanilha(q, a); });
-                exportMb = std::max(exportMb, m);
-                return t;
+                const zp_bench::Sample m = zp_bench::Measure([&] { forms::EscrevePlanilha(q, a); });
+                exportMb = std::max(exportMb, m.growthMb);
+                return m.secs;
             });
     }
     zp_bench::Report(state, s);
