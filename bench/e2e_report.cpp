@@ -15,11 +15,11 @@
 #include "bench/MainRoad.h"
 #include "bench/Memory.h"
 #include "bench/Repeat.h"
+#include "frame/U_FuncoesGerais.h"
 #include "module/MainBlock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "reports/U_RRelacaoCompraGadoPeriodo.h"
-#include "frame/U_FuncoesGerais.h"
 
 #include <QApplication>
 
@@ -108,7 +108,8 @@ void BM_MainRoad(benchmark::State& state) {
                 auto connection = std::make_unique<host::HostConnection>(w.options);
                 connection->WriteSessionRows(w.options);
                 RoadTimes rt;
-                const zp_bench::Sample rs = zp_bench::Measure([&] { rt = Road(*connection, roadPdf, roadXlsx); });
+                const zp_bench::Sample rs =
+                    zp_bench::Measure([&] { rt = Road(*connection, roadPdf, roadXlsx); });
                 module::LibExit();
                 module::Unload();
                 connection.reset();

@@ -13,9 +13,13 @@ bool digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 } // namespace
 
-std::string UpperAscii(std::string_view s) { return rtl::UpperCase(std::string(s)); }
+std::string UpperAscii(std::string_view s) {
+    return rtl::UpperCase(std::string(s));
+}
 
-bool IEquals(std::string_view a, std::string_view b) { return rtl::SameText(a, b); }
+bool IEquals(std::string_view a, std::string_view b) {
+    return rtl::SameText(a, b);
+}
 
 std::vector<Token> Tokenize(std::string_view s) {
     std::vector<Token> out;

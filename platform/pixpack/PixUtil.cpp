@@ -30,12 +30,9 @@ constexpr Acento kAcentos[] = {
 
 // The value of one hex digit, or -1.
 int ValorHex(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
 } // namespace
@@ -209,7 +206,7 @@ std::size_t Escape(const std::string& t, std::size_t i, std::string& bytes) {
             const int32_t b = Hex4(t, i + 8);
             if (b >= 0xDC00 && b < 0xE000) {
                 rtl::AppendUtf8(bytes, 0x10000 + ((static_cast<uint32_t>(a) - 0xD800) << 10) +
-                                      (static_cast<uint32_t>(b) - 0xDC00));
+                                           (static_cast<uint32_t>(b) - 0xDC00));
                 return 12;
             }
         }

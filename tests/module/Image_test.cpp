@@ -38,8 +38,7 @@ struct Child {
     std::string out;
     int status = 0;
 };
-template <class F>
-Child RunInChild(F child) {
+template <class F> Child RunInChild(F child) {
     Child r;
     int fds[2];
     if (pipe(fds) != 0) {
@@ -59,7 +58,8 @@ Child RunInChild(F child) {
     close(fds[1]);
     char buf[512];
     ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        r.out.append(buf, static_cast<size_t>(n));
     close(fds[0]);
     waitpid(pid, &r.status, 0);
     return r;

@@ -7,10 +7,10 @@
 #include "module/MainBlock.h"
 #include "platform/rtl/SysUtils.h"
 
+#include "tests/Shell.h"
 #include "tests/host/FakeCups.h"
 #include "tests/platform/sheet/OfficeCsv.h"
 #include "tests/platform/sheet/XlsxReader.h"
-#include "tests/Shell.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "platform/report/Renderer.h"
 #include "platform/report/Viewer.h"
 #include "platform/sheet/Sheet.h"
+#include "tests/Shell.h"
 #include "tests/platform/report/QtApp.h"
 #include "tests/platform/report/SampleLayout.h"
-#include "tests/Shell.h"
 
 #include <charconv>
 #include <QPrinter>

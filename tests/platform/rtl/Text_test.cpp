@@ -147,9 +147,9 @@ TEST(Encoding, IsAsciiFindsAHighByteAnywhereInTheWordsAndTheTail) {
 TEST(Encoding, Utf8LengthCountsCharactersNotBytes) {
     EXPECT_EQ(Utf8Length(""), 0u);
     EXPECT_EQ(Utf8Length("abc"), 3u);
-    EXPECT_EQ(Utf8Length("ação €"), 6u);     // two- and three-byte characters
+    EXPECT_EQ(Utf8Length("ação €"), 6u);           // two- and three-byte characters
     EXPECT_EQ(Utf8Length("\xF0\x9F\x90\x82"), 1u); // four bytes
-    EXPECT_EQ(Utf8Length("\xE7\xE3"), 2u);    // stray Windows-1252 bytes count as characters
+    EXPECT_EQ(Utf8Length("\xE7\xE3"), 2u);         // stray Windows-1252 bytes count as characters
 }
 
 TEST(Encoding, CLocaleScopeFormatsNumbersWithADotOnThisThreadOnly) {
