@@ -1,6 +1,8 @@
 #include "bench/MainRoad.h"
 
-#include "erp/DemoData.h"
+#include "bench/DemoWorld.h"
+#include "bench/HandSheet.h"
+
 #include "forms/C_Print_Form5.h"
 #include "frame/U_FuncoesGerais.h"
 #include "module/MainBlock.h"
@@ -25,15 +27,8 @@ const rtl::TDateTime kFrom = rtl::EncodeDate(2024, 1, 1), kTo = rtl::EncodeDate(
 World& TheWorld(int orders) {
     static World w = [orders] {
         World x;
-        erp::Install();
         x.options.dbFolder = "memory:bench";
-        x.keeper = erp::Create(erp::RegisterAlias("ZEPRA", x.options.dbFolder));
-        erp::DemoOptions o;
-        o.orders = orders;
-        o.companies = 1;
-        o.months = 3;
-        erp::GenerateDemo(*x.keeper, o);
-        x.keeper->ExecNative("ANALYZE");
+        x.keeper = DemoStandIn("ZEPRA", x.options.dbFolder, orders);
         return x;
     }();
     return w;
@@ -197,13 +192,10 @@ void HandPdf(const std::vector<Row>& rows, const HandTexts& texts, const std::st
 }
 
 void HandXlsx(const std::vector<Row>& rows, const std::string& path) {
-    lxw_workbook_options o{};
-    o.constant_memory = LXW_TRUE;
-    o.use_zip64 = LXW_TRUE;
-    lxw_workbook* wb = workbook_new_opt(path.c_str(), &o);
-    lxw_worksheet* ws = workbook_add_worksheet(wb, "Relatório");
-    lxw_format* date = workbook_add_format(wb);
-    format_set_num_format(date, "dd/mm/yyyy hh:mm:ss");
+    const HandSheet h = OpenHandSheet(path);
+    lxw_workbook* wb = h.workbook;
+    lxw_worksheet* ws = h.sheet;
+    lxw_format* date = h.date;
     for (int c = 0; c < kColumns; ++c)
         worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), kLayout[c].heading, nullptr);
     lxw_row_t n = 1;

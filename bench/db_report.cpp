@@ -4,9 +4,8 @@
 // Counters: time_ratio (median engine / hand run over interleaved repetitions, goal <= 1.10) with
 // time_ratio_low/high, rows, rows_identical (1 when both return the same rows, compared as sorted
 // texts before timing).
+#include "bench/DemoWorld.h"
 #include "bench/Repeat.h"
-#include "erp/DemoData.h"
-#include "erp/StandIn.h"
 #include "platform/db/DBTables.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/erp/ModuleStatements.h"
@@ -34,17 +33,9 @@ struct World {
 World& world(int orders) {
     static World w;
     if (w.orders == orders) return w;
-    erp::Install();
-    auto alias = erp::RegisterAlias("BENCH", "memory:bench_" + std::to_string(orders));
     w.query.reset();
     w.database.reset();
-    w.keeper = erp::Create(alias);
-    erp::DemoOptions o;
-    o.orders = orders;
-    o.companies = 1;
-    o.months = 3;
-    erp::GenerateDemo(*w.keeper, o);
-    w.keeper->ExecNative("ANALYZE");
+    w.keeper = zp_bench::DemoStandIn("BENCH", "memory:bench_" + std::to_string(orders), orders);
     w.database = std::make_unique<TDatabase>();
     w.database->SetDatabaseName("Data_Base");
     w.database->SetDriverName("ORACLE");

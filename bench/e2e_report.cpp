@@ -13,12 +13,13 @@
 // BM_PdfRoad: the road to PDF alone against the hand PDF (pdf_ratio: median, pdf_ratio_low / _high:
 // spread; goal <= 1.15), the query opened once before the repetitions.
 #include "bench/MainRoad.h"
+#include "bench/Memory.h"
 #include "bench/Repeat.h"
+#include "frame/U_FuncoesGerais.h"
 #include "module/MainBlock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 #include "reports/U_RRelacaoCompraGadoPeriodo.h"
-#include "frame/U_FuncoesGerais.h"
 
 #include <QApplication>
 
@@ -39,29 +40,6 @@ namespace {
 using namespace zp_bench::road;
 
 constexpr int kOrders = 100000;
-
-long StatusKb(const char* key) {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::string(key).size()));
-    return 0;
-}
-void ResetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-struct Sample {
-    double secs = 0, growthMb = 0, peakMb = 0;
-};
-template <class F> Sample Measure(F&& f) {
-    ResetPeak();
-    const long start = StatusKb("VmRSS:");
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const long peak = StatusKb("VmHWM:");
-    return {secs, static_cast<double>(peak - start) / 1024.0, static_cast<double>(peak) / 1024.0};
-}
 
 // A warning or error box the road showed: it did not run as a user's road runs.
 void CheckAnswers(benchmark::State& state, const ui::TScriptedResponder& answers) {
@@ -105,7 +83,7 @@ void BM_MainRoad(benchmark::State& state) {
                 std::vector<Row> data;
                 double t[3] = {};
                 texts.printed = rtl::Now();
-                const Sample hs = Measure([&] {
+                const zp_bench::Sample hs = zp_bench::Measure([&] {
                     const auto t0 = std::chrono::steady_clock::now();
                     data = HandQuery(w.keeper->Raw());
                     const auto t1 = std::chrono::steady_clock::now();
@@ -130,7 +108,8 @@ void BM_MainRoad(benchmark::State& state) {
                 auto connection = std::make_unique<host::HostConnection>(w.options);
                 connection->WriteSessionRows(w.options);
                 RoadTimes rt;
-                const Sample rs = Measure([&] { rt = Road(*connection, roadPdf, roadXlsx); });
+                const zp_bench::Sample rs =
+                    zp_bench::Measure([&] { rt = Road(*connection, roadPdf, roadXlsx); });
                 module::LibExit();
                 module::Unload();
                 connection.reset();

@@ -3,6 +3,7 @@
 // Counters: time_ratio (median engine / baseline over interleaved repetitions, goal <= 1.5) with
 // time_ratio_low/high, and the largest growth of the resident set during each writing (peak minus
 // start, MB), which must not grow with the row count. Files go to a folder of this process.
+#include "bench/Memory.h"
 #include "bench/Repeat.h"
 #include "platform/report/Devices.h"
 #include "platform/report/Fonts.h"
@@ -25,32 +26,6 @@
 using namespace rpt;
 
 namespace {
-
-// Resident-set peak since the last reset (kB), from /proc.
-long PeakKb() {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
-}
-long CurrentKb() {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
-}
-void ResetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-template <class F> std::pair<double, double> Measure(F&& f) {
-    ResetPeak();
-    long start = CurrentKb();
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    return {secs, (PeakKb() - start) / 1024.0};
-}
 
 // The same texts as the layout, drawn by hand: header and footer texts on every page, 83 rows a page.
 void Baseline(sample::Layout& l, TMemoryRowSource& rows, const std::string& path) {
@@ -127,14 +102,14 @@ void BM_ReportToPdf(benchmark::State& state) {
         s = zp_bench::InterleavedTimed(
             zp_bench::Repetitions(),
             [&] {
-                auto [t, m] = Measure([&] { Baseline(layout, *rows, base); });
-                bm = std::max(bm, m);
-                return t;
+                const zp_bench::Sample m = zp_bench::Measure([&] { Baseline(layout, *rows, base); });
+                bm = std::max(bm, m.growthMb);
+                return m.secs;
             },
             [&] {
-                auto [t, m] = Measure([&] { PrintToPdf(layout.Report, eng); });
-                em = std::max(em, m);
-                return t;
+                const zp_bench::Sample m = zp_bench::Measure([&] { PrintToPdf(layout.Report, eng); });
+                em = std::max(em, m.growthMb);
+                return m.secs;
             });
         state.SetIterationTime(s.roadMedian);
     }

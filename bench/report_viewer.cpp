@@ -2,6 +2,7 @@
 // which must not grow with the row count (pages beyond the first ones go to the page file), against a
 // baseline that keeps every page in memory, measured in the same run of interleaved repetitions
 // (rss_ratio of the largest growths; time_ratio, the median ratio, with time_ratio_low/high).
+#include "bench/Memory.h"
 #include "bench/Repeat.h"
 #include "platform/report/Paginator.h"
 #include "platform/report/Viewer.h"
@@ -14,13 +15,6 @@
 #include <string>
 
 namespace {
-
-long StatusKb(const char* key) {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::string(key).size()));
-    return 0;
-}
 
 void BM_ViewerGenerate(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
@@ -37,28 +31,25 @@ void BM_ViewerGenerate(benchmark::State& state) {
         s = zp_bench::InterleavedTimed(
             zp_bench::Repetitions(),
             [&] {
-                std::ofstream("/proc/self/clear_refs") << "5";
-                const long start = StatusKb("VmRSS:");
-                const auto t0 = std::chrono::steady_clock::now();
-                std::vector<rpt::TPage> all = rpt::PreparePages(layout.Report);
-                benchmark::DoNotOptimize(all.data());
-                const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-                baseGrowth = std::max(baseGrowth, (StatusKb("VmHWM:") - start) / 1024.0);
-                return t;
+                std::vector<rpt::TPage> all;
+                const zp_bench::Sample m = zp_bench::Measure([&] {
+                    all = rpt::PreparePages(layout.Report);
+                    benchmark::DoNotOptimize(all.data());
+                });
+                baseGrowth = std::max(baseGrowth, m.growthMb);
+                return m.secs;
             },
             [&] {
                 rpt::TppViewer viewer;
                 viewer.resize(800, 600);
                 viewer.SetReport(&layout.Report);
-                std::ofstream("/proc/self/clear_refs") << "5";
-                const long start = StatusKb("VmRSS:");
-                const auto t0 = std::chrono::steady_clock::now();
-                viewer.PrintToDevices();
-                viewer.LastPage();
-                benchmark::DoNotOptimize(viewer.CurrentPage());
-                const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-                growth = std::max(growth, (StatusKb("VmHWM:") - start) / 1024.0);
-                return t;
+                const zp_bench::Sample m = zp_bench::Measure([&] {
+                    viewer.PrintToDevices();
+                    viewer.LastPage();
+                    benchmark::DoNotOptimize(viewer.CurrentPage());
+                });
+                growth = std::max(growth, m.growthMb);
+                return m.secs;
             });
     }
     zp_bench::Report(state, s);

@@ -3,6 +3,8 @@
 // Counters: time_ratio (median export / baseline over interleaved repetitions, goal <= 1.3) with
 // time_ratio_low/high, and the largest growth of the resident set during the export (MB), which must
 // stay flat in the row count (compare the two row counts).
+#include "bench/HandSheet.h"
+#include "bench/Memory.h"
 #include "bench/Repeat.h"
 #include "forms/C_Print_Form5.h"
 #include "platform/db/DB.h"
@@ -19,25 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-long StatusKb(const char* key) {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::string(key).size()));
-    return 0;
-}
-void ResetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-template <class F> std::pair<double, double> Measure(F&& f) {
-    ResetPeak();
-    const long start = StatusKb("VmRSS:");
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    return {secs, (StatusKb("VmHWM:") - start) / 1024.0};
-}
 
 constexpr int kColumns = 12;
 
@@ -104,13 +87,10 @@ private:
 };
 
 void Baseline(const Table& t, int n, const std::string& path) {
-    lxw_workbook_options o{};
-    o.constant_memory = LXW_TRUE;
-    o.use_zip64 = LXW_TRUE;
-    lxw_workbook* wb = workbook_new_opt(path.c_str(), &o);
-    lxw_worksheet* ws = workbook_add_worksheet(wb, "Relatório");
-    lxw_format* date = workbook_add_format(wb);
-    format_set_num_format(date, "dd/mm/yyyy hh:mm:ss");
+    const zp_bench::HandSheet h = zp_bench::OpenHandSheet(path);
+    lxw_workbook* wb = h.workbook;
+    lxw_worksheet* ws = h.sheet;
+    lxw_format* date = h.date;
     for (int c = 0; c < kColumns; ++c)
         worksheet_write_string(ws, 0, c, ("Coluna " + std::to_string(c)).c_str(), nullptr);
     size_t ni = 0, ti = 0;
@@ -148,14 +128,14 @@ void BM_ExportXlsx(benchmark::State& state) {
         s = zp_bench::InterleavedTimed(
             zp_bench::Repetitions(),
             [&] {
-                auto [t, m] = Measure([&] { Baseline(table, n, b); });
-                baseMb = std::max(baseMb, m);
-                return t;
+                const zp_bench::Sample m = zp_bench::Measure([&] { Baseline(table, n, b); });
+                baseMb = std::max(baseMb, m.growthMb);
+                return m.secs;
             },
             [&] {
-                auto [t, m] = Measure([&] { forms::EscrevePlanilha(q, a); });
-                exportMb = std::max(exportMb, m);
-                return t;
+                const zp_bench::Sample m = zp_bench::Measure([&] { forms::EscrevePlanilha(q, a); });
+                exportMb = std::max(exportMb, m.growthMb);
+                return m.secs;
             });
     }
     zp_bench::Report(state, s);

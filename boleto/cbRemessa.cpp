@@ -15,14 +15,6 @@ namespace boleto {
 
 namespace {
 
-// Characters (code points) of a UTF-8 text.
-std::size_t Caracteres(std::string_view s) {
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
-
 // Byte offset of character index i of s (s.size() when beyond).
 std::size_t Byte(const std::string& s, std::size_t i) {
     std::size_t chars = 0, b = 0;
@@ -69,22 +61,10 @@ const TMapaAscii& MapaAscii() {
     return m;
 }
 
-// No byte at or above 0x80 in [p, p + n); eight bytes at a time.
-bool Ascii(const char* p, std::size_t n) {
-    for (; n >= 8; p += 8, n -= 8) {
-        uint64_t w = 0;
-        std::memcpy(&w, p, 8);
-        if (w & 0x8080808080808080ULL) return false;
-    }
-    for (; n; ++p, --n)
-        if (static_cast<unsigned char>(*p) >= 0x80) return false;
-    return true;
-}
-
 // Appends FormatarCampo(texto, tamanho, esquerda, preenchimento) to r. Pure ASCII, the usual case, is done
 // in place; any other text goes through FormatarCampo.
 void AnexarCampo(std::string& r, const std::string& texto, int tamanho, bool esquerda, char preenchimento) {
-    if (!Ascii(texto.data(), texto.size())) {
+    if (!rtl::IsAscii(texto)) {
         r += FormatarCampo(texto, tamanho, esquerda, preenchimento);
         return;
     }
@@ -243,7 +223,7 @@ void Formatar(const cnab::TCampo& c, const cnab::TContexto& ctx, std::string& r)
     // Text of the field's width in characters: ASCII is one byte a character.
     const std::string_view v(r.data() + antes, r.size() - antes);
     if (v.size() != static_cast<std::size_t>(c.Tamanho) &&
-        Caracteres(v) != static_cast<std::size_t>(c.Tamanho)) {
+        rtl::Utf8Length(v) != static_cast<std::size_t>(c.Tamanho)) {
         const std::string conteudo(v);
         r.resize(antes);
         NaoCabe(c, conteudo);
@@ -307,7 +287,7 @@ std::string Local(int linha, int posicao) {
 namespace cnab {
 
 TCampo Literal(int Posicao, const std::string& Texto) {
-    return TCampo{Posicao, static_cast<int>(Caracteres(Texto)), TTipoCampo::Literal, Texto, {}};
+    return TCampo{Posicao, static_cast<int>(rtl::Utf8Length(Texto)), TTipoCampo::Literal, Texto, {}};
 }
 TCampo Brancos(int Posicao, int Tamanho) {
     return TCampo{Posicao, Tamanho, TTipoCampo::A, {}, {}};
@@ -417,7 +397,7 @@ void NaPosicao(int NumeroLinha, int Posicao, const std::function<void()>& Ler) {
 
 void LerRegistro(const TLeitura& Leitura, const std::string& Linha, TcbTitulo& ATitulo, int NumeroLinha) {
     // One byte a character: the fields are cut directly.
-    const bool ascii = Ascii(Linha.data(), Linha.size());
+    const bool ascii = rtl::IsAscii(Linha);
     const TCampoLido* atual = nullptr;
     std::string texto; // one buffer for every field of the line
     try {
@@ -465,7 +445,7 @@ int ConferirTamanhos(const rtl::TStringList& Retorno, int Tamanho) {
     for (int i = 0; i < n; ++i) {
         std::string_view l = Retorno[i];
         if (marca && i == n - 1) l.remove_suffix(1);
-        const std::size_t k = l.size() == static_cast<std::size_t>(Tamanho) ? l.size() : Caracteres(l);
+        const std::size_t k = l.size() == static_cast<std::size_t>(Tamanho) ? l.size() : rtl::Utf8Length(l);
         if (k != static_cast<std::size_t>(Tamanho))
             throw rtl::Exception(
                 rtl::Format("Tamanho de registro diferente de %d bytes na linha %d. Tamanho = %d bytes",
@@ -585,7 +565,7 @@ bool LerRetorno(TcbCobranca& ACobranca) {
     if (retorno.Count() < 3) return false;
     const std::string& primeira = retorno[0];
     std::string codigo;
-    switch (Caracteres(primeira)) {
+    switch (rtl::Utf8Length(primeira)) {
     case 240:
         ACobranca.LayoutArquivo = laCNAB240;
         if (cnab::Trecho(primeira, 143, 1) != "2")

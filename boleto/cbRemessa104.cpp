@@ -25,13 +25,6 @@ std::string N(const std::string& x, int n) {
     return FormatarCampo(x, n, false, '0');
 }
 
-std::size_t Tamanho(const std::string& linha) {
-    std::size_t n = 0;
-    for (unsigned char ch : linha)
-        if ((ch & 0xC0) != 0x80) ++n;
-    return n;
-}
-
 [[noreturn]] void Vazio() {
     throw rtl::Exception("O retorno está vazio. Não há dados para processar");
 }
@@ -626,7 +619,7 @@ bool GerarRemessa104(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
 bool LerRetorno104(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
     ACobranca.Titulos.Clear();
     if (Retorno.Count() == 0) Vazio();
-    const std::size_t n = Tamanho(Retorno[0]);
+    const std::size_t n = rtl::Utf8Length(Retorno[0]);
     if (n == 240) {
         ACobranca.LayoutArquivo = laCNAB240;
         return LerRetorno104CNAB240(ACobranca, Retorno);
@@ -668,10 +661,10 @@ bool LerRetorno104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
     ACobranca.Titulos.Clear();
     if (Retorno.Count() == 0) Vazio();
     const std::string& h = Retorno[0];
-    if (Tamanho(h) != 240) {
+    if (rtl::Utf8Length(h) != 240) {
         ACobranca.LayoutArquivo = laOutro;
         throw rtl::Exception(rtl::Format("Tamanho de registro diferente de 240 bytes. Tamanho = %d bytes",
-                                         {static_cast<int>(Tamanho(h))}));
+                                         {static_cast<int>(rtl::Utf8Length(h))}));
     }
     ACobranca.LayoutArquivo = laCNAB240;
     if (Trecho(h, 143, 1) != "2")
@@ -755,10 +748,10 @@ bool LerRetorno104CNAB400(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
     ACobranca.Titulos.Clear();
     if (Retorno.Count() == 0) Vazio();
     const std::string& h = Retorno[0];
-    if (Tamanho(h) != 400) {
+    if (rtl::Utf8Length(h) != 400) {
         ACobranca.LayoutArquivo = laOutro;
         throw rtl::Exception(rtl::Format("Tamanho de registro diferente de 400 bytes. Tamanho = %d bytes",
-                                         {static_cast<int>(Tamanho(h))}));
+                                         {static_cast<int>(rtl::Utf8Length(h))}));
     }
     ACobranca.LayoutArquivo = laCNAB400;
     if (Trecho(h, 1, 19) != "02RETORNO01COBRANCA")

@@ -36,10 +36,7 @@ constexpr int kGlyph = 16;
 
 // Characters of a UTF-8 text (the width measure of sheet columns).
 int textLength(const std::string& s) {
-    int n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
+    return static_cast<int>(rtl::Utf8Length(s));
 }
 
 bool allDigits(const std::string& s) {

@@ -1,6 +1,7 @@
 #include "platform/db/SqlLexer.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace db::sql {
 
@@ -13,21 +14,11 @@ bool digit(unsigned char c) { return c >= '0' && c <= '9'; }
 } // namespace
 
 std::string UpperAscii(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return r;
+    return rtl::UpperCase(std::string(s));
 }
 
 bool IEquals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
+    return rtl::SameText(a, b);
 }
 
 std::vector<Token> Tokenize(std::string_view s) {

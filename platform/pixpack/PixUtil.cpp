@@ -27,6 +27,14 @@ constexpr Acento kAcentos[] = {
     {0xA7, 'c'}, {0xA8, 'e'}, {0xA9, 'e'}, {0xAA, 'e'}, {0xAB, 'e'}, {0xAC, 'i'}, {0xAD, 'i'}, {0xAE, 'i'},
     {0xAF, 'i'}, {0xB1, 'n'}, {0xB2, 'o'}, {0xB3, 'o'}, {0xB4, 'o'}, {0xB5, 'o'}, {0xB6, 'o'}, {0xB9, 'u'},
     {0xBA, 'u'}, {0xBB, 'u'}, {0xBC, 'u'}, {0xBD, 'y'}, {0xBF, 'y'}};
+
+// The value of one hex digit, or -1.
+int ValorHex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
 } // namespace
 
 std::string RemoverAcentos(const std::string& s) {
@@ -110,19 +118,10 @@ std::string EncodeURLElement(const std::string& s) {
 }
 
 std::string DecodeURL(const std::string& s) {
-    auto val = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
-    };
     std::string r;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && val(s[i + 1]) >= 0 && val(s[i + 2]) >= 0) {
-            r += static_cast<char>(val(s[i + 1]) * 16 + val(s[i + 2]));
+        if (s[i] == '%' && i + 2 < s.size() && ValorHex(s[i + 1]) >= 0 && ValorHex(s[i + 2]) >= 0) {
+            r += static_cast<char>(ValorHex(s[i + 1]) * 16 + ValorHex(s[i + 2]));
             i += 2;
         } else if (s[i] == '+')
             r += ' ';
@@ -169,34 +168,6 @@ std::string EncodeBase64(const std::string& s) {
 
 namespace {
 
-int ValorHex(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-void AnexarUtf8(std::string& r, uint32_t cp) {
-    if (cp < 0x80)
-        r += static_cast<char>(cp);
-    else if (cp < 0x800) {
-        r += static_cast<char>(0xC0 | cp >> 6);
-        r += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        r += static_cast<char>(0xE0 | cp >> 12);
-        r += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        r += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        r += static_cast<char>(0xF0 | cp >> 18);
-        r += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-        r += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        r += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // The four hex digits at t[i..i+4), or -1.
 int32_t Hex4(const std::string& t, std::size_t i) {
     if (i + 4 > t.size())
@@ -234,14 +205,14 @@ std::size_t Escape(const std::string& t, std::size_t i, std::string& bytes) {
         if (a >= 0xD800 && a < 0xDC00 && i + 11 < n && t[i + 6] == '\\' && t[i + 7] == 'u') {
             const int32_t b = Hex4(t, i + 8);
             if (b >= 0xDC00 && b < 0xE000) {
-                AnexarUtf8(bytes, 0x10000 + ((static_cast<uint32_t>(a) - 0xD800) << 10) +
-                                      (static_cast<uint32_t>(b) - 0xDC00));
+                rtl::AppendUtf8(bytes, 0x10000 + ((static_cast<uint32_t>(a) - 0xD800) << 10) +
+                                           (static_cast<uint32_t>(b) - 0xDC00));
                 return 12;
             }
         }
         if (a >= 0xD800 && a < 0xE000)
             return 0; // a lone surrogate stands for no character
-        AnexarUtf8(bytes, static_cast<uint32_t>(a));
+        rtl::AppendUtf8(bytes, static_cast<uint32_t>(a));
         return 6;
     }
     if (c == '%' && i + 2 < n) {
@@ -273,7 +244,7 @@ std::size_t Escape(const std::string& t, std::size_t i, std::string& bytes) {
         }
         if (k == ini || k >= n || t[k] != ';' || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))
             return 0;
-        AnexarUtf8(bytes, cp);
+        rtl::AppendUtf8(bytes, cp);
         return k + 1 - i;
     }
     return 0;

@@ -349,20 +349,6 @@ std::string ErrnoText(int e) {
 
 namespace {
 
-// No byte of s at or above 0x80; eight bytes at a time.
-bool IsAscii(const std::string& s) {
-    const char* p = s.data();
-    size_t n = s.size();
-    for (; n >= 8; p += 8, n -= 8) {
-        uint64_t w = 0;
-        std::memcpy(&w, p, 8);
-        if (w & 0x8080808080808080ULL) return false;
-    }
-    for (; n; ++p, --n)
-        if (static_cast<unsigned char>(*p) >= 0x80) return false;
-    return true;
-}
-
 // The whole file, or EInOutError with the system's reason (a directory or unreadable file included).
 std::string ReadAll(const std::string& path) {
     const auto fail = [&](int e) {

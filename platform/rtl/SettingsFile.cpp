@@ -75,26 +75,6 @@ private:
     int fd_;
 };
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
-std::string TrimView(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return std::string(s.substr(b, e - b));
-}
-
 } // namespace
 
 std::string ReadSettingsFileBytes(const std::string& path, size_t limit) {
@@ -143,10 +123,10 @@ TSettings TSettings::Parse(std::string bytes) {
         const size_t semi = raw.find(';');
         if (semi != std::string_view::npos && (eq == std::string_view::npos || semi < eq))
             raw = raw.substr(0, semi);
-        const std::string line = TrimView(raw);
+        const std::string line = Trim(raw);
         if (line.empty() || line[0] == '#') continue;
         if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
-            section = TrimView(std::string_view(line).substr(1, line.size() - 2));
+            section = Trim(std::string_view(line).substr(1, line.size() - 2));
             bool listed = false;
             for (const std::string& known : s.sections_)
                 listed = listed || known == section;
@@ -155,8 +135,8 @@ TSettings TSettings::Parse(std::string bytes) {
         }
         const size_t at = line.find('=');
         if (at == std::string::npos) continue;
-        s.entries_.push_back({section, TrimView(std::string_view(line).substr(0, at)),
-                              TrimView(std::string_view(line).substr(at + 1))});
+        s.entries_.push_back({section, Trim(std::string_view(line).substr(0, at)),
+                              Trim(std::string_view(line).substr(at + 1))});
     }
     return s;
 }
@@ -167,13 +147,13 @@ TSettings TSettings::Load(const std::string& path) {
 
 std::optional<std::string> TSettings::Find(std::string_view key) const {
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
-        if (EqualsNoCase(it->Key, key)) return it->Value;
+        if (SameText(it->Key, key)) return it->Value;
     return std::nullopt;
 }
 
 std::optional<std::string> TSettings::Find(std::string_view section, std::string_view key) const {
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
-        if (EqualsNoCase(it->Section, section) && EqualsNoCase(it->Key, key)) return it->Value;
+        if (SameText(it->Section, section) && SameText(it->Key, key)) return it->Value;
     return std::nullopt;
 }
 

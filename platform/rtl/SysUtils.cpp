@@ -1133,13 +1133,13 @@ char Upper(char c) {
 }
 } // namespace
 
-std::string Trim(const std::string& s) {
+std::string Trim(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && IsBlank(s[b]))
         ++b;
     while (e > b && IsBlank(s[e - 1]))
         --e;
-    return s.substr(b, e - b);
+    return std::string(s.substr(b, e - b));
 }
 
 std::string TrimLeft(const std::string& s) {
@@ -1277,7 +1277,7 @@ std::string AnsiLowerCase(const std::string& s) {
     return MapUtf8(s, AnsiLower);
 }
 
-int CompareText(const std::string& a, const std::string& b) {
+int CompareText(std::string_view a, std::string_view b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
         const int ca = static_cast<unsigned char>(Upper(a[i]));
@@ -1287,7 +1287,7 @@ int CompareText(const std::string& a, const std::string& b) {
     return static_cast<int>(a.size()) - static_cast<int>(b.size());
 }
 
-bool SameText(const std::string& a, const std::string& b) {
+bool SameText(std::string_view a, std::string_view b) {
     return a.size() == b.size() && CompareText(a, b) == 0;
 }
 
@@ -1518,6 +1518,27 @@ bool IsValidUtf8(const std::string& bytes) {
         i += n;
     }
     return true;
+}
+
+bool IsAscii(std::string_view s) {
+    const char* p = s.data();
+    size_t n = s.size();
+    // Eight bytes at a time.
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t w = 0;
+        std::memcpy(&w, p, 8);
+        if (w & 0x8080808080808080ULL) return false;
+    }
+    for (; n; ++p, --n)
+        if (static_cast<unsigned char>(*p) >= 0x80) return false;
+    return true;
+}
+
+size_t Utf8Length(std::string_view s) {
+    size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
 }
 
 std::string ValidUtf8(std::string text) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rtl {
@@ -98,7 +99,7 @@ struct FormatArg {
 std::string Format(const std::string& fmt, std::initializer_list<FormatArg> args);
 
 // Texts
-std::string Trim(const std::string& s); // removes characters <= ' ' at both ends
+std::string Trim(std::string_view s); // removes characters <= ' ' at both ends
 std::string TrimLeft(const std::string& s);
 std::string TrimRight(const std::string& s);
 std::string Copy(const std::string& s, int64_t index, int64_t count); // 1-based, clamped, on bytes
@@ -107,8 +108,8 @@ std::string UpperCase(const std::string& s);                          // a..z on
 std::string LowerCase(const std::string& s);                          // A..Z only
 std::string AnsiUpperCase(const std::string& s); // also the Latin-1 accented letters (UTF-8)
 std::string AnsiLowerCase(const std::string& s);
-bool SameText(const std::string& a, const std::string& b); // ASCII case-insensitive
-int CompareText(const std::string& a, const std::string& b);
+bool SameText(std::string_view a, std::string_view b); // ASCII case-insensitive
+int CompareText(std::string_view a, std::string_view b);
 enum TReplaceFlag : unsigned { rfReplaceAll = 1, rfIgnoreCase = 2 };
 std::string StringReplace(const std::string& s, const std::string& from, const std::string& to,
                           unsigned flags);
@@ -129,6 +130,8 @@ std::string Windows1252ToUtf8(const std::string& bytes);
 std::string Utf8ToWindows1252(const std::string& text); // '?' for what the code page lacks
 std::string Latin1ToUtf8(const std::string& bytes);
 bool IsValidUtf8(const std::string& bytes); // well-formed, no overlong forms or surrogates
+bool IsAscii(std::string_view s);           // no byte at or above 0x80
+size_t Utf8Length(std::string_view s);      // characters: the bytes that start one (not 10xxxxxx)
 // A text as UTF-8: kept when it already is, else read as the ERP's single-byte code page
 // (Windows-1252), so that a name stored by a Windows-1252 client still reads "JOSÉ".
 std::string ValidUtf8(std::string text);

@@ -1,5 +1,7 @@
 // The CNAB benchmark's first read of a process: the benchmark program started as a child on a return
 // file reads it once, through the engine or as lines, and states its time, heap and count.
+#include "tests/Shell.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,17 +20,7 @@ std::string Line(const std::string& start, int sequence) {
     return l;
 }
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
+using zp_test::Shell;
 
 TEST(CnabFirstRead, ChildReadsTheFileOnceAndStatesItsFigures) {
     const auto file = std::filesystem::temp_directory_path() / ("zp-first-read-" + std::to_string(::getpid()));

@@ -4,6 +4,7 @@
 #include "module/MainBlock.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/Shell.h"
 
 #include <gtest/gtest.h>
 
@@ -23,17 +24,7 @@ namespace {
 
 using namespace zp_bench::road;
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
+using zp_test::Shell;
 
 // The words of each page of a PDF, sorted (the order pdftotext reads them in is no part of the text).
 std::vector<std::vector<std::string>> PageWords(const std::string& pdf) {

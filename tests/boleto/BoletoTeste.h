@@ -3,6 +3,7 @@
 // with payer, payee and amounts filled in.
 #include "BancosTeste.h"
 #include "boleto/cbBoleto5.h"
+#include "tests/Shell.h"
 
 #include <QGuiApplication>
 
@@ -54,16 +55,6 @@ inline std::string Texto(const boleto::TFormBoleto& f, const std::string& nome) 
     return l ? l->Caption : std::string("<" + nome + " missing>");
 }
 
-inline std::string Shell(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
+using zp_test::Shell;
 
 } // namespace boleto_teste

@@ -11,6 +11,7 @@
 #include "platform/ui/Grid.h"
 #include "platform/ui/Translation.h"
 #include "tests/platform/sheet/FullDisk.h"
+#include "tests/platform/sheet/OfficeCsv.h"
 #include "tests/platform/sheet/XlsxReader.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
@@ -371,24 +372,6 @@ TEST_F(PrintTest, SpreadsheetColumnsFitTheirHeadingsAndWidestValues) {
     EXPECT_NE(text.find("98765432.25"), std::string::npos) << text;
 }
 
-bool HasOfficeSuite() {
-    return std::system("command -v soffice >/dev/null 2>&1") == 0;
-}
-
-// The office suite's view of a sheet as comma-separated UTF-8 text, read in the C locale.
-std::string OfficeCsv(const fs::path& dir, const std::string& file) {
-    const fs::path out = dir / "csv";
-    const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() +
-                            "' LC_ALL=C.UTF-8 LANG=C.UTF-8 timeout 120 soffice --headless --norestore "
-                            "'-env:UserInstallation=file://" +
-                            (dir / "lo").string() + "' --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" +
-                            out.string() + "' '" + file + "' >/dev/null 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    const std::string csv = read(out / (fs::path(file).stem().string() + ".csv"));
-    EXPECT_FALSE(csv.empty()) << cmd;
-    return csv;
-}
-
 // Under pt_BR, whose decimal separator is a comma (the host's Qt application takes the C library's
 // locale from LANG), the export writes the same cells as under C: values, date serials, widths.
 TEST_F(PrintTest, SpreadsheetExportIsTheSameUnderABrazilianLocale) {
@@ -435,10 +418,10 @@ TEST_F(PrintTest, SpreadsheetExportIsTheSameUnderABrazilianLocale) {
     EXPECT_DOUBLE_EQ(cellsBr.at("B3").Number(), 54846284.7);
     EXPECT_NEAR(cellsBr.at("C4").Number(), 45318 + 14.0 / 24, 1e-9) << "the slaughter at 14:00";
 
-    if (!HasOfficeSuite()) return;
+    if (!xlsxtest::HasOfficeSuite()) return;
     // The office suite reads the same sheet from both files.
-    const std::string csvC = OfficeCsv(dir, c);
-    EXPECT_EQ(OfficeCsv(dir, br), csvC);
+    const std::string csvC = xlsxtest::OfficeCsv(dir, c);
+    EXPECT_EQ(xlsxtest::OfficeCsv(dir, br), csvC);
     EXPECT_NE(csvC.find("27/01/2024 14:00:00"), std::string::npos) << csvC;
     EXPECT_NE(csvC.find("123262.81"), std::string::npos) << csvC;
 }
@@ -482,8 +465,8 @@ TEST_F(PrintTest, SpreadsheetExportOfDamagedTextsReadsBackWhole) {
     EXPECT_EQ(c["E302"].Text, "123 456");
     EXPECT_EQ(c["G603"].Text, "PECUARISTA 601");
 
-    if (!HasOfficeSuite()) return;
-    const std::string csv = OfficeCsv(dir, file);
+    if (!xlsxtest::HasOfficeSuite()) return;
+    const std::string csv = xlsxtest::OfficeCsv(dir, file);
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), n + 1) << "the office suite reads every row";
     EXPECT_NE(csv.find("JOSÉ DA CONCEIÇÃO"), std::string::npos) << csv.substr(0, 2000);
     EXPECT_NE(csv.find("PECUARISTA 601"), std::string::npos);

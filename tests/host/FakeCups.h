@@ -68,27 +68,25 @@ private:
         }
     }
 
+    // Appends what the peer sends next; false when it closes or stays silent for two seconds.
+    static bool ReadMore(int c, std::string& in) {
+        char buf[4096];
+        pollfd p{c, POLLIN, 0};
+        if (::poll(&p, 1, 2000) <= 0) return false;
+        const ssize_t n = ::read(c, buf, sizeof buf);
+        if (n <= 0) return false;
+        in.append(buf, static_cast<size_t>(n));
+        return true;
+    }
     // Reads until the text holds `what`; false when the peer goes first.
     static bool ReadUntil(int c, std::string& in, const std::string& what) {
-        char buf[4096];
-        while (in.find(what) == std::string::npos) {
-            pollfd p{c, POLLIN, 0};
-            if (::poll(&p, 1, 2000) <= 0) return false;
-            const ssize_t n = ::read(c, buf, sizeof buf);
-            if (n <= 0) return false;
-            in.append(buf, static_cast<size_t>(n));
-        }
+        while (in.find(what) == std::string::npos)
+            if (!ReadMore(c, in)) return false;
         return true;
     }
     static bool ReadBytes(int c, std::string& in, size_t size) {
-        char buf[4096];
-        while (in.size() < size) {
-            pollfd p{c, POLLIN, 0};
-            if (::poll(&p, 1, 2000) <= 0) return false;
-            const ssize_t n = ::read(c, buf, sizeof buf);
-            if (n <= 0) return false;
-            in.append(buf, static_cast<size_t>(n));
-        }
+        while (in.size() < size)
+            if (!ReadMore(c, in)) return false;
         return true;
     }
     static std::string Lower(std::string s) {

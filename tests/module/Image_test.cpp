@@ -32,6 +32,39 @@ host::HostOptions Options() {
     return o;
 }
 
+// What a child process wrote to the pipe it is given, and how it ended. The child runs `child` with the
+// pipe's writing end and leaves with _exit(0) when it returns.
+struct Child {
+    std::string out;
+    int status = 0;
+};
+template <class F> Child RunInChild(F child) {
+    Child r;
+    int fds[2];
+    if (pipe(fds) != 0) {
+        ADD_FAILURE() << "pipe";
+        return r;
+    }
+    const pid_t pid = fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "fork";
+        return r;
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        child(fds[1]);
+        _exit(0);
+    }
+    close(fds[1]);
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        r.out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    waitpid(pid, &r.status, 0);
+    return r;
+}
+
 TEST(ModuleImage, LoadSyncReleaseUnload) {
     int argc = 1;
     char arg0[] = "image_test";
@@ -50,13 +83,8 @@ TEST(ModuleImage, LoadSyncReleaseUnload) {
 
 // Unloading without LibExit reports the control suite's message.
 TEST(ModuleImage, UnloadWithoutLibExitReportsIt) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        dup2(fds[1], 2);
-        close(fds[0]);
+    const Child c = RunInChild([](int out) {
+        dup2(out, 2);
         int argc = 1;
         char arg0[] = "image_test";
         char* argv[] = {arg0, nullptr};
@@ -64,16 +92,8 @@ TEST(ModuleImage, UnloadWithoutLibExitReportsIt) {
         host::HostOptions o = Options();
         host::ModuleImage module(o.modulePath);
         module.UnloadUnreleased();
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string err;
-    char buf[512];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) err.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    });
+    const std::string& err = c.out;
     EXPECT_NE(err.find("Need call dxFinalize before free library!"), std::string::npos) << err;
 }
 
@@ -81,12 +101,7 @@ TEST(ModuleImage, UnloadWithoutLibExitReportsIt) {
 // image's load constructor: dlopen returns, DBSync and the report refuse with the reason, and the
 // module is released and unloaded as usual.
 TEST(ModuleImage, FailedLoadKeepsTheHostAndDBSyncSaysWhy) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        close(fds[0]);
+    const Child c = RunInChild([](int out) {
         int argc = 1;
         char arg0[] = "image_test";
         char* argv[] = {arg0, nullptr};
@@ -108,17 +123,10 @@ TEST(ModuleImage, FailedLoadKeepsTheHostAndDBSyncSaysWhy) {
             module.Unload();
         }
         told += "unloaded";
-        if (write(fds[1], told.data(), told.size()) < 0) _exit(3);
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string told;
-    char buf[512];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) told.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
+        if (write(out, told.data(), told.size()) < 0) _exit(3);
+    });
+    const std::string& told = c.out;
+    const int status = c.status;
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ": " << told;
     const std::string refusal = "O módulo M71238_KP55190 não pôde ser carregado: ";
     EXPECT_EQ(told.find(refusal), 0u) << told;

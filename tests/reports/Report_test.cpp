@@ -7,7 +7,9 @@
 #include "module/MainBlock.h"
 #include "platform/rtl/SysUtils.h"
 
+#include "tests/Shell.h"
 #include "tests/host/FakeCups.h"
+#include "tests/platform/sheet/OfficeCsv.h"
 #include "tests/platform/sheet/XlsxReader.h"
 
 #include <gtest/gtest.h>
@@ -43,16 +45,7 @@
 
 namespace {
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
-}
+using zp_test::Shell;
 
 int Count(const std::string& text, const std::string& what) {
     int n = 0;
@@ -154,22 +147,6 @@ std::string ColumnOf(const std::map<std::string, xlsxtest::Cell>& cells, const s
     return {};
 }
 
-// The office suite's view of a sheet as comma-separated UTF-8 text, read in the C locale; empty when
-// the suite is not installed.
-std::string OfficeCsv(const std::filesystem::path& dir, const std::string& file) {
-    if (std::system("command -v soffice >/dev/null 2>&1") != 0) return {};
-    const std::filesystem::path out = dir / "csv";
-    const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() +
-                            "' LC_ALL=C.UTF-8 LANG=C.UTF-8 timeout 120 soffice --headless --norestore "
-                            "'-env:UserInstallation=file://" +
-                            (dir / "lo").string() + "' --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir '" +
-                            out.string() + "' '" + file + "' >/dev/null 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    const std::string csv = Shell("cat '" + (out / (std::filesystem::path(file).stem().string() + ".csv")).string() + "'");
-    EXPECT_FALSE(csv.empty()) << cmd;
-    return csv;
-}
-
 // On a Brazilian desktop the host's Qt application takes the C library's locale from LANG, so the
 // process formats numbers with a comma: the report's spreadsheet still holds the same values, slaughter
 // times and column widths as under C, and its amounts add up to the database's total.
@@ -223,9 +200,9 @@ TEST_F(ReportRoad, SpreadsheetUnderABrazilianLocaleHoldsTheSameNumbers) {
     EXPECT_NEAR(total, Totals().value, 0.005);
     EXPECT_GT(times, 0) << "slaughter times of day";
 
-    const std::string csv = OfficeCsv(dir, File("br.xlsx"));
+    const std::string csv = xlsxtest::OfficeCsv(dir, File("br.xlsx"));
     if (!csv.empty()) {
-        EXPECT_EQ(csv, OfficeCsv(dir, File("c.xlsx"))) << "the office suite reads the same sheet";
+        EXPECT_EQ(csv, xlsxtest::OfficeCsv(dir, File("c.xlsx"))) << "the office suite reads the same sheet";
     }
 }
 
@@ -268,7 +245,7 @@ TEST_F(ReportRoad, DamagedNamesReachBothFilesWhole) {
     EXPECT_EQ(rows, Totals().rows + 1) << "every row";
     EXPECT_TRUE(names.count("JOSE CONCEIÇÃO")) << "Windows-1252 read as such";
     EXPECT_TRUE(names.count("SANTA FÉ ")) << "NUL and the control character as spaces";
-    const std::string csv = OfficeCsv(dir, run.output);
+    const std::string csv = xlsxtest::OfficeCsv(dir, run.output);
     if (!csv.empty()) {
         EXPECT_EQ(Count(csv, "\n"), Totals().rows + 1) << "the office suite reads every row";
         EXPECT_NE(csv.find("JOSE CONCEIÇÃO"), std::string::npos);

@@ -377,6 +377,27 @@ TEST(EngineConfigFile, AliasesFromAnIniFile) {
 
 } // namespace
 
+namespace {
+
+// A database named alias + "_DB" opened as tester through a SQLite alias over path (a folder or
+// "memory:<name>").
+std::unique_ptr<TDatabase> OpenSqlite(const std::string& alias, const std::string& path) {
+    AliasInfo a;
+    a.name = alias;
+    a.driver = "SQLITE";
+    a.path = path;
+    EngineConfig::Instance().SetAlias(a);
+    auto d = std::make_unique<TDatabase>();
+    d->SetDatabaseName(alias + "_DB");
+    d->SetDriverName("SQLITE");
+    d->SetLoginPrompt(false);
+    d->Params().SetText("SERVER NAME=" + alias + "\nUSER NAME=tester\nPASSWORD=x");
+    d->Open();
+    return d;
+}
+
+} // namespace
+
 // The stand-in's folder: one schema per .db file, named by the file. A file name that is no plain
 // schema name is refused before anything is attached, so no part of it can run as SQL.
 TEST(SqliteFolder, FileNamesThatAreNoPlainSchemaNamesAreRefused) {
@@ -384,20 +405,7 @@ TEST(SqliteFolder, FileNamesThatAreNoPlainSchemaNamesAreRefused) {
     const fs::path dir = fs::temp_directory_path() / ("zdb_folder_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    auto open = [&](const std::string& alias) {
-        AliasInfo a;
-        a.name = alias;
-        a.driver = "SQLITE";
-        a.path = dir.string();
-        EngineConfig::Instance().SetAlias(a);
-        auto d = std::make_unique<TDatabase>();
-        d->SetDatabaseName(alias + "_DB");
-        d->SetDriverName("SQLITE");
-        d->SetLoginPrompt(false);
-        d->Params().SetText("SERVER NAME=" + alias + "\nUSER NAME=tester\nPASSWORD=x");
-        d->Open();
-        return d;
-    };
+    auto open = [&](const std::string& alias) { return OpenSqlite(alias, dir.string()); };
     {
         auto d = open("FOLDER_OK");
         d->Execute("CREATE TABLE main.T (A INTEGER)"); // memory; the folder is still empty
@@ -441,20 +449,7 @@ TEST(SqliteDriver, ErrorsTheUserCanSetRightSayWhatToDo) {
     const fs::path dir = fs::temp_directory_path() / ("zdb_errors_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    auto open = [&](const std::string& alias) {
-        AliasInfo a;
-        a.name = alias;
-        a.driver = "SQLITE";
-        a.path = dir.string();
-        EngineConfig::Instance().SetAlias(a);
-        auto d = std::make_unique<TDatabase>();
-        d->SetDatabaseName(alias + "_DB");
-        d->SetDriverName("SQLITE");
-        d->SetLoginPrompt(false);
-        d->Params().SetText("SERVER NAME=" + alias + "\nUSER NAME=tester\nPASSWORD=x");
-        d->Open();
-        return d;
-    };
+    auto open = [&](const std::string& alias) { return OpenSqlite(alias, dir.string()); };
     auto messageOf = [](const std::function<void()>& run) {
         try {
             run();
@@ -536,21 +531,11 @@ TEST(SqliteDriver, ErrorsTheUserCanSetRightSayWhatToDo) {
 
 TEST(SqliteDriver, TextAfterTheStatementIsRefused) {
     sqlite::AddMemorySchemas("tail", {"T"});
-    AliasInfo a;
-    a.name = "TAIL_SQLITE";
-    a.driver = "SQLITE";
-    a.path = "memory:tail";
-    EngineConfig::Instance().SetAlias(a);
-    TDatabase d;
-    d.SetDatabaseName("Tail_DB");
-    d.SetDriverName("SQLITE");
-    d.SetLoginPrompt(false);
-    d.Params().SetText("SERVER NAME=TAIL_SQLITE\nUSER NAME=tester\nPASSWORD=x");
-    d.Open();
+    auto d = OpenSqlite("TAIL_SQLITE", "memory:tail");
     // DDL goes through as written; a second statement behind it is refused, not dropped or run.
-    EXPECT_THROW(d.Execute("CREATE TABLE T.A (X INTEGER); CREATE TABLE T.B (X INTEGER)"), EDatabaseError);
+    EXPECT_THROW(d->Execute("CREATE TABLE T.A (X INTEGER); CREATE TABLE T.B (X INTEGER)"), EDatabaseError);
     TQuery q;
-    q.SetDatabaseName("Tail_DB");
+    q.SetDatabaseName("TAIL_SQLITE_DB");
     q.SQL().SetText("select count(*) from T.sqlite_master");
     q.Open();
     EXPECT_EQ(q.Fields(0).AsInteger(), 0);

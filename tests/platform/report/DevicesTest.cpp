@@ -4,6 +4,7 @@
 #include "platform/report/Renderer.h"
 #include "platform/report/Viewer.h"
 #include "platform/sheet/Sheet.h"
+#include "tests/Shell.h"
 #include "tests/platform/report/QtApp.h"
 #include "tests/platform/report/SampleLayout.h"
 
@@ -27,16 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Shell(const std::string& cmd) {
-    std::array<char, 4096> buf{};
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    while (size_t n = fread(buf.data(), 1, buf.size(), p))
-        out.append(buf.data(), n);
-    pclose(p);
-    return out;
-}
+using zp_test::Shell;
 
 // pdftotext's text of one page (1-based) or of all pages (0).
 std::string PdfText(const fs::path& file, int page = 0) {

@@ -129,6 +129,29 @@ TEST(Encoding, TextsForFilesAreUtf8WithoutTheControlsXmlCannotHold) {
     }
 }
 
+TEST(Encoding, IsAsciiFindsAHighByteAnywhereInTheWordsAndTheTail) {
+    EXPECT_TRUE(IsAscii(""));
+    EXPECT_TRUE(IsAscii(std::string("\0\x7F abcdefghijklmnopq", 20)));
+    // A high byte at each place of a 17-byte text: in the first word, at its last byte, in the second
+    // word, and alone in the tail.
+    for (size_t at : {size_t{0}, size_t{7}, size_t{8}, size_t{15}, size_t{16}}) {
+        std::string s(17, 'a');
+        s[at] = '\x80';
+        EXPECT_FALSE(IsAscii(s)) << at;
+        s[at] = '\xFF';
+        EXPECT_FALSE(IsAscii(s)) << at;
+    }
+    EXPECT_FALSE(IsAscii("ação"));
+}
+
+TEST(Encoding, Utf8LengthCountsCharactersNotBytes) {
+    EXPECT_EQ(Utf8Length(""), 0u);
+    EXPECT_EQ(Utf8Length("abc"), 3u);
+    EXPECT_EQ(Utf8Length("ação €"), 6u);           // two- and three-byte characters
+    EXPECT_EQ(Utf8Length("\xF0\x9F\x90\x82"), 1u); // four bytes
+    EXPECT_EQ(Utf8Length("\xE7\xE3"), 2u);         // stray Windows-1252 bytes count as characters
+}
+
 TEST(Encoding, CLocaleScopeFormatsNumbersWithADotOnThisThreadOnly) {
     struct Restore {
         std::string saved = std::setlocale(LC_ALL, nullptr);
