@@ -418,10 +418,13 @@ void TPaginator::Emit(TppBand& band, double top) {
             const TReportFont* font = &t->Font;
             TReportFont fitted;
             if (t->MinFontSize > 0 && t->MinFontSize < t->Font.Size && !t->WordWrap && t->Width > 0 &&
-                !text.empty() && Measurer().TextWidth(t->Font, text) > t->Width + kEps) {
-                fitted = t->Font;
-                fitted.Size = FitFontSize(Measurer(), t->Font, text, t->Width, t->MinFontSize);
-                font = &fitted;
+                !text.empty()) {
+                const double size = FitFontSize(Measurer(), t->Font, text, t->Width, t->MinFontSize);
+                if (size != t->Font.Size) {
+                    fitted = t->Font;
+                    fitted.Size = size;
+                    font = &fitted;
+                }
             }
             double top = 0, bottom = -1;
             const bool clip =

@@ -12,6 +12,8 @@
 
 #include <pugixml.hpp>
 
+#include "tests/Shell.h"
+
 namespace xlsxtest {
 
 struct Cell {
@@ -44,16 +46,7 @@ struct ProcessLocale {
 };
 
 inline std::string Unzip(const std::string& file, const std::string& member) {
-    const std::string cmd = "unzip -p '" + file + "' '" + member + "' 2>/dev/null";
-    std::string out;
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char buf[65536];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
+    return zp_test::Shell("unzip -p '" + file + "' '" + member + "' 2>/dev/null");
 }
 
 // Whether an XML part holds only what XML 1.0 allows: well-formed UTF-8 without the control
