@@ -5,11 +5,13 @@
 namespace pix {
 
 namespace {
-// One request of a charge endpoint: body (may be empty), one path parameter, optional query.
+// One request of a charge endpoint: body (may be empty), one path parameter, optional query. The answer is
+// taken when its code is the expected one, or, with esperado 0, any 2xx; then, when semCorpo is given, an
+// answer without a body leaves destino cleared and says so there.
 bool Requisitar(TPixCDPSP& psp, TPixEndPoint& ep, const std::string& metodo, const std::string& txid,
-                const std::string& corpo, const std::string& query, int esperado, pixpack::TPIXCobCompleta& destino) {
-    if (rtl::Trim(txid).empty())
-        return false;
+                const std::string& corpo, const std::string& query, int esperado,
+                pixpack::TPIXCobCompleta& destino, bool* semCorpo = nullptr) {
+    if (rtl::Trim(txid).empty()) return false;
     psp.RegistrarLog(metodo + " " + ep.EndPoint + "( " + txid + " )", 2);
     psp.PrepararHTTP();
     std::string c = corpo;
@@ -24,10 +26,11 @@ bool Requisitar(TPixCDPSP& psp, TPixEndPoint& ep, const std::string& metodo, con
     std::string resposta;
     int codigo = 0;
     psp.AcessarEndPoint(metodo, ep.EndPoint, resposta, codigo);
-    if (codigo != esperado) {
+    if (esperado ? codigo != esperado : codigo < 200 || codigo > 299) {
         psp.TratarRetornoComErro(codigo, resposta, ep.Problema);
         return false;
     }
+    if (semCorpo && (*semCorpo = rtl::Trim(resposta).empty())) return true;
     destino.SetAsJSON(resposta);
     return true;
 }
@@ -56,9 +59,10 @@ bool TPixEndPointCob::ConsultarCobrancaImediata(const std::string& TxId, int Rev
 }
 
 bool TPixEndPointCob::RevisarCobrancaImediata(const std::string& TxId) {
+    RespostaSemCorpo = false;
     Problema.Clear();
     CobCompleta.Clear();
-    return Requisitar(*PSP_, *this, "PATCH", TxId, CobRevisada, "", 200, CobCompleta);
+    return Requisitar(*PSP_, *this, "PATCH", TxId, CobRevisada, "", 0, CobCompleta, &RespostaSemCorpo);
 }
 
 TPixEndPointCobV::TPixEndPointCobV(TPixCDPSP* AOwner) : TPixEndPoint(AOwner) { EndPoint = "/cobv"; }
@@ -83,9 +87,10 @@ bool TPixEndPointCobV::ConsultarCobranca(const std::string& TxId, int Revisao) {
 }
 
 bool TPixEndPointCobV::RevisarCobranca(const std::string& TxId) {
+    RespostaSemCorpo = false;
     Problema.Clear();
     CobVCompleta.Clear();
-    return Requisitar(*PSP_, *this, "PATCH", TxId, CobVRevisada, "", 200, CobVCompleta);
+    return Requisitar(*PSP_, *this, "PATCH", TxId, CobVRevisada, "", 0, CobVCompleta, &RespostaSemCorpo);
 }
 
 } // namespace pix

@@ -1,6 +1,7 @@
 #pragma once
 // Charge endpoints of a PSP: immediate charges ("/cob") and due-date charges ("/cobv"), created with the
-// caller's transaction id, read by transaction id and revision, and revised with PATCH.
+// caller's transaction id, read by transaction id and revision, and revised with PATCH. A revision is taken
+// on any 2xx; its answer's charge is read when it has a body, and RespostaSemCorpo tells when it had none.
 #include "pix/PixCDLoc.h"
 
 namespace pix {
@@ -12,9 +13,10 @@ public:
     std::string CobRevisada;   // revision body (JSON)
     pixpack::TPIXCobCompleta CobCompleta;
     void Clear() override;
-    bool CriarCobrancaImediata(const std::string& TxId);                        // PUT, 201
-    bool ConsultarCobrancaImediata(const std::string& TxId, int Revisao = 0);   // GET ?revisao=, 200
-    bool RevisarCobrancaImediata(const std::string& TxId);                      // PATCH, 200
+    bool CriarCobrancaImediata(const std::string& TxId);                      // PUT, 201
+    bool ConsultarCobrancaImediata(const std::string& TxId, int Revisao = 0); // GET ?revisao=, 200
+    bool RevisarCobrancaImediata(const std::string& TxId);                    // PATCH, 2xx
+    bool RespostaSemCorpo = false; // the last revision taken was answered without a body
 };
 
 class TPixEndPointCobV : public TPixEndPoint {
@@ -26,7 +28,8 @@ public:
     void Clear() override;
     bool CriarCobranca(const std::string& TxId);                      // PUT, 201
     bool ConsultarCobranca(const std::string& TxId, int Revisao = 0); // GET ?revisao=, 200
-    bool RevisarCobranca(const std::string& TxId); // PATCH, 200
+    bool RevisarCobranca(const std::string& TxId);                    // PATCH, 2xx
+    bool RespostaSemCorpo = false; // the last revision taken was answered without a body
 };
 
 } // namespace pix

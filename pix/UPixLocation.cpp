@@ -4,7 +4,9 @@
 #include "platform/pixpack/PixJSON.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
 #include <charconv>
+#include <string_view>
 
 namespace pix {
 
@@ -106,54 +108,284 @@ std::string TextoProblema(const pixpack::TPIXProblema& p) {
     return r;
 }
 
-// Whether a charge read back from the PSP was made for the title's amount and debtor.
-bool MesmaCobranca(const pixpack::TPIXCobCompleta& c, const TCobranca& Cob) {
-    try {
-        if (pixpack::ValorPIXJSON(pixpack::LerValorPIX(c.valorOriginal)) != pixpack::ValorPIXJSON(Cob.ValorOriginal))
-            return false;
-    } catch (const EPixException&) {
-        return false;
+// The creation requests of the two kinds of charge, as the title asks for them.
+json PedidoVencimento(const std::string& chave, const TCobranca& Cob) {
+    json b = {
+        {"chave", chave},
+        {"calendario",
+         {{"dataDeVencimento", Data(Cob.Vencimento)}, {"validadeAposVencimento", Cob.DiasPagarAposVenc}}}};
+    if (json d = Devedor(Cob); !d.empty()) b["devedor"] = d;
+    // Fine, interest and discount only when their modality is set: the API has no modality 0.
+    json valor = {{"original", pixpack::ValorPIXJSON(Cob.ValorOriginal)}};
+    if (Cob.MultaModaliade != 0)
+        valor["multa"] = {{"modalidade", Cob.MultaModaliade},
+                          {"valorPerc", pixpack::ValorPIXJSON(Cob.MultaValorPerc)}};
+    if (Cob.JurosModaliade != 0)
+        valor["juros"] = {{"modalidade", Cob.JurosModaliade},
+                          {"valorPerc", pixpack::ValorPIXJSON(Cob.JurosValorPerc)}};
+    if (Cob.DescontoModaliade != 0) {
+        json desconto = {{"modalidade", Cob.DescontoModaliade}};
+        if (Cob.DescontoModaliade == 1 || Cob.DescontoModaliade == 2)
+            desconto["descontoDataFixa"] =
+                json::array({{{"data", Data(Cob.Vencimento)},
+                              {"valorPerc", pixpack::ValorPIXJSON(Cob.DescontoValorPerc)}}});
+        else
+            desconto["valorPerc"] = pixpack::ValorPIXJSON(Cob.DescontoValorPerc);
+        valor["desconto"] = desconto;
     }
-    const std::string nome = Trim(pixpack::TextoUtf8(Cob.CompradorNome));
-    const std::string cpf = pixpack::OnlyNumber(c.devedorCpf), cnpj = pixpack::OnlyNumber(c.devedorCnpj);
-    if (nome.empty())
-        return Trim(c.devedorNome).empty() && cpf.empty() && cnpj.empty();
-    const std::string doc = pixpack::OnlyNumber(Cob.CompradorDocumento);
-    return rtl::SameText(Trim(c.devedorNome), nome) && (doc.size() < 12 ? cpf == doc && cnpj.empty()
-                                                                      : cnpj == doc && cpf.empty());
+    b["valor"] = valor;
+    return b;
+}
+
+json PedidoImediata(const std::string& chave, const TCobranca& Cob) {
+    json b = {
+        {"chave", chave}, {"calendario", {{"expiracao", Cob.TempoExpiracao}}}, {"solicitacaoPagador", ""}};
+    if (json d = Devedor(Cob); !d.empty()) b["devedor"] = d;
+    b["valor"] = {{"original", pixpack::ValorPIXJSON(Cob.ValorOriginal)},
+                  {"modalidadeAlteracao", Cob.AlterarValor ? 1 : 0}};
+    return b;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The terms of a charge, compared between the creation request the title asks for and a stored charge the
+// PSP answers with. Each term is read by its kind; a term one side leaves out must be left out on the other,
+// and a term that cannot be read never matches. Members of a request not named here are compared as written,
+// so that nothing a request sets goes unchecked.
+
+enum class Tipo {
+    Texto,      // trimmed text; empty is absent
+    SemCaixa,   // the same, letters in either case
+    Digitos,    // the digits of a text (a document written with points and hyphen)
+    Inteiro,    // a JSON integer or a text of digits
+    Valor,      // a decimal amount, as a JSON number or text: "2", "2.0" and "2.00" are the same
+    DatasFixas, // the list of fixed-date discounts: each entry's "data" and "valorPerc", in order
+};
+
+struct Termo {
+    const char* caminho;
+    Tipo tipo;
+};
+
+constexpr Termo kTermos[] = {
+    {"/chave", Tipo::SemCaixa},
+    {"/calendario/dataDeVencimento", Tipo::Texto},
+    {"/calendario/validadeAposVencimento", Tipo::Inteiro},
+    {"/calendario/expiracao", Tipo::Inteiro},
+    {"/devedor/nome", Tipo::SemCaixa},
+    {"/devedor/cpf", Tipo::Digitos},
+    {"/devedor/cnpj", Tipo::Digitos},
+    {"/solicitacaoPagador", Tipo::Texto},
+    {"/valor/original", Tipo::Valor},
+    {"/valor/modalidadeAlteracao", Tipo::Inteiro},
+    {"/valor/multa/modalidade", Tipo::Inteiro},
+    {"/valor/multa/valorPerc", Tipo::Valor},
+    {"/valor/juros/modalidade", Tipo::Inteiro},
+    {"/valor/juros/valorPerc", Tipo::Valor},
+    {"/valor/abatimento/modalidade", Tipo::Inteiro},
+    {"/valor/abatimento/valorPerc", Tipo::Valor},
+    {"/valor/desconto/modalidade", Tipo::Inteiro},
+    {"/valor/desconto/valorPerc", Tipo::Valor},
+    {"/valor/desconto/descontoDataFixa", Tipo::DatasFixas},
+};
+
+// A term as read: absent, a value in its canonical form, or unreadable (equal to nothing, not even itself).
+struct Lido {
+    enum { Ausente, Presente, Ilegivel } estado = Ausente;
+    std::string valor;
+    bool operator==(const Lido& o) const {
+        return estado != Ilegivel && estado == o.estado && valor == o.valor;
+    }
+};
+
+const Lido kIlegivel{Lido::Ilegivel, {}};
+
+// The member at a path of object names ("/valor/multa/modalidade"): null when it, or an object on the way, is
+// absent or null; *ilegivel when something on the way is not an object.
+const json* Membro(const json& j, std::string_view caminho, bool& ilegivel) {
+    const json* v = &j;
+    while (!caminho.empty()) {
+        caminho.remove_prefix(1);
+        const std::string_view nome = caminho.substr(0, caminho.find('/'));
+        caminho.remove_prefix(nome.size());
+        if (v->is_null()) return nullptr;
+        if (!v->is_object()) {
+            ilegivel = true;
+            return nullptr;
+        }
+        const auto it = v->find(nome);
+        if (it == v->end()) return nullptr;
+        v = &*it;
+    }
+    return v->is_null() ? nullptr : v;
+}
+
+// "0012.340" -> "12.34": a decimal without sign or exponent, leading and trailing zeros dropped; empty when
+// the text is no such number.
+std::string DecimalCanonico(std::string_view t) {
+    const std::size_t ponto = t.find('.');
+    std::string_view inteira = t.substr(0, ponto), fracao = ponto == t.npos ? "" : t.substr(ponto + 1);
+    auto digitos = [](std::string_view d) {
+        return std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if ((inteira.empty() && fracao.empty()) || !digitos(inteira) || !digitos(fracao)) return {};
+    while (!inteira.empty() && inteira.front() == '0')
+        inteira.remove_prefix(1);
+    while (!fracao.empty() && fracao.back() == '0')
+        fracao.remove_suffix(1);
+    return (inteira.empty() ? "0" : std::string(inteira)) + (fracao.empty() ? "" : "." + std::string(fracao));
+}
+
+Lido LerTermo(const json* v, Tipo tipo) {
+    if (!v) return {};
+    if (tipo == Tipo::DatasFixas) {
+        if (!v->is_array()) return kIlegivel;
+        Lido r;
+        for (const json& e : *v) {
+            bool ilegivel = false;
+            const Lido data = LerTermo(Membro(e, "/data", ilegivel), Tipo::Texto);
+            const Lido perc = LerTermo(Membro(e, "/valorPerc", ilegivel), Tipo::Valor);
+            if (ilegivel || !e.is_object() || data.estado != Lido::Presente || perc.estado != Lido::Presente)
+                return kIlegivel;
+            r.estado = Lido::Presente;
+            r.valor += data.valor + "=" + perc.valor + ";";
+        }
+        return r;
+    }
+    if (tipo == Tipo::Inteiro && v->is_number_integer()) return {Lido::Presente, v->dump()};
+    if (tipo == Tipo::Valor && v->is_number()) {
+        const std::string d = DecimalCanonico(v->dump());
+        return d.empty() ? kIlegivel : Lido{Lido::Presente, d};
+    }
+    if (!v->is_string()) return kIlegivel;
+    const std::string t = Trim(v->get<std::string>());
+    if (t.empty()) return {};
+    switch (tipo) {
+    case Tipo::SemCaixa:
+        return {Lido::Presente, rtl::AnsiUpperCase(t)};
+    case Tipo::Digitos: {
+        const std::string d = pixpack::OnlyNumber(t);
+        return d.empty() ? kIlegivel : Lido{Lido::Presente, d};
+    }
+    case Tipo::Inteiro: {
+        const std::string d = DecimalCanonico(t);
+        return d.empty() || d.find('.') != d.npos ? kIlegivel : Lido{Lido::Presente, d};
+    }
+    case Tipo::Valor: {
+        const std::string d = DecimalCanonico(t);
+        return d.empty() ? kIlegivel : Lido{Lido::Presente, d};
+    }
+    default:
+        return {Lido::Presente, t};
+    }
+}
+
+bool NaTabela(const std::string& caminho) {
+    for (const Termo& t : kTermos)
+        if (caminho == t.caminho ||
+            (t.tipo == Tipo::DatasFixas && caminho.rfind(std::string(t.caminho) + "/", 0) == 0))
+            return true;
+    return false;
+}
+
+// Members of the request outside the table: each one as written on the stored charge too.
+bool DemaisMembrosConferem(const json& pedido, const std::string& caminho, const json& armazenada) {
+    if (pedido.is_object() && !NaTabela(caminho)) {
+        for (auto it = pedido.begin(); it != pedido.end(); ++it)
+            if (!DemaisMembrosConferem(it.value(), caminho + "/" + it.key(), armazenada)) return false;
+        return true;
+    }
+    if (NaTabela(caminho)) return true;
+    bool ilegivel = false;
+    const json* v = Membro(armazenada, caminho, ilegivel);
+    return !ilegivel && v && *v == pedido;
+}
+
+bool Removida(boleto::TPIXStatusCobranca st) {
+    return st == boleto::stcREMOVIDA_PELO_USUARIO_RECEBEDOR || st == boleto::stcREMOVIDA_PELO_PSP;
 }
 
 bool TemQrCode(const pixpack::TPIXCobCompleta& c) {
     return !Trim(c.pixCopiaECola).empty() || !Trim(c.locLocation).empty();
 }
 
-// What becomes of the stored charge QR_TXID, read back from the PSP, before a new one is made for the
-// title. A charge that may still be paid is never left beside a new one: it is kept when it is active and
-// made for the title's amount and debtor, and cancelled otherwise; when its state cannot be read (any
-// failure but 404) it is cancelled too. A paid due-date charge stops the operation: the title is paid.
-enum class Anterior { Livre, Manter, Cancelar };
-
-Anterior DestinoDaAnterior(TPixCDLoc& cli, bool lida, const pixpack::TPIXProblema& problema,
-                           const pixpack::TPIXCobCompleta& c, const TCobranca& Cob, bool vencimento) {
-    if (!lida)
-        return problema.status == 404 ? Anterior::Livre : Anterior::Cancelar;
-    const boleto::TPIXStatusCobranca st = StatusCobranca(c.status);
-    if (vencimento && st == boleto::stcCONCLUIDA)
-        cli.DispararExcecao(EPixException("A cobrança " + Cob.QR_TXID + " já foi paga"));
-    if (st != boleto::stcATIVA)
-        return Anterior::Livre;
-    return MesmaCobranca(c, Cob) ? Anterior::Manter : Anterior::Cancelar;
-}
-
-// The revision that cancels a charge; a cancellation that fails raises EPixException with the PSP's
-// problem, so that no second charge is made while the first may still be paid.
-void ExigirCancelamento(TPixCDLoc& cli, bool revisada, const std::string& txid,
-                        const pixpack::TPIXProblema& p) {
-    if (!revisada)
-        cli.DispararExcecao(EPixException("Erro ao cancelar a cobrança " + txid + ": " + TextoProblema(p)));
-}
-
 const char* const kCancelada = "REMOVIDA_PELO_USUARIO_RECEBEDOR";
+
+// The two charge endpoints, seen alike by the reading and the cancellation of a stored charge.
+bool Consultar(TPixEndPointCob& ep, const std::string& txid) {
+    return ep.ConsultarCobrancaImediata(txid, 0);
+}
+bool Consultar(TPixEndPointCobV& ep, const std::string& txid) {
+    return ep.ConsultarCobranca(txid, 0);
+}
+const pixpack::TPIXCobCompleta& Lida(const TPixEndPointCob& ep) {
+    return ep.CobCompleta;
+}
+const pixpack::TPIXCobCompleta& Lida(const TPixEndPointCobV& ep) {
+    return ep.CobVCompleta;
+}
+bool Revisar(TPixEndPointCob& ep, const std::string& txid, const std::string& corpo) {
+    ep.Clear();
+    ep.CobRevisada = corpo;
+    return ep.RevisarCobrancaImediata(txid);
+}
+bool Revisar(TPixEndPointCobV& ep, const std::string& txid, const std::string& corpo) {
+    ep.Clear();
+    ep.CobVRevisada = corpo;
+    return ep.RevisarCobranca(txid);
+}
+
+// What a charge the PSP answered with says of its state, for the message of a cancellation that does not
+// count.
+std::string StatusMostrado(const std::string& origem, const pixpack::TPIXCobCompleta& c) {
+    const std::string st = Trim(c.status);
+    if (st.empty()) return origem + " não mostra o status da cobrança";
+    return origem + " mostra o status \"" + pixpack::CortarUtf8(st, 40) + "\"";
+}
+
+// Cancels the stored charge txid. The cancellation counts only when the answer shows the charge in one of
+// the removed states, or, for an answer without a body, when the charge read back does. Returns the reason
+// when it does not count (empty: cancelled). Authentication and transport errors pass through.
+template <class EP> std::string Cancelar(EP& ep, const std::string& txid) {
+    try {
+        if (!Revisar(ep, txid, pixpack::GravarJSON(json{{"status", kCancelada}})))
+            return TextoProblema(ep.Problema);
+        if (!ep.RespostaSemCorpo)
+            return CobrancaRemovida(Lida(ep)) ? std::string() : StatusMostrado("a resposta", Lida(ep));
+        if (!Consultar(ep, txid))
+            return "a cobrança não pôde ser lida de volta: " + TextoProblema(ep.Problema);
+        return CobrancaRemovida(Lida(ep)) ? std::string()
+                                          : StatusMostrado("a cobrança lida de volta", Lida(ep));
+    } catch (const pixpack::EPixHttpException&) {
+        throw;
+    } catch (const pixpack::EPSPException&) {
+        throw;
+    } catch (const EPixException& e) {
+        return e.Message; // an answer that cannot be read
+    }
+}
+
+// Reads the stored charge txid and says what becomes of it before a new one is made from pedido. A charge
+// the PSP does not know (404) is gone; one whose state cannot be read (any other failure) is cancelled. A
+// paid one stops the operation: the title is paid.
+template <class EP>
+TDestinoCobranca DestinoDaAnterior(TPixCDLoc& cli, EP& ep, const std::string& txid, const json& pedido) {
+    TDestinoCobranca d = TDestinoCobranca::Cancelar;
+    if (Consultar(ep, txid))
+        d = DestinoCobrancaArmazenada(Lida(ep), pixpack::GravarJSON(pedido));
+    else if (ep.Problema.status == 404)
+        d = TDestinoCobranca::Livre;
+    if (d == TDestinoCobranca::Paga)
+        cli.DispararExcecao(EPixException("A cobrança " + txid + " já foi paga"));
+    return d;
+}
+
+// A cancellation that does not count raises EPixException with its reason, so that no second charge is
+// made while the first may still be paid.
+template <class EP> void ExigirCancelamento(TPixCDLoc& cli, EP& ep, const std::string& txid) {
+    const std::string motivo = Cancelar(ep, txid);
+    if (!motivo.empty())
+        cli.DispararExcecao(EPixException("Erro ao cancelar a cobrança " + txid + ": " + motivo));
+}
 
 // The stored due-date charge QR_TXID before a new one is made: true when it is kept (its QR data in r).
 bool ManterOuCancelarCobrancaVencimento(const TConfiguracaoPix& Cfg, const TCobranca& Cob, TDadosQrCode& r) {
@@ -161,17 +393,14 @@ bool ManterOuCancelarCobrancaVencimento(const TConfiguracaoPix& Cfg, const TCobr
     if (!p.ok)
         return false;
     TPixEndPointCobV ep(&p.psp);
-    const bool lida = ep.ConsultarCobranca(Cob.QR_TXID);
-    const Anterior d = DestinoDaAnterior(p.cli, lida, ep.Problema, ep.CobVCompleta, Cob, true);
-    if (d == Anterior::Manter && TemQrCode(ep.CobVCompleta)) {
+    const TDestinoCobranca d =
+        DestinoDaAnterior(p.cli, ep, Cob.QR_TXID, PedidoVencimento(p.psp.ChavePIX(), Cob));
+    if (d == TDestinoCobranca::Manter && TemQrCode(ep.CobVCompleta)) {
         r = DaCobranca(p.cli, ep.CobVCompleta, Cob.QR_TXID);
         return true;
     }
-    if (d == Anterior::Livre)
-        return false;
-    ep.Clear();
-    ep.CobVRevisada = pixpack::GravarJSON(json{{"status", kCancelada}});
-    ExigirCancelamento(p.cli, ep.RevisarCobranca(Cob.QR_TXID), Cob.QR_TXID, ep.Problema);
+    if (d != TDestinoCobranca::Livre)
+        ExigirCancelamento(p.cli, ep, Cob.QR_TXID); // also one kept but without a QR: replaced
     return false;
 }
 
@@ -193,16 +422,42 @@ std::string NovoTxId() {
 }
 
 boleto::TPIXStatusCobranca StatusCobranca(const std::string& s) {
-    const std::string u = rtl::UpperCase(Trim(s));
-    if (u == "ATIVA")
-        return boleto::stcATIVA;
-    if (u == "CONCLUIDA")
-        return boleto::stcCONCLUIDA;
-    if (u == "REMOVIDA_PELO_USUARIO_RECEBEDOR")
-        return boleto::stcREMOVIDA_PELO_USUARIO_RECEBEDOR;
-    if (u == "REMOVIDA_PELO_PSP")
-        return boleto::stcREMOVIDA_PELO_PSP;
+    // read with accents and case set aside: "CONCLUÍDA" and "concluida" are CONCLUIDA
+    const std::string u = rtl::UpperCase(pixpack::RemoverAcentos(Trim(s)));
+    if (u == "ATIVA") return boleto::stcATIVA;
+    if (u == "CONCLUIDA") return boleto::stcCONCLUIDA;
+    if (u == "REMOVIDA_PELO_USUARIO_RECEBEDOR") return boleto::stcREMOVIDA_PELO_USUARIO_RECEBEDOR;
+    if (u == "REMOVIDA_PELO_PSP") return boleto::stcREMOVIDA_PELO_PSP;
     return boleto::stcNENHUM;
+}
+
+bool CobrancaConfere(const pixpack::TPIXCobCompleta& c, const std::string& pedido) {
+    json armazenada, p;
+    try {
+        armazenada = pixpack::LerJSON(c.AsJSON());
+        p = pixpack::LerJSON(pedido);
+    } catch (const EPixException&) {
+        return false;
+    }
+    for (const Termo& t : kTermos) {
+        bool ilegivel = false;
+        const Lido a = LerTermo(Membro(p, t.caminho, ilegivel), t.tipo);
+        const Lido b = LerTermo(Membro(armazenada, t.caminho, ilegivel), t.tipo);
+        if (ilegivel || !(a == b)) return false;
+    }
+    return DemaisMembrosConferem(p, "", armazenada);
+}
+
+bool CobrancaRemovida(const pixpack::TPIXCobCompleta& c) {
+    return Removida(StatusCobranca(c.status));
+}
+
+TDestinoCobranca DestinoCobrancaArmazenada(const pixpack::TPIXCobCompleta& c, const std::string& pedido) {
+    const boleto::TPIXStatusCobranca st = StatusCobranca(c.status);
+    if (!c.pix.empty() || st == boleto::stcCONCLUIDA) return TDestinoCobranca::Paga;
+    if (Removida(st)) return TDestinoCobranca::Livre;
+    if (st == boleto::stcATIVA && CobrancaConfere(c, pedido)) return TDestinoCobranca::Manter;
+    return TDestinoCobranca::Cancelar;
 }
 
 bool CancelarCobrancaVencimentoPix(TConfiguracaoPix Cfg, TCobranca Cob) {
@@ -212,9 +467,7 @@ bool CancelarCobrancaVencimentoPix(TConfiguracaoPix Cfg, TCobranca Cob) {
     if (!p.ok)
         return false;
     TPixEndPointCobV ep(&p.psp);
-    ep.Clear();
-    ep.CobVRevisada = pixpack::GravarJSON(json{{"status", "REMOVIDA_PELO_USUARIO_RECEBEDOR"}});
-    return ep.RevisarCobranca(Cob.QR_TXID);
+    return Cancelar(ep, Cob.QR_TXID).empty();
 }
 
 TDadosQrCode CriarCobrancaVencimentoPix(TConfiguracaoPix Cfg, TCobranca Cob) {
@@ -223,27 +476,7 @@ TDadosQrCode CriarCobrancaVencimentoPix(TConfiguracaoPix Cfg, TCobranca Cob) {
         return {};
     TPixEndPointCobV ep(&p.psp);
     ep.Clear();
-    json b = {{"chave", p.psp.ChavePIX()},
-              {"calendario", {{"dataDeVencimento", Data(Cob.Vencimento)},
-                              {"validadeAposVencimento", Cob.DiasPagarAposVenc}}}};
-    if (json d = Devedor(Cob); !d.empty())
-        b["devedor"] = d;
-    // Fine, interest and discount only when their modality is set: the API has no modality 0.
-    json valor = {{"original", pixpack::ValorPIXJSON(Cob.ValorOriginal)}};
-    if (Cob.MultaModaliade != 0)
-        valor["multa"] = {{"modalidade", Cob.MultaModaliade}, {"valorPerc", pixpack::ValorPIXJSON(Cob.MultaValorPerc)}};
-    if (Cob.JurosModaliade != 0)
-        valor["juros"] = {{"modalidade", Cob.JurosModaliade}, {"valorPerc", pixpack::ValorPIXJSON(Cob.JurosValorPerc)}};
-    if (Cob.DescontoModaliade != 0) {
-        json desconto = {{"modalidade", Cob.DescontoModaliade}};
-        if (Cob.DescontoModaliade == 1 || Cob.DescontoModaliade == 2)
-            desconto["descontoDataFixa"] = json::array(
-                {{{"data", Data(Cob.Vencimento)}, {"valorPerc", pixpack::ValorPIXJSON(Cob.DescontoValorPerc)}}});
-        else
-            desconto["valorPerc"] = pixpack::ValorPIXJSON(Cob.DescontoValorPerc);
-        valor["desconto"] = desconto;
-    }
-    b["valor"] = valor;
+    const json b = PedidoVencimento(p.psp.ChavePIX(), Cob);
     ep.CobVSolicitada = pixpack::GravarJSON(b); // ASCII: the same bytes in any code page
     const std::string txid = NovoTxId();
     if (!ep.CriarCobranca(txid))
@@ -273,33 +506,22 @@ TDadosQrCode CriarCobrancaImediataPix(TConfiguracaoPix Cfg, TCobranca Cob) {
         return r;
     TPixEndPointCob ep(&p.psp);
     ep.Clear();
-    json b = {{"chave", p.psp.ChavePIX()},
-              {"calendario", {{"expiracao", Cob.TempoExpiracao}}},
-              {"solicitacaoPagador", ""}};
-    if (json d = Devedor(Cob); !d.empty())
-        b["devedor"] = d;
-    b["valor"] = {{"original", pixpack::ValorPIXJSON(Cob.ValorOriginal)},
-                  {"modalidadeAlteracao", Cob.AlterarValor ? 1 : 0}};
-    const std::string pedido = pixpack::GravarJSON(b);
-    // The stored charge is reused only while it is active and made for the title's amount and debtor;
-    // otherwise, while it may still be paid, it is cancelled before the new one is made.
+    const json pedido = PedidoImediata(p.psp.ChavePIX(), Cob);
+    // The stored charge is reused only while it is active and is the charge the title asks for; otherwise,
+    // while it may still be paid, it is cancelled before the new one is made, and a paid one stops here.
     if (!Cob.QR_TXID.empty()) {
-        const bool lida = ep.ConsultarCobrancaImediata(Cob.QR_TXID, 0);
-        Anterior d = DestinoDaAnterior(p.cli, lida, ep.Problema, ep.CobCompleta, Cob, false);
-        if (d == Anterior::Manter) {
+        TDestinoCobranca d = DestinoDaAnterior(p.cli, ep, Cob.QR_TXID, pedido);
+        if (d == TDestinoCobranca::Manter) {
             r = QrCodeCobrancaAtiva(Cfg, Cob, p.cli);
             if (r.QrCode.empty())
-                d = Anterior::Cancelar; // no QR for it: replaced, never left payable beside the new one
+                d = TDestinoCobranca::Cancelar; // no QR for it: replaced, never left payable beside the new
+                                                // one
         }
-        if (d == Anterior::Cancelar) {
-            ep.Clear();
-            ep.CobRevisada = pixpack::GravarJSON(json{{"status", kCancelada}});
-            ExigirCancelamento(p.cli, ep.RevisarCobrancaImediata(Cob.QR_TXID), Cob.QR_TXID, ep.Problema);
-        }
+        if (d == TDestinoCobranca::Cancelar) ExigirCancelamento(p.cli, ep, Cob.QR_TXID);
     }
     if (r.QrCode.empty()) {
         ep.Clear();
-        ep.CobSolicitada = pedido;
+        ep.CobSolicitada = pixpack::GravarJSON(pedido);
         const std::string txid = NovoTxId();
         if (!ep.CriarCobrancaImediata(txid))
             return {};

@@ -51,6 +51,8 @@ using TCobCompletaPtr = std::unique_ptr<pixpack::TPIXCobCompleta, void (*)(pixpa
 bool ConfigurarClientePix(const TConfiguracaoPix& Cfg, TPixCDLoc& Cliente, TPixCDPSPItau& PSP);
 bool ConfigurarClienteLocation(const TConfiguracaoPix& Cfg, TPixCDLoc& Cliente, TPixCDPSPItau& PSP);
 
+// True when there is nothing to cancel or the cancellation counts (the answer, or the charge read back after
+// an answer without a body, shows it removed).
 bool CancelarCobrancaVencimentoPix(TConfiguracaoPix Cfg, TCobranca Cob);
 TDadosQrCode CriarCobrancaVencimentoPix(TConfiguracaoPix Cfg, TCobranca Cob);
 TDadosQrCode CriarCobrancaImediataPix(TConfiguracaoPix Cfg, TCobranca Cob);
@@ -63,7 +65,22 @@ TDadosQrCode MontarQrCodeLocation(TConfiguracaoPix Cfg, TCobranca Cob);
 
 // A new transaction id: the 32 hexadecimal digits of a new GUID (empty when none can be made).
 std::string NovoTxId();
+// The status of a charge as the PSP writes it, read with accents, case and surrounding blanks set aside;
+// stcNENHUM for any other text.
 boleto::TPIXStatusCobranca StatusCobranca(const std::string& s);
+
+// What becomes of a stored charge, read back from the PSP, before a new one is made for the title from the
+// creation request pedido (JSON). A charge with a payment listed, or concluded, is paid (the operation
+// stops); one in a removed state is gone; an active one that is the charge the title asks for is kept; any
+// other (active on other terms, a state not known or not given) is cancelled first.
+enum class TDestinoCobranca { Livre, Manter, Cancelar, Paga };
+TDestinoCobranca DestinoCobrancaArmazenada(const pixpack::TPIXCobCompleta& c, const std::string& pedido);
+// Whether the stored charge c carries every term the creation request pedido (JSON) sets, and none it does
+// not: key, due date or expiry, validity after the due date, debtor, amount and its change, fine, interest,
+// rebate and discount.
+bool CobrancaConfere(const pixpack::TPIXCobCompleta& c, const std::string& pedido);
+// Whether a charge's status is one of the two removed states.
+bool CobrancaRemovida(const pixpack::TPIXCobCompleta& c);
 
 // The title's operations. They fill and return the title's own QRCodePix (the last returns a new result
 // owned by the caller).

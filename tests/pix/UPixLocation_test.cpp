@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <limits>
+#include <map>
+#include <mutex>
 
 using namespace pix;
 using nlohmann::json;
@@ -17,17 +19,37 @@ namespace {
 
 const std::string kBase = "/sandboxapi/pix_recebimentos_ext_v2/v2";
 
+// A PSP of bank 341 on 127.0.0.1. The charges it holds are kept by path ("cob/ID", "cobv/ID"): a PUT stores
+// the request as the charge, a GET reads it back, a PATCH revises its status and answers as patch says. An
+// immediate charge it does not hold reads as the knobs statusCob, valorCob and horario say.
 struct Operacoes : ::testing::Test {
     PixTestServer srv;
     boleto::TcbTitulo t;
     std::string statusCob = "ATIVA";
     std::string valorCob = "10.01";
     std::string horario = "2026-12-20T10:30:15.123Z";
-    int statusPatch = 200;
-    int statusGetCob = 200, statusPatchCob = 200;
-    int statusGetCobV = 200;
-    std::string statusCobV = "ATIVA", valorCobV = "99.00";
+    int statusGet = 200;   // answer of a GET of a charge, for both kinds
+    int statusPatch = 200; // answer of a PATCH, for both kinds; other than 2xx: refused with a problem
+    int statusGetAposPatch = 200;
+    enum class Patch { Cobranca, Ignorada, Corpo, SemCorpo, SemCorpoIgnorada } patch = Patch::Cobranca;
+    std::string corpoPatch; // the answer of Patch::Corpo
     bool semLocation = false;
+    std::map<std::string, json> cobs;
+    std::mutex m;
+    bool patchFeito = false;
+
+    void Armazenar(const std::string& chave, json c) {
+        std::lock_guard<std::mutex> g(m);
+        cobs[chave] = std::move(c);
+    }
+    void Responder(const std::string& chave, httplib::Response& res) {
+        res.status = 404;
+        res.set_content(R"({"title":"Cobrança não encontrada","status":404})", "application/json");
+        if (auto it = cobs.find(chave); it != cobs.end()) {
+            res.status = 200;
+            res.set_content(it->second.dump(), "application/json");
+        }
+    }
     void SetUp() override {
         setenv("PIX341_HOST_SANDBOX", srv.Base().c_str(), 1);
         auto& e = t.EmissaoQrCode;
@@ -45,51 +67,61 @@ struct Operacoes : ::testing::Test {
         srv.svr.Post("/api/jwt", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(R"({"access_token":"TK","expires_in":3600})", "application/json");
         });
-        srv.svr.Put(kBase + R"(/cob/(\w+))", [](const httplib::Request& req, httplib::Response& res) {
-            res.status = 201;
-            res.set_content(json{{"txid", std::string(req.matches[1])},
-                                 {"status", "ATIVA"},
-                                 {"loc", {{"id", 77}, {"location", "h/cob/77"}}},
-                                 {"pixCopiaECola", " COPIA-" + std::string(req.matches[1]) + " "}}
-                                .dump(),
-                            "application/json");
-        });
-        srv.svr.Get(kBase + R"(/cob/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
-            res.status = statusGetCob;
-            res.set_content(json{{"txid", std::string(req.matches[1])},
-                                 {"status", statusCob},
-                                 {"valor", {{"original", valorCob}}},
-                                 {"pix", json::array({{{"endToEndId", "E123"},
-                                                       {"valor", "10.01"},
-                                                       {"horario", horario}}})}}
-                                .dump(),
-                            "application/json");
-        });
-        srv.svr.Patch(kBase + R"(/cob/(\w+))", [this](const httplib::Request&, httplib::Response& res) {
-            res.status = statusPatchCob;
-            res.set_content(statusPatchCob == 200 ? "{}" : R"({"title":"Erro","status":422,"detail":"Recusada"})",
-                            "application/json");
-        });
-        srv.svr.Put(kBase + R"(/cobv/(\w+))", [this](const httplib::Request&, httplib::Response& res) {
-            res.status = 201;
-            res.set_content(semLocation ? R"({"status":"ATIVA"})"
-                                        : R"({"status":"ATIVA","loc":{"id":88,"location":"h/cobv/88"}})",
-                            "application/json");
-        });
-        srv.svr.Get(kBase + R"(/cobv/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
-            res.status = statusGetCobV;
-            res.set_content(json{{"txid", std::string(req.matches[1])},
-                                 {"status", statusCobV},
-                                 {"valor", {{"original", valorCobV}}},
-                                 {"loc", {{"id", 66}, {"location", "h/cobv/66"}}}}
-                                .dump(),
-                            "application/json");
-        });
-        srv.svr.Patch(kBase + R"(/cobv/(\w+))", [this](const httplib::Request&, httplib::Response& res) {
-            res.status = statusPatch;
-            res.set_content(statusPatch == 200 ? "{}" : R"({"title":"Erro","status":500,"detail":"Falha interna"})",
-                            "application/json");
-        });
+        for (const std::string tipo : {"cob", "cobv"}) {
+            const std::string rota = kBase + "/" + tipo + R"(/(\w+))";
+            srv.svr.Put(rota, [this, tipo](const httplib::Request& req, httplib::Response& res) {
+                const std::string id = req.matches[1];
+                json c = json::parse(req.body);
+                c["txid"] = id;
+                c["status"] = "ATIVA";
+                if (!semLocation)
+                    c["loc"] = tipo == "cob" ? json{{"id", 77}, {"location", "h/cob/77"}}
+                                             : json{{"id", 88}, {"location", "h/cobv/88"}};
+                if (tipo == "cob") c["pixCopiaECola"] = " COPIA-" + id + " ";
+                Armazenar(tipo + "/" + id, c);
+                res.status = 201;
+                res.set_content(c.dump(), "application/json");
+            });
+            srv.svr.Get(rota, [this, tipo](const httplib::Request& req, httplib::Response& res) {
+                std::lock_guard<std::mutex> g(m);
+                const std::string chave = tipo + "/" + std::string(req.matches[1]);
+                res.status = patchFeito ? statusGetAposPatch : statusGet;
+                if (res.status != 200)
+                    res.set_content(R"({"title":"Indisponível","status":)" + std::to_string(res.status) + "}",
+                                    "application/json");
+                else if (tipo == "cobv" || cobs.count(chave))
+                    Responder(chave, res);
+                else
+                    res.set_content(json{{"txid", std::string(req.matches[1])},
+                                         {"status", statusCob},
+                                         {"valor", {{"original", valorCob}}},
+                                         {"pix", json::array({{{"endToEndId", "E123"},
+                                                               {"valor", "10.01"},
+                                                               {"horario", horario}}})}}
+                                        .dump(),
+                                    "application/json");
+            });
+            srv.svr.Patch(rota, [this, tipo](const httplib::Request& req, httplib::Response& res) {
+                std::lock_guard<std::mutex> g(m);
+                const std::string chave = tipo + "/" + std::string(req.matches[1]);
+                patchFeito = true;
+                if (statusPatch < 200 || statusPatch > 299) {
+                    res.status = statusPatch;
+                    res.set_content(R"({"title":"Erro","status":)" + std::to_string(statusPatch) +
+                                        R"(,"detail":"Recusada"})",
+                                    "application/json");
+                    return;
+                }
+                if (patch != Patch::Ignorada && patch != Patch::SemCorpoIgnorada && cobs.count(chave))
+                    cobs[chave]["status"] = json::parse(req.body)["status"];
+                Responder(chave, res);
+                res.status = statusPatch;
+                if (patch == Patch::Corpo)
+                    res.set_content(corpoPatch, "application/json");
+                else if (patch == Patch::SemCorpo || patch == Patch::SemCorpoIgnorada)
+                    res.body.clear();
+            });
+        }
         srv.svr.Post(kBase + "/loc", [](const httplib::Request&, httplib::Response& res) {
             res.status = 201;
             res.set_content(R"({"id":12,"location":"h/loc/12","txid":"TXLOC"})", "application/json");
@@ -110,6 +142,49 @@ struct Operacoes : ::testing::Test {
             if (p.path != "/api/jwt")
                 r.push_back(p);
         return r;
+    }
+
+    // One call of the title's due-date or immediate operation with the stored charge ANTIGO: the methods it
+    // sent, in order, and the message it raised.
+    struct Resultado {
+        std::string metodos, erro;
+    };
+    Resultado ComAnterior(bool vencimento) {
+        const std::size_t antes = Chamadas().size();
+        patchFeito = false;
+        t.EmissaoQrCode.TXID = "ANTIGO";
+        t.EmissaoQrCode.idLocation = "5";
+        t.EmissaoQrCode.Location = "h/cob/5";
+        t.QRCodePix = {};
+        Resultado r;
+        try {
+            vencimento ? GerarCobrancaPix(t) : GerarCobrancaImediataPix(t);
+        } catch (const EPixException& e) {
+            r.erro = e.Message;
+        }
+        const auto ch = Chamadas();
+        for (std::size_t i = antes; i < ch.size(); ++i) {
+            r.metodos += (r.metodos.empty() ? "" : " ") + ch[i].method;
+            if (ch[i].method == "PATCH") {
+                EXPECT_EQ(ch[i].path, kBase + (vencimento ? "/cobv/ANTIGO" : "/cob/ANTIGO"));
+                EXPECT_EQ(json::parse(ch[i].body), (json{{"status", "REMOVIDA_PELO_USUARIO_RECEBEDOR"}}));
+            }
+        }
+        return r;
+    }
+    // The charge ANTIGO as the PSP holds it for the title of SetUp, as it writes it back: amounts, dates and
+    // modalities in the PSP's own spelling, members the request does not set beside them.
+    static json AnteriorDoTitulo(bool vencimento) {
+        if (vencimento)
+            return json::parse(
+                R"({"txid":"ANTIGO","revisao":0,"status":"ATIVA","chave":"fulano@example.com.br",
+                "calendario":{"criacao":"2026-12-01T10:00:00Z","dataDeVencimento":"2026-12-31",
+                              "validadeAposVencimento":0},
+                "recebedor":{"nome":"Frigorifico Teste","cnpj":"11222333000181"},
+                "valor":{"original":"10.01"},"loc":{"id":66,"location":"h/cobv/66","tipoCob":"cobv"}})");
+        return json::parse(R"({"txid":"ANTIGO","revisao":0,"status":"ATIVA","chave":"fulano@example.com.br",
+            "calendario":{"criacao":"2026-12-01T10:00:00Z","expiracao":0},"solicitacaoPagador":"",
+            "valor":{"original":"10.01","modalidadeAlteracao":0},"loc":{"id":5,"location":"h/cob/5"}})");
     }
 };
 
@@ -155,6 +230,7 @@ TEST_F(Operacoes, DebtorNameWithoutDocumentRaisesBeforeAnyRequest) {
 }
 
 TEST_F(Operacoes, StoredActiveChargeFittingTheTitleIsReused) {
+    Armazenar("cob/ANTIGO", AnteriorDoTitulo(false));
     t.EmissaoQrCode.TXID = "ANTIGO";
     t.EmissaoQrCode.idLocation = "5";
     t.EmissaoQrCode.Location = "h/cob/5";
@@ -170,67 +246,8 @@ TEST_F(Operacoes, StoredActiveChargeFittingTheTitleIsReused) {
     EXPECT_TRUE(t.EmissaoQrCode.TXID.empty());
 }
 
-// What happens to the stored immediate charge ANTIGO, by what the PSP says of it: one that may still be
-// paid is cancelled before a new one is made, and a refused cancellation stops with the stored id kept.
-TEST_F(Operacoes, ImmediateChargeReplacedOnlyOnceTheStoredOneCannotBePaid) {
-    struct Caso {
-        const char* nome;
-        int get;
-        const char *status, *valor, *devedor;
-        int patch;
-        const char* chamadas; // methods sent, in order
-        bool falha;
-    } casos[] = {
-        {"concluded: replaced", 200, "CONCLUIDA", "10.01", "", 200, "GET PUT", false},
-        {"removed: replaced", 200, "REMOVIDA_PELO_PSP", "10.01", "", 200, "GET PUT", false},
-        {"active for another amount: cancelled", 200, "ATIVA", "10.00", "", 200, "GET PATCH PUT", false},
-        {"active for another debtor: cancelled", 200, "ATIVA", "10.01", "Outro Comprador", 200, "GET PATCH PUT", false},
-        {"unknown to the PSP", 404, "", "", "", 200, "GET PUT", false},
-        {"state unknown: cancelled", 503, "", "", "", 200, "GET PATCH PUT", false},
-        {"cancellation refused: stops", 200, "ATIVA", "10.00", "", 422, "GET PATCH", true},
-    };
-    for (const auto& c : casos) {
-        const std::size_t antes = Chamadas().size();
-        statusGetCob = c.get;
-        statusCob = c.status;
-        valorCob = c.valor;
-        statusPatchCob = c.patch;
-        t.EmissaoQrCode.CompradorNome = c.devedor;
-        t.EmissaoQrCode.CompradorDocumento = "52998224725";
-        t.EmissaoQrCode.TXID = "ANTIGO";
-        t.EmissaoQrCode.idLocation = "5";
-        t.EmissaoQrCode.Location = "h/cob/5";
-        t.QRCodePix = {};
-        std::string erro;
-        try {
-            GerarCobrancaImediataPix(t);
-        } catch (const EPixException& e) {
-            erro = e.Message;
-        }
-        std::string metodos;
-        const auto ch = Chamadas();
-        for (std::size_t i = antes; i < ch.size(); ++i) {
-            metodos += (metodos.empty() ? "" : " ") + ch[i].method;
-            if (ch[i].method == "PATCH") {
-                EXPECT_EQ(ch[i].path, kBase + "/cob/ANTIGO") << c.nome;
-                EXPECT_EQ(json::parse(ch[i].body), (json{{"status", "REMOVIDA_PELO_USUARIO_RECEBEDOR"}})) << c.nome;
-            }
-        }
-        EXPECT_EQ(metodos, c.chamadas) << c.nome;
-        if (c.falha) {
-            EXPECT_EQ(erro, "Erro ao cancelar a cobrança ANTIGO: 422 - Erro - Recusada") << c.nome;
-            EXPECT_EQ(t.EmissaoQrCode.TXID, "ANTIGO") << c.nome; // still there to be cancelled later
-            EXPECT_TRUE(t.QRCodePix.IdTX.empty()) << c.nome;
-        } else {
-            EXPECT_EQ(erro, "") << c.nome;
-            EXPECT_EQ(t.QRCodePix.IdTX.size(), 32u) << c.nome;
-            EXPECT_EQ(t.QRCodePix.idLocation, "77") << c.nome;
-            EXPECT_TRUE(t.EmissaoQrCode.TXID.empty()) << c.nome;
-        }
-    }
-}
-
 TEST_F(Operacoes, DueDateChargeReplacesAStoredOneThatNoLongerFits) {
+    Armazenar("cobv/VELHO", {{"status", "ATIVA"}, {"valor", {{"original", "99.00"}}}});
     t.EmissaoQrCode.TXID = "VELHO";
     t.EmissaoQrCode.DiasPagarAposVenc = 30;
     t.EmissaoQrCode.MultaModaliade = 2;
@@ -259,64 +276,270 @@ TEST_F(Operacoes, DueDateChargeReplacesAStoredOneThatNoLongerFits) {
     EXPECT_EQ(q.idLocation, "88");
     EXPECT_EQ(c[2].path, kBase + "/cobv/" + q.IdTX);
 
+    Armazenar("cobv/VELHO", {{"status", "ATIVA"}, {"valor", {{"original", "99.00"}}}});
     t.EmissaoQrCode.TXID = "VELHO";
     t.EmissaoQrCode.MultaModaliade = t.EmissaoQrCode.DescontoModaliade = 0;
     GerarCobrancaPix(t);
     EXPECT_EQ(json::parse(Chamadas().back().body)["valor"], (json{{"original", "10.01"}}));
 }
 
-// What happens to the stored charge VELHO, by what the PSP says of it.
-TEST_F(Operacoes, DueDateChargeKeptCancelledOrLeftByItsState) {
+// What becomes of the stored charge ANTIGO, by the state the PSP reads back, in both flows: a paid one stops
+// the operation, one plainly gone is left, an active one that fits is kept, and every other is cancelled
+// before a new one is made (a refused cancellation stops with the stored id kept).
+TEST_F(Operacoes, StoredChargeByItsState) {
+    const json pago =
+        json::array({{{"endToEndId", "E1"}, {"valor", "10.01"}, {"horario", "2026-12-20T10:00:00Z"}}});
     struct Caso {
         const char* nome;
         int get;
-        const char *status, *valor;
+        const char* status; // nullptr: no status member
+        bool comPagamento;
         int patch;
-        const char* chamadas; // methods sent, in order
-        bool falha;
+        const char* chamadas;
+        const char* erro; // "" none; "paga"; "cancelar"
     } casos[] = {
-        {"active and fitting: kept", 200, "ATIVA", "10.01", 200, "GET", false},
-        {"active for another amount: cancelled", 200, "ATIVA", "10.00", 200, "GET PATCH PUT", false},
-        {"concluded: paid, stops", 200, "CONCLUIDA", "10.01", 200, "GET", true},
-        {"removed: nothing to cancel", 200, "REMOVIDA_PELO_USUARIO_RECEBEDOR", "10.00", 200, "GET PUT", false},
-        {"unknown to the PSP", 404, "", "", 200, "GET PUT", false},
-        {"state unknown: cancelled", 503, "", "", 200, "GET PATCH PUT", false},
-        {"cancellation refused: stops", 200, "ATIVA", "10.00", 500, "GET PATCH", true},
+        {"active and fitting: kept", 200, "ATIVA", false, 200, "GET", ""},
+        {"concluded", 200, "CONCLUIDA", false, 200, "GET", "paga"},
+        {"concluded with its accent", 200, "CONCLUÍDA", false, 200, "GET", "paga"},
+        {"concluded in lower case", 200, " concluida ", false, 200, "GET", "paga"},
+        {"no status, a payment listed", 200, nullptr, true, 200, "GET", "paga"},
+        {"active, a payment listed", 200, "ATIVA", true, 200, "GET", "paga"},
+        {"removed by the receiver", 200, "REMOVIDA_PELO_USUARIO_RECEBEDOR", false, 200, "GET PUT", ""},
+        {"removed by the PSP", 200, "REMOVIDA_PELO_PSP", false, 200, "GET PUT", ""},
+        {"a state the client does not know", 200, "PAGA", false, 200, "GET PATCH PUT", ""},
+        {"no status and no payment", 200, nullptr, false, 200, "GET PATCH PUT", ""},
+        {"empty status", 200, "", false, 200, "GET PATCH PUT", ""},
+        {"unknown state, cancellation refused", 200, "PAGA", false, 422, "GET PATCH", "cancelar"},
+        {"unknown to the PSP", 404, "", false, 200, "GET PUT", ""},
+        {"state cannot be read", 503, "", false, 200, "GET PATCH PUT", ""},
+        {"state cannot be read, cancellation refused", 503, "", false, 500, "GET PATCH", "cancelar"},
+    };
+    for (const bool vencimento : {true, false})
+        for (const auto& c : casos) {
+            const std::string nome = std::string(vencimento ? "cobv: " : "cob: ") + c.nome;
+            json anterior = AnteriorDoTitulo(vencimento);
+            if (c.status)
+                anterior["status"] = c.status;
+            else
+                anterior.erase("status");
+            if (c.comPagamento) anterior["pix"] = pago;
+            Armazenar(std::string(vencimento ? "cobv" : "cob") + "/ANTIGO", anterior);
+            statusGet = c.get;
+            statusPatch = c.patch;
+            const auto r = ComAnterior(vencimento);
+            EXPECT_EQ(r.metodos, c.chamadas) << nome;
+            const std::string erro = c.erro;
+            if (erro == "paga")
+                EXPECT_EQ(r.erro, "A cobrança ANTIGO já foi paga") << nome;
+            else if (erro == "cancelar")
+                EXPECT_EQ(r.erro.rfind("Erro ao cancelar a cobrança ANTIGO: " + std::to_string(c.patch), 0),
+                          0u)
+                    << nome << ": " << r.erro;
+            else
+                EXPECT_EQ(r.erro, "") << nome;
+            if (!erro.empty()) {
+                EXPECT_EQ(t.EmissaoQrCode.TXID, "ANTIGO")
+                    << nome; // still there to be read or cancelled later
+                EXPECT_TRUE(t.QRCodePix.IdTX.empty()) << nome;
+            } else if (std::string(c.chamadas) == "GET") {
+                EXPECT_EQ(t.QRCodePix.IdTX, "ANTIGO") << nome;
+                EXPECT_EQ(t.QRCodePix.idLocation, vencimento ? "66" : "5") << nome;
+            } else {
+                EXPECT_EQ(t.QRCodePix.IdTX.size(), 32u) << nome;
+                EXPECT_EQ(t.QRCodePix.idLocation, vencimento ? "88" : "77") << nome;
+                EXPECT_TRUE(t.EmissaoQrCode.TXID.empty()) << nome;
+            }
+        }
+}
+
+// A stored active due-date charge is kept only when every term the creation request sets reads the same:
+// each row changes one member of the charge the PSP holds for the title. Rows that only write a term in
+// another spelling keep it.
+TEST_F(Operacoes, DueDateChargeKeptOnlyOnItsOwnTerms) {
+    auto& e = t.EmissaoQrCode;
+    e.CompradorNome = "Comprador João";
+    e.CompradorDocumento = "529.982.247-25";
+    e.DiasPagarAposVenc = 30;
+    e.MultaModaliade = 2;
+    e.MultaValorPerc = 2;
+    e.JurosModaliade = 1;
+    e.JurosValorPerc = 0.033;
+    e.DescontoModaliade = 1;
+    e.DescontoValorPerc = 1.5;
+    json titulo = AnteriorDoTitulo(true);
+    titulo["calendario"]["validadeAposVencimento"] = 30;
+    titulo["devedor"] = {{"nome", "Comprador João"}, {"cpf", "52998224725"}, {"logradouro", "Rua 1"}};
+    titulo["valor"] = json::parse(R"({"original":"10.01","multa":{"modalidade":"2","valorPerc":"2.00"},
+        "juros":{"modalidade":"1","valorPerc":"0.03"},
+        "desconto":{"modalidade":"1","descontoDataFixa":[{"data":"2026-12-31","valorPerc":"1.50"}]}})");
+    struct Caso {
+        const char* membro; // JSON pointer into the stored charge
+        const char* valor;  // JSON; nullptr removes the member
+        bool mantida;
+    } casos[] = {
+        {"/status", R"("ATIVA")", true},
+        {"/calendario/dataDeVencimento", R"("2026-12-20")", false},
+        {"/calendario/validadeAposVencimento", "10", false},
+        {"/calendario/validadeAposVencimento", nullptr, false},
+        {"/calendario/validadeAposVencimento", R"("30")", true},
+        {"/chave", R"("outro@example.com.br")", false},
+        {"/chave", R"("FULANO@example.com.br")", true},
+        {"/devedor/cpf", R"("11144477735")", false},
+        {"/devedor/cpf", R"("529.982.247-25")", true},
+        {"/devedor/cnpj", R"("11222333000181")", false},
+        {"/devedor/nome", R"("Outro Comprador")", false},
+        {"/devedor/nome", R"("COMPRADOR JOÃO")", true},
+        {"/devedor", nullptr, false},
+        {"/valor/original", R"("10.00")", false},
+        {"/valor/original", "10.01", true},
+        {"/valor/original", R"("10.010")", true},
+        {"/valor/original", R"("abc")", false},
+        {"/valor/multa/modalidade", R"("1")", false},
+        {"/valor/multa/modalidade", "2", true},
+        {"/valor/multa/valorPerc", R"("2.50")", false},
+        {"/valor/multa", nullptr, false},
+        {"/valor/juros/valorPerc", R"("0.04")", false},
+        {"/valor/juros", nullptr, false},
+        {"/valor/desconto/modalidade", R"("2")", false},
+        {"/valor/desconto/descontoDataFixa/0/data", R"("2026-12-20")", false},
+        {"/valor/desconto/descontoDataFixa/0/valorPerc", R"("1.00")", false},
+        {"/valor/desconto/descontoDataFixa/1", R"({"data":"2026-12-25","valorPerc":"0.50"})", false},
+        {"/valor/desconto/valorPerc", R"("1.50")", false},
+        {"/valor/abatimento", R"({"modalidade":"1","valorPerc":"5.00"})", false},
+        {"/valor", R"("10.01")", false},
     };
     for (const auto& c : casos) {
-        const std::size_t antes = Chamadas().size();
-        statusGetCobV = c.get;
-        statusCobV = c.status;
-        valorCobV = c.valor;
-        statusPatch = c.patch;
-        t.EmissaoQrCode.TXID = "VELHO";
-        t.QRCodePix = {};
-        std::string erro;
-        try {
-            GerarCobrancaPix(t);
-        } catch (const EPixException& e) {
-            erro = e.Message;
+        const std::string nome = std::string(c.membro) + " = " + (c.valor ? c.valor : "(absent)");
+        json anterior = titulo;
+        const json::json_pointer ptr(c.membro);
+        if (c.valor)
+            anterior[ptr] = json::parse(c.valor);
+        else
+            anterior[ptr.parent_pointer()].erase(ptr.back());
+        Armazenar("cobv/ANTIGO", anterior);
+        const auto r = ComAnterior(true);
+        EXPECT_EQ(r.erro, "") << nome;
+        EXPECT_EQ(r.metodos, c.mantida ? "GET" : "GET PATCH PUT") << nome;
+        EXPECT_EQ(t.QRCodePix.IdTX.size(), c.mantida ? 6u : 32u) << nome;
+    }
+    // the charge made in its place carries the title's terms: read back, it is kept
+    const std::string nova = t.QRCodePix.IdTX;
+    t.EmissaoQrCode.TXID = nova;
+    GerarCobrancaPix(t);
+    EXPECT_EQ(Chamadas().back().method, "GET");
+    EXPECT_EQ(t.QRCodePix.IdTX, nova);
+}
+
+// The same for a stored active immediate charge and the terms of its request.
+TEST_F(Operacoes, ImmediateChargeKeptOnlyOnItsOwnTerms) {
+    t.EmissaoQrCode.TempoExpiracao = 3600;
+    t.EmissaoQrCode.AlterarValor = true;
+    json titulo = AnteriorDoTitulo(false);
+    titulo["calendario"]["expiracao"] = 3600;
+    titulo["valor"]["modalidadeAlteracao"] = 1;
+    struct Caso {
+        const char* membro;
+        const char* valor;
+        bool mantida;
+    } casos[] = {
+        {"/status", R"("ATIVA")", true},
+        {"/solicitacaoPagador", nullptr, true},
+        {"/calendario/expiracao", "86400", false},
+        {"/chave", R"("11222333000181")", false},
+        {"/valor/modalidadeAlteracao", "0", false},
+        {"/valor/original", R"("10.00")", false},
+        {"/devedor", R"({"nome":"Outro Comprador","cpf":"52998224725"})", false},
+    };
+    for (const auto& c : casos) {
+        const std::string nome = std::string(c.membro) + " = " + (c.valor ? c.valor : "(absent)");
+        json anterior = titulo;
+        const json::json_pointer ptr(c.membro);
+        if (c.valor)
+            anterior[ptr] = json::parse(c.valor);
+        else
+            anterior[ptr.parent_pointer()].erase(ptr.back());
+        Armazenar("cob/ANTIGO", anterior);
+        const auto r = ComAnterior(false);
+        EXPECT_EQ(r.erro, "") << nome;
+        EXPECT_EQ(r.metodos, c.mantida ? "GET" : "GET PATCH PUT") << nome;
+    }
+}
+
+// A cancellation counts only when its answer shows the charge removed; an answer without a body is
+// confirmed by reading the charge back. Anything else stops with the stored id kept.
+TEST_F(Operacoes, CancellationCountsOnlyWhenTheAnswerShowsIt) {
+    struct Caso {
+        const char* nome;
+        int codigo;
+        Patch patch;
+        const char* corpo;
+        int getDepois;
+        const char* chamadas;
+        const char* erro; // after "Erro ao cancelar a cobrança ANTIGO: "; nullptr: cancelled
+    } casos[] = {
+        {"the charge removed", 200, Patch::Cobranca, "", 200, "GET PATCH PUT", nullptr},
+        {"removed by the PSP", 200, Patch::Corpo, R"({"status":"REMOVIDA_PELO_PSP"})", 200, "GET PATCH PUT",
+         nullptr},
+        {"still active", 200, Patch::Ignorada, "", 200, "GET PATCH", R"(a resposta mostra o status "ATIVA")"},
+        {"no status", 200, Patch::Corpo, "{}", 200, "GET PATCH",
+         "a resposta não mostra o status da cobrança"},
+        {"a status not known", 200, Patch::Corpo, R"({"status":"CANCELADA"})", 200, "GET PATCH",
+         R"(a resposta mostra o status "CANCELADA")"},
+        {"no body, read back removed", 204, Patch::SemCorpo, "", 200, "GET PATCH GET PUT", nullptr},
+        {"200 without body, read back removed", 200, Patch::SemCorpo, "", 200, "GET PATCH GET PUT", nullptr},
+        {"no body, read back active", 204, Patch::SemCorpoIgnorada, "", 200, "GET PATCH GET",
+         R"(a cobrança lida de volta mostra o status "ATIVA")"},
+        {"no body, cannot be read back", 204, Patch::SemCorpo, "", 503, "GET PATCH GET",
+         "a cobrança não pôde ser lida de volta: 503 - Indisponível"},
+        {"a body that is not JSON", 200, Patch::Corpo, "ok", 200, "GET PATCH", "JSON inválido"},
+        {"refused", 422, Patch::Cobranca, "", 200, "GET PATCH", "422 - Erro - Recusada"},
+    };
+    for (const bool vencimento : {true, false})
+        for (const auto& c : casos) {
+            const std::string nome = std::string(vencimento ? "cobv: " : "cob: ") + c.nome;
+            json anterior = AnteriorDoTitulo(vencimento);
+            anterior["valor"]["original"] = "99.00"; // active on other terms: to be cancelled
+            Armazenar(std::string(vencimento ? "cobv" : "cob") + "/ANTIGO", anterior);
+            statusPatch = c.codigo;
+            patch = c.patch;
+            corpoPatch = c.corpo;
+            statusGetAposPatch = c.getDepois;
+            const auto r = ComAnterior(vencimento);
+            EXPECT_EQ(r.metodos, c.chamadas) << nome;
+            if (!c.erro) {
+                EXPECT_EQ(r.erro, "") << nome;
+                EXPECT_EQ(t.QRCodePix.IdTX.size(), 32u) << nome;
+                continue;
+            }
+            const std::string inicio = "Erro ao cancelar a cobrança ANTIGO: " + std::string(c.erro);
+            EXPECT_EQ(r.erro.substr(0, inicio.size()), inicio) << nome;
+            EXPECT_EQ(t.EmissaoQrCode.TXID, "ANTIGO") << nome;
+            EXPECT_TRUE(t.QRCodePix.IdTX.empty()) << nome;
         }
-        std::string metodos;
-        const auto ch = Chamadas();
-        for (std::size_t i = antes; i < ch.size(); ++i)
-            metodos += (metodos.empty() ? "" : " ") + ch[i].method;
-        EXPECT_EQ(metodos, c.chamadas) << c.nome;
-        if (c.falha) {
-            EXPECT_EQ(erro, std::string(c.status) == "CONCLUIDA" ? "A cobrança VELHO já foi paga"
-                                                                  : "Erro ao cancelar a cobrança VELHO: 500 - Erro - Falha interna")
-                << c.nome;
-            EXPECT_EQ(t.EmissaoQrCode.TXID, "VELHO") << c.nome; // still there to be cancelled later
-            EXPECT_TRUE(t.QRCodePix.IdTX.empty()) << c.nome;
-        } else {
-            EXPECT_EQ(erro, "") << c.nome;
-            EXPECT_FALSE(t.QRCodePix.QrCode.empty()) << c.nome;
-        }
-        if (std::string(c.chamadas) == "GET" && !c.falha) {
-            EXPECT_EQ(t.QRCodePix.IdTX, "VELHO");
-            EXPECT_EQ(t.QRCodePix.idLocation, "66");
-            EXPECT_NE(t.QRCodePix.QrCode.find("h/cobv/66"), std::string::npos);
-        }
+
+    // the routine that only cancels answers by the same rule
+    TConfiguracaoPix cfg{t.EmissaoQrCode.ChavePIX,
+                         "Frigorifico Teste",
+                         "78000000",
+                         "Cuiaba",
+                         "MT",
+                         0,
+                         0,
+                         341,
+                         "cid",
+                         "sec",
+                         "",
+                         ""};
+    TCobranca cob;
+    cob.QR_TXID = "ANTIGO";
+    for (const auto& [p, cancelada] : {std::pair{Patch::Ignorada, false},
+                                       {Patch::SemCorpoIgnorada, false},
+                                       {Patch::Cobranca, true},
+                                       {Patch::SemCorpo, true}}) {
+        Armazenar("cobv/ANTIGO", AnteriorDoTitulo(true));
+        statusPatch = p == Patch::SemCorpo || p == Patch::SemCorpoIgnorada ? 204 : 200;
+        patch = p;
+        EXPECT_EQ(CancelarCobrancaVencimentoPix(cfg, cob), cancelada) << static_cast<int>(p);
     }
 }
 
