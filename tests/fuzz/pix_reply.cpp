@@ -17,6 +17,7 @@
 //  - no secret's last six bytes stand in it, unless the body itself (read with its escapes) held them;
 //  - a JSON document stays a JSON document with its secret members masked.
 #include "pix/PixCDLoc.h"
+#include "pix/UPixLocation.h"
 #include "platform/pixpack/PixJSON.h"
 #include "platform/pixpack/PixSchemas.h"
 #include "platform/pixpack/PixUtil.h"
@@ -211,6 +212,73 @@ void ConferirSegredos(const std::string& corpo) {
     }
 }
 
+// The decisions on a stored charge read from the body, the charge standing as its own creation request and
+// as the answer of a cancellation:
+//  - a charge with a payment listed is paid, whatever its status; a concluded one is paid too;
+//  - a charge is left for a new one only in a removed state and kept only while active; a state the client
+//    does not read (or none) is cancelled;
+//  - a cancellation counts exactly when the status reads as removed;
+//  - a charge that fits its own request no longer fits once any one term of that request is changed.
+void ConferirDecisoes(const pixpack::TPIXCobCompleta& c) {
+    const std::string propria = c.AsJSON();
+    const pix::TDestinoCobranca d = pix::DestinoCobrancaArmazenada(c, propria);
+    const boleto::TPIXStatusCobranca st = pix::StatusCobranca(c.status);
+    const bool removida =
+        st == boleto::stcREMOVIDA_PELO_USUARIO_RECEBEDOR || st == boleto::stcREMOVIDA_PELO_PSP;
+    if ((!c.pix.empty() || st == boleto::stcCONCLUIDA) && d != pix::TDestinoCobranca::Paga)
+        Falha("a paid charge is not taken as paid");
+    if (d == pix::TDestinoCobranca::Livre && !removida)
+        Falha("a charge not removed is left beside a new one");
+    if (d == pix::TDestinoCobranca::Manter && (st != boleto::stcATIVA || !pix::CobrancaConfere(c, propria)))
+        Falha("a charge is kept that is not active on its terms");
+    if (st == boleto::stcNENHUM && c.pix.empty() && d != pix::TDestinoCobranca::Cancelar)
+        Falha("a state not read is not cancelled");
+    if (pix::CobrancaRemovida(c) != removida) Falha("a cancellation counts without a removed state");
+    if (!pix::CobrancaConfere(c, propria)) return;
+    nlohmann::json pedido;
+    try {
+        pedido = pixpack::LerJSON(propria);
+    } catch (const pixpack::EPixException&) {
+        Falha("a charge's own JSON does not read back");
+    }
+    static const char* const termos[] = {"/chave",
+                                         "/calendario/dataDeVencimento",
+                                         "/calendario/validadeAposVencimento",
+                                         "/calendario/expiracao",
+                                         "/devedor/nome",
+                                         "/devedor/cpf",
+                                         "/devedor/cnpj",
+                                         "/valor/original",
+                                         "/valor/modalidadeAlteracao",
+                                         "/valor/multa/modalidade",
+                                         "/valor/multa/valorPerc",
+                                         "/valor/juros/modalidade",
+                                         "/valor/juros/valorPerc",
+                                         "/valor/desconto/modalidade",
+                                         "/valor/desconto/valorPerc",
+                                         "/valor/desconto/descontoDataFixa/0/data",
+                                         "/valor/desconto/descontoDataFixa/0/valorPerc",
+                                         "/solicitacaoPagador"};
+    for (const char* termo : termos) {
+        nlohmann::json outro = pedido;
+        try {
+            nlohmann::json& v = outro[nlohmann::json::json_pointer(termo)];
+            if (v.is_null())
+                v = "1";
+            else if (v.is_string())
+                v = v.get<std::string>() + "1";
+            else if (v.is_number())
+                v = v.dump() + "1";
+            else
+                continue;
+        } catch (const nlohmann::json::exception&) {
+            continue; // a member on the way is no object
+        }
+        if (pix::CobrancaConfere(c, outro.dump()))
+            Falha("a charge is kept for a request that differs in one term");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -255,6 +323,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!std::isfinite(x.valor))
                 Falha("payment amount not finite");
         (void)pixpack::LerValorPIX(c.valorOriginal);
+        ConferirDecisoes(c);
     } catch (const pixpack::EPixException&) {
     }
 
