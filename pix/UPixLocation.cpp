@@ -678,8 +678,8 @@ boleto::TQrCodePIX& GerarCobrancaImediataPix(boleto::TcbTitulo& T) {
     TCobranca cob;
     Preencher(T.EmissaoQrCode, cfg, cob);
     T.QRCodePix.QrCode.clear();
-    // The stored id is emptied once the call has answered: a failed cancellation of that charge raises
-    // and leaves it in place.
+    // The stored id is emptied once the call has answered: a paid charge, or a cancellation of it that does
+    // not count, raises and leaves it in place.
     const TDadosQrCode r = CriarCobrancaImediataPix(cfg, cob);
     T.EmissaoQrCode.TXID.clear();
     Copiar(r, T.QRCodePix);
