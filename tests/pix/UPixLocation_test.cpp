@@ -151,7 +151,10 @@ struct Operacoes : ::testing::Test {
     };
     Resultado ComAnterior(bool vencimento) {
         const std::size_t antes = Chamadas().size();
-        patchFeito = false;
+        {
+            std::lock_guard<std::mutex> g(m);
+            patchFeito = false;
+        }
         t.EmissaoQrCode.TXID = "ANTIGO";
         t.EmissaoQrCode.idLocation = "5";
         t.EmissaoQrCode.Location = "h/cob/5";
