@@ -209,7 +209,7 @@ TTipoOcorrencia Ocorrencia(int codigo) {
 }
 
 TEspecieDocumento EspecieLida(const std::string& texto) {
-    if (rtl::Trim(texto).empty()) return edOutros;
+    if (texto.find_first_not_of(' ') == std::string::npos) return edOutros; // blanks: no kind given
     switch (LerNumero(texto, "código da espécie do documento")) {
     case 1:
         return edDuplicataMercantil;
