@@ -491,8 +491,7 @@ int ConferirTamanhos(const rtl::TStringList& Retorno, int Tamanho) {
     for (int i = 0; i < n; ++i) {
         const std::string& l = Retorno[i];
         const int cortadas = i == n - 1 ? marca : 0;
-        const std::size_t bytes = l.size() - static_cast<std::size_t>(cortadas);
-        if (bytes == static_cast<std::size_t>(Tamanho)) continue; // ASCII, as nearly every file
+        // In characters: a line of 399 with one accented letter has 400 bytes and is still short.
         const int total = TamanhoRegistro(l);
         if (total - cortadas == Tamanho) continue;
         std::string m =

@@ -321,6 +321,9 @@ TEST_F(Arquivo341, RetornoDanificado) {
          "Retorno incompleto: falta o registro trailer (tipo 9) na última linha"},
         {"linha curta", [](Linhas& l) { l[2].pop_back(); },
          "Tamanho de registro diferente de 400 bytes na linha 3. Tamanho = 399 bytes"},
+        // In the 8-bit code page: 399 bytes, 400 once the letter is read as UTF-8.
+        {"linha curta com letra acentuada", [](Linhas& l) { l[2].replace(324, 2, "\xC7"); },
+         "Tamanho de registro diferente de 400 bytes na linha 3. Tamanho = 399 bytes"},
         {"linha longa", [](Linhas& l) { l[1] += "X"; },
          "Tamanho de registro diferente de 400 bytes na linha 2. Tamanho = 401 bytes"},
         {"linha do meio apagada", [](Linhas& l) { l.erase(l.begin() + 1); },
