@@ -13,7 +13,8 @@
 // peak of the live heap above what was live before: write_MB during the write, read_MB during a warm
 // read, first_read_MB during a first read (first_read_rss_MB: growth of the child's resident set), and
 // per title: read_bytes_per_title (read_MB over the titles) and title_bytes (what each title read keeps
-// live), beside titles_MB, the collection written.
+// live), beside titles_MB, the collection written. A second benchmark reads the same return with CR
+// alone ending its lines beside CR LF (cr_only_ratio, goal <= 1.2).
 #include "Repeat.h"
 
 #include "boleto/cbBancos.h"
@@ -106,8 +107,8 @@ std::vector<std::string> LerLinhas(const std::string& p) {
     linhas.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     for (std::size_t ini = 0; ini < bytes.size();) {
         const void* nl = std::memchr(bytes.data() + ini, '\n', bytes.size() - ini);
-        const std::size_t fim = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - bytes.data())
-                                   : bytes.size();
+        const std::size_t fim =
+            nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - bytes.data()) : bytes.size();
         const std::size_t corte = fim > ini && bytes[fim - 1] == '\r' ? fim - 1 : fim;
         linhas.emplace_back(bytes, ini, corte - ini);
         ini = fim + 1;
@@ -210,8 +211,8 @@ TPrimeira PrimeiraLeitura(bool Motor, const std::string& Arquivo) {
     TPrimeira r;
     long long ns = 0;
     if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0 ||
-        std::sscanf(saida.c_str(), "%lld %lld %lld %lld %lld", &ns, &r.Pico, &r.Vivos, &r.RssKb, &r.Titulos) !=
-            5)
+        std::sscanf(saida.c_str(), "%lld %lld %lld %lld %lld", &ns, &r.Pico, &r.Vivos, &r.RssKb,
+                    &r.Titulos) != 5)
         std::abort();
     r.Segundos = static_cast<double>(ns) / 1e9;
     return r;
@@ -351,13 +352,15 @@ void BM_Remessa(benchmark::State& state) {
     linhas.clear();
     linhas.shrink_to_fit();
     lida.Titulos.Clear();
-    state.counters["write_MB"] = static_cast<double>(PeakGrowth([&] { boleto::GerarRemessa(cob); }).first) / kMb;
+    state.counters["write_MB"] =
+        static_cast<double>(PeakGrowth([&] { boleto::GerarRemessa(cob); }).first) / kMb;
     const auto [pico, vivo] = PeakGrowth([&] { boleto::LerRetorno(lida); });
     state.counters["read_MB"] = static_cast<double>(pico) / kMb;
     state.counters["read_titles_MB"] = static_cast<double>(vivo) / kMb;
     state.counters["read_bytes_per_title"] = static_cast<double>(pico) / n;
     state.counters["title_bytes"] = static_cast<double>(vivo) / n;
-    state.counters["lines_MB"] = static_cast<double>(PeakGrowth([&] { linhas = LerLinhas(retorno); }).first) / kMb;
+    state.counters["lines_MB"] =
+        static_cast<double>(PeakGrowth([&] { linhas = LerLinhas(retorno); }).first) / kMb;
     state.counters["first_read_MB"] = static_cast<double>(motor.Pico) / kMb;
     state.counters["first_read_rss_MB"] = static_cast<double>(motor.RssKb) / 1024.0;
     state.counters["first_lines_rss_MB"] = static_cast<double>(linhasPrimeira.RssKb) / 1024.0;
@@ -366,8 +369,34 @@ void BM_Remessa(benchmark::State& state) {
     std::filesystem::remove_all(pasta);
 }
 
+// The same return read with CR alone ending its lines, beside CR LF: splitting the lines costs the same
+// whatever the line ends (cr_only_ratio, goal <= 1.2).
+void BM_RetornoSoComCR(benchmark::State& state) {
+    Unidades();
+    const int n = static_cast<int>(state.range(0));
+    const std::string pasta = NovaPasta();
+    std::string texto = Retorno(n);
+    const std::string crlf = pasta + "/crlf.ret", cr = pasta + "/cr.ret";
+    GravarDireto(crlf, texto, false);
+    texto.erase(std::remove(texto.begin(), texto.end(), '\n'), texto.end());
+    GravarDireto(cr, texto, false);
+    boleto::TcbCobranca comCRLF, soCR;
+    comCRLF.NomeArquivo = crlf;
+    soCR.NomeArquivo = cr;
+    for (auto _ : state) {
+        const auto r = zp_bench::Interleaved(
+            zp_bench::Repetitions(), [&] { boleto::LerRetorno(comCRLF); }, [&] { boleto::LerRetorno(soCR); });
+        zp_bench::Report(state, r, "cr_only_");
+        state.SetIterationTime(r.roadMedian);
+    }
+    if (comCRLF.Titulos.Count() != n || soCR.Titulos.Count() != n)
+        state.SkipWithError("a read gave another number of titles");
+    std::filesystem::remove_all(pasta);
+}
+
 } // namespace
 
+BENCHMARK(BM_RetornoSoComCR)->Arg(80000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Remessa)->Arg(100000)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

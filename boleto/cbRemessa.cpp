@@ -1,5 +1,6 @@
 #include "boleto/cbRemessa.h"
 
+#include "platform/rtl/SettingsFile.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
@@ -278,6 +279,28 @@ private:
     TReserva* anterior_;
 };
 
+// What a numeric field of a return holds: decimal digits between blanks (Ok, their value in v, Fora when
+// it passes limite), blanks only (Vazio), or anything else (Invalido).
+enum class TDigitos { Ok, Vazio, Invalido, Fora };
+
+TDigitos DigitosEntreBrancos(const std::string& texto, uint64_t limite, uint64_t& v) {
+    std::size_t ini = 0, fim = texto.size();
+    while (ini < fim && texto[ini] == ' ')
+        ++ini;
+    while (fim > ini && texto[fim - 1] == ' ')
+        --fim;
+    v = 0;
+    bool fora = false;
+    for (std::size_t i = ini; i < fim; ++i) {
+        const char ch = texto[i];
+        if (ch < '0' || ch > '9') return TDigitos::Invalido;
+        if (!fora) v = v * 10 + static_cast<uint64_t>(ch - '0');
+        fora = fora || v > limite;
+    }
+    if (ini == fim) return TDigitos::Vazio;
+    return fora ? TDigitos::Fora : TDigitos::Ok;
+}
+
 std::string Local(int linha, int posicao) {
     return rtl::Format("Linha %d, posição %d: ", {linha, posicao});
 }
@@ -350,26 +373,29 @@ std::string Trecho(const std::string& Linha, int Posicao, int Tamanho) {
     return Linha.substr(ini, fim - ini);
 }
 
-int LerInteiro(const std::string& Linha, int Posicao, int Tamanho) {
-    return rtl::StrToInt(Trecho(Linha, Posicao, Tamanho));
+int LerNumero(const std::string& Texto, const std::string& Nome) {
+    uint64_t v = 0;
+    if (DigitosEntreBrancos(Texto, static_cast<uint64_t>(std::numeric_limits<int>::max()), v) != TDigitos::Ok)
+        throw rtl::EConvertError(Nome + " inválido \"" + Texto + "\"");
+    return static_cast<int>(v);
+}
+
+int LerNumero(const std::string& Linha, int Posicao, int Tamanho, const std::string& Nome) {
+    return LerNumero(Trecho(Linha, Posicao, Tamanho), Nome);
 }
 
 rtl::Currency LerValor(const std::string& Texto) {
-    std::size_t ini = 0, fim = Texto.size();
-    while (ini < fim && Texto[ini] == ' ')
-        ++ini;
-    while (fim > ini && Texto[fim - 1] == ' ')
-        --fim;
     constexpr uint64_t limite = static_cast<uint64_t>(std::numeric_limits<int64_t>::max() / 100);
     uint64_t v = 0;
-    bool fora = false;
-    for (std::size_t i = ini; i < fim; ++i) {
-        const char ch = Texto[i];
-        if (ch < '0' || ch > '9') throw rtl::EConvertError("valor inválido \"" + Texto + "\"");
-        if (!fora) v = v * 10 + static_cast<uint64_t>(ch - '0');
-        fora = fora || v > limite;
+    switch (DigitosEntreBrancos(Texto, limite, v)) {
+    case TDigitos::Invalido:
+        throw rtl::EConvertError("valor inválido \"" + Texto + "\"");
+    case TDigitos::Fora:
+        throw rtl::EConvertError("valor fora da faixa \"" + Texto + "\"");
+    case TDigitos::Vazio:
+    case TDigitos::Ok:
+        break;
     }
-    if (fora) throw rtl::EConvertError("valor fora da faixa \"" + Texto + "\"");
     return rtl::Currency::FromRaw(static_cast<int64_t>(v) * 100);
 }
 
@@ -426,6 +452,18 @@ TCampoLido ValorLido(int Posicao, int Tamanho, rtl::Currency TcbTitulo::*Membro)
                       [Membro](TcbTitulo& t, const std::string& s) { t.*Membro = LerValor(s); }};
 }
 
+TCampoLido NumeroLido(int Posicao, int Tamanho, const std::string& Nome,
+                      std::function<void(TcbTitulo&, int)> Gravar) {
+    return TCampoLido{Posicao, Tamanho,
+                      [Nome, Gravar = std::move(Gravar)](TcbTitulo& t, const std::string& s) {
+                          Gravar(t, LerNumero(s, Nome));
+                      }};
+}
+
+int TamanhoRegistro(const std::string& Linha) {
+    return static_cast<int>(rtl::IsAscii(Linha) ? Linha.size() : rtl::Utf8Length(Linha));
+}
+
 int ConferirTamanhos(const rtl::TStringList& Retorno, int Tamanho) {
     constexpr char kFimDeArquivo = '\x1A';
     auto semVazias = [&](int n) {
@@ -433,31 +471,42 @@ int ConferirTamanhos(const rtl::TStringList& Retorno, int Tamanho) {
             --n;
         return n;
     };
+    // Marks at the end of line n - 1.
+    auto marcas = [&](int n) {
+        const std::string& l = Retorno[n - 1];
+        const std::size_t resto = l.find_last_not_of(kFimDeArquivo);
+        return static_cast<int>(resto == std::string::npos ? l.size() : l.size() - resto - 1);
+    };
     int n = semVazias(Retorno.Count());
-    // The mark on a line of its own is no record; right after the last record it is cut from its length.
-    bool marca = false;
-    if (n > 0 && Retorno[n - 1].back() == kFimDeArquivo) {
-        if (Retorno[n - 1].size() == 1)
+    // Marks on a line of their own are no record; right after the last record they are cut from its
+    // length.
+    int marca = 0;
+    if (n > 0) {
+        marca = marcas(n);
+        if (marca == static_cast<int>(Retorno[n - 1].size())) {
             n = semVazias(n - 1);
-        else
-            marca = true;
+            marca = 0;
+        }
     }
     for (int i = 0; i < n; ++i) {
-        std::string_view l = Retorno[i];
-        if (marca && i == n - 1) l.remove_suffix(1);
-        const std::size_t k = l.size() == static_cast<std::size_t>(Tamanho) ? l.size() : rtl::Utf8Length(l);
-        if (k != static_cast<std::size_t>(Tamanho))
-            throw rtl::Exception(
-                rtl::Format("Tamanho de registro diferente de %d bytes na linha %d. Tamanho = %d bytes",
-                            {Tamanho, i + 1, static_cast<int>(k)}));
+        const std::string& l = Retorno[i];
+        const int cortadas = i == n - 1 ? marca : 0;
+        // In characters: a line of 399 with one accented letter has 400 bytes and is still short.
+        const int total = TamanhoRegistro(l);
+        if (total - cortadas == Tamanho) continue;
+        std::string m =
+            rtl::Format("Tamanho de registro diferente de %d bytes na linha %d. Tamanho = %d bytes",
+                        {Tamanho, i + 1, total});
+        if (cortadas > 0) m += rtl::Format(", dos quais %d de marca de fim de arquivo (0x1A)", {cortadas});
+        throw rtl::Exception(m);
     }
     return n;
 }
 
 void ConferirContagem(const rtl::TStringList& Retorno, int Indice, int Posicao, int Tamanho, int Esperado,
-                      const char* Mensagem) {
+                      const char* Nome, const char* Mensagem) {
     int lido = 0;
-    NaPosicao(Indice + 1, Posicao, [&] { lido = LerInteiro(Retorno[Indice], Posicao, Tamanho); });
+    NaPosicao(Indice + 1, Posicao, [&] { lido = LerNumero(Retorno[Indice], Posicao, Tamanho, Nome); });
     if (lido != Esperado) throw rtl::Exception(rtl::Format(Mensagem, {Indice + 1, lido, Esperado}));
 }
 
@@ -465,7 +514,7 @@ int ConferirTrailer400(const rtl::TStringList& Retorno) {
     const int n = ConferirTamanhos(Retorno, 400);
     if (n < 2 || Trecho(Retorno[n - 1], 1, 1) != "9")
         throw rtl::Exception("Retorno incompleto: falta o registro trailer (tipo 9) na última linha");
-    ConferirContagem(Retorno, n - 1, 395, 6, n,
+    ConferirContagem(Retorno, n - 1, 395, 6, n, "sequencial do registro",
                      "O trailer da linha %d traz o sequencial %d, mas o arquivo tem %d registros");
     return n;
 }
@@ -544,6 +593,13 @@ bool GerarRemessa(TcbCobranca& ACobranca) {
     return ok;
 }
 
+namespace {
+
+// The largest return file read: far beyond any a bank sends (about 2.5 million titles of CNAB400).
+constexpr std::size_t kLimiteRetorno = std::size_t{1} << 30;
+
+} // namespace
+
 bool LerRetorno(TcbCobranca& ACobranca) {
     std::error_code ec;
     if (!std::filesystem::exists(ACobranca.NomeArquivo, ec)) {
@@ -551,10 +607,13 @@ bool LerRetorno(TcbCobranca& ACobranca) {
         throw rtl::Exception(rtl::Format("O arquivo %s não foi localizado", {ACobranca.NomeArquivo}));
     }
     // The lines are loaded before the titles of an earlier read are freed: they would otherwise be cut out
-    // of the freed titles' space, and the new titles would find it in fragments.
+    // of the freed titles' space, and the new titles would find it in fragments. Only a regular file is
+    // read, opened once (a FIFO would wait for a writer, a device never end), and none far larger than any
+    // return a bank sends.
     rtl::TStringList retorno;
     try {
-        retorno.LoadFromFile(ACobranca.NomeArquivo);
+        retorno.SetText(
+            rtl::DecodeTextBytes(rtl::ReadRegularFileBytes(ACobranca.NomeArquivo, kLimiteRetorno)));
     } catch (...) {
         ACobranca.Titulos.Clear();
         throw;
@@ -565,7 +624,8 @@ bool LerRetorno(TcbCobranca& ACobranca) {
     if (retorno.Count() < 3) return false;
     const std::string& primeira = retorno[0];
     std::string codigo;
-    switch (rtl::Utf8Length(primeira)) {
+    const int tamanho = cnab::TamanhoRegistro(primeira);
+    switch (tamanho) {
     case 240:
         ACobranca.LayoutArquivo = laCNAB240;
         if (cnab::Trecho(primeira, 143, 1) != "2")
@@ -582,8 +642,11 @@ bool LerRetorno(TcbCobranca& ACobranca) {
         break;
     default:
         ACobranca.LayoutArquivo = laOutro;
-        throw rtl::Exception(ACobranca.NomeArquivo +
-                             " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400");
+        // Mostly a file whose trailing blanks an editor or a transfer took away.
+        throw rtl::Exception(rtl::Format("%s não é um arquivo de retorno de cobrança com layout CNAB240 ou "
+                                         "CNAB400: a linha 1 tem %d bytes, e as linhas de um retorno têm 240 "
+                                         "ou 400 bytes",
+                                         {ACobranca.NomeArquivo, tamanho}));
     }
     ACobranca.TipoMovimento = tmRetorno;
     return despacho::LerRetorno(codigo, ACobranca, retorno);

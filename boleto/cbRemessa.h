@@ -21,7 +21,9 @@ namespace boleto {
 // when the bank answered true, through a temporary file renamed over the target.
 bool GerarRemessa(TcbCobranca& ACobranca);
 // Reads the return file ACobranca.NomeArquivo into ACobranca.Titulos through the bank class named in its
-// header. False (titles cleared, nothing else touched) for a file of fewer than three lines.
+// header. False (titles cleared, nothing else touched) for a file of fewer than three lines. Only a
+// regular file of at most 1 GiB is read (rtl::ReadRegularFileBytes: a folder, FIFO or device, or a larger
+// file, is refused at once naming the file).
 bool LerRetorno(TcbCobranca& ACobranca);
 
 namespace cnab {
@@ -84,8 +86,13 @@ void MontarRegistro(const TLayout& Layout, const TContexto& AContexto, std::stri
 
 // Reading. Positions are 1-based; a line too short gives a shorter (or empty) text.
 std::string Trecho(const std::string& Linha, int Posicao, int Tamanho);
-// Integer of the text (rtl::EConvertError when it is not one).
-int LerInteiro(const std::string& Linha, int Posicao, int Tamanho);
+// A whole number of a numeric field (a code, a count, a file number) by the rule of the amounts: decimal
+// digits, blanks before and after them allowed. Anything else (blanks only, a sign, "$", a hexadecimal
+// digit, a blank between digits, a number beyond the int range) raises rtl::EConvertError
+// "<Nome> inválido \"<Texto>\"".
+int LerNumero(const std::string& Texto, const std::string& Nome);
+// The same for the field at Posicao of Linha.
+int LerNumero(const std::string& Linha, int Posicao, int Tamanho, const std::string& Nome);
 // Amount in cents: decimal digits, blanks before and after them allowed; a field of blanks only (or
 // empty) is 0. Anything else (a sign, a blank between digits, a hexadecimal digit) raises
 // rtl::EConvertError "valor inválido \"%s\"", a value beyond the money range "valor fora da faixa \"%s\"".
@@ -112,19 +119,27 @@ struct TCampoLido {
 using TLeitura = std::vector<TCampoLido>;
 // An amount field (LerValor) read into Membro.
 TCampoLido ValorLido(int Posicao, int Tamanho, rtl::Currency TcbTitulo::*Membro);
+// A numeric field (LerNumero, Nome in its error) whose number Gravar puts into the title.
+TCampoLido NumeroLido(int Posicao, int Tamanho, const std::string& Nome,
+                      std::function<void(TcbTitulo&, int)> Gravar);
 // Reads the fields of Linha (line NumeroLinha of the file, 1-based) into ATitulo; an error of a field names
 // the line and the field's position (as NaPosicao).
 void LerRegistro(const TLeitura& Leitura, const std::string& Linha, TcbTitulo& ATitulo, int NumeroLinha = 0);
 
-// Number of record lines of a return file: its lines without the empty lines at its end and without a DOS
-// end-of-file mark (0x1A) closing the file, on a line of its own or right after the last record (where it
-// stays in the line, after the record's last position). Every record line must be exactly Tamanho
-// characters long, else "Tamanho de registro diferente de %d bytes na linha %d. Tamanho = %d bytes".
+// Number of record lines of a return file: its lines without the empty lines at its end and without the
+// DOS end-of-file marks (0x1A, one or a run of them) closing the file, on a line of their own or right
+// after the last record (where they stay in the line, after the record's last position). Every record
+// line must be exactly Tamanho characters long, else
+// "Tamanho de registro diferente de %d bytes na linha %d. Tamanho = %d bytes" with the line's whole length
+// (end-of-file marks included, and then said: ", dos quais %d de marca de fim de arquivo (0x1A)").
 int ConferirTamanhos(const rtl::TStringList& Retorno, int Tamanho);
-// The integer a trailer carries at Posicao (NaPosicao's errors); raises Mensagem (with the line number, the
-// number read and Esperado) when it differs from Esperado.
+// The length of a record line as the record-length checks and messages count it: its characters (a
+// character a byte in the files' 8-bit code page).
+int TamanhoRegistro(const std::string& Linha);
+// The number (LerNumero, Nome in its error) a trailer carries at Posicao, read with NaPosicao; raises
+// Mensagem (with the line number, the number read and Esperado) when it differs from Esperado.
 void ConferirContagem(const rtl::TStringList& Retorno, int Indice, int Posicao, int Tamanho, int Esperado,
-                      const char* Mensagem);
+                      const char* Nome, const char* Mensagem);
 
 // Framing of a 400-character return: every record line 400 characters, the last one the trailer ("9" at
 // position 1) whose sequence number (395-400) is the number of records. Returns that number; raises

@@ -412,7 +412,8 @@ const TLeitura& CedenteLido240() {
 
 const TLeitura& SegmentoT() {
     static const TLeitura l{
-        {16, 2, [](TcbTitulo& t, S s) { t.TipoOcorrencia = Ocorrencia240(rtl::StrToInt(s)); }},
+        NumeroLido(16, 2, "código de ocorrência",
+                   [](TcbTitulo& t, int c) { t.TipoOcorrencia = Ocorrencia240(c); }),
         {47, 10, [](TcbTitulo& t, S s) { t.NossoNumero = s; }},
         {59, 11, [](TcbTitulo& t, S s) { t.SeuNumero = s; }},
         {74, 8, [](TcbTitulo& t, S s) { t.DataVencimento = LerDataDDMMAAAA(s, 1); }},
@@ -572,11 +573,9 @@ const TLeitura& DetalheLido400() {
         {33, 1, [](TcbTitulo& t, S s) { t.Cedente.ContaBancaria.DigitoConta = s; }},
         {38, 25, [](TcbTitulo& t, S s) { t.SeuNumero = s; }},
         {63, 10, [](TcbTitulo& t, S s) { t.NossoNumero = s; }},
-        {80, 3,
-         [](TcbTitulo& t, S s) {
-             t.TipoOcorrencia = Ocorrencia400(rtl::StrToInt(s));
-             t.MotivoRejeicaoComando = s;
-         }},
+        NumeroLido(80, 3, "código de ocorrência",
+                   [](TcbTitulo& t, int c) { t.TipoOcorrencia = Ocorrencia400(c); }),
+        {80, 3, [](TcbTitulo& t, S s) { t.MotivoRejeicaoComando = s; }},
         {107, 2, [](TcbTitulo& t, S s) { t.Carteira = s; }},
         ValorLido(153, 13, &TcbTitulo::ValorDocumento),
         ValorLido(176, 13, &TcbTitulo::ValorDespesaCobranca),
@@ -619,7 +618,7 @@ bool GerarRemessa104(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
 bool LerRetorno104(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
     ACobranca.Titulos.Clear();
     if (Retorno.Count() == 0) Vazio();
-    const std::size_t n = rtl::Utf8Length(Retorno[0]);
+    const int n = TamanhoRegistro(Retorno[0]);
     if (n == 240) {
         ACobranca.LayoutArquivo = laCNAB240;
         return LerRetorno104CNAB240(ACobranca, Retorno);
@@ -629,7 +628,7 @@ bool LerRetorno104(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
         return LerRetorno104CNAB400(ACobranca, Retorno);
     }
     ACobranca.LayoutArquivo = laOutro;
-    throw rtl::Exception(rtl::Format("Tamanho de registro inválido: %d", {static_cast<int>(n)}));
+    throw rtl::Exception(rtl::Format("Tamanho de registro inválido: %d", {n}));
 }
 
 bool GerarRemessa104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
@@ -661,10 +660,10 @@ bool LerRetorno104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
     ACobranca.Titulos.Clear();
     if (Retorno.Count() == 0) Vazio();
     const std::string& h = Retorno[0];
-    if (rtl::Utf8Length(h) != 240) {
+    if (TamanhoRegistro(h) != 240) {
         ACobranca.LayoutArquivo = laOutro;
         throw rtl::Exception(rtl::Format("Tamanho de registro diferente de 240 bytes. Tamanho = %d bytes",
-                                         {static_cast<int>(rtl::Utf8Length(h))}));
+                                         {TamanhoRegistro(h)}));
     }
     ACobranca.LayoutArquivo = laCNAB240;
     if (Trecho(h, 143, 1) != "2")
@@ -692,13 +691,15 @@ bool LerRetorno104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
                                              "linha %d), e o retorno CNAB240 é lido com um lote só",
                                              {tipo == "1" ? "header" : "trailer", i + 1}));
     }
-    ConferirContagem(Retorno, n - 2, 18, 6, n - 2,
+    ConferirContagem(Retorno, n - 2, 18, 6, n - 2, "total de registros do lote",
                      "O trailer do lote da linha %d conta %d registros, mas o lote tem %d");
-    ConferirContagem(Retorno, n - 1, 24, 6, n,
+    ConferirContagem(Retorno, n - 1, 18, 6, 1, "total de lotes do arquivo",
+                     "O trailer do arquivo da linha %d conta %d lotes, mas o arquivo tem %d");
+    ConferirContagem(Retorno, n - 1, 24, 6, n, "total de registros do arquivo",
                      "O trailer do arquivo da linha %d conta %d registros, mas o arquivo tem %d");
     const std::string& lote = Retorno[1];
     NaPosicao(2, 192, [&] { ACobranca.DataArquivo = LerDataDDMMAAAA(lote, 192); });
-    NaPosicao(2, 184, [&] { ACobranca.NumeroArquivo = rtl::StrToInt(rtl::Trim(Trecho(lote, 184, 8))); });
+    NaPosicao(2, 184, [&] { ACobranca.NumeroArquivo = LerNumero(lote, 184, 8, "número do arquivo"); });
 
     // Each T segment is one title, completed by the U segment right after it; segments of other kinds
     // (Y and the like) are no title and are passed over.
@@ -748,10 +749,10 @@ bool LerRetorno104CNAB400(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
     ACobranca.Titulos.Clear();
     if (Retorno.Count() == 0) Vazio();
     const std::string& h = Retorno[0];
-    if (rtl::Utf8Length(h) != 400) {
+    if (TamanhoRegistro(h) != 400) {
         ACobranca.LayoutArquivo = laOutro;
         throw rtl::Exception(rtl::Format("Tamanho de registro diferente de 400 bytes. Tamanho = %d bytes",
-                                         {static_cast<int>(rtl::Utf8Length(h))}));
+                                         {TamanhoRegistro(h)}));
     }
     ACobranca.LayoutArquivo = laCNAB400;
     if (Trecho(h, 1, 19) != "02RETORNO01COBRANCA")
@@ -761,7 +762,7 @@ bool LerRetorno104CNAB400(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
     const int n = ConferirTrailer400(Retorno);
     const std::string nomeCedente = rtl::Trim(Trecho(h, 47, 30));
     NaPosicao(1, 95, [&] { ACobranca.DataArquivo = LerDataDDMMAA(h, 95); });
-    NaPosicao(1, 390, [&] { ACobranca.NumeroArquivo = rtl::StrToInt(rtl::Trim(Trecho(h, 390, 5))); });
+    NaPosicao(1, 390, [&] { ACobranca.NumeroArquivo = LerNumero(h, 390, 5, "número do arquivo"); });
 
     TcbTitulo w;
     for (int i = 1; i < n - 1; ++i) {

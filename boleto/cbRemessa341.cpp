@@ -209,8 +209,8 @@ TTipoOcorrencia Ocorrencia(int codigo) {
 }
 
 TEspecieDocumento EspecieLida(const std::string& texto) {
-    if (rtl::Trim(texto).empty()) return edOutros;
-    switch (rtl::StrToInt(texto)) {
+    if (texto.find_first_not_of(' ') == std::string::npos) return edOutros; // blanks: no kind given
+    switch (LerNumero(texto, "código da espécie do documento")) {
     case 1:
         return edDuplicataMercantil;
     case 2:
@@ -258,7 +258,8 @@ const TLeitura& DetalheLido() {
         {38, 25, [](TcbTitulo& t, S s) { t.SeuNumero = s; }},
         {63, 8, [](TcbTitulo& t, S s) { t.NossoNumero = s; }},
         {83, 3, [](TcbTitulo& t, S s) { t.Carteira = s; }},
-        {109, 2, [](TcbTitulo& t, S s) { t.TipoOcorrencia = Ocorrencia(rtl::StrToInt(s)); }},
+        NumeroLido(109, 2, "código de ocorrência",
+                   [](TcbTitulo& t, int c) { t.TipoOcorrencia = Ocorrencia(c); }),
         ValorLido(153, 13, &TcbTitulo::ValorDocumento),
         {174, 2, [](TcbTitulo& t, S s) { t.EspecieDocumento = EspecieLida(s); }},
         ValorLido(176, 13, &TcbTitulo::ValorDespesaCobranca),
@@ -310,7 +311,7 @@ bool LerRetorno341(const std::string& Codigo, const std::string& NomeBanco, TcbC
     const int n = ConferirTrailer400(Retorno);
     const std::string nomeCedente = rtl::Trim(Trecho(h, 47, 30));
     NaPosicao(1, 95, [&] { ACobranca.DataArquivo = LerDataDDMMAA(h, 95); });
-    NaPosicao(1, 109, [&] { ACobranca.NumeroArquivo = rtl::StrToInt(rtl::Trim(Trecho(h, 109, 5))); });
+    NaPosicao(1, 109, [&] { ACobranca.NumeroArquivo = LerNumero(h, 109, 5, "número do arquivo"); });
 
     // Every detail sets the same fields: each is read into a title of its own, handed to the list as it is
     // (no copy through Add).

@@ -148,27 +148,28 @@ void TStringList::SetText(const std::string& text) {
     const size_t size = text.size();
     // Room for a line at every LF (the lines of a text with CR alone come on top, as they come).
     size_t lines = 1;
-    for (const char* p = base; (p = static_cast<const char*>(std::memchr(p, '\n', size - (p - base))));
-         ++p)
+    for (const char* p = base; (p = static_cast<const char*>(std::memchr(p, '\n', size - (p - base)))); ++p)
         ++lines;
     items_.reserve(lines);
     objects_.reserve(lines);
-    // Each line end found by memchr: the next LF, and a CR before it (CR LF, or a CR of its own).
+    // The next LF and the next CR at or after `start`, each searched again only once `start` has passed
+    // it: every byte is looked at once for each, whatever the mix of line ends (a text with CR alone
+    // has no LF to find, and is not searched again for one at every line).
+    constexpr size_t kUnknown = static_cast<size_t>(-1);
+    size_t lf = kUnknown, cr = kUnknown; // size once there is none left
+    const auto next = [&](char c, size_t from, size_t& at) {
+        if (at != kUnknown && at >= from) return;
+        const auto* p = static_cast<const char*>(std::memchr(base + from, c, size - from));
+        at = p ? static_cast<size_t>(p - base) : size;
+    };
     size_t start = 0;
     while (start < size) {
-        const auto* lf = static_cast<const char*>(std::memchr(base + start, '\n', size - start));
-        const size_t nl = lf ? static_cast<size_t>(lf - base) : size;
-        const auto* cr = static_cast<const char*>(std::memchr(base + start, '\r', nl - start));
-        size_t end = nl, next = nl + 1;
-        if (cr) {
-            end = static_cast<size_t>(cr - base);
-            next = end + 1 == nl ? nl + 1 : end + 1;
-        } else if (!lf) {
-            next = size; // the last line, without an end
-        }
+        next('\n', start, lf);
+        next('\r', start, cr);
+        const size_t end = std::min(lf, cr); // size when neither is left: the last line, without an end
         items_.emplace_back(text, start, end - start);
         objects_.push_back(nullptr);
-        start = next;
+        start = end == cr && cr + 1 == lf ? lf + 1 : end + 1; // CR LF is one line end
     }
 }
 
@@ -386,7 +387,9 @@ std::string DecodeTextBytes(std::string bytes) {
     return Windows1252ToUtf8(bytes);
 }
 
-void TStringList::LoadFromFile(const std::string& path) { SetText(DecodeTextBytes(ReadAll(path))); }
+void TStringList::LoadFromFile(const std::string& path) {
+    SetText(DecodeTextBytes(ReadAll(path)));
+}
 
 void TStringList::SaveToFile(const std::string& name, TTextEncoding encoding) const {
     const auto fail = [&](int e) {

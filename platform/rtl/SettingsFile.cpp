@@ -52,7 +52,8 @@ const char* KindOf(mode_t mode) {
 }
 
 std::string LimitText(size_t limit) {
-    constexpr size_t MiB = size_t{1} << 20;
+    constexpr size_t MiB = size_t{1} << 20, GiB = size_t{1} << 30;
+    if (limit >= GiB && limit % GiB == 0) return std::to_string(limit / GiB) + " GiB";
     if (limit >= MiB && limit % MiB == 0) return std::to_string(limit / MiB) + " MiB";
     return std::to_string(limit) + " bytes";
 }
@@ -77,7 +78,7 @@ private:
 
 } // namespace
 
-std::string ReadSettingsFileBytes(const std::string& path, size_t limit) {
+std::string ReadRegularFileBytes(const std::string& path, size_t limit) {
     // O_NONBLOCK: opening a FIFO returns at once instead of waiting for a writer; the descriptor is
     // then refused below before anything is read from it.
     const int raw = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -87,7 +88,7 @@ std::string ReadSettingsFileBytes(const std::string& path, size_t limit) {
     if (::fstat(fd.get(), &st) != 0) Fail(path, Reason(errno));
     if (!S_ISREG(st.st_mode)) Fail(path, KindOf(st.st_mode));
     if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > limit)
-        Fail(path, "passa do limite de " + LimitText(limit));
+        Fail(path, "tem " + std::to_string(st.st_size) + " bytes e passa do limite de " + LimitText(limit));
     std::string bytes;
     bytes.reserve(static_cast<size_t>(st.st_size));
     // A file that grows while it is read (or reports no size) is still held to the limit.
@@ -104,6 +105,10 @@ std::string ReadSettingsFileBytes(const std::string& path, size_t limit) {
         bytes.append(buf, static_cast<size_t>(n));
     }
     return bytes;
+}
+
+std::string ReadSettingsFileBytes(const std::string& path, size_t limit) {
+    return ReadRegularFileBytes(path, limit);
 }
 
 TSettings TSettings::Parse(std::string bytes) {

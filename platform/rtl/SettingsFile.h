@@ -3,10 +3,11 @@
 // installation writes by hand (the module's settings, the engine's configuration, the localizer's
 // texts, the stand-in's settings).
 //
-// Reading: the file is opened once, without blocking and without becoming the controlling
-// terminal, then checked on the open descriptor: only a regular file is read (a folder, a FIFO, a
-// device or a socket is refused before any read), and never more than the limit. Every failure is
-// an rtl::EInOutError whose text names the file.
+// Reading (ReadRegularFileBytes, which any reader of a whole file a user names can use): the file is
+// opened once, without blocking and without becoming the controlling terminal, then checked on the
+// open descriptor: only a regular file is read (a folder, a FIFO, a device or a socket is refused
+// before any read), and never more than the limit (a larger file is refused naming its size). Every
+// failure is an rtl::EInOutError "Não foi possível ler o arquivo \"<path>\": <reason>.".
 //
 // Text: a byte-order mark (UTF-8, UTF-16) decides the encoding, else well-formed UTF-8 is UTF-8 and
 // anything else Windows-1252 (as TStringList::LoadFromFile). Lines end with CR LF, LF or CR.
@@ -27,7 +28,9 @@ namespace rtl {
 
 constexpr size_t kSettingsFileLimit = size_t{1} << 20; // 1 MiB
 
-// The whole file, at most `limit` bytes; EInOutError naming the file otherwise.
+// The whole of a regular file, at most `limit` bytes; EInOutError naming the file otherwise.
+std::string ReadRegularFileBytes(const std::string& path, size_t limit);
+// The same with the settings files' limit.
 std::string ReadSettingsFileBytes(const std::string& path, size_t limit = kSettingsFileLimit);
 
 struct TSettingsEntry {

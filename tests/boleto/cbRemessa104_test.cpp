@@ -584,6 +584,10 @@ TEST_F(Arquivo104, Cnab240RetornoDanificado) {
          "O trailer do lote da linha 6 conta 6 registros, mas o lote tem 5"},
         {"contagem do arquivo errada", [](Linhas& l) { l.back().replace(23, 6, "000099"); },
          "O trailer do arquivo da linha 8 conta 99 registros, mas o arquivo tem 8"},
+        {"trailer do arquivo sem lote", [](Linhas& l) { l.back().replace(17, 6, "000000"); },
+         "O trailer do arquivo da linha 8 conta 0 lotes, mas o arquivo tem 1"},
+        {"trailer do arquivo com dois lotes", [](Linhas& l) { l.back().replace(17, 6, "000002"); },
+         "O trailer do arquivo da linha 8 conta 2 lotes, mas o arquivo tem 1"},
         {"T sem U",
          [](Linhas& l) {
              l.erase(l.begin() + 3);
@@ -623,6 +627,21 @@ TEST_F(Arquivo104, Cnab240RetornoDanificado) {
          },
          "", 2},
         {"marca de fim de arquivo colada no trailer", [](Linhas& l) { l.back() += "\x1A"; }, "", 2},
+        {"marcas de fim de arquivo coladas no trailer",
+         [](Linhas& l) { l.back() += std::string(16, '\x1A'); }, "", 2},
+        {"marcas de fim de arquivo depois do trailer",
+         [](Linhas& l) {
+             l.insert(l.end(), {"\x1A\x1A\x1A", ""});
+         },
+         "", 2},
+        {"marca depois de um trailer curto",
+         [](Linhas& l) {
+             l.back().pop_back();
+             l.back() += "\x1A";
+         },
+         "Tamanho de registro diferente de 240 bytes na linha 8. Tamanho = 240 bytes, dos quais 1 de marca "
+         "de "
+         "fim de arquivo (0x1A)"},
         {"marca antes do trailer", [](Linhas& l) { l[6] += "\x1A"; },
          "Tamanho de registro diferente de 240 bytes na linha 7. Tamanho = 241 bytes"},
         // Two batches are refused as such, not as a damaged count.
@@ -703,4 +722,73 @@ TEST_F(Arquivo104, Cnab400RetornoDanificado) {
         }
         EXPECT_EQ(cobranca.Titulos.Count(), c.Titulos);
     }
+}
+
+// Occurrence codes, file numbers and counts are digits, as the amounts are: a sign, "$" or a hexadecimal
+// number is refused naming the line, the position and the field, in both layouts of the bank.
+TEST_F(Arquivo104, NumerosDoRetornoSoComDigitos) {
+    struct Campo {
+        int Linha; // 1-based
+        int Posicao, Tamanho;
+        const char* Nome;
+    };
+    struct Leiaute {
+        Linhas Arquivo;
+        std::vector<Campo> Campos;
+    };
+    Linhas cnab240{HeaderArquivo(),      HeaderLote(),          T("06", "0000000011"),
+                   U("000000000000101"), T("02", "0000000012"), U("000000000000202")};
+    cnab240.resize(cnab240.size() + 2);
+    Recontar(cnab240);
+    const std::string detalhe400 = Linha(400, {{1, "10212345678000199123400000056789X"},
+                                               {80, "021"},
+                                               {153, "0000000123456"},
+                                               {176, std::string(117, '0')},
+                                               {294, "000000"}});
+    const std::vector<Leiaute> leiautes{
+        {cnab240,
+         {{2, 184, 8, "número do arquivo"},
+          {3, 16, 2, "código de ocorrência"},
+          {5, 16, 2, "código de ocorrência"},
+          {7, 18, 6, "total de registros do lote"},
+          {8, 18, 6, "total de lotes do arquivo"},
+          {8, 24, 6, "total de registros do arquivo"}}},
+        {{Linha(400, {{1, "02RETORNO01COBRANCA"}, {77, "104"}, {95, "000000"}, {390, "00055"}}), detalhe400,
+          detalhe400, remessa_teste::Trailer400(4)},
+         {{1, 390, 5, "número do arquivo"},
+          {3, 80, 3, "código de ocorrência"},
+          {4, 395, 6, "sequencial do registro"}}},
+    };
+    for (const Leiaute& leiaute : leiautes)
+        for (const Campo& c : leiaute.Campos)
+            for (const std::string texto : {"+6", "$6", "-2", "-0001", "0x1F0", "1 2", "+00004"}) {
+                if (static_cast<int>(texto.size()) > c.Tamanho) continue;
+                const std::string campo = std::string(c.Tamanho - texto.size(), ' ') + texto;
+                SCOPED_TRACE(std::string(c.Nome) + " " + std::to_string(c.Linha) + " " + campo);
+                Linhas l = leiaute.Arquivo;
+                l[static_cast<std::size_t>(c.Linha - 1)].replace(static_cast<std::size_t>(c.Posicao - 1),
+                                                                 campo.size(), campo);
+                // The titles before the refused detail stay read.
+                const int antes = c.Posicao == 16 ? (c.Linha - 3) / 2 : c.Posicao == 80 ? c.Linha - 2 : 0;
+                remessa_teste::ConfereRetorno(cobranca, l,
+                                              rtl::Format("Linha %d, posição %d: %s inválido \"%s\"",
+                                                          {c.Linha, c.Posicao, c.Nome, campo}),
+                                              antes);
+            }
+    // Blanks around the digits are read as the amounts' are.
+    Linhas l = cnab240;
+    l[1].replace(183, 8, "  78    ");
+    l[2].replace(15, 2, " 6");
+    l[4].replace(15, 2, "2 ");
+    remessa_teste::ConfereRetorno(cobranca, l, "", 2);
+    EXPECT_EQ(cobranca.NumeroArquivo, 78);
+    EXPECT_EQ(cobranca.Titulos[0].TipoOcorrencia, toRetornoLiquidado);
+    EXPECT_EQ(cobranca.Titulos[1].TipoOcorrencia, toRetornoRegistroConfirmado);
+    l = leiautes[1].Arquivo;
+    l[0].replace(389, 5, "  56 ");
+    l[1].replace(79, 3, " 21");
+    remessa_teste::ConfereRetorno(cobranca, l, "", 2);
+    EXPECT_EQ(cobranca.NumeroArquivo, 56);
+    EXPECT_EQ(cobranca.Titulos[0].TipoOcorrencia, toRetornoLiquidado);
+    EXPECT_EQ(cobranca.Titulos[0].MotivoRejeicaoComando, " 21");
 }

@@ -182,9 +182,9 @@ TEST_F(Arquivo341, RetornoLeCabecalhoEDetalhes) {
 TEST_F(Arquivo341, RetornoNumaColecaoComTitulosDaTitulosComoNovos) {
     // The titles a collection held are reused for the titles read: nothing of them may show through.
     struct TTituloDerivado : TcbTitulo {};
-    remessa_teste::GravarLinhas(cobranca.NomeArquivo, {Header(), Detalhe("06", "01", "00000011"),
-                                                       Detalhe("02", "01", "00000012"),
-                                                       Detalhe("09", "01", "00000013"), remessa_teste::Trailer400(5)});
+    remessa_teste::GravarLinhas(cobranca.NomeArquivo,
+                                {Header(), Detalhe("06", "01", "00000011"), Detalhe("02", "01", "00000012"),
+                                 Detalhe("09", "01", "00000013"), remessa_teste::Trailer400(5)});
     for (int i = 0; i < 2; ++i) {
         auto t = remessa_teste::Titulo();
         t->LocalPagamento = "EM OUTRO LUGAR";
@@ -321,6 +321,9 @@ TEST_F(Arquivo341, RetornoDanificado) {
          "Retorno incompleto: falta o registro trailer (tipo 9) na última linha"},
         {"linha curta", [](Linhas& l) { l[2].pop_back(); },
          "Tamanho de registro diferente de 400 bytes na linha 3. Tamanho = 399 bytes"},
+        // In the 8-bit code page: 399 bytes, 400 once the letter is read as UTF-8.
+        {"linha curta com letra acentuada", [](Linhas& l) { l[2].replace(324, 2, "\xC7"); },
+         "Tamanho de registro diferente de 400 bytes na linha 3. Tamanho = 399 bytes"},
         {"linha longa", [](Linhas& l) { l[1] += "X"; },
          "Tamanho de registro diferente de 400 bytes na linha 2. Tamanho = 401 bytes"},
         {"linha do meio apagada", [](Linhas& l) { l.erase(l.begin() + 1); },
@@ -328,7 +331,7 @@ TEST_F(Arquivo341, RetornoDanificado) {
         {"linha inserida", [](Linhas& l) { l.insert(l.begin() + 2, l[1]); },
          "O trailer da linha 5 traz o sequencial 4, mas o arquivo tem 5 registros"},
         {"contagem que não é número", [](Linhas& l) { l[3].replace(394, 6, "00000X"); },
-         "Linha 4, posição 395: '00000X' is not a valid integer value"},
+         "Linha 4, posição 395: sequencial do registro inválido \"00000X\""},
         // Amounts as banks send them: blanks for no amount, blanks after the digits.
         {"valores em branco",
          [](Linhas& l) {
@@ -351,6 +354,18 @@ TEST_F(Arquivo341, RetornoDanificado) {
          },
          "", 2},
         {"marca de fim de arquivo colada no trailer", [](Linhas& l) { l.back() += "\x1A"; }, "", 2},
+        // Old transfer programs pad the last block with a run of them.
+        {"marcas de fim de arquivo coladas no trailer", [](Linhas& l) { l.back() += "\x1A\x1A\x1A"; }, "", 2},
+        {"marcas de fim de arquivo numa linha", [](Linhas& l) { l.push_back(std::string(100, '\x1A')); }, "",
+         2},
+        {"marcas depois de um trailer curto",
+         [](Linhas& l) {
+             l.back().pop_back();
+             l.back() += "\x1A\x1A";
+         },
+         "Tamanho de registro diferente de 400 bytes na linha 4. Tamanho = 401 bytes, dos quais 2 de marca "
+         "de "
+         "fim de arquivo (0x1A)"},
         {"marca no meio do arquivo", [](Linhas& l) { l.insert(l.begin() + 2, "\x1A"); },
          "Tamanho de registro diferente de 400 bytes na linha 3. Tamanho = 1 bytes"},
         {"marca colada num detalhe", [](Linhas& l) { l[1] += "\x1A"; },
@@ -428,4 +443,47 @@ TEST(Remessa341, ContadoresDoLeiaute) {
         Mensagem([] { cnab::ConferirContadores(cnab::Contadores341(), 1000000); }),
         "Remessa com 1000000 títulos não cabe no leiaute: o sequencial do registro chegaria a 1000002, e o "
         "campo de 6 dígitos vai até 999999; o arquivo comporta no máximo 999997 títulos");
+}
+
+// Occurrence codes, the kind code, the file number and the record count are digits, as the amounts are:
+// a sign, "$" or a hexadecimal number is refused naming the line, the position and the field, in the
+// layout of both banks.
+TEST_F(Arquivo341, NumerosDoRetornoSoComDigitos) {
+    struct Campo {
+        int Linha; // 1-based
+        int Posicao, Tamanho;
+        const char* Nome;
+    };
+    const Campo campos[] = {
+        {1, 109, 5, "número do arquivo"},
+        {2, 109, 2, "código de ocorrência"},
+        {3, 174, 2, "código da espécie do documento"},
+        {4, 395, 6, "sequencial do registro"},
+    };
+    for (const char* banco : {"341", "653"})
+        for (const Campo& c : campos)
+            for (const std::string texto : {"+6", "$6", "-2", "-0001", "0x1F0", "1 2", "+00004"}) {
+                if (static_cast<int>(texto.size()) > c.Tamanho) continue;
+                // Right-aligned, blanks before: a blank is allowed around the digits, never inside them.
+                const std::string campo = std::string(c.Tamanho - texto.size(), ' ') + texto;
+                SCOPED_TRACE(std::string(banco) + " " + c.Nome + " " + campo);
+                std::vector<std::string> l{Header(banco), Detalhe("06", "01", "00000011"),
+                                           Detalhe("02", "01", "00000012"), remessa_teste::Trailer400(4)};
+                l[static_cast<std::size_t>(c.Linha - 1)].replace(static_cast<std::size_t>(c.Posicao - 1),
+                                                                 campo.size(), campo);
+                remessa_teste::ConfereRetorno(
+                    cobranca, l,
+                    rtl::Format("Linha %d, posição %d: %s inválido \"%s\"",
+                                {c.Linha, c.Posicao, c.Nome, campo}),
+                    c.Linha == 3 ? 1 : 0); // the title before the refused detail stays read
+            }
+    // Blanks around the digits are read as the amounts' are.
+    std::vector<std::string> l{Header("653"), Detalhe(" 6", "1 ", "00000011"),
+                               Detalhe("2 ", "01", "00000012"), remessa_teste::Trailer400(4)};
+    l[0].replace(108, 5, " 77  ");
+    remessa_teste::ConfereRetorno(cobranca, l, "", 2);
+    EXPECT_EQ(cobranca.NumeroArquivo, 77);
+    EXPECT_EQ(cobranca.Titulos[0].TipoOcorrencia, toRetornoLiquidado);
+    EXPECT_EQ(cobranca.Titulos[0].EspecieDocumento, edDuplicataMercantil);
+    EXPECT_EQ(cobranca.Titulos[1].TipoOcorrencia, toRetornoRegistroConfirmado);
 }

@@ -4,8 +4,11 @@
 
 #include "platform/rtl/SysUtils.h"
 
+#include <cstdint>
 #include <limits>
 #include <tuple>
+
+#include <sys/stat.h>
 
 using namespace boleto;
 using namespace boleto::cnab;
@@ -197,7 +200,7 @@ TEST(Registro, LeituraPorCaracteresComDatasEValores) {
     EXPECT_EQ(LerDataDDMMAA("010169", 1), rtl::EncodeDate(2069, 1, 1));
     EXPECT_EQ(LerDataDDMMAA("010170", 1), rtl::EncodeDate(1970, 1, 1));
     EXPECT_EQ(LerDataDDMMAAAA("29022024", 1), rtl::EncodeDate(2024, 2, 29));
-    EXPECT_THROW(LerInteiro("1A", 1, 2), rtl::EConvertError);
+    EXPECT_THROW(LerNumero("1A", 1, 2, "código"), rtl::EConvertError);
     // Zeros or blanks are no date; anything else must be a real date.
     for (const char* vazia : {"000000", "      ", "00 000"})
         EXPECT_EQ(LerDataDDMMAA(vazia, 1), 0.0) << vazia;
@@ -212,9 +215,46 @@ TEST(Registro, LeituraPorCaracteresComDatasEValores) {
         {3, 6, [](TcbTitulo& w, const std::string& s) { w.DataCredito = LerDataDDMMAA(s, 1); }}};
     EXPECT_EQ(Mensagem([&] { LerRegistro(leitura, "XX320126", t, 7); }),
               "Linha 7, posição 3: data inválida \"320126\"");
-    EXPECT_THROW(NaPosicao(2, 9, [] { LerInteiro("1A", 1, 2); }), rtl::EConvertError);
+    EXPECT_THROW(NaPosicao(2, 9, [] { LerNumero("1A", 1, 2, "código"); }), rtl::EConvertError);
     EXPECT_EQ(Mensagem([] { LerValor("999999999999999999", 1, 18); }),
               "valor fora da faixa \"999999999999999999\"");
+}
+
+// Codes, counts and file numbers follow the rule of the amounts: digits, with blanks around them.
+TEST(Registro, NumerosLidosSoComDigitos) {
+    const struct {
+        const char* Texto;
+        int Numero; // -1: refused
+    } casos[] = {
+        {"06", 6},     {" 6", 6},          {"6 ", 6},
+        {"  0001", 1}, {"00000000", 0},    {"2147483647", std::numeric_limits<int>::max()},
+        {"+6", -1},    {"$6", -1},         {"-2", -1},
+        {"-0001", -1}, {"0x1F0", -1},      {"1F0", -1},
+        {"1 2", -1},   {"  ", -1},         {"", -1},
+        {"\t6", -1},   {"2147483648", -1}, {"99999999999999999999", -1},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Texto);
+        if (c.Numero >= 0) {
+            EXPECT_EQ(LerNumero(c.Texto, "código de ocorrência"), c.Numero);
+            continue;
+        }
+        try {
+            LerNumero(c.Texto, "código de ocorrência");
+            ADD_FAILURE() << "accepted";
+        } catch (const rtl::EConvertError& e) {
+            EXPECT_EQ(e.Message, "código de ocorrência inválido \"" + std::string(c.Texto) + "\"");
+        }
+    }
+    // A field of a line read into a title names the line and the field's position.
+    TcbTitulo t;
+    const TLeitura leitura{NumeroLido(3, 2, "código de ocorrência", [](TcbTitulo& w, int n) {
+        w.TipoOcorrencia = n == 6 ? toRetornoLiquidado : toRetornoOutrasOcorrencias;
+    })};
+    LerRegistro(leitura, "XX06", t, 2);
+    EXPECT_EQ(t.TipoOcorrencia, toRetornoLiquidado);
+    EXPECT_EQ(Mensagem([&] { LerRegistro(leitura, "XX+6", t, 2); }),
+              "Linha 2, posição 3: código de ocorrência inválido \"+6\"");
 }
 
 TEST(Registro, ValoresExatosAteOLimiteDoCampo) {
@@ -324,6 +364,38 @@ TEST_F(Arquivos, RetornoInexistenteOuCurto) {
     EXPECT_EQ(cobranca.TipoMovimento, tmRemessa);
 }
 
+// Only a regular file is read as a return, opened once: what would block, never end or is no file is
+// refused at once naming it, and so is a file far larger than any return.
+TEST_F(Arquivos, RetornoQueNaoEArquivoComumRecusado) {
+    const std::string fifo = (pasta / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string grande = (pasta / "grande.ret").string();
+    { std::ofstream(grande, std::ios::binary).put('0'); }
+    std::filesystem::resize_file(grande, (std::uintmax_t{1} << 30) + 1); // sparse: nothing is written
+    struct Caso {
+        std::string Caminho;
+        std::string Motivo;
+    };
+    std::vector<Caso> casos{
+        {fifo, "é um FIFO, não um arquivo comum"},
+        {pasta.string(), "é uma pasta, não um arquivo comum"},
+        {grande, "tem 1073741825 bytes e passa do limite de 1 GiB"},
+    };
+    if (std::filesystem::exists("/dev/zero"))
+        casos.push_back({"/dev/zero", "é um dispositivo, não um arquivo comum"});
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Caminho);
+        Titulo("990");
+        cobranca.NomeArquivo = c.Caminho;
+        cobranca.LayoutArquivo = laCNAB240;
+        EXPECT_EQ(Mensagem([&] { LerRetorno(cobranca); }),
+                  "Não foi possível ler o arquivo \"" + c.Caminho + "\": " + c.Motivo + ".");
+        EXPECT_EQ(cobranca.Titulos.Count(), 0);
+        EXPECT_EQ(cobranca.LayoutArquivo, laCNAB240);
+        EXPECT_EQ(resposta.Lidas, -1);
+    }
+}
+
 TEST_F(Arquivos, RetornoEscolheOLeiautePeloTamanhoDaPrimeiraLinha) {
     struct Caso {
         std::string Primeira;
@@ -338,7 +410,12 @@ TEST_F(Arquivos, RetornoEscolheOLeiautePeloTamanhoDaPrimeiraLinha) {
         {Linha(240, {{1, "990"}, {143, "1"}}), laCNAB240,
          " não é um arquivo de retorno de cobrança com layout CNAB240"},
         {Linha(399, {{1, "02RETORNO01COBRANCA"}}), laOutro,
-         " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400"},
+         " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400: a linha 1 tem 399 bytes, e "
+         "as linhas de um retorno têm 240 ou 400 bytes"},
+        // A 240-character header whose trailing blanks an editor stripped.
+        {rtl::TrimRight(Linha(240, {{1, "990"}, {73, "FRIGORIFICO"}, {143, "2"}})), laOutro,
+         " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400: a linha 1 tem 143 bytes, e "
+         "as linhas de um retorno têm 240 ou 400 bytes"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.Primeira.substr(0, 20));

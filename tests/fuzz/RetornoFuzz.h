@@ -3,7 +3,9 @@
 // properties every reader must keep on any input:
 //  - it returns or raises the runtime's Exception; nothing else leaves it (no crash, no other exception);
 //  - a return it reads holds at most one title per detail line the file has;
-//  - no amount of a title read is negative (an amount field is digits only).
+//  - no amount of a title read is negative (an amount field is digits only);
+//  - a return it reads has digits only (blanks around them allowed) in every occurrence code, file
+//    number and count it took: none was read from a sign, "$" or a hexadecimal number.
 #include "boleto/cbBancos.h"
 #include "boleto/cbCobranca.h"
 #include "boleto/cbRemessa.h"
@@ -47,12 +49,63 @@ inline void ConferirValores(const boleto::TcbCobranca& c) {
     }
 }
 
-// Runs Ler over the lines; MaxTitulos(lines) bounds the titles of a return read.
-template <class Ler, class Max> void Executar(rtl::TStringList& linhas, Ler&& ler, Max&& MaxTitulos) {
+// Digits with blanks before and after them only (Brancos: blanks only too).
+inline bool SoDigitos(const std::string& campo, bool Brancos = false) {
+    const std::size_t ini = campo.find_first_not_of(' ');
+    if (ini == std::string::npos) return Brancos;
+    const std::size_t fim = campo.find_last_not_of(' ');
+    for (std::size_t i = ini; i <= fim; ++i)
+        if (campo[i] < '0' || campo[i] > '9') return false;
+    return true;
+}
+
+// Aborts when the field at Posicao of line Indice is not digits.
+inline void ExigirDigitos(const rtl::TStringList& l, int Indice, int Posicao, int Tamanho,
+                          bool Brancos = false) {
+    if (!SoDigitos(boleto::cnab::Trecho(l[Indice], Posicao, Tamanho), Brancos)) std::abort();
+}
+
+// For a return the reader of bank Banco took whole (its layout by the first line's length): aborts when a
+// numeric field it read (file number, occurrence and kind codes, counts) holds anything but digits.
+inline void ConferirNumeros(const rtl::TStringList& l, const std::string& Banco) {
+    using boleto::cnab::Trecho;
+    const int tamanho = boleto::cnab::TamanhoRegistro(l[0]);
+    if (tamanho == 400 && (Banco == "341" || Banco == "653" || Banco == "104")) {
+        const bool b104 = Banco == "104";
+        const int n = boleto::cnab::ConferirTamanhos(l, 400);
+        ExigirDigitos(l, 0, b104 ? 390 : 109, 5);
+        for (int i = 1; i < n - 1; ++i) {
+            if (Trecho(l[i], 1, 1) != "1") continue;
+            if (b104) {
+                ExigirDigitos(l, i, 80, 3);
+            } else {
+                ExigirDigitos(l, i, 109, 2);
+                ExigirDigitos(l, i, 174, 2, true);
+            }
+        }
+        ExigirDigitos(l, n - 1, 395, 6);
+    } else if (tamanho == 240 && Banco == "104") {
+        const int n = boleto::cnab::ConferirTamanhos(l, 240);
+        ExigirDigitos(l, 1, 184, 8);
+        for (int i = 2; i < n - 2; ++i)
+            if (Trecho(l[i], 14, 1) == "T") ExigirDigitos(l, i, 16, 2);
+        ExigirDigitos(l, n - 2, 18, 6);
+        ExigirDigitos(l, n - 1, 18, 6);
+        ExigirDigitos(l, n - 1, 24, 6);
+    }
+}
+
+// Runs Ler over the lines; MaxTitulos(lines) bounds the titles of a return read, which must have read
+// its numbers from digits (ConferirNumeros for Banco).
+template <class Ler, class Max>
+void Executar(rtl::TStringList& linhas, const std::string& Banco, Ler&& ler, Max&& MaxTitulos) {
     boleto::TcbCobranca c;
     c.NomeArquivo = "retorno.txt";
     try {
-        if (ler(c, linhas) && c.Titulos.Count() > MaxTitulos(linhas.Count())) std::abort();
+        if (ler(c, linhas)) {
+            if (c.Titulos.Count() > MaxTitulos(linhas.Count())) std::abort();
+            ConferirNumeros(linhas, Banco);
+        }
     } catch (const rtl::Exception&) {
     }
     ConferirValores(c); // the titles read before a failure too

@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         400, {{1, "02RETORNO01COBRANCA"}, {47, "FRIGORIFICO"}, {77, "341"}, {95, "150126"}, {109, "00001"}});
     rtl::TStringList l = retorno_fuzz::Linhas({header}, data, size);
     retorno_fuzz::Executar(
-        l,
+        l, "341",
         [](boleto::TcbCobranca& c, rtl::TStringList& r) {
             return boleto::cnab::LerRetorno341("341", "Banco Itaú S.A.", c, r);
         },

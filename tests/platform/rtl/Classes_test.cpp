@@ -70,6 +70,10 @@ TEST(StringList, TextSplitsAtEveryKindOfLineEnd) {
         {"a\r\n\nb", {"a", "", "b"}},
         {std::string("a\0b\r\nc", 6), {std::string("a\0b", 3), "c"}},
         {std::string(1000, 'x') + "\r\n" + std::string(5, 'y'), {std::string(1000, 'x'), "yyyyy"}},
+        // CR alone for a while, then the other ends: every line end is found past the ones before it.
+        {"a\rb\rc\nd\r\ne\rf", {"a", "b", "c", "d", "e", "f"}},
+        {"a\nb\nc\rd\re\r\n", {"a", "b", "c", "d", "e"}},
+        {"\r\r\n\n\r", {"", "", "", ""}},
     };
     for (const auto& c : cases) {
         TStringList l;

@@ -87,7 +87,7 @@ TEST_F(SettingsFiles, ReaderRefusesWhatIsNoSmallRegularFileAndNamesIt) {
         {loop, "laço de links simbólicos"},
         {fifo, "é um FIFO, não um arquivo comum"}, // refused at once: nothing waits for a writer
         {"/dev/zero", "é um dispositivo, não um arquivo comum"},
-        {big, "passa do limite de 1 MiB"},
+        {big, "tem 1048577 bytes e passa do limite de 1 MiB"},
         {Path("absent.ini"), "o arquivo não existe"},
     };
     for (const auto& c : refused) {
@@ -96,7 +96,8 @@ TEST_F(SettingsFiles, ReaderRefusesWhatIsNoSmallRegularFileAndNamesIt) {
         EXPECT_NE(e.find(c.reason), std::string::npos) << e;
     }
     EXPECT_EQ(ReadSettingsFileBytes(exact).size(), kSettingsFileLimit);
-    EXPECT_NE(ErrorOf(exact, 1000).find("passa do limite de 1000 bytes"), std::string::npos);
+    EXPECT_NE(ErrorOf(exact, 1000).find("tem 1048576 bytes e passa do limite de 1000 bytes"),
+              std::string::npos);
     // A link to a regular file is that file.
     fs::create_symlink(exact, Path("link.ini"));
     EXPECT_EQ(ErrorOf(Path("link.ini")), "");
