@@ -628,17 +628,29 @@ TEST_F(PrintTest, ExportsThroughALinkUpdateTheLinkedFileAndKeepTheLink) {
     Rows q;
     Purchases(q, 2);
     fs::create_directories(dir / "shared");
-    const auto sheetRead = [](const std::string& p) { return xlsxtest::Workbook(p).Cells().count("A3") == 1; };
+    const auto sheetRead = [](const std::string& p) {
+        return xlsxtest::Workbook(p).Cells().count("A3") == 1;
+    };
     const struct {
         const char* name;
         std::vector<int> answers; // overwrite: yes; then the closing box
         std::function<void(const std::string&)> write;
         std::function<bool(const std::string&)> written;
     } exports[] = {
-        {"rel.pdf", {ui::mrYes, ui::mrOk}, [&](const std::string& t) { f->exportar_pdf(r.get(), t); },
-         [&](const std::string& p) { return pdfText(p).find("Compra de gado exportada") != std::string::npos; }},
-        {"rel.xlsx", {ui::mrYes, ui::IDNO}, [&](const std::string& t) { f->exportar_excel2(&q, t); }, sheetRead},
-        {"auto.xlsx", {ui::mrYes, ui::mrOk}, [&](const std::string& t) { f->exportar_excel(&q, t, 0); }, sheetRead},
+        {"rel.pdf",
+         {ui::mrYes, ui::mrOk},
+         [&](const std::string& t) { f->exportar_pdf(r.get(), t); },
+         [&](const std::string& p) {
+             return pdfText(p).find("Compra de gado exportada") != std::string::npos;
+         }},
+        {"rel.xlsx",
+         {ui::mrYes, ui::IDNO},
+         [&](const std::string& t) { f->exportar_excel2(&q, t); },
+         sheetRead},
+        {"auto.xlsx",
+         {ui::mrYes, ui::mrOk},
+         [&](const std::string& t) { f->exportar_excel(&q, t, 0); },
+         sheetRead},
     };
     for (const auto& e : exports) {
         const std::string shared = (dir / "shared" / e.name).string(), link = path(e.name);
