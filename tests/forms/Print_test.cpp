@@ -671,7 +671,8 @@ TEST_F(PrintTest, ExportsThroughALinkUpdateTheLinkedFileAndKeepTheLink) {
     for (const auto& e : fs::directory_iterator(dir / "shared"))
         inShared.push_back(e.path().filename().string());
     std::sort(inShared.begin(), inShared.end());
-    EXPECT_EQ(inShared, (std::vector<std::string>{"auto.xlsx", "rel.pdf", "rel.xlsx"}));
+    // (rel.pdf.txt: the PDF's text, read back by the check)
+    EXPECT_EQ(inShared, (std::vector<std::string>{"auto.xlsx", "rel.pdf", "rel.pdf.txt", "rel.xlsx"}));
 }
 
 // A PDF export that cannot be written in full: an error that names the file the user chose, never
