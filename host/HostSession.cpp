@@ -3,8 +3,10 @@
 #include "erp/DemoData.h"
 #include "erp/StandIn.h"
 #include "module/M71238_KP55190.h"
+#include "platform/db/SqliteDriver.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "reports/RelacaoCompraGadoSQL.h"
 
 #include <sqlite3.h>
 
@@ -95,18 +97,10 @@ int HostConnection::PendingSessionRows() {
 
 namespace {
 
-// "YYYY-MM-DD 00:00:00" of the day of d, as the stand-in stores dates.
-std::string DayText(rtl::TDateTime d) {
-    int y = 0, m = 0, day = 0;
-    rtl::DecodeDate(std::floor(d), y, m, day);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d 00:00:00", y, m, day);
-    return buf;
-}
-
 // The listed purchases counted straight from the tables, in plain SQLite: one row per settlement
 // note of an order of the company whose slaughter falls from the first day's start to the end of
-// the last day, whose invoice is in situation A and whose owner is a known entity.
+// the last day, whose invoice is in situation A and whose owner is a known entity. The period is
+// bounded as the report bounds it (its last instant, never the day after: 31/12/9999 has none).
 const char* const kTotalsSql =
     "SELECT count(*), total(heads), total(valor) FROM ("
     " SELECT anf.VALOR AS valor,"
@@ -118,7 +112,7 @@ const char* const kTotalsSql =
     " JOIN ZEPRA_MAT.NOTA_ENTRADA ne ON ne.SEQUENCIAL_NOTA_ENTRADA = anf.SEQUENCIAL_NOTA_ENTRADA"
     " JOIN ZEPRA_NFE.NOTA_FISCAL nf ON nf.ID_NOTA_FISCAL = ne.ID_NOTA_FISCAL AND nf.SITUACAO = 'A'"
     " WHERE o.CODIGO_EMPRESA = ?1 AND (?2 = 0 OR o.ID_ENTIDADE_PROPRIETARIO = ?2)"
-    "  AND o.DATA_ABATE >= ?3 AND o.DATA_ABATE < ?4"
+    "  AND o.DATA_ABATE BETWEEN ?3 AND ?4"
     "  AND EXISTS (SELECT 1 FROM ZEPRA_VEN.ENTIDADE en WHERE en.ID_ENTIDADE = o.ID_ENTIDADE_PROPRIETARIO))";
 
 } // namespace
@@ -130,11 +124,12 @@ HostConnection::Totals HostConnection::ReportTotals(rtl::TDateTime from, rtl::TD
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, kTotalsSql, -1, &st, nullptr) != SQLITE_OK)
         throw rtl::EDatabaseError(sqlite3_errmsg(db));
-    const std::string start = DayText(from), after = DayText(std::floor(to) + 1);
+    const std::string start = db::sqlite::DateTimeToText(std::floor(from)),
+                      end = db::sqlite::DateTimeToText(reports::FimDoDia(to));
     sqlite3_bind_int(st, 1, company);
     sqlite3_bind_int(st, 2, rancher);
     sqlite3_bind_text(st, 3, start.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(st, 4, after.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 4, end.c_str(), -1, SQLITE_TRANSIENT);
     Totals t;
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {

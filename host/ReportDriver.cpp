@@ -176,7 +176,14 @@ private:
         t.start();
         while (t.elapsed() < 300) QApplication::processEvents();
         std::string file = run_.pngPrefix + "-1.png";
-        preview->resize(1000, 1300);
+        // The whole page, footer included, as the user sees it after choosing "Página Inteira" in the
+        // zoom box; the window tall enough for an upright A4 page to show at about its full width.
+        auto* zoom = Child<QComboBox>(preview, "AdrockComboBox1");
+        const int whole = zoom->findText(QStringLiteral("Página Inteira"));
+        if (whole < 0) throw rtl::Exception("zoom \"Página Inteira\" não encontrado na visualização");
+        zoom->setCurrentIndex(whole);
+        emit zoom->activated(whole);
+        preview->resize(1000, 1450);
         QApplication::processEvents();
         // Encoded in memory, then written complete or not at all: a disk that does not take it is
         // told by its cause and leaves no broken picture.

@@ -2,9 +2,9 @@
 // Drives the module's report window the way a user would, through the widgets the module shows: the
 // company, the period and the rancher are typed into the controls found by their component names,
 // then Visualiza, Imprime or Exportar is clicked. Every modal window the module opens on the way is
-// answered: the preview's pages are saved as PNG files and the preview closed, the export dialog is
-// filled and saved, the print dialog prints into the output file when one is named (whatever
-// printers the machine has), and message boxes are answered (overwrite: yes; opening the
+// answered: the preview's first page is saved whole as a PNG file and the preview closed, the
+// export dialog is filled and saved, the print dialog prints into the output file when one is named
+// (whatever printers the machine has), and message boxes are answered (overwrite: yes; opening the
 // spreadsheet: no; the rest: their default).
 #include <string>
 #include <vector>

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -391,21 +392,38 @@ void TStringList::LoadFromFile(const std::string& path) {
     SetText(DecodeTextBytes(ReadAll(path)));
 }
 
+std::string LinkedFile(const std::string& path, int& error) {
+    error = 0;
+    std::string at = path;
+    std::vector<char> buf(PATH_MAX);
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+        if (hops == 40) {
+            error = ELOOP;
+            return path;
+        }
+        const ssize_t n = ::readlink(at.c_str(), buf.data(), buf.size());
+        if (n <= 0 || static_cast<size_t>(n) >= buf.size()) {
+            error = n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG;
+            return path;
+        }
+        std::string to(buf.data(), static_cast<size_t>(n));
+        const auto slash = at.find_last_of('/');
+        if (to[0] != '/' && slash != std::string::npos) to.insert(0, at, 0, slash + 1);
+        at = std::move(to);
+    }
+}
+
 void TStringList::SaveToFile(const std::string& name, TTextEncoding encoding) const {
     const auto fail = [&](int e) {
         return EFCreateError("Cannot create file \"" + name + "\". " + ErrnoText(e));
     };
 
     // A symbolic link is written through: the file it names is replaced, the link stays.
-    std::string path = name;
-    struct stat lst {};
-    if (::lstat(name.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        char* real = ::realpath(name.c_str(), nullptr);
-        if (real) {
-            path = real;
-            std::free(real);
-        }
-    }
+    int linkError = 0;
+    const std::string path = LinkedFile(name, linkError);
+    if (linkError != 0) throw fail(linkError);
 
     static std::atomic<unsigned> counter{0};
     std::string tmp;

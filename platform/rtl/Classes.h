@@ -14,6 +14,13 @@ class TObject;
 // Encoding of a file that SaveToFile writes.
 enum class TTextEncoding { Utf8, Windows1252 };
 
+// The file that writing a path replaces: the path itself, or, when it names a symbolic link, the file
+// the link points to (a chain followed to its end, a relative link read from its own folder, a link to
+// nothing leading to the file it would name). Replacing that file, instead of renaming onto the link,
+// keeps the link and updates the file it shares. On a failure (a chain of more than 40 links: ELOOP)
+// the error number is set and the path itself returned; error is 0 otherwise.
+std::string LinkedFile(const std::string& path, int& error);
+
 class TStringList {
 public:
     TStringList() = default;
@@ -77,7 +84,7 @@ public:
     void LoadFromFile(const std::string& path);
     // CR LF after every line, no BOM, written to a temporary file beside it and renamed over the target,
     // so a failure leaves the old file (or none) and never a truncated one. EFCreateError "Cannot create file
-    // ...". A symbolic link is written through.
+    // ...". A symbolic link is written through (see LinkedFile).
     void SaveToFile(const std::string& path, TTextEncoding encoding = TTextEncoding::Utf8) const;
 
     const std::vector<std::string>& Items() const { return items_; }

@@ -170,6 +170,11 @@ struct Identity {
     ino_t ino = 0;
     off_t size = 0;
     long long mtimeSec = 0, mtimeNsec = 0;
+    // What a chmod, chown or ACL change alters (the contents stay): a file made readable is read again.
+    long long ctimeSec = 0, ctimeNsec = 0;
+    mode_t mode = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
     bool operator==(const Identity&) const = default;
 };
 
@@ -212,6 +217,11 @@ TSettingsFile SettingsFileOf(const char* variable) {
         id.size = st.st_size;
         id.mtimeSec = st.st_mtim.tv_sec;
         id.mtimeNsec = st.st_mtim.tv_nsec;
+        id.ctimeSec = st.st_ctim.tv_sec;
+        id.ctimeNsec = st.st_ctim.tv_nsec;
+        id.mode = st.st_mode;
+        id.uid = st.st_uid;
+        id.gid = st.st_gid;
     }
 
     Cache& cache = TheCache();

@@ -70,7 +70,8 @@ struct TSettingsFile {
 };
 
 // Reads the file named by `variable` when it is first asked for and keeps it: a later call reads it
-// again only when the variable names another file or the file was replaced or changed (size, time),
+// again only when the variable names another file or the file was replaced or changed (size, times
+// of change of its contents and of its status, permissions, owner),
 // so many readers of one file share one read and one parse. A name that does not exist is no file
 // and no error. An unreadable file gives an empty Settings and its Error, also kept; the error is
 // written once to the standard error stream.

@@ -1,5 +1,6 @@
 #include "platform/sheet/SafeFile.h"
 
+#include "platform/rtl/Classes.h"
 #include "platform/sheet/Sheet.h"
 
 #include <cerrno>
@@ -28,15 +29,19 @@ bool PathExists(const std::string& path) {
 }
 
 TTempTarget::TTempTarget(std::string target) : target_(std::move(target)) {
-    const auto slash = target_.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? std::string() : target_.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    // Through a symbolic link the file it points to is replaced, in its own folder: the link stays.
+    int linkError = 0;
+    file_ = rtl::LinkedFile(target_, linkError);
+    if (linkError != 0) throw EWriteError(CauseText(linkError, target_));
+    const auto slash = file_.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? std::string() : file_.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? file_ : file_.substr(slash + 1);
     if (base.empty()) throw EWriteError(CauseText(EISDIR, target_));
     struct stat st {};
-    if (::stat(target_.c_str(), &st) == 0) {
+    if (::stat(file_.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) throw EWriteError(CauseText(EISDIR, target_));
         // A file the user may not write is not replaced behind its back.
-        if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
+        if (::faccessat(AT_FDCWD, file_.c_str(), W_OK, AT_EACCESS) != 0) {
             if (errno == EACCES || errno == EPERM)
                 throw EWriteError("Sem permissão para gravar o arquivo \"" + target_ + "\".");
             throw EWriteError(CauseText(errno, target_));
@@ -50,7 +55,8 @@ TTempTarget::TTempTarget(std::string target) : target_(std::move(target)) {
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     const int fd = ::mkstemp(buf.data());
-    if (fd < 0) throw EWriteError(CauseText(errno, target_));
+    // The folder that refused it is the linked file's.
+    if (fd < 0) throw EWriteError(CauseText(errno, file_));
     ::close(fd);
     temp_.assign(buf.data());
 }
@@ -65,7 +71,7 @@ void TTempTarget::Commit() {
     if (::stat(temp_.c_str(), &st) != 0 || st.st_size == 0)
         throw EWriteError("O arquivo \"" + target_ + "\" não foi gravado.");
     if (::chmod(temp_.c_str(), static_cast<mode_t>(mode_)) != 0) throw EWriteError(CauseText(errno, target_));
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) throw EWriteError(CauseText(errno, target_));
+    if (::rename(temp_.c_str(), file_.c_str()) != 0) throw EWriteError(CauseText(errno, target_));
     committed_ = true;
 }
 

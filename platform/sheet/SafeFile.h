@@ -1,6 +1,9 @@
 #pragma once
 // Writing a file in full or not at all: the data goes to a temporary file beside the target, which
-// replaces the target only when it is complete. A failure leaves an existing target intact.
+// replaces the target only when it is complete. A failure leaves an existing target intact. A target
+// that is a symbolic link is written through: the file it points to is replaced, in its own folder,
+// and the link stays (rtl::LinkedFile). For the files the user names; files that hold personal or
+// secret data are created exclusively and never through a link, by their own writers.
 #include <string>
 
 namespace sheet {
@@ -29,6 +32,7 @@ public:
 
 private:
     std::string target_;
+    std::string file_;
     std::string temp_;
     unsigned mode_ = 0;
     bool committed_ = false;

@@ -619,6 +619,62 @@ TEST_F(PrintTest, OverwritingKeepsTheTargetsPermissionBits) {
         EXPECT_NE(n[0], '.') << n;
 }
 
+// Exports whose target is a symbolic link to a file in another folder (a shared file the user means to
+// update): the linked file gets the new contents and keeps its bits, the link stays, and no temporary
+// file is left in either folder.
+TEST_F(PrintTest, ExportsThroughALinkUpdateTheLinkedFileAndKeepTheLink) {
+    auto f = ui::NewForm<TF_Print_Form5>();
+    auto r = SmallReport();
+    Rows q;
+    Purchases(q, 2);
+    fs::create_directories(dir / "shared");
+    const auto sheetRead = [](const std::string& p) {
+        return xlsxtest::Workbook(p).Cells().count("A3") == 1;
+    };
+    const struct {
+        const char* name;
+        std::vector<int> answers; // overwrite: yes; then the closing box
+        std::function<void(const std::string&)> write;
+        std::function<bool(const std::string&)> written;
+    } exports[] = {
+        {"rel.pdf",
+         {ui::mrYes, ui::mrOk},
+         [&](const std::string& t) { f->exportar_pdf(r.get(), t); },
+         [&](const std::string& p) {
+             return pdfText(p).find("Compra de gado exportada") != std::string::npos;
+         }},
+        {"rel.xlsx",
+         {ui::mrYes, ui::IDNO},
+         [&](const std::string& t) { f->exportar_excel2(&q, t); },
+         sheetRead},
+        {"auto.xlsx",
+         {ui::mrYes, ui::mrOk},
+         [&](const std::string& t) { f->exportar_excel(&q, t, 0); },
+         sheetRead},
+    };
+    for (const auto& e : exports) {
+        const std::string shared = (dir / "shared" / e.name).string(), link = path(e.name);
+        std::ofstream(shared) << "old";
+        fs::permissions(shared, fs::perms::owner_read | fs::perms::owner_write);
+        fs::create_symlink(shared, link);
+        ui::TScriptedResponder boxes(e.answers);
+        e.write(link);
+        EXPECT_EQ(boxes.Count(), 2) << e.name;
+        EXPECT_TRUE(fs::is_symlink(link)) << e.name;
+        EXPECT_TRUE(e.written(shared)) << e.name << ": the linked file keeps its old bytes";
+        EXPECT_EQ(fs::status(shared).permissions() & fs::perms::mask,
+                  fs::perms::owner_read | fs::perms::owner_write)
+            << e.name;
+    }
+    EXPECT_EQ(entries(), (std::vector<std::string>{"auto.xlsx", "rel.pdf", "rel.xlsx", "shared"}));
+    std::vector<std::string> inShared;
+    for (const auto& e : fs::directory_iterator(dir / "shared"))
+        inShared.push_back(e.path().filename().string());
+    std::sort(inShared.begin(), inShared.end());
+    // (rel.pdf.txt: the PDF's text, read back by the check)
+    EXPECT_EQ(inShared, (std::vector<std::string>{"auto.xlsx", "rel.pdf", "rel.pdf.txt", "rel.xlsx"}));
+}
+
 // A PDF export that cannot be written in full: an error that names the file the user chose, never
 // the success box; the file that was there stays as it was and no temporary file is left.
 void ExpectIncompletePdfRefused(TF_Print_Form5& f, rpt::TppReport& r, const fs::path& folder,

@@ -1,9 +1,12 @@
 // erp-host's unattended runs: its exit status and what it prints tell a refused run from a
 // successful one, and the module is released before it is unloaded on every road.
+#include "tests/Shell.h"
 #include "tests/host/FakeCups.h"
 #include "tests/platform/sheet/FullDisk.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -93,6 +96,53 @@ TEST_F(ErpHost, SecondSyncWithTheWindowOpenStillExports) {
     EXPECT_NE(r.out.find("written: " + File("resync.pdf")), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("report totals (company 2"), std::string::npos) << r.out;
     ExpectReleased(r);
+}
+
+// The totals the host prints count the rows the report lists for any period the window takes, from
+// its earliest day to 31/12/9999 (typed to mean "no end"): as many as the spreadsheet's data rows.
+TEST_F(ErpHost, TotalsCountTheRowsTheReportListsForEveryPeriod) {
+    const struct {
+        const char *from, *to;
+    } periods[] = {{"01/01/2024", "31/01/2024"}, {"01/01/2024", "31/12/9999"}, {"01/01/0001", "31/12/9999"}};
+    for (const auto& p : periods) {
+        const std::string file = File("periodo.xlsx");
+        const Result r = Run(std::string("--from ") + p.from + " --to " + p.to +
+                             " --action exportar --format xlsx --out '" + file + "'");
+        const std::string period = std::string(p.from) + " a " + p.to;
+        ASSERT_EQ(r.status, 0) << period << "\n" << r.out << r.err;
+        const std::string sheet = zp_test::Shell("unzip -p '" + file + "' xl/worksheets/sheet1.xml");
+        int rows = -1; // the heading row is no data
+        for (size_t at = sheet.find("<row "); at != std::string::npos; at = sheet.find("<row ", at + 1))
+            ++rows;
+        ASSERT_GT(rows, 0) << period << ": nothing listed";
+        EXPECT_NE(r.out.find("report totals (company 1, " + period + "): " + std::to_string(rows) + " rows,"),
+                  std::string::npos)
+            << period << ": " << rows << " rows listed\n"
+            << r.out;
+    }
+}
+
+// The preview's picture shows the whole first page: dead space above and below it, none of the page
+// cut off at the picture's edge (its footer is at the page's foot).
+TEST_F(ErpHost, ThePreviewPictureShowsTheWholeFirstPage) {
+    const Result r = Run("--from 01/01/2024 --to 31/03/2024 --action visualiza --png '" + File("tela") + "'");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const QImage picture(QString::fromStdString(File("tela-1.png")));
+    ASSERT_FALSE(picture.isNull());
+    // Inside the viewer's frame (a few pixels at each edge).
+    constexpr int kFrame = 4;
+    const QRgb background = picture.pixel(picture.width() / 2, kFrame);
+    auto blankRow = [&](int y) {
+        for (int x = kFrame; x < picture.width() - kFrame; ++x)
+            if (picture.pixel(x, y) != background) return false;
+        return true;
+    };
+    int pageRows = 0;
+    for (int y = kFrame; y < picture.height() - kFrame; ++y)
+        pageRows += blankRow(y) ? 0 : 1;
+    EXPECT_GT(pageRows, picture.height() / 2) << "no page drawn";
+    EXPECT_TRUE(blankRow(kFrame));
+    EXPECT_TRUE(blankRow(picture.height() - 1 - kFrame)) << "the page goes on below the picture";
 }
 
 // Each road on which the module does not do what was asked: a warning box, an export that

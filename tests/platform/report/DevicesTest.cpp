@@ -437,6 +437,27 @@ TEST_F(Devices, PrintingIntoAFileTheDiskDoesNotTakeIsAnErrorAndKeepsTheOldFile) 
     EXPECT_EQ(PdfPages(file), 3);
 }
 
+// Printing into a file named by a symbolic link (relative, to a file in another folder, or to one not
+// there yet) writes the linked file and keeps the link; the temporary file lay beside the linked one.
+TEST_F(Devices, PrintingIntoAFileThroughALinkWritesTheLinkedFile) {
+    Build(180);
+    fs::create_directories(dir / "shared");
+    std::ofstream(dir / "shared" / "old.pdf") << "old";
+    fs::create_symlink("shared/old.pdf", dir / "old.pdf");
+    fs::create_symlink(dir / "shared" / "new.pdf", dir / "new.pdf");
+    for (const char* name : {"old.pdf", "new.pdf"}) {
+        QPrinter printer(QPrinter::HighResolution);
+        SetupPrinter(layout.Report, printer);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString((dir / name).string()));
+        EXPECT_EQ(PrintToPrinter(layout.Report, printer), 3) << name;
+        EXPECT_TRUE(fs::is_symlink(dir / name)) << name;
+        EXPECT_EQ(PdfPages(dir / "shared" / name), 3) << name;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "shared"), fs::directory_iterator()), 2);
+}
+
 TEST_F(Devices, LandscapeSwapsThePageAndRightAlignedTextsEndAtTheirBox) {
     TppReport r;
     r.PrinterSetup.Orientation = TOrientation::poLandscape;

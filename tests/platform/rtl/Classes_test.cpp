@@ -221,6 +221,14 @@ TEST_F(TempDir, SaveToFileWritesCrLfAndReplacesAtomically) {
     TStringList{"new"}.SaveToFile(Path("link"));
     EXPECT_TRUE(fs::is_symlink(Path("link")));
     EXPECT_EQ(Read("out.txt"), "new\r\n");
+    // A link to a file not there yet makes that file, and a loop of links is refused.
+    fs::create_symlink("made.txt", Path("dangling"));
+    TStringList{"made"}.SaveToFile(Path("dangling"));
+    EXPECT_TRUE(fs::is_symlink(Path("dangling")));
+    EXPECT_EQ(Read("made.txt"), "made\r\n");
+    fs::create_symlink(Path("loop"), Path("loop"));
+    EXPECT_THROW(TStringList{"x"}.SaveToFile(Path("loop")), EInOutError);
+    EXPECT_TRUE(fs::is_symlink(Path("loop")));
 }
 
 class Widget : public TObject {

@@ -175,4 +175,30 @@ TEST_F(SettingsFiles, OneReadPerFileForEveryReader) {
     EXPECT_EQ(SettingsFileOf("ZP_SETTINGS_TEST").Path, "");
 }
 
+// A file that could not be read for want of permission is read as soon as it is made readable: a
+// chmod alone (the same bytes, size and modification time) is a change. Checked as an unprivileged
+// owner of the file in a child process (root would read it either way).
+TEST_F(SettingsFiles, AFileMadeReadableIsReadWithoutARestart) {
+    const std::string path = Write("perm.ini", "KEY=open\n");
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        setenv("ZP_SETTINGS_TEST", path.c_str(), 1);
+        if (::chmod(path.c_str(), 0) != 0) ::_exit(4);
+        if (SettingsFileOf("ZP_SETTINGS_TEST").Error.find("sem permissão de leitura") == std::string::npos)
+            ::_exit(1);
+        if (::chmod(path.c_str(), 0600) != 0) ::_exit(4);
+        const TSettingsFile f = SettingsFileOf("ZP_SETTINGS_TEST");
+        ::_exit(f.Error.empty() && f.Settings->Find("KEY") == std::optional<std::string>("open") ? 0 : 2);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot act as an unprivileged user here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not refused at first, 2: still refused once readable";
+}
+
 } // namespace

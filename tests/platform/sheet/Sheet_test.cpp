@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
@@ -218,6 +219,50 @@ TEST_F(SheetTest, TempTargetKeepsTheReplacedFilesBitsAndRefusesOneTheUserMayNotW
     }
     for (const std::string& n : entries())
         EXPECT_EQ(n.find(".ro.pdf."), std::string::npos) << n;
+}
+
+// A target that is a symbolic link (to a file in another folder, relative, a chain, or to a file not
+// there yet) is written through: the file it points to gets the bytes and keeps its bits, the link
+// stays, and the temporary file lies beside the linked file. A loop or a link to a folder is refused.
+TEST_F(SheetTest, WritingThroughALinkReplacesTheLinkedFileAndKeepsTheLink) {
+    fs::create_directories(dir / "shared");
+    const std::string shared = path("shared/rel.pdf");
+    fs::create_symlink(shared, path("abs.pdf"));
+    fs::create_symlink("shared/rel.pdf", path("rel.pdf"));
+    fs::create_symlink(path("abs.pdf"), path("chain.pdf"));
+    fs::create_symlink("shared/new.pdf", path("dangling.pdf"));
+    fs::create_symlink(path("loop.pdf"), path("loop.pdf"));
+    fs::create_symlink(dir / "shared", path("folder.pdf"));
+    for (const char* link : {"abs.pdf", "rel.pdf", "chain.pdf"}) {
+        fs::remove(shared);
+        std::ofstream(shared) << "old";
+        fs::permissions(shared, fs::perms::owner_read | fs::perms::owner_write);
+        {
+            sheet::TTempTarget t(path(link));
+            EXPECT_EQ(fs::path(t.TempPath()).parent_path(), dir / "shared") << link;
+        }
+        const std::string bytes = std::string("new through ") + link;
+        sheet::WriteWholeFile(path(link), bytes.data(), bytes.size());
+        EXPECT_TRUE(fs::is_symlink(path(link))) << link;
+        EXPECT_EQ(read(shared), bytes);
+        EXPECT_EQ(fs::status(shared).permissions() & fs::perms::mask,
+                  fs::perms::owner_read | fs::perms::owner_write)
+            << link;
+    }
+    sheet::WriteWholeFile(path("dangling.pdf"), "made", 4);
+    EXPECT_TRUE(fs::is_symlink(path("dangling.pdf")));
+    EXPECT_EQ(read(path("shared/new.pdf")), "made");
+
+    for (const char* refused : {"loop.pdf", "folder.pdf"}) {
+        EXPECT_THROW(sheet::WriteWholeFile(path(refused), "x", 1), sheet::EWriteError) << refused;
+        EXPECT_TRUE(fs::is_symlink(path(refused))) << refused;
+    }
+    std::vector<std::string> inShared;
+    for (auto& e : fs::directory_iterator(dir / "shared"))
+        inShared.push_back(e.path().filename().string());
+    std::sort(inShared.begin(), inShared.end());
+    EXPECT_EQ(inShared, (std::vector<std::string>{"new.pdf", "rel.pdf"})) << "no temporary file left";
+    EXPECT_EQ(entries().size(), 7u);
 }
 
 // Everything the library prints into the file (values, date serials, column widths, margins) is the
