@@ -42,6 +42,7 @@ std::string SystemReason(int err) {
     case EROFS: return "o disco ou a pasta está montado somente para leitura";
     case ENOSPC: return "o disco está cheio";
     case ENOENT: return "o arquivo ou a pasta não existe";
+    case ENOTDIR: return "uma parte do caminho não é uma pasta";
     case EISDIR: return "no lugar do arquivo há uma pasta";
     case EMFILE:
     case ENFILE: return "há arquivos abertos demais";
@@ -336,6 +337,10 @@ void resultOf(sqlite3_context* ctx, const rtl::Variant& r) {
 
 } // namespace
 
+std::string FolderErrorText(const std::string& what, int err) {
+    return what + ": " + SystemReason(err) + ". " + kFolderAdvice;
+}
+
 struct SqliteConnection::RoutineEntry {
     SqliteConnection* conn;
     Routine fn;
@@ -427,8 +432,8 @@ SqliteConnection::SqliteConnection(const rtl::TStringList& params, const AliasIn
                 if (e.is_regular_file() && e.path().extension() == ".db") files.push_back(e.path());
             // A folder that cannot be listed has no schemas to offer: that is said, not skipped.
             if (ec)
-                throw EDatabaseError("Não foi possível ler a pasta do banco de dados \"" + alias_.path + "\": " +
-                                     SystemReason(ec.value()) + ". " + kFolderAdvice);
+                throw EDatabaseError(
+                    FolderErrorText("Não foi possível ler a pasta do banco de dados \"" + alias_.path + "\"", ec.value()));
             std::sort(files.begin(), files.end());
             for (const auto& f : files) {
                 // The file's stem is the schema's name: only a plain name is taken.
@@ -447,8 +452,8 @@ SqliteConnection::SqliteConnection(const rtl::TStringList& params, const AliasIn
             int r = sqlite3_step(st);
             sqlite3_finalize(st);
             if (r != SQLITE_DONE && (sqlite3_extended_errcode(db_) & 0xFF) == SQLITE_CANTOPEN)
-                throw EDatabaseError("Não foi possível abrir o arquivo do banco de dados \"" + uri + "\": " +
-                                     SystemReason(sqlite3_system_errno(db_)) + ". " + kFolderAdvice);
+                throw EDatabaseError(FolderErrorText("Não foi possível abrir o arquivo do banco de dados \"" + uri + "\"",
+                                                     sqlite3_system_errno(db_)));
             if (r != SQLITE_DONE) sqliteFail(db_, Folder());
             // a page cache that holds a stand-in's working set (pages are taken only as needed); one
             // statement, the (plain) schema name quoted
