@@ -361,7 +361,8 @@ TEST_F(PrintTest, ExportQuestionTakesTheDesktopsButtonTexts) {
     EXPECT_TRUE(launches.empty()) << "answered Não: the sheet is not opened";
 
     ui::TScriptedResponder boxes({ui::IDNO});
-    f->exportar_excel2(&q, path("sim.xlsx"));
+    f->exportar_excel2(&q, path("outra.xlsx"));
+    ASSERT_EQ(boxes.Count(), 1);
     EXPECT_TRUE(boxes.Last().System);
     EXPECT_EQ(boxes.Last().ButtonCaptions, (std::vector<std::string>{"&Sim", "&Não"}));
     ui::MessageDlg("?", ui::TMsgDlgType::mtConfirmation, ui::mbYesNo | ui::mbCancel);

@@ -231,7 +231,7 @@ TEST_F(ErpHost, DemoDatabaseThatCannotBeMadeIsToldInTheModulesWords) {
                                  "/nova\": o disco ou a pasta está montado somente para leitura",
                              ""});
             cases.push_back({ro + "/vazia",
-                             "Não foi possível criar o arquivo do banco de dados \"" + ro +
+                             "Não foi possível gravar o arquivo do banco de dados \"" + ro +
                                  "/vazia/ZEPRA.db\": o disco ou a pasta está montado somente para leitura",
                              ""});
         }
