@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include <unistd.h>
+
 namespace db::sqlite {
 
 namespace {
@@ -50,6 +52,12 @@ std::string SystemReason(int err) {
     }
 }
 
+// A file or folder on a disk mounted read-only. SQLite opens a file it cannot write for reading
+// instead, and its error number is then that of the fallback: the system tells the real cause.
+bool OnReadOnlyDisk(const std::string& path) {
+    return !path.empty() && ::access(path.c_str(), W_OK) != 0 && errno == EROFS;
+}
+
 // What the user reads for a failure: SQLite's texts for what the user can set right (a search text
 // too long for LIKE, files or a folder that cannot be opened or written) in the user's language,
 // naming the folder and what to do; the others as SQLite gives them.
@@ -64,8 +72,9 @@ std::string ErrorText(sqlite3* db, const std::string& folder) {
     }
     if (code == SQLITE_CANTOPEN || code == SQLITE_READONLY) {
         const std::string where = folder.empty() ? "do banco de dados" : "da pasta \"" + folder + "\"";
-        const std::string reason = code == SQLITE_READONLY ? "os arquivos ou a pasta só podem ser lidos"
-                                                           : SystemReason(sqlite3_system_errno(db));
+        const std::string reason = OnReadOnlyDisk(folder)      ? SystemReason(EROFS)
+                                   : code == SQLITE_READONLY ? "os arquivos ou a pasta só podem ser lidos"
+                                                             : SystemReason(sqlite3_system_errno(db));
         return "Não foi possível abrir ou gravar os arquivos do banco de dados " + where + ": " + reason + ". " +
                kFolderAdvice;
     }
@@ -453,7 +462,7 @@ SqliteConnection::SqliteConnection(const rtl::TStringList& params, const AliasIn
             sqlite3_finalize(st);
             if (r != SQLITE_DONE && (sqlite3_extended_errcode(db_) & 0xFF) == SQLITE_CANTOPEN)
                 throw EDatabaseError(FolderErrorText("Não foi possível abrir o arquivo do banco de dados \"" + uri + "\"",
-                                                     sqlite3_system_errno(db_)));
+                                                     OnReadOnlyDisk(uri) ? EROFS : sqlite3_system_errno(db_)));
             if (r != SQLITE_DONE) sqliteFail(db_, Folder());
             // a page cache that holds a stand-in's working set (pages are taken only as needed); one
             // statement, the (plain) schema name quoted
