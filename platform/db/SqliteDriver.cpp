@@ -72,7 +72,7 @@ std::string ErrorText(sqlite3* db, const std::string& folder) {
     }
     if (code == SQLITE_CANTOPEN || code == SQLITE_READONLY) {
         const std::string where = folder.empty() ? "do banco de dados" : "da pasta \"" + folder + "\"";
-        const std::string reason = OnReadOnlyDisk(folder)      ? SystemReason(EROFS)
+        const std::string reason = OnReadOnlyDisk(folder)    ? SystemReason(EROFS)
                                    : code == SQLITE_READONLY ? "os arquivos ou a pasta só podem ser lidos"
                                                              : SystemReason(sqlite3_system_errno(db));
         return "Não foi possível abrir ou gravar os arquivos do banco de dados " + where + ": " + reason + ". " +
@@ -441,8 +441,8 @@ SqliteConnection::SqliteConnection(const rtl::TStringList& params, const AliasIn
                 if (e.is_regular_file() && e.path().extension() == ".db") files.push_back(e.path());
             // A folder that cannot be listed has no schemas to offer: that is said, not skipped.
             if (ec)
-                throw EDatabaseError(
-                    FolderErrorText("Não foi possível ler a pasta do banco de dados \"" + alias_.path + "\"", ec.value()));
+                throw EDatabaseError(FolderErrorText(
+                    "Não foi possível ler a pasta do banco de dados \"" + alias_.path + "\"", ec.value()));
             std::sort(files.begin(), files.end());
             for (const auto& f : files) {
                 // The file's stem is the schema's name: only a plain name is taken.
@@ -461,8 +461,9 @@ SqliteConnection::SqliteConnection(const rtl::TStringList& params, const AliasIn
             int r = sqlite3_step(st);
             sqlite3_finalize(st);
             if (r != SQLITE_DONE && (sqlite3_extended_errcode(db_) & 0xFF) == SQLITE_CANTOPEN)
-                throw EDatabaseError(FolderErrorText("Não foi possível abrir o arquivo do banco de dados \"" + uri + "\"",
-                                                     OnReadOnlyDisk(uri) ? EROFS : sqlite3_system_errno(db_)));
+                throw EDatabaseError(
+                    FolderErrorText("Não foi possível abrir o arquivo do banco de dados \"" + uri + "\"",
+                                    OnReadOnlyDisk(uri) ? EROFS : sqlite3_system_errno(db_)));
             if (r != SQLITE_DONE) sqliteFail(db_, Folder());
             // a page cache that holds a stand-in's working set (pages are taken only as needed); one
             // statement, the (plain) schema name quoted

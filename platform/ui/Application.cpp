@@ -125,8 +125,8 @@ std::string ExceptionMessage(const std::exception& e) {
         kind = r->ClassName();
     } else {
         int status = 0;
-        std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status),
-                                                    std::free);
+        std::unique_ptr<char, void (*)(void*)> name(
+            abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status), std::free);
         kind = status == 0 && name ? name.get() : typeid(e).name();
     }
     return "Ocorreu um erro do tipo " + kind + " sem descrição.";

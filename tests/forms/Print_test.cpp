@@ -348,7 +348,8 @@ TEST_F(PrintTest, ExportQuestionTakesTheDesktopsButtonTexts) {
                 return;
             }
             seen = true;
-            for (QAbstractButton* b : box->buttons()) shown << b->text();
+            for (QAbstractButton* b : box->buttons())
+                shown << b->text();
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == QString::fromUtf8("&Não")) b->click();
             if (box->isVisible()) box->reject();
@@ -756,7 +757,8 @@ TEST_F(PrintTest, WritesOnAReadOnlyDiskSayTheDiskIsReadOnly) {
     Rows q;
     Purchases(q, 5);
     auto expectReadOnly = [&](const std::string& told, const std::string& file) {
-        EXPECT_NE(told.find("O disco ou a pasta \"" + mnt.string() + "\" é somente leitura"), std::string::npos)
+        EXPECT_NE(told.find("O disco ou a pasta \"" + mnt.string() + "\" é somente leitura"),
+                  std::string::npos)
             << told;
         EXPECT_NE(told.find("\"" + file + "\""), std::string::npos) << told;
         EXPECT_EQ(told.find("permissão"), std::string::npos) << told;

@@ -16,8 +16,8 @@
 #include <QTimer>
 
 #include <functional>
-#include <stdexcept>
 #include <set>
+#include <stdexcept>
 
 using namespace frame;
 

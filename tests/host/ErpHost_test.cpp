@@ -178,9 +178,10 @@ TEST_F(ErpHost, PrintingWithoutAPrinterOrAFileSaysHowToPrintIntoAFile) {
     cups->OfferPrinter(false);
     const Result r = Run("--from 01/01/2024 --to 31/01/2024 --action imprime");
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_NE(r.err.find("erp-host: imprime: nenhuma impressora está configurada nesta máquina; para imprimir num "
-                         "arquivo PDF, use --out FILE"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find("erp-host: imprime: nenhuma impressora está configurada nesta máquina; para imprimir num "
+                   "arquivo PDF, use --out FILE"),
+        std::string::npos)
         << r.err;
     EXPECT_EQ((r.out + r.err).find("[janela]"), std::string::npos) << "no error window\n" << r.out;
     EXPECT_EQ(r.out.find("report totals"), std::string::npos) << r.out;

@@ -544,7 +544,8 @@ TEST(SqliteDriver, DatabaseOnAReadOnlyDiskIsToldAsSuch) {
         fs::create_directories(dir / folder);
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open((dir / folder / "VEN.db").c_str(), &db), SQLITE_OK);
-        if (std::string(folder) == "wal") sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        if (std::string(folder) == "wal")
+            sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(db, "CREATE TABLE ENTIDADE (NOME TEXT)", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
@@ -558,16 +559,18 @@ TEST(SqliteDriver, DatabaseOnAReadOnlyDiskIsToldAsSuch) {
         return std::string("(no error)");
     };
     const std::string readOnly = "o disco ou a pasta está montado somente para leitura. ";
-    EXPECT_EQ(messageOf([&] { OpenSqlite("RO_WAL", (dir / "wal").string()); }).rfind(
-                  "Não foi possível abrir o arquivo do banco de dados \"" + (dir / "wal" / "VEN.db").string() +
-                      "\": " + readOnly,
-                  0),
+    EXPECT_EQ(messageOf([&] { OpenSqlite("RO_WAL", (dir / "wal").string()); })
+                  .rfind("Não foi possível abrir o arquivo do banco de dados \"" +
+                             (dir / "wal" / "VEN.db").string() + "\": " + readOnly,
+                         0),
               0u);
     EXPECT_EQ(messageOf([&] {
-                  OpenSqlite("RO_PLAIN", (dir / "plain").string())->Execute("INSERT INTO VEN.ENTIDADE VALUES ('SOUZA')");
-              }).rfind("Não foi possível abrir ou gravar os arquivos do banco de dados da pasta \"" +
-                           (dir / "plain").string() + "\": " + readOnly,
-                       0),
+                  OpenSqlite("RO_PLAIN", (dir / "plain").string())
+                      ->Execute("INSERT INTO VEN.ENTIDADE VALUES ('SOUZA')");
+              })
+                  .rfind("Não foi possível abrir ou gravar os arquivos do banco de dados da pasta \"" +
+                             (dir / "plain").string() + "\": " + readOnly,
+                         0),
               0u);
 }
 

@@ -65,7 +65,8 @@ public:
     using SmallDisk::SmallDisk;
 
     bool Protect() {
-        if (::mount("zp-small", at_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) != 0) {
+        if (::mount("zp-small", at_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+                    nullptr) != 0) {
             why_ = std::strerror(errno);
             return false;
         }

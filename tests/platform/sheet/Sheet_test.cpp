@@ -320,7 +320,8 @@ TEST(SheetCause, TextsByErrno) {
     EXPECT_EQ(sheet::CauseText(EROFS, "/media/pen/x.xlsx"),
               "O disco ou a pasta \"/media/pen\" é somente leitura: não é possível gravar o arquivo "
               "\"/media/pen/x.xlsx\". Grave-o em outra pasta.");
-    EXPECT_EQ(sheet::CauseText(EISDIR, "/root/"), "\"/root/\" é uma pasta: informe o nome do arquivo a gravar.");
+    EXPECT_EQ(sheet::CauseText(EISDIR, "/root/"),
+              "\"/root/\" é uma pasta: informe o nome do arquivo a gravar.");
 }
 
 } // namespace
