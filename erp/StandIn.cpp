@@ -6,9 +6,13 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace erp {
 
@@ -128,14 +132,29 @@ std::shared_ptr<db::sqlite::SqliteConnection> Create(const db::AliasInfo& alias)
         db::sqlite::AddMemorySchemas(alias.path.substr(mem.size()), Schemas());
     } else {
         namespace fs = std::filesystem;
-        fs::create_directories(alias.path);
+        // The folder and each file that cannot be made are told in the driver's words, with the cause.
+        std::error_code ec;
+        fs::create_directories(alias.path, ec);
+        if (ec)
+            throw rtl::EInOutError(db::sqlite::FolderErrorText(
+                "Não foi possível criar a pasta do banco de dados \"" + alias.path + "\"", ec.value()));
         for (const auto& s : Schemas()) {
             fs::path file = fs::path(alias.path) / (s + ".db");
+            auto refused = [&](int err) {
+                return rtl::EInOutError(db::sqlite::FolderErrorText(
+                    "Não foi possível gravar o arquivo do banco de dados \"" + file.string() + "\"", err));
+            };
+            // Opened for writing first: SQLite falls back to reading, and its error number would then
+            // be that of the fallback, not why the file cannot be written.
+            const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            if (fd < 0) throw refused(errno);
+            ::close(fd);
             sqlite3* db = nullptr;
             int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+            const int err = db ? sqlite3_system_errno(db) : ENOMEM;
             if (rc == SQLITE_OK) sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
             sqlite3_close(db);
-            if (rc != SQLITE_OK) throw rtl::EInOutError("Cannot create file \"" + file.string() + "\"");
+            if (rc != SQLITE_OK) throw refused(err);
         }
     }
     auto c = Connect(alias, "ZEPRA");

@@ -156,7 +156,8 @@ void TF_Erro::Translate(QObject*, const std::exception& E) {
         ~Libera() { f = false; }
     } libera{emUso_};
     try {
-        const std::string mensagem = E.what();
+        // An error raised without a text still tells what it is.
+        const std::string mensagem = ui::ExceptionMessage(E);
         if (mensagem.find(kMarcaContabil) == std::string::npos)
             MostraErro(mensagem);
         else

@@ -40,7 +40,10 @@ bool EnsureDemoDatabase(const HostOptions& o) {
     std::filesystem::path folder(o.dbFolder);
     db::AliasInfo alias = Alias(o);
     if (std::filesystem::exists(folder / "ZEPRA.db", ec)) return false;
-    std::filesystem::create_directories(folder, ec);
+    // A folder that cannot be searched may hold a database: that is said, not created over.
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
+        throw rtl::EInOutError(db::sqlite::FolderErrorText(
+            "Não foi possível ler a pasta do banco de dados \"" + alias.path + "\"", ec.value()));
     auto c = erp::Create(alias);
     erp::DemoOptions demo;
     demo.orders = o.orders;

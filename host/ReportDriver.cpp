@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
@@ -29,6 +30,9 @@
 
 namespace host {
 namespace {
+
+const char* const kNoPrinter =
+    "nenhuma impressora está configurada nesta máquina; para imprimir num arquivo PDF, use --out FILE";
 
 template <class T> T* Child(QWidget* w, const char* name) {
     T* c = w ? w->findChild<T*>(QString::fromUtf8(name)) : nullptr;
@@ -135,6 +139,11 @@ private:
                     p->setOutputFileName(file);
                 });
                 out_.files.push_back(run_.output);
+            } else if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+                // Nowhere to print: the dialog would only offer a file it was never told.
+                out_.refusals.push_back(kNoPrinter);
+                pd->reject();
+                return;
             }
             pd->accept();
             // Its checks refused the file (their box was answered): the print is cancelled.

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include <unistd.h>
+
 namespace db::sqlite {
 
 namespace {
@@ -42,11 +44,18 @@ std::string SystemReason(int err) {
     case EROFS: return "o disco ou a pasta está montado somente para leitura";
     case ENOSPC: return "o disco está cheio";
     case ENOENT: return "o arquivo ou a pasta não existe";
+    case ENOTDIR: return "uma parte do caminho não é uma pasta";
     case EISDIR: return "no lugar do arquivo há uma pasta";
     case EMFILE:
     case ENFILE: return "há arquivos abertos demais";
     default: return err ? "erro do sistema " + std::to_string(err) : "motivo não informado pelo sistema";
     }
+}
+
+// A file or folder on a disk mounted read-only. SQLite opens a file it cannot write for reading
+// instead, and its error number is then that of the fallback: the system tells the real cause.
+bool OnReadOnlyDisk(const std::string& path) {
+    return !path.empty() && ::access(path.c_str(), W_OK) != 0 && errno == EROFS;
 }
 
 // What the user reads for a failure: SQLite's texts for what the user can set right (a search text
@@ -63,8 +72,9 @@ std::string ErrorText(sqlite3* db, const std::string& folder) {
     }
     if (code == SQLITE_CANTOPEN || code == SQLITE_READONLY) {
         const std::string where = folder.empty() ? "do banco de dados" : "da pasta \"" + folder + "\"";
-        const std::string reason = code == SQLITE_READONLY ? "os arquivos ou a pasta só podem ser lidos"
-                                                           : SystemReason(sqlite3_system_errno(db));
+        const std::string reason = OnReadOnlyDisk(folder)    ? SystemReason(EROFS)
+                                   : code == SQLITE_READONLY ? "os arquivos ou a pasta só podem ser lidos"
+                                                             : SystemReason(sqlite3_system_errno(db));
         return "Não foi possível abrir ou gravar os arquivos do banco de dados " + where + ": " + reason + ". " +
                kFolderAdvice;
     }
@@ -336,6 +346,10 @@ void resultOf(sqlite3_context* ctx, const rtl::Variant& r) {
 
 } // namespace
 
+std::string FolderErrorText(const std::string& what, int err) {
+    return what + ": " + SystemReason(err) + ". " + kFolderAdvice;
+}
+
 struct SqliteConnection::RoutineEntry {
     SqliteConnection* conn;
     Routine fn;
@@ -427,8 +441,8 @@ SqliteConnection::SqliteConnection(const rtl::TStringList& params, const AliasIn
                 if (e.is_regular_file() && e.path().extension() == ".db") files.push_back(e.path());
             // A folder that cannot be listed has no schemas to offer: that is said, not skipped.
             if (ec)
-                throw EDatabaseError("Não foi possível ler a pasta do banco de dados \"" + alias_.path + "\": " +
-                                     SystemReason(ec.value()) + ". " + kFolderAdvice);
+                throw EDatabaseError(FolderErrorText(
+                    "Não foi possível ler a pasta do banco de dados \"" + alias_.path + "\"", ec.value()));
             std::sort(files.begin(), files.end());
             for (const auto& f : files) {
                 // The file's stem is the schema's name: only a plain name is taken.
@@ -447,8 +461,9 @@ SqliteConnection::SqliteConnection(const rtl::TStringList& params, const AliasIn
             int r = sqlite3_step(st);
             sqlite3_finalize(st);
             if (r != SQLITE_DONE && (sqlite3_extended_errcode(db_) & 0xFF) == SQLITE_CANTOPEN)
-                throw EDatabaseError("Não foi possível abrir o arquivo do banco de dados \"" + uri + "\": " +
-                                     SystemReason(sqlite3_system_errno(db_)) + ". " + kFolderAdvice);
+                throw EDatabaseError(
+                    FolderErrorText("Não foi possível abrir o arquivo do banco de dados \"" + uri + "\"",
+                                    OnReadOnlyDisk(uri) ? EROFS : sqlite3_system_errno(db_)));
             if (r != SQLITE_DONE) sqliteFail(db_, Folder());
             // a page cache that holds a stand-in's working set (pages are taken only as needed); one
             // statement, the (plain) schema name quoted

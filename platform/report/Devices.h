@@ -34,7 +34,7 @@ void SetPdfFileWrite(TFileWriteFn fn);
 // Prints onto a printer set up by the caller (the print dialog's page range is honoured). A printer
 // set to print into a PDF file writes it as PrintToPdf does, complete or not at all: an existing
 // file is replaced only by a complete one; sheet::EWriteError with the cause in the user's words
-// (disk full, folder missing, no permission) naming the file chosen.
+// (disk full, folder missing, no permission, read-only disk) naming the file chosen.
 int PrintToPrinter(TppReport& report, QPrinter& printer);
 
 // Prepares a printer for the report: paper, orientation, document name, copies, printer name.

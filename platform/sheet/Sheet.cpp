@@ -36,8 +36,14 @@ std::string CauseText(int err, const std::string& fileName) {
         return "A pasta \"" + folderOf(fileName) + "\" não existe.";
     case EACCES:
     case EPERM:
-    case EROFS:
         return "Sem permissão para gravar na pasta \"" + folderOf(fileName) + "\".";
+    case EROFS:
+        // A write-protected stick or a share mounted read-only: the permissions are not the cause.
+        return "O disco ou a pasta \"" + folderOf(fileName) +
+               "\" é somente leitura: não é possível gravar o arquivo \"" + fileName +
+               "\". Grave-o em outra pasta.";
+    case EISDIR:
+        return "\"" + fileName + "\" é uma pasta: informe o nome do arquivo a gravar.";
     case ENOSPC:
     case EDQUOT:
         return "Não há espaço suficiente no disco para gravar o arquivo \"" + fileName + "\".";

@@ -16,7 +16,8 @@ struct lxw_format;
 
 namespace sheet {
 
-// A workbook could not be written; the message tells why (folder missing, no permission, disk full).
+// A workbook could not be written; the message tells why (folder missing, no permission, read-only
+// disk, disk full).
 class EWriteError : public rtl::Exception {
 public:
     using rtl::Exception::Exception;

@@ -7,6 +7,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include <cxxabi.h>
 
 #include <QApplication>
 #include <QCursor>
@@ -108,12 +113,27 @@ void TApplication::HandleException(QObject* sender, const std::exception& e) noe
     try {
         ShowException(e);
     } catch (...) {
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "%s\n", ExceptionMessage(e).c_str());
     }
 }
 
+std::string ExceptionMessage(const std::exception& e) {
+    std::string msg = e.what() ? e.what() : "";
+    if (msg.find_first_not_of(" \t\r\n") != std::string::npos) return msg;
+    std::string kind;
+    if (const auto* r = dynamic_cast<const rtl::Exception*>(&e)) {
+        kind = r->ClassName();
+    } else {
+        int status = 0;
+        std::unique_ptr<char, void (*)(void*)> name(
+            abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status), std::free);
+        kind = status == 0 && name ? name.get() : typeid(e).name();
+    }
+    return "Ocorreu um erro do tipo " + kind + " sem descrição.";
+}
+
 void TApplication::ShowException(const std::exception& e) {
-    std::string msg = e.what();
+    std::string msg = ExceptionMessage(e);
     if (!msg.empty() && static_cast<unsigned char>(msg.back()) > '.') msg += '.';
     MessageBox(msg, Title.empty() ? DialogTitle(TMsgDlgType::mtError) : Title, MB_OK | MB_ICONSTOP);
 }

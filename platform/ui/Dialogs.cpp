@@ -7,6 +7,8 @@
 #include <utility>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -18,14 +20,36 @@ struct ButtonInfo {
     TMsgDlgBtn Button;
     int Result;
     const char* Key;
+    // The desktop's standard button of the system box, and Qt's own text of it.
+    QDialogButtonBox::StandardButton Standard;
+    const char* QtText;
 };
 // Display order of the standard boxes.
 constexpr ButtonInfo kButtons[] = {
-    {mbYes, mrYes, "Yes"},           {mbNo, mrNo, "No"},         {mbOK, mrOk, "OK"},
-    {mbCancel, mrCancel, "Cancel"},  {mbAbort, mrAbort, "Abort"}, {mbRetry, mrRetry, "Retry"},
-    {mbIgnore, mrIgnore, "Ignore"},  {mbAll, mrAll, "All"},       {mbNoToAll, mrNoToAll, "No To All"},
-    {mbYesToAll, mrYesToAll, "Yes To All"}, {mbHelp, mrNone, "Help"},
+    {mbYes, mrYes, "Yes", QDialogButtonBox::Yes, "&Yes"},
+    {mbNo, mrNo, "No", QDialogButtonBox::No, "&No"},
+    {mbOK, mrOk, "OK", QDialogButtonBox::Ok, "OK"},
+    {mbCancel, mrCancel, "Cancel", QDialogButtonBox::Cancel, "Cancel"},
+    {mbAbort, mrAbort, "Abort", QDialogButtonBox::Abort, "Abort"},
+    {mbRetry, mrRetry, "Retry", QDialogButtonBox::Retry, "Retry"},
+    {mbIgnore, mrIgnore, "Ignore", QDialogButtonBox::Ignore, "Ignore"},
+    {mbAll, mrAll, "All", QDialogButtonBox::NoButton, nullptr},
+    {mbNoToAll, mrNoToAll, "No To All", QDialogButtonBox::NoToAll, "N&o to All"},
+    {mbYesToAll, mrYesToAll, "Yes To All", QDialogButtonBox::YesToAll, "Yes to &All"},
+    {mbHelp, mrNone, "Help", QDialogButtonBox::Help, "Help"},
 };
+
+// The system box speaks the desktop's language: its buttons carry the texts the desktop gives its
+// standard buttons (through Qt's catalogue of that language, when one is loaded), not the
+// translation table of the module's windows.
+std::string systemButtonCaption(const ButtonInfo& b) {
+    if (b.Standard == QDialogButtonBox::NoButton) return DialogCaption(b.Key);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        QDialogButtonBox box;
+        if (QPushButton* button = box.addButton(b.Standard)) return S(button->text());
+    }
+    return S(QCoreApplication::translate("QPlatformTheme", b.QtText));
+}
 
 int defaultResultOf(TMsgDlgButtons b) {
     if (b & mbOK) return mrOk;
@@ -85,7 +109,7 @@ int TMessageService::Show(TShownMessage msg) {
     for (const auto& i : kButtons)
         if (msg.Buttons & i.Button) {
             msg.Results.push_back(i.Result);
-            msg.ButtonCaptions.push_back(ButtonCaption(i.Button));
+            msg.ButtonCaptions.push_back(msg.System ? systemButtonCaption(i) : ButtonCaption(i.Button));
         }
     // The system box shows Retry before Cancel.
     if (msg.System && msg.Buttons == (mbRetry | mbCancel)) {

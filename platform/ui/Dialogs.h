@@ -1,6 +1,8 @@
 #pragma once
 // The message-box service: every warning, information, error and confirmation box of the module goes
-// through it. Titles and button captions follow the active language of the translation dispatcher.
+// through it. The windows' own boxes (MessageDlg) take their titles and button captions from the
+// active language of the translation dispatcher; the system box (MessageBox) takes the desktop's
+// standard button texts, in the language of the Qt catalogue loaded.
 // Tests install a responder (TScriptedResponder) that answers the boxes and records what was shown.
 #include <deque>
 #include <functional>
@@ -44,7 +46,7 @@ struct TShownMessage {
     std::string Text;
     TMsgDlgButtons Buttons = mbOK;
     std::vector<int> Results;                 // one per button, in display order
-    std::vector<std::string> ButtonCaptions;  // same order, in the active language
+    std::vector<std::string> ButtonCaptions;  // same order, as shown
     int DefaultResult = mrOk;                 // the default button's result
     bool System = false;                      // a system box (MessageBox) rather than MessageDlg
 };
@@ -72,7 +74,8 @@ private:
 // "Information", "Confirm"; mtCustom: the application title) in the active language.
 int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons, int helpCtx = 0);
 void ShowMessage(const std::string& msg);
-// The system box: caller's title (".:: Processo Concluído ::."), flags for buttons, icon and default.
+// The system box: caller's title (".:: Processo Concluído ::."), flags for buttons, icon and default;
+// the buttons read as the desktop's standard buttons ("&Sim", "&Não" under Qt's Brazilian catalogue).
 int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
 
 // Title and button captions the service uses, in the active language.

@@ -17,9 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <QImage>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QPrinter>
 #include <QStyle>
 #include <QTimer>
 
@@ -318,6 +323,51 @@ TEST_F(PrintTest, SpreadsheetExportReadsBackTypedCellsAndOffersToOpenIt) {
     EXPECT_EQ(c.count("B3"), 0u) << "Null is an empty cell";
     EXPECT_EQ(c["A3"].Text, "2");
     EXPECT_EQ(entries(), std::vector<std::string>{"compras.xlsx"}) << "no temporary file left";
+}
+
+// The export's question is a system box: it speaks the desktop's language, its buttons reading as
+// the desktop's standard buttons under Qt's Brazilian catalogue, in the box shown and in what the
+// responder sees; the windows' own boxes keep the captions of their translation table.
+TEST_F(PrintTest, ExportQuestionTakesTheDesktopsButtonTexts) {
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_pt_BR.qm"))
+        GTEST_SKIP() << "Qt's Brazilian catalogue is not installed";
+    ASSERT_TRUE(ui::LoadQtTranslations(1));
+    struct Unload {
+        ~Unload() { ui::UnloadQtTranslations(); }
+    } unload;
+    Rows q;
+    Purchases(q, 1);
+    auto f = ui::NewForm<TF_Print_Form5>();
+    QStringList shown;
+    bool seen = false;
+    std::function<void(int)> answer = [&](int tries) {
+        QTimer::singleShot(10, [&, tries] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                if (tries > 0) answer(tries - 1);
+                return;
+            }
+            seen = true;
+            for (QAbstractButton* b : box->buttons())
+                shown << b->text();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QString::fromUtf8("&Não")) b->click();
+            if (box->isVisible()) box->reject();
+        });
+    };
+    answer(200);
+    f->exportar_excel2(&q, path("sim.xlsx"));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(shown, QStringList({"&Sim", QString::fromUtf8("&Não")}));
+    EXPECT_TRUE(launches.empty()) << "answered Não: the sheet is not opened";
+
+    ui::TScriptedResponder boxes({ui::IDNO});
+    f->exportar_excel2(&q, path("outra.xlsx"));
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.Last().System);
+    EXPECT_EQ(boxes.Last().ButtonCaptions, (std::vector<std::string>{"&Sim", "&Não"}));
+    ui::MessageDlg("?", ui::TMsgDlgType::mtConfirmation, ui::mbYesNo | ui::mbCancel);
+    EXPECT_EQ(boxes.Last().ButtonCaptions, (std::vector<std::string>{"&Yes", "&No", "Cancel"}));
 }
 
 // Every column is as wide as its heading and its widest value, so that the office suites show
@@ -705,16 +755,24 @@ void ExpectIncompletePdfRefused(TF_Print_Form5& f, rpt::TppReport& r, const fs::
 TEST_F(PrintTest, PdfExportThatTheDiskDoesNotTakeIsAnErrorAndKeepsTheOldFile) {
     auto f = ui::NewForm<TF_Print_Form5>();
     auto r = SmallReport();
-    size_t written = 0;
-    rpt::SetPdfFileWrite([&](int fd, const char* data, unsigned long n) -> long {
-        if (written + n > 2000) {
-            errno = ENOSPC;
-            return -1;
-        }
-        written += n;
-        return ::write(fd, data, n);
-    });
-    ExpectIncompletePdfRefused(*f, *r, dir, "espaço");
+    // A full disk, and a stick whose write protection is switched on midway.
+    const struct {
+        int error;
+        const char* cause;
+    } cases[] = {{ENOSPC, "espaço"}, {EROFS, "é somente leitura"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        size_t written = 0;
+        rpt::SetPdfFileWrite([&](int fd, const char* data, unsigned long n) -> long {
+            if (written + n > 2000) {
+                errno = c.error;
+                return -1;
+            }
+            written += n;
+            return ::write(fd, data, n);
+        });
+        ExpectIncompletePdfRefused(*f, *r, dir, c.cause);
+    }
     rpt::SetPdfFileWrite(nullptr);
 }
 
@@ -739,6 +797,59 @@ TEST_F(PrintTest, ExportsOnAFullFileSystemAreErrorsNamingTheChosenFile) {
     EXPECT_EQ(boxes.Last().Text.rfind("Erro ao Gerar Arquivo! ", 0), 0u);
     EXPECT_NE(boxes.Last().Text.find("\"" + sheet + "\""), std::string::npos) << boxes.Last().Text;
     EXPECT_FALSE(fs::exists(sheet));
+}
+
+// A disk mounted read-only: every export and the print into a file say that the disk or folder is
+// read-only (not a permission to check), for a new file and for one that is there; nothing changes.
+TEST_F(PrintTest, WritesOnAReadOnlyDiskSayTheDiskIsReadOnly) {
+    fulldisk::ReadOnlyDisk disk(dir / "ro");
+    if (!disk.Valid()) GTEST_SKIP() << "cannot mount a small file system here: " << disk.Why();
+    const fs::path mnt = disk.Path();
+    for (const char* n : {"velho.pdf", "velho.xlsx"})
+        std::ofstream(mnt / n) << "old";
+    ASSERT_TRUE(disk.Protect()) << disk.Why();
+    auto f = ui::NewForm<TF_Print_Form5>();
+    auto r = SmallReport();
+    Rows q;
+    Purchases(q, 5);
+    auto expectReadOnly = [&](const std::string& told, const std::string& file) {
+        EXPECT_NE(told.find("O disco ou a pasta \"" + mnt.string() + "\" é somente leitura"),
+                  std::string::npos)
+            << told;
+        EXPECT_NE(told.find("\"" + file + "\""), std::string::npos) << told;
+        EXPECT_EQ(told.find("permissão"), std::string::npos) << told;
+    };
+    for (const char* name : {"novo", "velho"}) {
+        SCOPED_TRACE(name);
+        const std::string pdf = (mnt / (std::string(name) + ".pdf")).string();
+        const std::string xlsx = (mnt / (std::string(name) + ".xlsx")).string();
+        ui::TScriptedResponder boxes({ui::mrYes, ui::mrYes});
+        try {
+            f->exportar_pdf(r.get(), pdf);
+            ADD_FAILURE() << "no error";
+        } catch (const rtl::Exception& e) {
+            expectReadOnly(e.what(), pdf);
+        }
+        boxes.Clear();
+        f->exportar_excel2(&q, xlsx);
+        ASSERT_GE(boxes.Count(), 1);
+        EXPECT_EQ(boxes.Last().Text.rfind("Erro ao Gerar Arquivo! ", 0), 0u);
+        expectReadOnly(boxes.Last().Text, xlsx);
+        // Printing into a file, as the print dialog sets the printer up for it.
+        QPrinter printer(QPrinter::HighResolution);
+        rpt::SetupPrinter(*r, printer);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        try {
+            rpt::PrintToPrinter(*r, printer);
+            ADD_FAILURE() << "no error";
+        } catch (const rtl::Exception& e) {
+            expectReadOnly(e.what(), pdf);
+        }
+    }
+    EXPECT_EQ(read(mnt / "velho.pdf"), "old");
+    EXPECT_EQ(read(mnt / "velho.xlsx"), "old");
+    EXPECT_FALSE(fs::exists(mnt / "novo.pdf"));
 }
 
 TEST_F(PrintTest, AutomationWriterKeepsCodesAsTextAndChecksTheColumnCount) {

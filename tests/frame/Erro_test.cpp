@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <set>
+#include <stdexcept>
 
 using namespace frame;
 
@@ -149,6 +150,34 @@ TEST_F(ErroTest, ShowsTheErpWordingAndKeepsTheTechnicalMessage) {
         EXPECT_EQ(F_Erro->ModalResult(), ui::mrOk);
         EXPECT_EQ(db_->Count("zepra_fis.inconsistencia_pendente"), 1) << "no accounting block ran";
         db_->Exec("delete from zepra_fis.inconsistencia_pendente");
+    }
+    EXPECT_EQ(boxes_.Count(), 0);
+}
+
+// An error raised without a text: the window names its kind and says it came without a
+// description, on the screen and in the technical message that is copied.
+TEST_F(ErroTest, AnErrorWithoutATextShowsItsKind) {
+    struct Case {
+        std::function<void()> raise;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {[] { throw rtl::EDatabaseError(""); }, "EDatabaseError"},
+        {[] { throw rtl::EConvertError(" \r\n\t"); }, "EConvertError"},
+        {[] { throw std::runtime_error(""); }, "std::runtime_error"},
+    };
+    for (const auto& c : cases) {
+        std::string memo;
+        ModalWatcher w([&](ui::TForm&) { memo = F_Erro->Memo1->Text(); });
+        try {
+            c.raise();
+        } catch (const std::exception& e) {
+            F_Erro->Translate(nullptr, e);
+        }
+        const std::string expected = std::string("Ocorreu um erro do tipo ") + c.kind + " sem descrição.";
+        EXPECT_EQ(w.Shown, std::vector<std::string>{"TF_Erro"}) << c.kind;
+        EXPECT_EQ(memo, expected);
+        EXPECT_EQ(F_Erro->MensagemTecnica(), expected);
     }
     EXPECT_EQ(boxes_.Count(), 0);
 }

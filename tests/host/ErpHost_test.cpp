@@ -221,6 +221,99 @@ TEST_F(ErpHost, PrintingIntoAFileWritesItWithOrWithoutAPrinter) {
     cups->OfferPrinter(false);
 }
 
+// Printing without a file on a machine without a printer: the host says that no printer is set up and
+// how to print into a file, and exits 1 (not a system text about a folder the user never named).
+TEST_F(ErpHost, PrintingWithoutAPrinterOrAFileSaysHowToPrintIntoAFile) {
+    ASSERT_TRUE(cups->Valid());
+    cups->OfferPrinter(false);
+    const Result r = Run("--from 01/01/2024 --to 31/01/2024 --action imprime");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(
+        r.err.find("erp-host: imprime: nenhuma impressora está configurada nesta máquina; para imprimir num "
+                   "arquivo PDF, use --out FILE"),
+        std::string::npos)
+        << r.err;
+    EXPECT_EQ((r.out + r.err).find("[janela]"), std::string::npos) << "no error window\n" << r.out;
+    EXPECT_EQ(r.out.find("report totals"), std::string::npos) << r.out;
+    ExpectReleased(r);
+}
+
+// A read-only disk: printing into a file and the preview's picture say that the disk or folder is
+// read-only, not that a permission is missing (a small tmpfs mounted read-only, root only).
+TEST_F(ErpHost, ReadOnlyDiskIsToldAsSuch) {
+    fulldisk::ReadOnlyDisk disk(dir / "protegido");
+    if (!disk.Valid()) GTEST_SKIP() << "cannot mount a small file system here: " << disk.Why();
+    ASSERT_TRUE(disk.Protect()) << disk.Why();
+    const std::string printed = (disk.Path() / "impresso.pdf").string();
+    const std::string prefix = (disk.Path() / "tela").string();
+    for (const std::string& options :
+         {"--action imprime --out '" + printed + "'", "--action visualiza --png '" + prefix + "'"}) {
+        const Result r = Run("--from 01/01/2024 --to 31/01/2024 " + options);
+        EXPECT_EQ(r.status, 1) << options << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find("O disco ou a pasta \"" + disk.Path().string() + "\" é somente leitura"),
+                  std::string::npos)
+            << options << "\n"
+            << r.err;
+        EXPECT_EQ(r.err.find("permissão"), std::string::npos) << options << "\n" << r.err;
+        ExpectReleased(r);
+    }
+}
+
+// A demo database that cannot be made where --db says: told in the module's words, naming the folder
+// or file and the cause, never a library's English text. The read-only cases need a mount (root), the
+// unreadable folder an unprivileged user (run as one when root can switch to it).
+TEST_F(ErpHost, DemoDatabaseThatCannotBeMadeIsToldInTheModulesWords) {
+    struct Case {
+        std::string folder, told, runAs;
+    };
+    std::vector<Case> cases;
+    std::ofstream(File("arquivo")) << "x";
+    cases.push_back({File("arquivo") + "/db",
+                     "Não foi possível criar a pasta do banco de dados \"" + File("arquivo") +
+                         "/db\": uma parte do caminho não é uma pasta",
+                     ""});
+    fulldisk::ReadOnlyDisk disk(dir / "ro-db");
+    if (disk.Valid()) {
+        fs::create_directories(disk.Path() / "vazia");
+        if (disk.Protect()) {
+            const std::string ro = disk.Path().string();
+            cases.push_back({ro + "/nova",
+                             "Não foi possível criar a pasta do banco de dados \"" + ro +
+                                 "/nova\": o disco ou a pasta está montado somente para leitura",
+                             ""});
+            cases.push_back({ro + "/vazia",
+                             "Não foi possível gravar o arquivo do banco de dados \"" + ro +
+                                 "/vazia/ZEPRA.db\": o disco ou a pasta está montado somente para leitura",
+                             ""});
+        }
+    }
+    // A folder that holds a database and may not be searched.
+    const fs::path closed = dir / "fechada";
+    fs::create_directories(closed);
+    std::ofstream(closed / "ZEPRA.db").close();
+    std::string runAs;
+    if (::geteuid() == 0) {
+        if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") == 0 &&
+            ::chown(closed.c_str(), 65534, 65534) == 0)
+            runAs = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    }
+    fs::permissions(closed, fs::perms::owner_read | fs::perms::owner_write);
+    if (::geteuid() != 0 || !runAs.empty())
+        cases.push_back({closed.string(),
+                         "Não foi possível ler a pasta do banco de dados \"" + closed.string() +
+                             "\": o usuário do sistema não tem permissão de acesso",
+                         runAs});
+    for (const Case& c : cases) {
+        const Result r = Run("--db '" + c.folder + "' --sync-only", c.runAs);
+        EXPECT_EQ(r.status, 1) << c.folder << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find("erp-host: " + c.told), std::string::npos) << c.folder << "\n" << r.err;
+        EXPECT_EQ(r.err.find("filesystem error"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Cannot create"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("demo database created"), std::string::npos) << r.out;
+    }
+    fs::permissions(closed, fs::perms::owner_all);
+}
+
 // On a disk that is full, printing into a file and the preview's picture fail with the cause, leave
 // no broken file and exit 1 (a small tmpfs, root only).
 TEST_F(ErpHost, FullDiskFailsPrintingAndThePictureWithTheCause) {

@@ -4,8 +4,11 @@
 #include "platform/db/OdbcDriver.h"
 #include "platform/db/SqliteDriver.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/platform/sheet/FullDisk.h"
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <functional>
@@ -527,6 +530,48 @@ TEST(SqliteDriver, ErrorsTheUserCanSetRightSayWhatToDo) {
     EXPECT_EQ(lines[2], "Não foi possível abrir ou gravar os arquivos do banco de dados da pasta \"" + dir.string() +
                             "\": os arquivos ou a pasta só podem ser lidos. " + advice);
     fs::remove_all(dir);
+}
+
+// A database folder on a disk mounted read-only (a small tmpfs, root only): opening a file that needs
+// its journal beside it and writing a plain one both say that the disk or folder is read-only, not
+// that a file is missing or may only be read.
+TEST(SqliteDriver, DatabaseOnAReadOnlyDiskIsToldAsSuch) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("zdb_ro_" + std::to_string(getpid()));
+    fulldisk::ReadOnlyDisk disk(dir);
+    if (!disk.Valid()) GTEST_SKIP() << "cannot mount a small file system here: " << disk.Why();
+    for (const char* folder : {"wal", "plain"}) {
+        fs::create_directories(dir / folder);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir / folder / "VEN.db").c_str(), &db), SQLITE_OK);
+        if (std::string(folder) == "wal")
+            sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "CREATE TABLE ENTIDADE (NOME TEXT)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    ASSERT_TRUE(disk.Protect()) << disk.Why();
+    auto messageOf = [](const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const EDatabaseError& e) {
+            return e.Message;
+        }
+        return std::string("(no error)");
+    };
+    const std::string readOnly = "o disco ou a pasta está montado somente para leitura. ";
+    EXPECT_EQ(messageOf([&] { OpenSqlite("RO_WAL", (dir / "wal").string()); })
+                  .rfind("Não foi possível abrir o arquivo do banco de dados \"" +
+                             (dir / "wal" / "VEN.db").string() + "\": " + readOnly,
+                         0),
+              0u);
+    EXPECT_EQ(messageOf([&] {
+                  OpenSqlite("RO_PLAIN", (dir / "plain").string())
+                      ->Execute("INSERT INTO VEN.ENTIDADE VALUES ('SOUZA')");
+              })
+                  .rfind("Não foi possível abrir ou gravar os arquivos do banco de dados da pasta \"" +
+                             (dir / "plain").string() + "\": " + readOnly,
+                         0),
+              0u);
 }
 
 TEST(SqliteDriver, TextAfterTheStatementIsRefused) {

@@ -1,7 +1,6 @@
 #pragma once
-// A small file system that is full, for tests of writing on a full disk: a tmpfs mounted on a folder
-// (root only; Valid() is false where mounting is impossible, and the test skips) and filled to the
-// last byte, so that a file can still be created but takes no data. Unmounted when it goes.
+// Small file systems for tests of writing where the disk refuses: one that is full, one that is
+// mounted read-only.
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -13,25 +12,38 @@
 
 namespace fulldisk {
 
-class FullDisk {
+// A small tmpfs mounted on a folder (root only; Valid() is false where mounting is impossible, and
+// the test skips). Unmounted when it goes.
+class SmallDisk {
 public:
-    explicit FullDisk(std::filesystem::path at) : at_(std::move(at)) {
+    explicit SmallDisk(std::filesystem::path at) : at_(std::move(at)) {
         std::filesystem::create_directories(at_);
-        if (::mount("zp-full", at_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0700") != 0) {
+        if (::mount("zp-small", at_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0700") != 0) {
             why_ = std::strerror(errno);
             return;
         }
         mounted_ = true;
     }
-    ~FullDisk() {
+    ~SmallDisk() {
         if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
     }
-    FullDisk(const FullDisk&) = delete;
-    FullDisk& operator=(const FullDisk&) = delete;
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
 
     bool Valid() const { return mounted_; }
     const std::string& Why() const { return why_; }
     const std::filesystem::path& Path() const { return at_; }
+
+protected:
+    std::filesystem::path at_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
+// A disk that is full: filled to the last byte, so that a file can still be created but takes no data.
+class FullDisk : public SmallDisk {
+public:
+    using SmallDisk::SmallDisk;
 
     // Takes every free byte; files already there stay as they are.
     bool Fill() const {
@@ -44,11 +56,22 @@ public:
         ::close(fd);
         return true;
     }
+};
 
-private:
-    std::filesystem::path at_;
-    bool mounted_ = false;
-    std::string why_;
+// A write-protected disk (a locked stick, a share mounted read-only): the test puts its files on it,
+// then Protect mounts it read-only, so that every write fails with EROFS whatever the permissions.
+class ReadOnlyDisk : public SmallDisk {
+public:
+    using SmallDisk::SmallDisk;
+
+    bool Protect() {
+        if (::mount("zp-small", at_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
+                    nullptr) != 0) {
+            why_ = std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
 };
 
 } // namespace fulldisk

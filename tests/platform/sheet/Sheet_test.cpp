@@ -361,6 +361,12 @@ TEST(SheetCause, TextsByErrno) {
     EXPECT_EQ(sheet::CauseText(EACCES, "/a/x.xlsx"), "Sem permissão para gravar na pasta \"/a\".");
     EXPECT_EQ(sheet::CauseText(ENOSPC, "x.xlsx"),
               "Não há espaço suficiente no disco para gravar o arquivo \"x.xlsx\".");
+    // A read-only disk is no question of permissions; a folder named as the file is no system text.
+    EXPECT_EQ(sheet::CauseText(EROFS, "/media/pen/x.xlsx"),
+              "O disco ou a pasta \"/media/pen\" é somente leitura: não é possível gravar o arquivo "
+              "\"/media/pen/x.xlsx\". Grave-o em outra pasta.");
+    EXPECT_EQ(sheet::CauseText(EISDIR, "/root/"),
+              "\"/root/\" é uma pasta: informe o nome do arquivo a gravar.");
 }
 
 } // namespace

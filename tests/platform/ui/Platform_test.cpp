@@ -64,6 +64,8 @@ TEST(MessageService, TitlesAndButtonCaptionsFollowTheActiveLanguage) {
 TEST(MessageService, SystemBoxKeepsItsTitleAndMapsFlags) {
     TsiLangDispatcher dispatcher;
     dispatcher.SetActiveLanguage(2);
+    // Without a Qt catalogue the desktop's buttons read in Qt's English, whatever the module's language.
+    UnloadQtTranslations();
     TScriptedResponder r({IDNO});
     const int answer = MessageBox("Exportação concluída!", ".:: Processo Concluído ::.", MB_ICONQUESTION | MB_YESNO);
     EXPECT_EQ(answer, IDNO);
@@ -72,13 +74,25 @@ TEST(MessageService, SystemBoxKeepsItsTitleAndMapsFlags) {
     EXPECT_EQ(m.Title, ".:: Processo Concluído ::.");
     EXPECT_EQ(m.Type, TMsgDlgType::mtConfirmation);
     EXPECT_EQ(m.Buttons, mbYesNo);
-    EXPECT_EQ(m.ButtonCaptions, (std::vector<std::string>{"&Sí", "&No"}));
+    EXPECT_EQ(m.ButtonCaptions, (std::vector<std::string>{"&Yes", "&No"}));
     // Without a script the default button answers; MB_DEFBUTTON2 picks the second one.
     EXPECT_EQ(MessageBox("x", "t", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2), IDNO);
     EXPECT_EQ(r.Last().Type, TMsgDlgType::mtWarning);
     EXPECT_EQ(MessageBox("x", "t", MB_OK | MB_ICONINFORMATION), IDOK);
     EXPECT_EQ(MessageBox("x", "t", MB_RETRYCANCEL), IDRETRY);
     EXPECT_EQ(r.Last().Results, (std::vector<int>{IDRETRY, IDCANCEL}));
+}
+
+// The default exception box, before the error window handles errors: an error raised without a
+// text names its kind instead of opening an empty box; one with a text keeps it.
+TEST(MessageService, DefaultExceptionBoxNamesAnErrorWithoutAText) {
+    TScriptedResponder r;
+    Application().HandleException(nullptr, rtl::EInOutError(""));
+    ASSERT_EQ(r.Count(), 1);
+    EXPECT_EQ(r.Last().Text, "Ocorreu um erro do tipo EInOutError sem descrição.");
+    EXPECT_EQ(r.Last().Type, TMsgDlgType::mtError);
+    Application().HandleException(nullptr, rtl::EInOutError("Disco cheio"));
+    EXPECT_EQ(r.Last().Text, "Disco cheio.");
 }
 
 TEST(MessageService, ResponderIsRestoredWhenTheScriptEnds) {
