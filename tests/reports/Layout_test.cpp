@@ -304,9 +304,12 @@ TEST(ReportLayout, NumbersPrintedSmallerKeepTheirRowsBaseline) {
     for (const rpt::TPageText* t : RowAt(page, note->Y))
         EXPECT_NEAR(Baseline(*l.Measurer, page, *t), Baseline(*l.Measurer, page, *order), 1e-9) << t->Text;
 
+    // Drawn without the rules, whose ink would lie in the boxes too.
+    rpt::TPage texts = page;
+    std::erase_if(texts.Items, [](const rpt::TPageItem& i) { return !std::holds_alternative<rpt::TPageText>(i); });
     for (const double dpi : {96.0, 600.0}) {
         const double top = note->Y - 1;
-        const QImage img = Strip(page, dpi, top, note->H + 2);
+        const QImage img = Strip(texts, dpi, top, note->H + 2);
         const int a = InkBottom(img, dpi, top, *order), b = InkBottom(img, dpi, top, *note);
         ASSERT_GT(a, 0);
         EXPECT_LE(std::abs(a - b), 1) << "at " << dpi << " dpi: the note's digits end at " << b
