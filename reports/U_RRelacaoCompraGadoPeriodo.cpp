@@ -226,8 +226,8 @@ TLayoutCompraGado MontaLayoutCompraGado(rpt::TppReport& r) {
     // for it at 10 pt (from page 100 on) is printed smaller, never over the label.
     constexpr double pagLeft = 183.16, pagWidth = 8.6, pageNoLeft = 191.9;
     Text<rpt::TppLabel>(f, "ppLabel5", pagLeft, 0.6, pagWidth, 4.2, 10).Caption = "Pag.:";
-    auto& page = Text<rpt::TppSystemVariable>(f, "ppSystemVariable2", pageNoLeft, 0.6, W - pageNoLeft, 4.2, 10, false,
-                                              false, R);
+    auto& page = Text<rpt::TppSystemVariable>(f, "ppSystemVariable2", pageNoLeft, 0.6, W - pageNoLeft, 4.2,
+                                              10, false, false, R);
     page.VarType = rpt::TppVarType::vtPageNo;
     page.MinFontSize = kMenorFonteNumero;
 

@@ -33,7 +33,8 @@ std::string PrintedText(std::string text, bool oneLine) {
     auto control = [&](size_t i) -> size_t { // bytes of the control character at i, 0 for none
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x20 || c == 0x7F) return 1;
-        if (c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80) return 2;
+        if (c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80)
+            return 2;
         return 0;
     };
     size_t i = 0;
@@ -157,8 +158,9 @@ TTextMeasurer& TPaginator::Measurer() {
     return *measurer_;
 }
 
-bool TPaginator::NeedsClip(bool clip, bool wrap, const TReportFont& font, TAlignment align, const std::string& text,
-                          double w, double h, double& outlineTop, double& outlineBottom, double drop) {
+bool TPaginator::NeedsClip(bool clip, bool wrap, const TReportFont& font, TAlignment align,
+                           const std::string& text, double w, double h, double& outlineTop,
+                           double& outlineBottom, double drop) {
     outlineTop = 0, outlineBottom = -1;
     // Wrapped texts and texts of their own width keep the setting as it is.
     if (!clip || wrap || w <= 0) return clip;
@@ -468,10 +470,11 @@ void TPaginator::Emit(TppBand& band, double top) {
                 }
             }
             double top = 0, bottom = -1;
-            const bool clip = NeedsClip(t->Clip, t->WordWrap, *font, t->Alignment, text, t->Width, t->Height, top,
-                                        bottom, drop);
+            const bool clip = NeedsClip(t->Clip, t->WordWrap, *font, t->Alignment, text, t->Width, t->Height,
+                                        top, bottom, drop);
             page_.Items.push_back(TPageText{x, y, t->Width, t->Height, std::move(text), FontOf(part, *font),
-                                            t->Alignment, t->Color, clip, t->WordWrap, top, bottom, baselineFont});
+                                            t->Alignment, t->Color, clip, t->WordWrap, top, bottom,
+                                            baselineFont});
             continue;
         }
         if (part.Kind == TPartKind::Image) {

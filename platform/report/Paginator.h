@@ -95,8 +95,8 @@ private:
     // whole, which looks the same and spares every device the clipping.
     // Sets where the text's outlines reach (unknown unless it is cut); drop moves its line down
     // from the box's top.
-    bool NeedsClip(bool clip, bool wrap, const TReportFont& font, TAlignment align, const std::string& text, double w,
-                   double h, double& outlineTop, double& outlineBottom, double drop = 0);
+    bool NeedsClip(bool clip, bool wrap, const TReportFont& font, TAlignment align, const std::string& text,
+                   double w, double h, double& outlineTop, double& outlineBottom, double drop = 0);
 
     TppReport& report_;
     TTextMeasurer* measurer_;

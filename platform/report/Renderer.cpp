@@ -134,7 +134,8 @@ void RenderPage(QPainter& p, const TPage& page, double k, QPointF o) {
         return a;
     };
     auto placeOf = [&](const TPageText& t, const QRectF& r) {
-        if (t.BaselineFont < 0 || t.BaselineFont == t.Font || static_cast<size_t>(t.BaselineFont) >= fonts.size())
+        if (t.BaselineFont < 0 || t.BaselineFont == t.Font ||
+            static_cast<size_t>(t.BaselineFont) >= fonts.size())
             return r;
         return r.translated(0, ascentOf(t.BaselineFont) - ascentOf(t.Font));
     };
@@ -166,8 +167,12 @@ void RenderPage(QPainter& p, const TPage& page, double k, QPointF o) {
             return false;
         }
         void Add(const TPageText* t, const QRectF& r, const QRectF& at) {
-            if (Texts.empty()) Left = r.left(), Width = r.width(), Bounds = r;
-            else Downward = Downward && r.top() >= Texts.back().Box.top(), Bounds |= r;
+            if (Texts.empty()) {
+                Left = r.left(), Width = r.width(), Bounds = r;
+            } else {
+                Downward = Downward && r.top() >= Texts.back().Box.top();
+                Bounds |= r;
+            }
             Tallest = std::max(Tallest, r.height());
             Texts.push_back({t, r, at});
         }

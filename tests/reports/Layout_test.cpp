@@ -38,9 +38,9 @@ void AddOrder(rpt::TMemoryRowSource& rows, int64_t order, int64_t note, int64_t 
               const std::string& city = "CAMPO GRANDE") {
     const rtl::TDateTime day = rtl::EncodeDate(2024, 1, 15);
     rows.AddRow({rtl::Variant(order), rtl::Variant(note), rtl::Variant::FromDateTime(day),
-                 rtl::Variant::FromDateTime(day + 2), rtl::Variant(static_cast<int64_t>(1234567)), rtl::Variant(name),
-                 rtl::Variant("12.345.678/0001-90"), rtl::Variant(property), rtl::Variant(city), rtl::Variant("MS"),
-                 rtl::Variant(heads), rtl::Variant(value)});
+                 rtl::Variant::FromDateTime(day + 2), rtl::Variant(static_cast<int64_t>(1234567)),
+                 rtl::Variant(name), rtl::Variant("12.345.678/0001-90"), rtl::Variant(property),
+                 rtl::Variant(city), rtl::Variant("MS"), rtl::Variant(heads), rtl::Variant(value)});
 }
 
 // The report's layout over rows, laid out with the Qt measurer.
@@ -161,7 +161,8 @@ namespace {
 bool HasControl(const std::string& s) {
     for (size_t i = 0; i < s.size(); ++i) {
         const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x20 || c == 0x7F || (c == 0xC2 && i + 1 < s.size() && (s[i + 1] & 0xE0) == 0x80)) return true;
+        if (c < 0x20 || c == 0x7F || (c == 0xC2 && i + 1 < s.size() && (s[i + 1] & 0xE0) == 0x80))
+            return true;
     }
     return false;
 }
@@ -306,14 +307,15 @@ TEST(ReportLayout, NumbersPrintedSmallerKeepTheirRowsBaseline) {
 
     // Drawn without the rules, whose ink would lie in the boxes too.
     rpt::TPage texts = page;
-    std::erase_if(texts.Items, [](const rpt::TPageItem& i) { return !std::holds_alternative<rpt::TPageText>(i); });
+    std::erase_if(texts.Items,
+                  [](const rpt::TPageItem& i) { return !std::holds_alternative<rpt::TPageText>(i); });
     for (const double dpi : {96.0, 600.0}) {
         const double top = note->Y - 1;
         const QImage img = Strip(texts, dpi, top, note->H + 2);
         const int a = InkBottom(img, dpi, top, *order), b = InkBottom(img, dpi, top, *note);
         ASSERT_GT(a, 0);
-        EXPECT_LE(std::abs(a - b), 1) << "at " << dpi << " dpi: the note's digits end at " << b
-                                      << ", the order's at " << a;
+        EXPECT_LE(std::abs(a - b), 1)
+            << "at " << dpi << " dpi: the note's digits end at " << b << ", the order's at " << a;
     }
 }
 

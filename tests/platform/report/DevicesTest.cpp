@@ -445,7 +445,8 @@ TEST_F(Devices, OneLineTextsAreDrawnOnOneLine) {
         TReportFont f;
         f.Size = 6;
         const int font = p.FontIndex(f);
-        p.Items.push_back(TPageText{10, 10, 60, 2.8, text, font, TAlignment::taLeftJustify, clNone, false, wrap});
+        p.Items.push_back(
+            TPageText{10, 10, 60, 2.8, text, font, TAlignment::taLeftJustify, clNone, false, wrap});
         return p;
     };
     const QImage clean = RenderPageImage(pageWith("MARIA TAB LF CR FM", false), 150);

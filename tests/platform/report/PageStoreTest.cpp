@@ -49,8 +49,8 @@ TPage Sample(int n) {
                                 TAlignment::taCenter, clSilver, true, false});
     p.Items.push_back(TPageText{1, 2, 3, 4, "", fi, TAlignment::taRightJustify, clNone, false, true});
     f.Size = 5.5; // printed smaller to fit, on the line of the box's own type
-    p.Items.push_back(TPageText{8.47, 2, 6.88, 2.8, "123456", p.FontIndex(f), TAlignment::taRightJustify, clNone,
-                                false, false, 0.5, 2.5, fi});
+    p.Items.push_back(TPageText{8.47, 2, 6.88, 2.8, "123456", p.FontIndex(f), TAlignment::taRightJustify,
+                                clNone, false, false, 0.5, 2.5, fi});
     p.Items.push_back(TPageLine{0, 18.26, 197.3, 18.26, 0.75, clBlack});
     p.Items.push_back(TPageRect{5, 6, 7, 8, 0, clNone, clNavy});
     QImage logo(40, 20, QImage::Format_RGB32); // loaded afresh for each page, as a logo is
