@@ -47,6 +47,17 @@ std::vector<const TPageText*> Column(const TPage& p, double x) {
     return out;
 }
 
+// A label alone in a title band 5 mm high.
+TppLabel& TitleLabel(TppReport& r, const std::string& caption, double width, double height) {
+    TppBand& b = r.Title();
+    b.Height = 5;
+    auto& t = b.Add<TppLabel>("t");
+    t.Caption = caption;
+    t.Width = width;
+    t.Height = height;
+    return t;
+}
+
 // The page-number system variable of the sample footer.
 std::string PageNoText(const TPage& p) {
     for (auto* t : p.Texts())
@@ -368,12 +379,7 @@ TEST(Fitting, TextsWiderThanTheirBoxGetSmallerTypeDownToTheirFloor) {
     };
     for (const Case& c : cases) {
         TppReport r;
-        TppBand& b = r.Title();
-        b.Height = 5;
-        auto& t = b.Add<TppLabel>("t");
-        t.Caption = c.text;
-        t.Width = c.width;
-        t.Height = 3;
+        auto& t = TitleLabel(r, c.text, c.width, 3);
         t.Font.Size = 6;
         t.Clip = true;
         t.MinFontSize = c.floor;
@@ -415,13 +421,7 @@ TEST(Texts, ControlCharactersNeverReachThePage) {
     };
     for (const Case& c : cases) {
         TppReport r;
-        TppBand& b = r.Title();
-        b.Height = 5;
-        auto& t = b.Add<TppLabel>("t");
-        t.Caption = c.text;
-        t.Width = 50;
-        t.Height = 4;
-        t.WordWrap = c.wrap;
+        TitleLabel(r, c.text, 50, 4).WordWrap = c.wrap;
         auto pages = RunAll(r);
         ASSERT_EQ(pages.at(0).Texts().size(), 1u);
         EXPECT_EQ(pages[0].Texts()[0]->Text, c.printed) << c.text;
