@@ -183,7 +183,9 @@ TLayoutCompraGado MontaLayoutCompraGado(rpt::TppReport& r) {
         Text<rpt::TppLabel>(h, std::string("ppLabelFiltro") + std::to_string(i + 1), 5, tops[i], 18.3, 3.4, 7,
                             false, true, R)
             .Caption = captions[i];
+        // A long name is cut at its box, never drawn over the report's code beside it.
         *targets[i] = &Text<rpt::TppLabel>(h, names[i], 24.61, tops[i], 150, 3.4, 7);
+        (*targets[i])->Clip = true;
     }
     auto& code = Text<rpt::TppLabel>(h, "ppLabel3", 186.53, 27.25, 10.5, 3.6, 8, true);
     code.Caption = "ABT027";
@@ -215,13 +217,19 @@ TLayoutCompraGado MontaLayoutCompraGado(rpt::TppReport& r) {
     maker.Caption = "VELTRANA Software";
     maker.Font.Name = "Verdana";
     out.NomeUsuario = &Text<rpt::TppLabel>(f, "ppNomeUsuario", 79.38, 0.8, 40, 4, 9);
+    out.NomeUsuario->Clip = true; // a long user name stops short of "Emissão:"
     Text<rpt::TppLabel>(f, "ppLabel4", 120.65, 0.6, 16, 4.2, 10).Caption = "Emissão:";
     auto& when = Text<rpt::TppSystemVariable>(f, "ppSystemVariable1", 136.5, 0.6, 40, 4.2, 10);
     when.VarType = rpt::TppVarType::vtPrintDateTime;
     when.DisplayFormat = "dd/mm/yyyy h:nn";
-    Text<rpt::TppLabel>(f, "ppLabel5", 183.16, 0.6, 10, 4.2, 10).Caption = "Pag.:";
-    auto& page = Text<rpt::TppSystemVariable>(f, "ppSystemVariable2", 190, 0.6, W - 190, 4.2, 10, false, false, R);
+    // The page number's box runs from just past "Pag.:" to the band's right edge; a number too wide
+    // for it at 10 pt (from page 100 on) is printed smaller, never over the label.
+    constexpr double pagLeft = 183.16, pagWidth = 8.6, pageNoLeft = 191.9;
+    Text<rpt::TppLabel>(f, "ppLabel5", pagLeft, 0.6, pagWidth, 4.2, 10).Caption = "Pag.:";
+    auto& page = Text<rpt::TppSystemVariable>(f, "ppSystemVariable2", pageNoLeft, 0.6, W - pageNoLeft, 4.2,
+                                              10, false, false, R);
     page.VarType = rpt::TppVarType::vtPageNo;
+    page.MinFontSize = kMenorFonteNumero;
 
     // The totals under their columns: the heads' box ends where the heads column ends, the value's is
     // the value column, so neither reaches into the other; a total too wide for its box is printed

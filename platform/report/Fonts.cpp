@@ -61,6 +61,7 @@ public:
         return f.Metrics.horizontalAdvance(QString::fromStdString(text)) * kMmPerPx;
     }
     double LineHeight(const TReportFont& font) override { return FaceOf(font).Metrics.height() * kMmPerPx; }
+    double Ascent(const TReportFont& font) override { return FaceOf(font).Metrics.ascent() * kMmPerPx; }
     TInk Ink(const TReportFont& font, const std::string& text) override { return Extent(font, text).Ink; }
     TExtent Extent(const TReportFont& font, const std::string& text) override {
         Face& f = FaceOf(font);

@@ -23,6 +23,9 @@ struct TPageText {
     // InkTop) when not known. A cut text whose outlines stay inside its box's height is cut only at
     // its sides.
     double InkTop = 0, InkBottom = -1;
+    // The type whose baseline the text keeps (index into TPage::Fonts), -1 for its own: a text printed
+    // smaller to fit its box stays on the line of the box's own type, where its row's texts stand.
+    int BaselineFont = -1;
 };
 
 struct TPageLine {

@@ -74,7 +74,7 @@ void TPageStore::Add(TPage&& page) {
                 s << quint8(tText) << t->X << t->Y << t->W << t->H;
                 WriteStr(s, t->Text);
                 s << qint32(t->Font) << quint8(t->Alignment) << quint32(t->Background) << t->Clip
-                  << t->WordWrap << t->InkTop << t->InkBottom;
+                  << t->WordWrap << t->InkTop << t->InkBottom << qint32(t->BaselineFont);
             } else if (auto* l = std::get_if<TPageLine>(&item)) {
                 s << quint8(tLine) << l->X1 << l->Y1 << l->X2 << l->Y2 << l->Weight << quint32(l->Color);
             } else if (auto* r = std::get_if<TPageRect>(&item)) {
@@ -128,12 +128,13 @@ const TPage& TPageStore::Get(int index) {
         switch (tag) {
         case tText: {
             TPageText t;
-            qint32 font = 0;
+            qint32 font = 0, baselineFont = -1;
             quint8 align = 0;
             s >> t.X >> t.Y >> t.W >> t.H;
             t.Text = ReadStr(s);
-            s >> font >> align >> c1 >> t.Clip >> t.WordWrap >> t.InkTop >> t.InkBottom;
+            s >> font >> align >> c1 >> t.Clip >> t.WordWrap >> t.InkTop >> t.InkBottom >> baselineFont;
             t.Font = font;
+            t.BaselineFont = baselineFont;
             t.Alignment = static_cast<TAlignment>(align);
             t.Background = c1;
             p.Items.emplace_back(std::move(t));

@@ -24,6 +24,43 @@ size_t Utf8Len(unsigned char c) {
     return 1;
 }
 
+// A text as the page prints it (FileText): control characters never reach a device, where a line
+// break would draw a second line over the next row and the others an empty box. On one line, a line
+// break (CR, LF or the pair) and a tab print as one blank; a wrapped text keeps its breaks, as LF,
+// and its tabs print as a blank. Every other control character (C0, DEL, C1) prints as nothing.
+std::string PrintedText(std::string text, bool oneLine) {
+    text = rtl::ValidUtf8(std::move(text));
+    auto control = [&](size_t i) -> size_t { // bytes of the control character at i, 0 for none
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) return 1;
+        if (c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80)
+            return 2;
+        return 0;
+    };
+    size_t i = 0;
+    while (i < text.size() && !control(i))
+        ++i;
+    if (i == text.size()) return rtl::FileText(std::move(text));
+    std::string out = text.substr(0, i);
+    out.reserve(text.size());
+    while (i < text.size()) {
+        const size_t n = control(i);
+        if (!n) {
+            out += text[i++];
+            continue;
+        }
+        const char c = text[i];
+        i += n;
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i < text.size() && text[i] == '\n') ++i;
+            out += oneLine ? ' ' : '\n';
+        } else if (c == '\t') {
+            out += ' ';
+        }
+    }
+    return rtl::FileText(std::move(out));
+}
+
 std::vector<std::string> SplitParagraphs(const std::string& text) {
     std::vector<std::string> out;
     std::string cur;
@@ -121,8 +158,9 @@ TTextMeasurer& TPaginator::Measurer() {
     return *measurer_;
 }
 
-bool TPaginator::NeedsClip(bool clip, bool wrap, const TReportFont& font, TAlignment align, const std::string& text,
-                          double w, double h, double& outlineTop, double& outlineBottom) {
+bool TPaginator::NeedsClip(bool clip, bool wrap, const TReportFont& font, TAlignment align,
+                           const std::string& text, double w, double h, double& outlineTop,
+                           double& outlineBottom, double drop) {
     outlineTop = 0, outlineBottom = -1;
     // Wrapped texts and texts of their own width keep the setting as it is.
     if (!clip || wrap || w <= 0) return clip;
@@ -133,8 +171,9 @@ bool TPaginator::NeedsClip(bool clip, bool wrap, const TReportFont& font, TAlign
     double start = 0;
     if (align == TAlignment::taRightJustify) start = w - e.Advance;
     else if (align == TAlignment::taCenter) start = (w - e.Advance) / 2;
-    const bool cut = start + e.Ink.Left < 0 || start + e.Ink.Right > w || e.Ink.Top < 0 || e.Ink.Bottom > h;
-    if (cut) outlineTop = e.OutlineTop, outlineBottom = e.OutlineBottom;
+    const bool cut =
+        start + e.Ink.Left < 0 || start + e.Ink.Right > w || e.Ink.Top + drop < 0 || e.Ink.Bottom + drop > h;
+    if (cut) outlineTop = e.OutlineTop + drop, outlineBottom = e.OutlineBottom + drop;
     return cut;
 }
 
@@ -302,7 +341,7 @@ double TPaginator::BandHeight(TppBand& band) {
             for (int i = 0; i < memo->Lines.Count(); ++i)
                 text += (i ? "\n" : "") + memo->Lines[i];
         }
-        text = rtl::FileText(std::move(text));
+        text = PrintedText(std::move(text), false);
         std::vector<std::string> lines;
         if (!text.empty()) lines = WrapText(Measurer(), memo->Font, text, memo->Width);
         if (memo->Stretch && !lines.empty()) {
@@ -412,11 +451,13 @@ void TPaginator::Emit(TppBand& band, double top) {
         if (part.Kind <= TPartKind::Text) {
             auto* t = static_cast<TppTextComponent*>(&c);
             // Data and captions as pages and PDF files hold them (a Windows-1252 name reads as such).
-            std::string text = rtl::FileText(TextOf(part));
+            std::string text = PrintedText(TextOf(part), !t->WordWrap);
             // A text that does not fit its box gets smaller type (down to its floor), not its
-            // neighbour's room.
+            // neighbour's room; it stays on the baseline of the box's own type, the row's.
             const TReportFont* font = &t->Font;
             TReportFont fitted;
+            int baselineFont = -1;
+            double drop = 0; // how far the smaller type's line lies below the box's top
             if (t->MinFontSize > 0 && t->MinFontSize < t->Font.Size && !t->WordWrap && t->Width > 0 &&
                 !text.empty()) {
                 const double size = FitFontSize(Measurer(), t->Font, text, t->Width, t->MinFontSize);
@@ -424,13 +465,16 @@ void TPaginator::Emit(TppBand& band, double top) {
                     fitted = t->Font;
                     fitted.Size = size;
                     font = &fitted;
+                    baselineFont = page_.FontIndex(t->Font);
+                    drop = Measurer().Ascent(t->Font) - Measurer().Ascent(fitted);
                 }
             }
             double top = 0, bottom = -1;
-            const bool clip =
-                NeedsClip(t->Clip, t->WordWrap, *font, t->Alignment, text, t->Width, t->Height, top, bottom);
+            const bool clip = NeedsClip(t->Clip, t->WordWrap, *font, t->Alignment, text, t->Width, t->Height,
+                                        top, bottom, drop);
             page_.Items.push_back(TPageText{x, y, t->Width, t->Height, std::move(text), FontOf(part, *font),
-                                            t->Alignment, t->Color, clip, t->WordWrap, top, bottom});
+                                            t->Alignment, t->Color, clip, t->WordWrap, top, bottom,
+                                            baselineFont});
             continue;
         }
         if (part.Kind == TPartKind::Image) {

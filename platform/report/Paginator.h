@@ -17,6 +17,8 @@ public:
     virtual ~TTextMeasurer() = default;
     virtual double TextWidth(const TReportFont& font, const std::string& text) = 0;
     virtual double LineHeight(const TReportFont& font) = 0;
+    // From the line's top down to its baseline; by default four fifths of the line.
+    virtual double Ascent(const TReportFont& font) { return LineHeight(font) * 0.8; }
     // Where the text's ink lies when drawn from the top-left corner of its line: left and right from
     // the pen's start, top and bottom from the line's top. By default the advance and the line.
     struct TInk {
@@ -91,9 +93,10 @@ private:
     TTextMeasurer& Measurer();
     // A cut text keeps its cut only when the text does not fit its box; one that fits is drawn
     // whole, which looks the same and spares every device the clipping.
-    // Sets where the text's outlines reach (unknown unless it is cut).
-    bool NeedsClip(bool clip, bool wrap, const TReportFont& font, TAlignment align, const std::string& text, double w,
-                   double h, double& outlineTop, double& outlineBottom);
+    // Sets where the text's outlines reach (unknown unless it is cut); drop moves its line down
+    // from the box's top.
+    bool NeedsClip(bool clip, bool wrap, const TReportFont& font, TAlignment align, const std::string& text,
+                   double w, double h, double& outlineTop, double& outlineBottom, double drop = 0);
 
     TppReport& report_;
     TTextMeasurer* measurer_;

@@ -2,6 +2,7 @@
 
 #include "platform/report/Fonts.h"
 
+#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainterPath>
 
@@ -120,8 +121,23 @@ void RenderPage(QPainter& p, const TPage& page, double k, QPointF o) {
     };
     auto flagsOf = [](const TPageText& t) {
         int flags = static_cast<int>(ToQt(t.Alignment) | Qt::AlignTop) | Qt::TextDontClip;
-        if (t.WordWrap) flags |= Qt::TextWordWrap;
+        // A one-line text is one line, whatever it holds.
+        flags |= t.WordWrap ? Qt::TextWordWrap : Qt::TextSingleLine;
         return flags;
+    };
+    // Where a text is drawn in its box r: one that keeps another type's baseline lies lower by the
+    // difference of the two ascents, both as this device makes them.
+    std::vector<double> ascents(page.Fonts.size(), -1);
+    auto ascentOf = [&](int font) {
+        double& a = ascents[static_cast<size_t>(font)];
+        if (a < 0) a = QFontMetricsF(fonts[static_cast<size_t>(font)], p.device()).ascent();
+        return a;
+    };
+    auto placeOf = [&](const TPageText& t, const QRectF& r) {
+        if (t.BaselineFont < 0 || t.BaselineFont == t.Font ||
+            static_cast<size_t>(t.BaselineFont) >= fonts.size())
+            return r;
+        return r.translated(0, ascentOf(t.BaselineFont) - ascentOf(t.Font));
     };
     // A painter that came with a clip of its own (a widget's exposed area) keeps it around each cut.
     const bool outerClip = p.hasClipping();
@@ -136,21 +152,29 @@ void RenderPage(QPainter& p, const TPage& page, double k, QPointF o) {
         QRectF Bounds;              // the boxes together
         bool Downward = true;       // each box starts no higher than the one before
         double Tallest = 0;
-        std::vector<std::pair<const TPageText*, QRectF>> Texts;
+        struct Text {
+            const TPageText* T;
+            QRectF Box, At; // its box, and where it is drawn
+        };
+        std::vector<Text> Texts;
         bool Covers(const QRectF& r) const {
             if (!Bounds.intersects(r)) return false;
             for (auto it = Texts.rbegin(); it != Texts.rend(); ++it) {
-                if (it->second.intersects(r)) return true;
+                if (it->Box.intersects(r)) return true;
                 // Going down the page, the boxes before this one all end above r.
-                if (Downward && it->second.top() + Tallest <= r.top()) break;
+                if (Downward && it->Box.top() + Tallest <= r.top()) break;
             }
             return false;
         }
-        void Add(const TPageText* t, const QRectF& r) {
-            if (Texts.empty()) Left = r.left(), Width = r.width(), Bounds = r;
-            else Downward = Downward && r.top() >= Texts.back().second.top(), Bounds |= r;
+        void Add(const TPageText* t, const QRectF& r, const QRectF& at) {
+            if (Texts.empty()) {
+                Left = r.left(), Width = r.width(), Bounds = r;
+            } else {
+                Downward = Downward && r.top() >= Texts.back().Box.top();
+                Bounds |= r;
+            }
             Tallest = std::max(Tallest, r.height());
-            Texts.emplace_back(t, r);
+            Texts.push_back({t, r, at});
         }
     };
     std::vector<CutColumn> columns;
@@ -162,9 +186,9 @@ void RenderPage(QPainter& p, const TPage& page, double k, QPointF o) {
     }();
     auto drawColumn = [&](CutColumn& c) {
         p.setClipRect(c.Bounds);
-        for (auto& [t, r] : c.Texts) {
-            textState(*t);
-            p.drawText(r, flagsOf(*t), QString::fromStdString(t->Text));
+        for (const CutColumn::Text& t : c.Texts) {
+            textState(*t.T);
+            p.drawText(t.At, flagsOf(*t.T), QString::fromStdString(t.T->Text));
         }
         p.setClipping(false);
     };
@@ -204,25 +228,26 @@ void RenderPage(QPainter& p, const TPage& page, double k, QPointF o) {
                     columns.emplace_back();
                     own = columns.size() - 1;
                 }
-                columns[own].Add(t, r);
+                columns[own].Add(t, r, placeOf(*t, r));
                 continue;
             }
             drawColumnsUnder(r);
             if (t->Background != clNone) p.fillRect(r, ToQColor(t->Background));
             if (t->Text.empty()) continue;
             textState(*t);
+            const QRectF at = placeOf(*t, r);
             if (t->Clip && !outerClip) {
                 // Only the clip changes: setting and dropping it spares a restore of the whole state.
                 p.setClipRect(r);
-                p.drawText(r, flagsOf(*t), QString::fromStdString(t->Text));
+                p.drawText(at, flagsOf(*t), QString::fromStdString(t->Text));
                 p.setClipping(false);
             } else if (t->Clip) {
                 p.save();
                 p.setClipRect(r, Qt::IntersectClip);
-                p.drawText(r, flagsOf(*t), QString::fromStdString(t->Text));
+                p.drawText(at, flagsOf(*t), QString::fromStdString(t->Text));
                 p.restore();
             } else {
-                p.drawText(r, flagsOf(*t), QString::fromStdString(t->Text));
+                p.drawText(at, flagsOf(*t), QString::fromStdString(t->Text));
             }
             continue;
         }

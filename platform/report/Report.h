@@ -75,9 +75,12 @@ public:
     TAlignment Alignment = TAlignment::taLeftJustify;
     TColor Color = clNone; // background
     bool Clip = false;     // cut the text at the component's box
-    bool WordWrap = false; // several lines inside the box (memos always wrap)
+    // Several lines inside the box (memos always wrap). A text that does not wrap prints on one line:
+    // its line breaks and tabs as blanks; other control characters never print.
+    bool WordWrap = false;
     // A one-line text wider than its box is printed in smaller type, half a point at a time down to
-    // this size, until it fits (0: never); the box stays as laid out.
+    // this size, until it fits (0: never); the box stays as laid out, and the text on the baseline
+    // of the box's own type.
     double MinFontSize = 0;
 };
 

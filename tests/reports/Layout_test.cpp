@@ -4,11 +4,14 @@
 
 #include "platform/report/Paginator.h"
 #include "platform/report/Pipeline.h"
+#include "platform/report/Renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -30,12 +33,54 @@ const char* const kFields[] = {"id_ordem_compra_gado", "nota_entrada", "DATA_COM
                                "PROPRIEDADE_DESCRICAO", "PROPRIEDADE_CIDADE", "PROPRIEDADE_UF",
                                "QUANTIDADE_CABECAS", "TOTAL_ACERTO_NF"};
 
-void AddOrder(rpt::TMemoryRowSource& rows, int64_t order, int64_t note, int64_t heads, double value) {
+void AddOrder(rpt::TMemoryRowSource& rows, int64_t order, int64_t note, int64_t heads, double value,
+              const std::string& name = "PECUARISTA DE TESTE", const std::string& property = "FAZENDA",
+              const std::string& city = "CAMPO GRANDE") {
     const rtl::TDateTime day = rtl::EncodeDate(2024, 1, 15);
     rows.AddRow({rtl::Variant(order), rtl::Variant(note), rtl::Variant::FromDateTime(day),
                  rtl::Variant::FromDateTime(day + 2), rtl::Variant(static_cast<int64_t>(1234567)),
-                 rtl::Variant("PECUARISTA DE TESTE"), rtl::Variant("12.345.678/0001-90"), rtl::Variant("FAZENDA"),
-                 rtl::Variant("CAMPO GRANDE"), rtl::Variant("MS"), rtl::Variant(heads), rtl::Variant(value)});
+                 rtl::Variant(name), rtl::Variant("12.345.678/0001-90"), rtl::Variant(property),
+                 rtl::Variant(city), rtl::Variant("MS"), rtl::Variant(heads), rtl::Variant(value)});
+}
+
+// The report's layout over rows, laid out with the Qt measurer.
+struct LaidOut {
+    std::vector<std::string> Columns{std::begin(kFields), std::end(kFields)};
+    rpt::TMemoryRowSource Rows{Columns};
+    rpt::TppReport Report;
+    rpt::TppDBPipeline Pipeline;
+    std::unique_ptr<rpt::TTextMeasurer> Measurer = rpt::CreateQtMeasurer();
+    LaidOut() {
+        EnsureGuiApplication();
+        reports::MontaLayoutCompraGado(Report);
+        Pipeline.SetSource(&Rows);
+        Report.DataPipeline = &Pipeline;
+    }
+    std::vector<rpt::TPage> Run() {
+        std::vector<rpt::TPage> pages;
+        rpt::TPaginator(Report, Measurer.get()).Run([&](rpt::TPage&& p) {
+            pages.push_back(std::move(p));
+            return true;
+        });
+        return pages;
+    }
+};
+
+const rpt::TReportFont& FontOf(const rpt::TPage& page, int font) {
+    return page.Fonts.at(static_cast<size_t>(font));
+}
+
+// The texts drawn in the band row whose top is y.
+std::vector<const rpt::TPageText*> RowAt(const rpt::TPage& page, double y) {
+    std::vector<const rpt::TPageText*> row;
+    for (const rpt::TPageText* t : page.Texts())
+        if (!t->Text.empty() && std::abs(t->Y - y) < 1e-9) row.push_back(t);
+    return row;
+}
+
+// Where the text's baseline lies on the page: one ascent of the type whose line it keeps below its top.
+double Baseline(rpt::TTextMeasurer& m, const rpt::TPage& page, const rpt::TPageText& t) {
+    return t.Y + m.Ascent(FontOf(page, t.BaselineFont >= 0 ? t.BaselineFont : t.Font));
 }
 
 struct Span {
@@ -107,6 +152,171 @@ TEST(ReportLayout, LargeTotalsAndLongOrderNumbersFitTheirBoxes) {
     const rpt::TPageText* small = page.FindText("1,23");
     ASSERT_TRUE(small);
     EXPECT_EQ(page.Fonts[static_cast<size_t>(small->Font)].Size, 6);
+}
+
+} // namespace
+
+namespace {
+
+bool HasControl(const std::string& s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c == 0x7F || (c == 0xC2 && i + 1 < s.size() && (s[i + 1] & 0xE0) == 0x80))
+            return true;
+    }
+    return false;
+}
+
+// Data typed or imported with line breaks, tabs and other control characters: every text prints on
+// its one line (a break or a tab as a blank, the others as nothing), the header's too, and nothing
+// of the row reaches into the next.
+TEST(ReportLayout, TextsWithLineBreaksAndControlCharactersPrintOnOneLine) {
+    LaidOut l;
+    AddOrder(l.Rows, 1001, 5001, 10, 100, "MARIA\tTAB LF\nCR\rFM", "FAZENDA\x7F SANTA\x01 FE",
+             "CAMPO\r\nGRANDE\xC2\x85");
+    AddOrder(l.Rows, 1002, 5002, 20, 200);
+    l.Report.Find<rpt::TppLabel>("txtPecuaristaRpt")->Caption = "77 - MARIA\tTAB LF\nCR\rFM";
+    const std::vector<rpt::TPage> pages = l.Run();
+    ASSERT_EQ(pages.size(), 1u);
+    const rpt::TPage& page = pages[0];
+
+    for (const rpt::TPageText* t : page.Texts())
+        EXPECT_FALSE(HasControl(t->Text)) << "[" << t->Text << "]";
+    EXPECT_TRUE(page.FindText("77 - MARIA TAB LF CR FM"));
+
+    const rpt::TPageText* first = page.FindText("1001");
+    const rpt::TPageText* second = page.FindText("1002");
+    ASSERT_TRUE(first && second);
+    std::vector<std::string> texts;
+    for (const rpt::TPageText* t : RowAt(page, first->Y))
+        texts.push_back(t->Text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"1001", "5001", "15/01/2024", "17/01/2024", "1234567",
+                                               "MARIA TAB LF CR FM", "12.345.678/0001-90", "FAZENDA SANTA FE",
+                                               "CAMPO GRANDE", "MS", "10", "100,00"}));
+    // Each text's one line, and its ink, ends above the next row's texts.
+    double nextTop = 1e9;
+    for (const rpt::TPageText* t : RowAt(page, second->Y))
+        nextTop = std::min(nextTop, t->Y + l.Measurer->Extent(FontOf(page, t->Font), t->Text).Ink.Top);
+    for (const rpt::TPageText* t : RowAt(page, first->Y)) {
+        const rpt::TReportFont& f = FontOf(page, t->Font);
+        EXPECT_LE(t->Y + l.Measurer->LineHeight(f), second->Y) << t->Text;
+        EXPECT_LE(t->Y + l.Measurer->Extent(f, t->Text).Ink.Bottom, nextTop) << t->Text;
+    }
+}
+
+// Rows without a column of their own: every row is a page of the footer alone.
+class PageCounter : public rpt::TRowSource {
+public:
+    explicit PageCounter(int rows) : rows_(rows) {}
+    void First() override { at_ = 0; }
+    void Next() override { ++at_; }
+    bool Eof() const override { return at_ >= rows_; }
+    rtl::Variant FieldValue(const std::string&) const override { return {}; }
+
+private:
+    int rows_, at_ = 0;
+};
+
+// The footer's "Pag.:" and the number after it never overlap, whatever the number's size: the number
+// ends at the band's right edge, inside its box, in type fitted to the box (no smaller than the
+// layout's floor) and on the label's baseline.
+TEST(ReportLayout, PageNumbersOfAnySizeStayClearOfTheirLabel) {
+    LaidOut l;
+    constexpr int kPages = 100000;
+    PageCounter rows(kPages);
+    l.Pipeline.SetSource(&rows);
+    l.Report.Header().Visible = false;
+    l.Report.Summary().Visible = false;
+    for (const auto& c : l.Report.Detail().Components())
+        c->Visible = false;
+    l.Report.Detail().Height = 297; // taller than the body: one row a page
+    const double right = l.Report.PrinterSetup.MarginLeft + l.Report.PrinterSetup.PrintableWidth();
+    std::vector<int> seen;
+    rpt::TTextMeasurer& m = *l.Measurer;
+    const int count = rpt::TPaginator(l.Report, &m).Run([&](rpt::TPage&& page) {
+        if (page.PageNo != 1 && page.PageNo != 100 && page.PageNo != 1000 && page.PageNo != 10000 &&
+            page.PageNo != kPages)
+            return true;
+        seen.push_back(page.PageNo);
+        const std::string no = std::to_string(page.PageNo);
+        const rpt::TPageText* label = page.FindText("Pag.:");
+        const rpt::TPageText* number = page.FindText(no);
+        EXPECT_TRUE(label && number) << "page " << no;
+        if (!label || !number) return true;
+        const rpt::TReportFont& labelFont = FontOf(page, label->Font);
+        const rpt::TReportFont& numberFont = FontOf(page, number->Font);
+        const rpt::TTextMeasurer::TExtent a = m.Extent(labelFont, label->Text);
+        const rpt::TTextMeasurer::TExtent b = m.Extent(numberFont, number->Text);
+        const double numberLeft = number->X + number->W - b.Advance; // right-aligned
+        EXPECT_EQ(number->Alignment, rpt::TAlignment::taRightJustify);
+        EXPECT_NEAR(number->X + number->W, right, 1e-9) << no;
+        EXPECT_GE(numberLeft, number->X - 1e-9) << no << " leaves its box";
+        EXPECT_LE(label->X + a.Advance, numberLeft) << no << " touches \"Pag.:\"";
+        EXPECT_LT(label->X + a.Ink.Right, numberLeft + b.Ink.Left) << no << " is drawn over \"Pag.:\"";
+        EXPECT_GE(numberFont.Size, 4) << no;
+        EXPECT_NEAR(Baseline(m, page, *number), Baseline(m, page, *label), 1e-9) << no;
+        if (page.PageNo == 1) {
+            EXPECT_EQ(numberFont.Size, labelFont.Size) << "a number that fits keeps its type";
+        }
+        return true;
+    });
+    EXPECT_EQ(count, kPages);
+    EXPECT_EQ(seen, (std::vector<int>{1, 100, 1000, 10000, kPages}));
+}
+
+// The strip of the page from top to top + height (mm) drawn at dpi, on white.
+QImage Strip(const rpt::TPage& page, double dpi, double top, double height) {
+    const double k = dpi / 25.4;
+    QImage img(static_cast<int>(page.Width * k), static_cast<int>(height * k), QImage::Format_RGB32);
+    const int dpm = static_cast<int>(dpi / 0.0254 + 0.5);
+    img.setDotsPerMeterX(dpm);
+    img.setDotsPerMeterY(dpm);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    rpt::RenderPage(p, page, k, QPointF(0, -top * k));
+    p.end();
+    return img;
+}
+
+// The lowest row of dark pixels inside a text's box on a strip from top, -1 when none.
+int InkBottom(const QImage& img, double dpi, double top, const rpt::TPageText& t) {
+    const double k = dpi / 25.4;
+    const int x0 = static_cast<int>(t.X * k), x1 = static_cast<int>((t.X + t.W) * k);
+    const int y0 = static_cast<int>((t.Y - top) * k), y1 = static_cast<int>((t.Y + t.H - top) * k);
+    for (int y = std::min(y1, img.height() - 1); y >= std::max(y0, 0); --y)
+        for (int x = x0; x <= x1 && x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 128) return y;
+    return -1;
+}
+
+// A number printed smaller to fit its box stands on its row's baseline: on the page model and as
+// drawn (digits sit on the baseline).
+TEST(ReportLayout, NumbersPrintedSmallerKeepTheirRowsBaseline) {
+    LaidOut l;
+    AddOrder(l.Rows, 12345, 123456, 10, 100);
+    const std::vector<rpt::TPage> pages = l.Run();
+    ASSERT_EQ(pages.size(), 1u);
+    const rpt::TPage& page = pages[0];
+    const rpt::TPageText* order = page.FindText("12345");
+    const rpt::TPageText* note = page.FindText("123456");
+    ASSERT_TRUE(order && note);
+    ASSERT_LT(FontOf(page, note->Font).Size, 6) << "the six-digit note is printed smaller";
+    EXPECT_EQ(FontOf(page, order->Font).Size, 6);
+    for (const rpt::TPageText* t : RowAt(page, note->Y))
+        EXPECT_NEAR(Baseline(*l.Measurer, page, *t), Baseline(*l.Measurer, page, *order), 1e-9) << t->Text;
+
+    // Drawn without the rules, whose ink would lie in the boxes too.
+    rpt::TPage texts = page;
+    std::erase_if(texts.Items,
+                  [](const rpt::TPageItem& i) { return !std::holds_alternative<rpt::TPageText>(i); });
+    for (const double dpi : {96.0, 600.0}) {
+        const double top = note->Y - 1;
+        const QImage img = Strip(texts, dpi, top, note->H + 2);
+        const int a = InkBottom(img, dpi, top, *order), b = InkBottom(img, dpi, top, *note);
+        ASSERT_GT(a, 0);
+        EXPECT_LE(std::abs(a - b), 1)
+            << "at " << dpi << " dpi: the note's digits end at " << b << ", the order's at " << a;
+    }
 }
 
 } // namespace

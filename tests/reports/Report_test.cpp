@@ -256,7 +256,7 @@ TEST_F(ReportRoad, DamagedNamesReachBothFilesWhole) {
     host::DriveReport(run);
     const std::string text = Shell("pdftotext -layout '" + run.output + "' -");
     EXPECT_NE(text.find("JOSE CONCEIÇÃO"), std::string::npos) << text;
-    EXPECT_NE(text.find("SANTA FÉ"), std::string::npos) << text;
+    EXPECT_NE(text.find("SANTAFÉ"), std::string::npos) << "the page prints no control character" << text;
     EXPECT_EQ(text.find("\xEF\xBF\xBD"), std::string::npos) << "no replacement characters";
 }
 

@@ -458,6 +458,24 @@ TEST_F(Devices, PrintingIntoAFileThroughALinkWritesTheLinkedFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "shared"), fs::directory_iterator()), 2);
 }
 
+// A page's one-line text is drawn on one line whatever it holds (pages made by hand or kept from
+// elsewhere): its breaks and tabs as blanks, as the paginator prints them.
+TEST_F(Devices, OneLineTextsAreDrawnOnOneLine) {
+    auto pageWith = [](const std::string& text, bool wrap) {
+        TPage p;
+        TReportFont f;
+        f.Size = 6;
+        const int font = p.FontIndex(f);
+        p.Items.push_back(
+            TPageText{10, 10, 60, 2.8, text, font, TAlignment::taLeftJustify, clNone, false, wrap});
+        return p;
+    };
+    const QImage clean = RenderPageImage(pageWith("MARIA TAB LF CR FM", false), 150);
+    EXPECT_EQ(RenderPageImage(pageWith("MARIA\tTAB LF\nCR\rFM", false), 150), clean);
+    // A wrapped text keeps its lines.
+    EXPECT_NE(RenderPageImage(pageWith("MARIA\nTAB LF CR FM", true), 150), clean);
+}
+
 TEST_F(Devices, LandscapeSwapsThePageAndRightAlignedTextsEndAtTheirBox) {
     TppReport r;
     r.PrinterSetup.Orientation = TOrientation::poLandscape;

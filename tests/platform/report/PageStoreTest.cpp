@@ -18,7 +18,7 @@ std::string Describe(const TPage& p) {
         if (auto* t = std::get_if<TPageText>(&item))
             o << "T " << t->X << ' ' << t->Y << ' ' << t->W << ' ' << t->H << " [" << t->Text << "] "
               << t->Font << ' ' << int(t->Alignment) << ' ' << t->Background << t->Clip << t->WordWrap << ' '
-              << t->InkTop << ' ' << t->InkBottom;
+              << t->InkTop << ' ' << t->InkBottom << ' ' << t->BaselineFont;
         else if (auto* l = std::get_if<TPageLine>(&item))
             o << "L " << l->X1 << ' ' << l->Y1 << ' ' << l->X2 << ' ' << l->Y2 << ' ' << l->Weight << ' '
               << l->Color;
@@ -48,6 +48,9 @@ TPage Sample(int n) {
     p.Items.push_back(TPageText{1.5, 2.25, 30, 4, "Razão Social nº " + std::to_string(n), fi,
                                 TAlignment::taCenter, clSilver, true, false});
     p.Items.push_back(TPageText{1, 2, 3, 4, "", fi, TAlignment::taRightJustify, clNone, false, true});
+    f.Size = 5.5; // printed smaller to fit, on the line of the box's own type
+    p.Items.push_back(TPageText{8.47, 2, 6.88, 2.8, "123456", p.FontIndex(f), TAlignment::taRightJustify,
+                                clNone, false, false, 0.5, 2.5, fi});
     p.Items.push_back(TPageLine{0, 18.26, 197.3, 18.26, 0.75, clBlack});
     p.Items.push_back(TPageRect{5, 6, 7, 8, 0, clNone, clNavy});
     QImage logo(40, 20, QImage::Format_RGB32); // loaded afresh for each page, as a logo is

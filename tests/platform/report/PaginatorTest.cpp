@@ -47,6 +47,17 @@ std::vector<const TPageText*> Column(const TPage& p, double x) {
     return out;
 }
 
+// A label alone in a title band 5 mm high.
+TppLabel& TitleLabel(TppReport& r, const std::string& caption, double width, double height) {
+    TppBand& b = r.Title();
+    b.Height = 5;
+    auto& t = b.Add<TppLabel>("t");
+    t.Caption = caption;
+    t.Width = width;
+    t.Height = height;
+    return t;
+}
+
 // The page-number system variable of the sample footer.
 std::string PageNoText(const TPage& p) {
     for (auto* t : p.Texts())
@@ -368,12 +379,7 @@ TEST(Fitting, TextsWiderThanTheirBoxGetSmallerTypeDownToTheirFloor) {
     };
     for (const Case& c : cases) {
         TppReport r;
-        TppBand& b = r.Title();
-        b.Height = 5;
-        auto& t = b.Add<TppLabel>("t");
-        t.Caption = c.text;
-        t.Width = c.width;
-        t.Height = 3;
+        auto& t = TitleLabel(r, c.text, c.width, 3);
         t.Font.Size = 6;
         t.Clip = true;
         t.MinFontSize = c.floor;
@@ -388,7 +394,50 @@ TEST(Fitting, TextsWiderThanTheirBoxGetSmallerTypeDownToTheirFloor) {
         EXPECT_EQ(pages[0].Fonts[static_cast<size_t>(shown->Font)].Size, c.size) << c.text << " in " << c.width;
         EXPECT_EQ(shown->Clip, c.cut) << c.text << " in " << c.width;
         EXPECT_EQ(t.Font.Size, 6) << "the layout keeps its type";
+        // Smaller type stays on the line of the box's own.
+        if (c.size == 6) {
+            EXPECT_EQ(shown->BaselineFont, -1) << c.text;
+        } else {
+            EXPECT_EQ(pages[0].Fonts.at(static_cast<size_t>(shown->BaselineFont)), t.Font) << c.text;
+        }
     }
+}
+
+// Control characters never reach a page: a one-line text prints a line break (CR, LF, CR LF) or a
+// tab as a blank and drops the others (C0, DEL, C1); a wrapped text keeps its breaks as LF; a memo's
+// lines come from its breaks alone. A text in the ERP's single-byte code page keeps its letters.
+TEST(Texts, ControlCharactersNeverReachThePage) {
+    struct Case {
+        const char* text;
+        bool wrap;
+        const char* printed;
+    } cases[] = {
+        {"MARIA\tTAB LF\nCR\rFM", false, "MARIA TAB LF CR FM"},
+        {"A\r\nB\n\rC", false, "A B  C"},
+        {"JO\x7FS\x01\x1F\xC2\x85\xC2\x9F\xC3\x89", false, "JOSÉ"},
+        {"", false, ""},
+        {"JOS\xC9 \x85 \x7F", false, "JOSÉ … "}, // Windows-1252: 0x85 is an ellipsis
+        {"A\r\nB\rC\tD\x7F", true, "A\nB\nC D"},
+    };
+    for (const Case& c : cases) {
+        TppReport r;
+        TitleLabel(r, c.text, 50, 4).WordWrap = c.wrap;
+        auto pages = RunAll(r);
+        ASSERT_EQ(pages.at(0).Texts().size(), 1u);
+        EXPECT_EQ(pages[0].Texts()[0]->Text, c.printed) << c.text;
+    }
+
+    TppReport r;
+    r.Title().Height = 20;
+    auto& m = r.Title().Add<TppMemo>("memo");
+    m.Width = 50;
+    m.Height = 20;
+    m.Lines.Add("one\ttwo\x7F\rthree");
+    m.Lines.Add("four\x01");
+    std::vector<std::string> lines;
+    for (auto* t : RunAll(r).at(0).Texts())
+        lines.push_back(t->Text);
+    EXPECT_EQ(lines, (std::vector<std::string>{"one two", "three", "four"}));
 }
 
 TEST(Memos, StretchingMemoGrowsItsBandAndWrapsAtBlanks) {
