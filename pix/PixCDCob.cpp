@@ -28,7 +28,7 @@ bool Requisitar(TPixCDPSP& psp, TPixEndPoint& ep, const std::string& metodo, con
         psp.TratarRetornoComErro(codigo, resposta, ep.Problema);
         return false;
     }
-    destino.SetAsJSON(resposta);
+    psp.Mascarando([&] { destino.SetAsJSON(resposta); });
     return true;
 }
 } // namespace
