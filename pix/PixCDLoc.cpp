@@ -37,8 +37,8 @@ bool NomeSecreto(const std::string& nome) {
 }
 
 // Calls achou(ini, fim) for the value that follows each secret name in a text that is not a JSON
-// document: form fields (name=value up to '&'), JSON-like members ("name" : "value", escapes honoured, or a
-// bare value up to ',', '}' or a blank), the same with single quotes or blanks around '=', and XML elements
+// document: form fields (name=value up to '&' or ';'), JSON-like members ("name" : "value", escapes honoured,
+// or a bare value up to ',', ';', '}' or a blank), the same with single quotes or blanks around '=', and XML elements
 // (<name>value<). One pass per name over a lower-case copy: linear in the text.
 template <class F> void ValoresPorNome(const std::string& r, F&& achou) {
     const std::string baixa = rtl::LowerCase(r);
@@ -75,7 +75,7 @@ template <class F> void ValoresPorNome(const std::string& r, F&& achou) {
                     fim = std::min(fim, r.size());
                 } else {
                     fim = i;
-                    while (fim < r.size() && r[fim] != '"' && r[fim] != '\'' && r[fim] != '\\' &&
+                    while (fim < r.size() && r[fim] != '"' && r[fim] != '\'' && r[fim] != '\\' && r[fim] != ';' &&
                            !branco(r[fim]) &&
                            (forma ? r[fim] != '&' : r[fim] != ',' && r[fim] != '}' && r[fim] != ']'))
                         ++fim;

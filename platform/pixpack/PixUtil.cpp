@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -335,7 +336,8 @@ bool LerRodada(const std::string& t, bool busca, std::string& lido, std::vector<
 }
 
 // Whether t[p, fim) stands there as a whole value: a quoted (JSON) string, an XML element's text, or a value
-// after '=' or ':' (and blanks) or at a line's beginning, up to where such a value ends.
+// after '=' or ':' (and blanks) or at a line's beginning, also as the credential after its scheme ("Bearer",
+// "Basic"), up to where such a value ends.
 bool ValorInteiro(const std::string& t, std::size_t p, std::size_t fim) {
     auto branco = [](char c) { return c == ' ' || c == '\t'; };
     const char e = p > 0 ? t[p - 1] : '\n';
@@ -347,8 +349,21 @@ bool ValorInteiro(const std::string& t, std::size_t p, std::size_t fim) {
     std::size_t k = p;
     while (k > 0 && branco(t[k - 1]))
         --k;
+    bool esquema = false;
+    if (k < p) {
+        std::size_t w = k;
+        while (w > 0 && k - w < 6 && std::isalpha(static_cast<unsigned char>(t[w - 1])))
+            --w;
+        const std::string palavra = rtl::LowerCase(t.substr(w, k - w));
+        if ((w == 0 || !std::isalpha(static_cast<unsigned char>(t[w - 1]))) &&
+            (palavra == "bearer" || palavra == "basic")) {
+            esquema = true;
+            for (k = w; k > 0 && branco(t[k - 1]);)
+                --k;
+        }
+    }
     const char a = k > 0 ? t[k - 1] : '\n';
-    if (a != '=' && a != ':' && a != '\n' && a != '\r')
+    if (a != '=' && a != ':' && a != '\n' && a != '\r' && !(esquema && (a == '"' || a == '\'')))
         return false;
     return d == '\n' || d == '\r' || branco(d) || d == '&' || d == ',' || d == ';' || d == '}' || d == ']' ||
            d == '"' || d == '\'' || d == '<';

@@ -193,6 +193,7 @@ TEST(PixUtil, ShortValuesMaskedOnlyWholeAndBlanksOfBothWritings) {
         {{"1234"}, R"({"senha":"12\u00334","v":"1\u00323456"})", R"({"senha":"M","v":"1\u00323456"})"},
         {{"1234"}, "senha=12%334&v=12%334.5", "senha=M&v=12%334.5"},
         {{"x"}, "proxy x: a x b, max=x", "proxy x: a x b, max=M"},
+        {{"TK"}, "Authorization: Bearer TK; auth=\"Basic TK\", TKO Bearer TK2", "Authorization: Bearer M; auth=\"Basic M\", TKO Bearer TK2"},
         {{"uma senha longa"}, "s=uma+senha%20longa&t=uma%20senha+longa&u=uma senha longa", "s=M&t=M&u=M"},
         {{TValorSecreto("MTIzNA==", true)}, "Basic MTIzNA==\r\nx=QMTIzNA==", "Basic M\r\nx=QMTIzNA=="},
         {{TValorSecreto("MTIzNA==", true)}, "b=MTIzNA%3D%3D&c=1", "b=M&c=1"},
