@@ -243,13 +243,14 @@ std::string MascararSegredo(const std::string& s) {
 // ---------------------------------------------------------------------------------------------------------
 // TPixRecebedor
 
+// Name and city are kept as the BR Code writes them.
 void TPixRecebedor::SetNome(const std::string& v) {
-    std::string n = pixpack::CortarUtf8(pixpack::RemoverAcentos(Trim(pixpack::TextoUtf8(v))), 25);
+    std::string n = pixpack::TextoCampoBRCode(v, pixpack::kTamanhoNomeBRCode);
     if (n != Nome_)
         Nome_ = n;
 }
 void TPixRecebedor::SetCidade(const std::string& v) {
-    std::string n = pixpack::CortarUtf8(pixpack::RemoverAcentos(Trim(pixpack::TextoUtf8(v))), 15);
+    std::string n = pixpack::TextoCampoBRCode(v, pixpack::kTamanhoCidadeBRCode);
     if (n != Cidade_)
         Cidade_ = n;
 }

@@ -62,6 +62,34 @@ std::string RemoverAcentos(const std::string& s) {
     return r;
 }
 
+std::string TextoASCII(const std::string& s) {
+    const std::string t = RemoverAcentos(TextoUtf8(s));
+    std::string r;
+    r.reserve(t.size());
+    for (std::size_t i = 0; i < t.size();) {
+        const auto c = static_cast<unsigned char>(t[i]);
+        const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4; // valid UTF-8 (TextoUtf8)
+        uint32_t cp = n == 1 ? c : c & (0xFFu >> (n + 1));
+        for (std::size_t k = 1; k < n && i + k < t.size(); ++k)
+            cp = cp << 6 | (static_cast<unsigned char>(t[i + k]) & 0x3F);
+        i += n;
+        if (cp >= 0x20 && cp < 0x7F)
+            r += static_cast<char>(cp);
+        else if (cp == 0xBA)
+            r += 'o';
+        else if (cp == 0xAA)
+            r += 'a';
+        else if (cp == 0xB4 || cp == 0xAB || cp == 0xBB || (cp >= 0x2018 && cp <= 0x201F) || cp == 0x2032 ||
+                 cp == 0x2033 || cp == 0x2039 || cp == 0x203A)
+            r += '\'';
+        else if ((cp >= 0x2010 && cp <= 0x2015) || cp == 0x2212 || cp == 0xFE58 || cp == 0xFE63 || cp == 0xFF0D)
+            r += '-';
+        else if (cp == 0xA0 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F || cp == 0x205F || cp == 0x3000)
+            r += ' ';
+    }
+    return r;
+}
+
 std::string CortarUtf8(const std::string& s, std::size_t n) {
     std::size_t pontos = 0, i = 0;
     for (; i < s.size(); ++i) {
@@ -469,30 +497,33 @@ std::string MascararValores(const std::string& texto, const std::vector<TValorSe
         const std::size_t m = agulha.size();
         if (m == 0)
             continue;
-        std::size_t de = 0, ate = 0;
-        auto procurar = [&] {
-            agulha.Procurar(lido, de, ate, [&](std::size_t p) {
-                if (!aceito(lido, p, p + m))
-                    return;
-                const auto [ini, fim] = leitura.Original(p, p + m);
-                trechos.push_back({ini, fim, v});
-            });
+        auto achou = [&](std::size_t p) {
+            if (!aceito(lido, p, p + m))
+                return;
+            const auto [ini, fim] = leitura.Original(p, p + m);
+            trechos.push_back({ini, fim, v});
         };
+        if (curto && !base64) { // whether it stands whole depends on the text around it: read all of it
+            agulha.Procurar(lido, 0, lido.size(), achou);
+            continue;
+        }
+        const std::size_t raio = base64 ? m : m - 1; // a Base64 form with the letters on either side
+        std::size_t de = 0, ate = 0;
         bool aberta = false;
         for (const auto& [a, b] : leitura.Especiais()) {
-            const std::size_t j0 = a >= m - 1 ? a - (m - 1) : 0, j1 = std::min(lido.size(), b + m - 1);
+            const std::size_t j0 = a >= raio ? a - raio : 0, j1 = std::min(lido.size(), b + raio);
             if (aberta && j0 <= ate) {
                 ate = std::max(ate, j1);
                 continue;
             }
             if (aberta)
-                procurar();
+                agulha.Procurar(lido, de, ate, achou);
             de = j0;
             ate = j1;
             aberta = true;
         }
         if (aberta)
-            procurar();
+            agulha.Procurar(lido, de, ate, achou);
     }
     if (trechos.empty())
         return texto;

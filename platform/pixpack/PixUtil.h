@@ -18,6 +18,11 @@ RTL_EXCEPTION(EPSPException, EPixException);
 
 // Latin-1 accented letters of a UTF-8 text replaced by their plain letters; other text unchanged.
 std::string RemoverAcentos(const std::string& s);
+// A UTF-8 text in printable ASCII only, as payer apps read the texts of a BR Code: accents removed
+// (RemoverAcentos), the ordinal indicators as 'o' and 'a', typographic quotes and primes as '\'', dashes
+// and the minus sign as '-', non-breaking and other wide blanks as ' '; anything else (controls, symbols,
+// letters without a plain form) left out.
+std::string TextoASCII(const std::string& s);
 // Cuts a UTF-8 text to at most n code points.
 std::string CortarUtf8(const std::string& s, std::size_t n);
 // Raises EPixException "UF inválida: %s" unless s is one of the 27 Brazilian state codes.

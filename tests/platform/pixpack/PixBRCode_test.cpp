@@ -43,6 +43,33 @@ TEST(PixBRCode, DynamicPayloadCarriesUrlAmountTxidAndPlainCutNames) {
     EXPECT_EQ(s.substr(s.size() - 8), std::string("6304") + crc);
 }
 
+// Name and city as payer apps read them: printable ASCII only, their lengths in bytes, the CRC over the bytes
+// written; a text in the ERP's single-byte code page reads the same.
+TEST(PixBRCode, NameAndCityInPrintableAscii) {
+    struct Caso {
+        const char *nome, *cidade, *campos;
+    } casos[] = {
+        {"Açougue D’Ávila Nº 1 ª", "São José–PR", "5922Acougue D'Avila No 1 a6011Sao Jose-PR"},
+        {"“Boi” — Gado ‘Bom’ ‒ MT", "Cuiabá", "5923'Boi' - Gado 'Bom' - MT6006Cuiaba"},
+        {"€ 5 Frigorífico ✓ Ltda\t\x7f", "Três\xc2\xa0Lagoas", "59195 Frigorifico  Ltda6011Tres Lagoas"},
+        {"ÁÉÍÓÚÂÊÔÃÕÇÀÜÁÉÍÓÚÂÊÔÃÕÇÀÜ", "Øster Æ Lagoa Grande", "5925AEIOUAEOAOCAUAEIOUAEOAOCA6015ster  Lagoa Gra"},
+        {"A\xe7ougue D\x92\xc1vila N\xba 1", "S\xe3o Jos\xe9\x96PR", "5920Acougue D'Avila No 16011Sao Jose-PR"},
+    };
+    for (const auto& c : casos) {
+        TPIXQRCodeDinamico q;
+        q.URL = "pix.example.com/qr/v2/abc";
+        q.MerchantName = c.nome;
+        q.MerchantCity = c.cidade;
+        const std::string s = q.AsString();
+        EXPECT_NE(s.find(c.campos), std::string::npos) << s;
+        for (unsigned char b : s)
+            EXPECT_TRUE(b >= 0x20 && b < 0x7F) << c.nome << ": byte " << int(b);
+        char crc[5];
+        std::snprintf(crc, sizeof crc, "%04X", Crc16CcittFalse(s.substr(0, s.size() - 4)));
+        EXPECT_EQ(s.substr(s.size() - 4), crc);
+    }
+}
+
 // Field 54 holds at most 13 characters ("9999999999.99"), written with a point whatever the locale; an
 // amount that is not finite, negative, rounds to zero or does not fit is refused before anything is built.
 TEST(PixBRCode, AmountIsCheckedBeforeThePayloadIsBuilt) {
