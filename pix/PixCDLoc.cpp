@@ -37,9 +37,9 @@ bool NomeSecreto(const std::string& nome) {
 }
 
 // Calls achou(ini, fim) for the value that follows each secret name in a text that is not a JSON
-// document: form fields (name=value up to '&' or ';'), JSON-like members ("name" : "value", escapes honoured,
-// or a bare value up to ',', ';', '}' or a blank), the same with single quotes or blanks around '=', and XML elements
-// (<name>value<). One pass per name over a lower-case copy: linear in the text.
+// document: form fields (name=value up to '&' or ';'), JSON-like members ("name" : "value", escapes
+// honoured, or a bare value up to ',', ';', '}' or a blank), the same with single quotes or blanks around
+// '=', and XML elements (<name>value<). One pass per name over a lower-case copy: linear in the text.
 template <class F> void ValoresPorNome(const std::string& r, F&& achou) {
     const std::string baixa = rtl::LowerCase(r);
     auto branco = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -75,8 +75,8 @@ template <class F> void ValoresPorNome(const std::string& r, F&& achou) {
                     fim = std::min(fim, r.size());
                 } else {
                     fim = i;
-                    while (fim < r.size() && r[fim] != '"' && r[fim] != '\'' && r[fim] != '\\' && r[fim] != ';' &&
-                           !branco(r[fim]) &&
+                    while (fim < r.size() && r[fim] != '"' && r[fim] != '\'' && r[fim] != '\\' &&
+                           r[fim] != ';' && !branco(r[fim]) &&
                            (forma ? r[fim] != '&' : r[fim] != ',' && r[fim] != '}' && r[fim] != ']'))
                         ++fim;
                 }
@@ -89,8 +89,7 @@ template <class F> void ValoresPorNome(const std::string& r, F&& achou) {
 
 // Whether a value already reads as MascararSegredo writes one: masking a text twice leaves it as once.
 bool JaMascarado(const std::string& v) {
-    if (v.size() < 3 || v.size() > 7 || v.compare(v.size() - 3, 3, "***") != 0)
-        return false;
+    if (v.size() < 3 || v.size() > 7 || v.compare(v.size() - 3, 3, "***") != 0) return false;
     for (std::size_t i = 0; i + 3 < v.size(); ++i)
         if (!std::isalnum(static_cast<unsigned char>(v[i])) && v[i] != '-' && v[i] != '_' && v[i] != '.')
             return false;
@@ -108,22 +107,19 @@ std::string MascararTexto(const std::string& corpo) {
     std::vector<Trecho> trechos;
     ValoresPorNome(corpo, [&](std::size_t i, std::size_t fim) {
         const std::string v = corpo.substr(i, fim - i);
-        if (!JaMascarado(v))
-            trechos.push_back({i, fim, MascararSegredo(v)});
+        if (!JaMascarado(v)) trechos.push_back({i, fim, MascararSegredo(v)});
     });
     const pixpack::TTextoLido leitura(corpo);
     if (leitura.Diferente()) {
         const std::string& lido = leitura.Lido();
         ValoresPorNome(lido, [&](std::size_t i, std::size_t fim) {
             const std::string v = lido.substr(i, fim - i);
-            if (fim == i || JaMascarado(v))
-                return;
+            if (fim == i || JaMascarado(v)) return;
             const auto [ini, f] = leitura.Original(i, fim);
             trechos.push_back({ini, f, MascararSegredo(v)});
         });
     }
-    if (trechos.empty())
-        return corpo;
+    if (trechos.empty()) return corpo;
     std::stable_sort(trechos.begin(), trechos.end(), [](const Trecho& a, const Trecho& b) {
         return a.ini != b.ini ? a.ini < b.ini : a.fim > b.fim;
     });
@@ -131,8 +127,7 @@ std::string MascararTexto(const std::string& corpo) {
     r.reserve(corpo.size());
     std::size_t feito = 0;
     for (const auto& t : trechos) {
-        if (t.fim <= feito)
-            continue; // within a value masked already
+        if (t.fim <= feito) continue; // within a value masked already
         if (t.ini >= feito) {
             r.append(corpo, feito, t.ini - feito);
             r += t.mascara;
@@ -178,11 +173,9 @@ std::string HeadersParaLog(const std::vector<std::string>& linhas) {
 std::string MascararSegredosConhecidos(const std::string& texto, const std::vector<std::string>& segredos) {
     std::vector<pixpack::TValorSecreto> formas;
     auto acrescentar = [&](const std::string& f, bool base64) {
-        if (f.empty())
-            return;
+        if (f.empty()) return;
         for (const auto& x : formas)
-            if (x.valor == f)
-                return;
+            if (x.valor == f) return;
         formas.emplace_back(f, base64);
     };
     for (const auto& s : segredos) {
@@ -193,13 +186,11 @@ std::string MascararSegredosConhecidos(const std::string& texto, const std::vect
             acrescentar(pixpack::EncodeBase64(f), true);
         }
     }
-    if (formas.empty())
-        return texto;
+    if (formas.empty()) return texto;
     // a Base64 form shows nothing of itself: its first letters would tell the value's
     return pixpack::MascararValores(texto, formas, [&](const std::string& v) {
         for (const auto& x : formas)
-            if (x.valor == v)
-                return x.base64 ? std::string("***") : MascararSegredo(v);
+            if (x.valor == v) return x.base64 ? std::string("***") : MascararSegredo(v);
         return MascararSegredo(v);
     });
 }
@@ -350,7 +341,9 @@ std::vector<std::string> TPixCDLoc::SegredosParaLog() const {
     return segredos;
 }
 
-std::string TPixCDLoc::TextoSeguro(const std::string& texto) const { return CorpoParaLog(texto, SegredosParaLog()); }
+std::string TPixCDLoc::TextoSeguro(const std::string& texto) const {
+    return CorpoParaLog(texto, SegredosParaLog());
+}
 
 void TPixCDLoc::RegistrarLog(const std::string& ALinha, int aNivelLog) {
     if (!LogAtivo(aNivelLog))
@@ -706,40 +699,41 @@ std::string TPixCDPSP::NomeEscopo(TPSPScope s) {
 }
 
 bool TPixCDPSP::AcessarEndPoint(const std::string& Method, const std::string& EndPoint, std::string& Resposta,
-                                int& ResultCode) {
+                                int& ResultCode) try {
+    RegistrarLog("AcessarEndPoint( " + Method + ", " + EndPoint + " )", 2);
+    ConfigurarAutenticacao(Method, EndPoint);
+    std::string url = CalcularURLEndPoint(Method, EndPoint);
+    std::string metodo = Method;
+    TPixEndPoint* ep = epLoc.get();
+    if (QuandoAcessarEndPoint) {
+        const std::string url0 = url, metodo0 = metodo, corpo0 = Http.Document;
+        QuandoAcessarEndPoint(ep, url, metodo);
+        if (url != url0)
+            RegistrarLog("  URL modificada: " + url0 + " -> " + url, 3);
+        if (metodo != metodo0)
+            RegistrarLog("  Method modificado: " + metodo0 + " -> " + metodo, 3);
+        if (Http.Document != corpo0 && LogAtivo(3))
+            RegistrarLog(NivelLog() >= 4 ? "  Body Original:\n" + CorpoLog(corpo0) : "  Body Modificado", 3);
+    }
+    bool ok = TransmitirHttp(metodo, url, Resposta, ResultCode);
+    if (QuandoReceberRespostaEndPoint) {
+        const int codigo0 = ResultCode;
+        const std::string resp0 = Resposta;
+        QuandoReceberRespostaEndPoint(ep, url, metodo, ResultCode, Resposta);
+        if (ResultCode != codigo0)
+            RegistrarLog("  ResultCode modificado: " + std::to_string(codigo0) + " -> " + std::to_string(ResultCode), 3);
+        if (Resposta != resp0 && LogAtivo(3))
+            RegistrarLog(NivelLog() >= 4 ? "  RespostaHttp Original:\n" + CorpoLog(resp0) : "  RespostaHTTP Modificada:",
+                         3);
+    }
+    RegistrarLog("  ResultCode:" + std::to_string(ResultCode), 2);
+    if (LogAtivo(3))
+        RegistrarLog("  RespostaHttp: " + CorpoLog(Resposta), 3);
+    return ok;
+} catch (rtl::Exception& e) {
     // an error of any layer below goes on to the caller with its message masked
-    return Mascarando([&] {
-        RegistrarLog("AcessarEndPoint( " + Method + ", " + EndPoint + " )", 2);
-        ConfigurarAutenticacao(Method, EndPoint);
-        std::string url = CalcularURLEndPoint(Method, EndPoint);
-        std::string metodo = Method;
-        TPixEndPoint* ep = epLoc.get();
-        if (QuandoAcessarEndPoint) {
-            const std::string url0 = url, metodo0 = metodo, corpo0 = Http.Document;
-            QuandoAcessarEndPoint(ep, url, metodo);
-            if (url != url0)
-                RegistrarLog("  URL modificada: " + url0 + " -> " + url, 3);
-            if (metodo != metodo0)
-                RegistrarLog("  Method modificado: " + metodo0 + " -> " + metodo, 3);
-            if (Http.Document != corpo0 && LogAtivo(3))
-                RegistrarLog(NivelLog() >= 4 ? "  Body Original:\n" + CorpoLog(corpo0) : "  Body Modificado", 3);
-        }
-        bool ok = TransmitirHttp(metodo, url, Resposta, ResultCode);
-        if (QuandoReceberRespostaEndPoint) {
-            const int codigo0 = ResultCode;
-            const std::string resp0 = Resposta;
-            QuandoReceberRespostaEndPoint(ep, url, metodo, ResultCode, Resposta);
-            if (ResultCode != codigo0)
-                RegistrarLog("  ResultCode modificado: " + std::to_string(codigo0) + " -> " + std::to_string(ResultCode), 3);
-            if (Resposta != resp0 && LogAtivo(3))
-                RegistrarLog(NivelLog() >= 4 ? "  RespostaHttp Original:\n" + CorpoLog(resp0) : "  RespostaHTTP Modificada:",
-                             3);
-        }
-        RegistrarLog("  ResultCode:" + std::to_string(ResultCode), 2);
-        if (LogAtivo(3))
-            RegistrarLog("  RespostaHttp: " + CorpoLog(Resposta), 3);
-        return ok;
-    });
+    e.Message = TextoSeguro(e.Message);
+    throw;
 }
 
 void TPixCDPSP::LogRequisicao() {

@@ -50,9 +50,9 @@ class TPixCDPSP;
 class TPixRecebedor {
 public:
     const std::string& Nome() const { return Nome_; }
-    void SetNome(const std::string& v);    // as the BR Code writes it: printable ASCII, trimmed, 25 bytes
+    void SetNome(const std::string& v); // as the BR Code writes it: printable ASCII, trimmed, 25 bytes
     const std::string& Cidade() const { return Cidade_; }
-    void SetCidade(const std::string& v);  // the same, 15 bytes
+    void SetCidade(const std::string& v); // the same, 15 bytes
     const std::string& UF() const { return UF_; }
     void SetUF(const std::string& v);      // trimmed; a non-empty value must be a state code
     const std::string& CEP() const { return CEP_; }

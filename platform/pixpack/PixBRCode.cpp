@@ -92,7 +92,9 @@ TPIXTipoChave DetectarTipoChave(const std::string& chave) {
     return tchNenhuma;
 }
 
-std::string TextoCampoBRCode(const std::string& s, std::size_t n) { return rtl::Trim(TextoASCII(s)).substr(0, n); }
+std::string TextoCampoBRCode(const std::string& s, std::size_t n) {
+    return rtl::Trim(TextoASCII(s)).substr(0, n);
+}
 
 uint16_t Crc16CcittFalse(const std::string& data) {
     uint16_t crc = 0xFFFF;

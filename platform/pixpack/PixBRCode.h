@@ -29,10 +29,10 @@ constexpr std::size_t kTamanhoCidadeBRCode = 15;
 // Windows-1252 first), trimmed, cut to n bytes.
 std::string TextoCampoBRCode(const std::string& s, std::size_t n);
 
-// Common fields of both payload kinds. Name and city are written by TextoCampoBRCode, cut to 25 and 15 bytes. The amount must be finite and, written with two
-// decimals, fit the 13 characters of its field (at most 9999999999.99); a negative amount, or one that
-// rounds to 0.00, is refused too. AsString checks every field before it builds anything and raises
-// EPixException on the first fault.
+// Common fields of both payload kinds. Name and city are written by TextoCampoBRCode, cut to 25 and 15 bytes.
+// The amount must be finite and, written with two decimals, fit the 13 characters of its field (at most
+// 9999999999.99); a negative amount, or one that rounds to 0.00, is refused too. AsString checks every field
+// before it builds anything and raises EPixException on the first fault.
 class TPIXQRCodeBase {
 public:
     virtual ~TPIXQRCodeBase() = default;

@@ -6,8 +6,8 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
@@ -82,7 +82,8 @@ std::string TextoASCII(const std::string& s) {
         else if (cp == 0xB4 || cp == 0xAB || cp == 0xBB || (cp >= 0x2018 && cp <= 0x201F) || cp == 0x2032 ||
                  cp == 0x2033 || cp == 0x2039 || cp == 0x203A)
             r += '\'';
-        else if ((cp >= 0x2010 && cp <= 0x2015) || cp == 0x2212 || cp == 0xFE58 || cp == 0xFE63 || cp == 0xFF0D)
+        else if ((cp >= 0x2010 && cp <= 0x2015) || cp == 0x2212 || cp == 0xFE58 || cp == 0xFE63 ||
+                 cp == 0xFF0D)
             r += '-';
         else if (cp == 0xA0 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F || cp == 0x205F || cp == 0x3000)
             r += ' ';
@@ -286,8 +287,7 @@ public:
         for (std::size_t i = 1, k = 0; i < a_.size(); ++i) {
             while (k > 0 && a_[i] != a_[k])
                 k = falha_[k - 1];
-            if (a_[i] == a_[k])
-                ++k;
+            if (a_[i] == a_[k]) ++k;
             falha_[i] = k;
         }
     }
@@ -295,13 +295,11 @@ public:
     // Calls achou(p) for every place p of the needle that lies within t[de, ate).
     template <class F> void Procurar(const std::string& t, std::size_t de, std::size_t ate, F&& achou) const {
         const std::size_t m = a_.size();
-        if (m == 0 || ate < de + m)
-            return;
+        if (m == 0 || ate < de + m) return;
         for (std::size_t i = de, k = 0; i < ate; ++i) {
             while (k > 0 && t[i] != a_[k])
                 k = falha_[k - 1];
-            if (t[i] == a_[k])
-                ++k;
+            if (t[i] == a_[k]) ++k;
             if (k == m) {
                 achou(i + 1 - m);
                 k = falha_[k - 1];
@@ -321,11 +319,9 @@ bool LerParaBusca(char& b, bool& quebra) {
         quebra = true;
         return false;
     }
-    if (quebra && (b == ' ' || b == '\t'))
-        return false;
+    if (quebra && (b == ' ' || b == '\t')) return false;
     quebra = false;
-    if (b == '+')
-        b = ' ';
+    if (b == '+') b = ' ';
     return true;
 }
 
@@ -370,10 +366,8 @@ bool ValorInteiro(const std::string& t, std::size_t p, std::size_t fim) {
     auto branco = [](char c) { return c == ' ' || c == '\t'; };
     const char e = p > 0 ? t[p - 1] : '\n';
     const char d = fim < t.size() ? t[fim] : '\n';
-    if (e == '"' || e == '\'')
-        return d == e;
-    if (e == '>')
-        return d == '<';
+    if (e == '"' || e == '\'') return d == e;
+    if (e == '>') return d == '<';
     std::size_t k = p;
     while (k > 0 && branco(t[k - 1]))
         --k;
@@ -391,8 +385,7 @@ bool ValorInteiro(const std::string& t, std::size_t p, std::size_t fim) {
         }
     }
     const char a = k > 0 ? t[k - 1] : '\n';
-    if (a != '=' && a != ':' && a != '\n' && a != '\r' && !(esquema && (a == '"' || a == '\'')))
-        return false;
+    if (a != '=' && a != ':' && a != '\n' && a != '\r' && !(esquema && (a == '"' || a == '\''))) return false;
     return d == '\n' || d == '\r' || branco(d) || d == '&' || d == ',' || d == ';' || d == '}' || d == ']' ||
            d == '"' || d == '\'' || d == '<';
 }
@@ -416,7 +409,8 @@ std::size_t PontosDeCodigo(const std::string& s) {
 } // namespace
 
 TTextoLido::TTextoLido(const std::string& texto, bool paraBusca) : texto_(&texto) {
-    if (texto.size() >= UINT32_MAX || texto.find_first_of(paraBusca ? "\\%&+\r\n" : "\\%&") == std::string::npos)
+    if (texto.size() >= UINT32_MAX ||
+        texto.find_first_of(paraBusca ? "\\%&+\r\n" : "\\%&") == std::string::npos)
         return; // it reads as itself
     Rodada r;
     std::vector<char> especial;
@@ -432,8 +426,7 @@ TTextoLido::TTextoLido(const std::string& texto, bool paraBusca) : texto_(&texto
         rodadas_.push_back(std::move(r2));
     }
     for (std::size_t k = 0; k < especial.size(); ++k) {
-        if (!especial[k])
-            continue;
+        if (!especial[k]) continue;
         if (!especiais_.empty() && especiais_.back().second == k)
             ++especiais_.back().second;
         else
@@ -455,7 +448,9 @@ std::pair<std::size_t, std::size_t> TTextoLido::Original(std::size_t i, std::siz
     return {ini, fim};
 }
 
-std::string LerEscapes(const std::string& texto) { return TTextoLido(texto).Lido(); }
+std::string LerEscapes(const std::string& texto) {
+    return TTextoLido(texto).Lido();
+}
 
 std::string MascararValores(const std::string& texto, const std::vector<TValorSecreto>& valores,
                             const std::function<std::string(const std::string&)>& mascara) {
@@ -467,8 +462,7 @@ std::string MascararValores(const std::string& texto, const std::vector<TValorSe
     const std::string& lido = leitura.Lido();
     for (std::size_t v = 0; v < valores.size(); ++v) {
         const std::string& valor = valores[v].valor;
-        if (valor.empty())
-            continue;
+        if (valor.empty()) continue;
         const bool base64 = valores[v].base64, curto = PontosDeCodigo(valor) < kValorCurto;
         auto aceito = [&](const std::string& t, std::size_t p, std::size_t fim) {
             return base64 ? Avulso(t, p, fim) : !curto || ValorInteiro(t, p, fim);
@@ -476,30 +470,24 @@ std::string MascararValores(const std::string& texto, const std::vector<TValorSe
         std::string comMais = valor;
         std::replace(comMais.begin(), comMais.end(), ' ', '+');
         for (const std::string* a : {&valor, static_cast<const std::string*>(&comMais)}) {
-            if (a == &comMais && comMais == valor)
-                break;
+            if (a == &comMais && comMais == valor) break;
             const Agulha agulha(*a);
             agulha.Procurar(texto, 0, texto.size(), [&](std::size_t p) {
-                if (aceito(texto, p, p + agulha.size()))
-                    trechos.push_back({p, p + agulha.size(), v});
+                if (aceito(texto, p, p + agulha.size())) trechos.push_back({p, p + agulha.size(), v});
             });
         }
-        if (!leitura.Diferente())
-            continue;
+        if (!leitura.Diferente()) continue;
         // The value as the search reads it, looked for only where it would take in a byte that does not
         // stand as such in the text: every other place is a place in the text itself, found above.
         std::string canonico;
         bool quebra = false;
         for (char b : valor)
-            if (LerParaBusca(b, quebra))
-                canonico += b;
+            if (LerParaBusca(b, quebra)) canonico += b;
         const Agulha agulha(canonico);
         const std::size_t m = agulha.size();
-        if (m == 0)
-            continue;
+        if (m == 0) continue;
         auto achou = [&](std::size_t p) {
-            if (!aceito(lido, p, p + m))
-                return;
+            if (!aceito(lido, p, p + m)) return;
             const auto [ini, fim] = leitura.Original(p, p + m);
             trechos.push_back({ini, fim, v});
         };
@@ -516,14 +504,12 @@ std::string MascararValores(const std::string& texto, const std::vector<TValorSe
                 ate = std::max(ate, j1);
                 continue;
             }
-            if (aberta)
-                agulha.Procurar(lido, de, ate, achou);
+            if (aberta) agulha.Procurar(lido, de, ate, achou);
             de = j0;
             ate = j1;
             aberta = true;
         }
-        if (aberta)
-            agulha.Procurar(lido, de, ate, achou);
+        if (aberta) agulha.Procurar(lido, de, ate, achou);
     }
     if (trechos.empty())
         return texto;

@@ -162,11 +162,14 @@ std::string Forma(const std::string& s, int k) {
     return r;
 }
 
-bool Curto(const std::string& s) { return s.size() < pixpack::kValorCurto; }
+bool Curto(const std::string& s) {
+    return s.size() < pixpack::kValorCurto;
+}
 
 // The properties of the secrets spliced in, on one masked text.
-void ConferirTexto(const std::string& saida, const std::string& base, const std::vector<std::string>& segredos,
-                   const std::vector<std::string>& postas, const char* onde) {
+void ConferirTexto(const std::string& saida, const std::string& base,
+                   const std::vector<std::string>& segredos, const std::vector<std::string>& postas,
+                   const char* onde) {
     for (const auto& s : segredos)
         if (saida.find(Curto(s) ? "\"" + s + "\"" : s) != std::string::npos) {
             std::fprintf(stderr, "%s: ", onde);
@@ -179,8 +182,7 @@ void ConferirTexto(const std::string& saida, const std::string& base, const std:
         }
     const std::string lida = pixpack::LerEscapes(base);
     for (const auto& s : segredos) {
-        if (Curto(s))
-            continue;
+        if (Curto(s)) continue;
         const std::string cauda = s.substr(s.size() - 6);
         if (base.find(cauda) == std::string::npos && lida.find(cauda) == std::string::npos &&
             saida.find(cauda) != std::string::npos) {
@@ -224,12 +226,12 @@ void ConferirSegredos(const std::string& corpo) {
     // the problem of an error reply with that body, as the endpoint hands it on
     pixpack::TPIXProblema problema;
     psp.TratarRetornoComErro(400, texto, problema);
-    std::string textos = problema.type + "\n" + problema.title + "\n" + problema.detail + "\n" + problema.correlationId;
+    std::string textos =
+        problema.type + "\n" + problema.title + "\n" + problema.detail + "\n" + problema.correlationId;
     for (const auto& v : problema.violacoes)
         textos += "\n" + v.razao + "\n" + v.propriedade + "\n" + v.valor;
     for (const auto& s : segredos)
-        if (!Curto(s) && textos.find(s) != std::string::npos)
-            Falha("a secret stands raw in a problem");
+        if (!Curto(s) && textos.find(s) != std::string::npos) Falha("a secret stands raw in a problem");
     nlohmann::json doc;
     try {
         doc = pixpack::LerJSON(texto);

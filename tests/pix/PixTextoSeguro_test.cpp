@@ -26,10 +26,11 @@ struct Eco : ::testing::Test {
     static std::string Problema(const httplib::Request& req, const std::string& formulario) {
         const std::string eco = "request Authorization: " + req.get_header_value("Authorization") +
                                 "; client_secret=" + kSegredo + "; form " + formulario;
-        return nlohmann::json{{"title", "Forbidden " + req.get_header_value("x-sandbox-token")},
-                              {"status", 403},
-                              {"detail", eco},
-                              {"violacoes", {{{"razao", "senha=" + kSegredo + " recusada"}, {"propriedade", "s"}}}}}
+        return nlohmann::json{
+            {"title", "Forbidden " + req.get_header_value("x-sandbox-token")},
+            {"status", 403},
+            {"detail", eco},
+            {"violacoes", {{{"razao", "senha=" + kSegredo + " recusada"}, {"propriedade", "s"}}}}}
             .dump();
     }
     void SetUp() override {
@@ -56,16 +57,17 @@ struct Eco : ::testing::Test {
                                 R"("loc":{"id":66,"location":"h/66"}})",
                                 "application/json");
             });
-            srv.svr.Patch(kBase + ep + R"((\w+))", [this](const httplib::Request& req, httplib::Response& res) {
-                res.status = 403;
-                res.set_content(Problema(req, formulario), "application/json");
-            });
+            srv.svr.Patch(kBase + ep + R"((\w+))",
+                          [this](const httplib::Request& req, httplib::Response& res) {
+                              res.status = 403;
+                              res.set_content(Problema(req, formulario), "application/json");
+                          });
         }
     }
     void TearDown() override { unsetenv("PIX341_HOST_SANDBOX"); }
     static void SemSegredo(const std::string& texto) {
-        for (const std::string& s : {kToken, std::string("ECO-QXZWK"), std::string("=sec"), std::string("sec;"),
-                                     std::string("sec "), std::string("Y2lkOnNlYw")})
+        for (const std::string& s : {kToken, std::string("ECO-QXZWK"), std::string("=sec"),
+                                     std::string("sec;"), std::string("sec "), std::string("Y2lkOnNlYw")})
             EXPECT_EQ(texto.find(s), std::string::npos) << s << " in: " << texto;
     }
 };
@@ -103,7 +105,10 @@ TEST_F(Eco, ProblemAndExceptionsMaskedAsTheLog) {
     ASSERT_FALSE(ep.RevisarCobranca("VELHO"));
     EXPECT_EQ(ep.Problema.status, 403);
     EXPECT_EQ(ep.Problema.title, "Forbidden TOK***");
-    EXPECT_NE(ep.Problema.detail.find("client_secret=***; form grant_type=client_credentials&client_id=cid&client_secret=***"), std::string::npos) << ep.Problema.detail;
+    EXPECT_NE(ep.Problema.detail.find(
+                  "client_secret=***; form grant_type=client_credentials&client_id=cid&client_secret=***"),
+              std::string::npos)
+        << ep.Problema.detail;
     ASSERT_EQ(ep.Problema.violacoes.size(), 1u);
     EXPECT_EQ(ep.Problema.violacoes[0].razao, "senha=*** recusada");
     SemSegredo(ep.Problema.title + ep.Problema.detail + ep.Problema.violacoes[0].razao);

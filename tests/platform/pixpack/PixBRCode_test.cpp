@@ -52,8 +52,10 @@ TEST(PixBRCode, NameAndCityInPrintableAscii) {
         {"Açougue D’Ávila Nº 1 ª", "São José–PR", "5922Acougue D'Avila No 1 a6011Sao Jose-PR"},
         {"“Boi” — Gado ‘Bom’ ‒ MT", "Cuiabá", "5923'Boi' - Gado 'Bom' - MT6006Cuiaba"},
         {"€ 5 Frigorífico ✓ Ltda\t\x7f", "Três\xc2\xa0Lagoas", "59195 Frigorifico  Ltda6011Tres Lagoas"},
-        {"ÁÉÍÓÚÂÊÔÃÕÇÀÜÁÉÍÓÚÂÊÔÃÕÇÀÜ", "Øster Æ Lagoa Grande", "5925AEIOUAEOAOCAUAEIOUAEOAOCA6015ster  Lagoa Gra"},
-        {"A\xe7ougue D\x92\xc1vila N\xba 1", "S\xe3o Jos\xe9\x96PR", "5920Acougue D'Avila No 16011Sao Jose-PR"},
+        {"ÁÉÍÓÚÂÊÔÃÕÇÀÜÁÉÍÓÚÂÊÔÃÕÇÀÜ", "Øster Æ Lagoa Grande",
+         "5925AEIOUAEOAOCAUAEIOUAEOAOCA6015ster  Lagoa Gra"},
+        {"A\xe7ougue D\x92\xc1vila N\xba 1", "S\xe3o Jos\xe9\x96PR",
+         "5920Acougue D'Avila No 16011Sao Jose-PR"},
     };
     for (const auto& c : casos) {
         TPIXQRCodeDinamico q;
@@ -175,18 +177,22 @@ TEST(PixUtil, ValuesMaskedRawOrEscaped) {
         const char* esperado;
     } casos[] = {
         {"x Ab/1 é+\U0001F600 y", "x M y"},
-        {R"({"d":"Ab\/1 \u00e9+\ud83d\ude00"})", R"({"d":"M"})"},                      // JSON escapes
-        {R"({"d":"\u0041\u0062\u002F\u0031\u0020\u00E9\u002b\uD83D\uDE00"})", R"({"d":"M"})"}, // every one escaped
-        {"q=Ab%2F1%20%C3%A9%2B%F0%9F%98%80&z", "q=M&z"},                                // percent-encoding
-        {"q=Ab%2f1+%c3%a9%2b%f0%9f%98%80&z", "q=M&z"},                                  // lower case, '+' for the blank
-        {"<s>Ab&#x2F;1&#32;&#233;&#43;\U0001F600</s>", "<s>M</s>"},                    // character references
-        {"Ab/1 é+\U0001F600Ab%2F1 é+\U0001F600", "MM"},                                 // back to back
-        {"Ab/1 é+", "Ab/1 é+"},                                                         // a part only
-        {R"(\u00 %4 &#; &amp; %2F \/)", R"(\u00 %4 &#; &amp; %2F \/)"},                   // escapes, no secret
-        {"q=Ab%252F1%2520%25C3%25A9%252B%25F0%259F%2598%2580&z", "q=M&z"},              // percent-encoded twice
-        {R"({"d":"{\"e\":\"Ab\\/1 \\u00e9+)" "\U0001F600" R"(\"}"})", R"({"d":"{\"e\":\"M\"}"})"}, // JSON in JSON
-        {"eco: Ab/1 é\r\n  +\U0001F600 fim", "eco: M fim"},                              // broken across two lines
-        {"q=Ab%2F1%20%C3%A9%2B%F0%9F%98%80%0A&z", "q=M%0A&z"},                          // the rest kept as it was
+        {R"({"d":"Ab\/1 \u00e9+\ud83d\ude00"})", R"({"d":"M"})"}, // JSON escapes
+        {R"({"d":"\u0041\u0062\u002F\u0031\u0020\u00E9\u002b\uD83D\uDE00"})",
+         R"({"d":"M"})"},                                                  // every one escaped
+        {"q=Ab%2F1%20%C3%A9%2B%F0%9F%98%80&z", "q=M&z"},                   // percent-encoding
+        {"q=Ab%2f1+%c3%a9%2b%f0%9f%98%80&z", "q=M&z"},                     // lower case, '+' for the blank
+        {"<s>Ab&#x2F;1&#32;&#233;&#43;\U0001F600</s>", "<s>M</s>"},        // character references
+        {"Ab/1 é+\U0001F600Ab%2F1 é+\U0001F600", "MM"},                    // back to back
+        {"Ab/1 é+", "Ab/1 é+"},                                            // a part only
+        {R"(\u00 %4 &#; &amp; %2F \/)", R"(\u00 %4 &#; &amp; %2F \/)"},    // escapes, no secret
+        {"q=Ab%252F1%2520%25C3%25A9%252B%25F0%259F%2598%2580&z", "q=M&z"}, // percent-encoded twice
+        {R"({"d":"{\"e\":\"Ab\\/1 \\u00e9+)"
+         "\U0001F600"
+         R"(\"}"})",
+         R"({"d":"{\"e\":\"M\"}"})"},                          // JSON in JSON
+        {"eco: Ab/1 é\r\n  +\U0001F600 fim", "eco: M fim"},    // broken across two lines
+        {"q=Ab%2F1%20%C3%A9%2B%F0%9F%98%80%0A&z", "q=M%0A&z"}, // the rest kept as it was
     };
     for (const auto& c : casos)
         EXPECT_EQ(MascararValores(c.texto, v, m), c.esperado) << c.texto;
@@ -220,7 +226,9 @@ TEST(PixUtil, ShortValuesMaskedOnlyWholeAndBlanksOfBothWritings) {
         {{"1234"}, R"({"senha":"12\u00334","v":"1\u00323456"})", R"({"senha":"M","v":"1\u00323456"})"},
         {{"1234"}, "senha=12%334&v=12%334.5", "senha=M&v=12%334.5"},
         {{"x"}, "proxy x: a x b, max=x", "proxy x: a x b, max=M"},
-        {{"TK"}, "Authorization: Bearer TK; auth=\"Basic TK\", TKO Bearer TK2", "Authorization: Bearer M; auth=\"Basic M\", TKO Bearer TK2"},
+        {{"TK"},
+         "Authorization: Bearer TK; auth=\"Basic TK\", TKO Bearer TK2",
+         "Authorization: Bearer M; auth=\"Basic M\", TKO Bearer TK2"},
         {{"uma senha longa"}, "s=uma+senha%20longa&t=uma%20senha+longa&u=uma senha longa", "s=M&t=M&u=M"},
         {{TValorSecreto("MTIzNA==", true)}, "Basic MTIzNA==\r\nx=QMTIzNA==", "Basic M\r\nx=QMTIzNA=="},
         {{TValorSecreto("MTIzNA==", true)}, "b=MTIzNA%3D%3D&c=1", "b=M&c=1"},
