@@ -73,6 +73,7 @@ std::string MascararValores(const std::string& texto, const std::vector<TValorSe
 class TTextoLido {
 public:
     explicit TTextoLido(const std::string& texto, bool paraBusca = false);
+    explicit TTextoLido(std::string&&, bool = false) = delete; // it keeps a pointer to the text
     const std::string& Lido() const { return rodadas_.empty() ? *texto_ : rodadas_.back().lido; }
     // Whether some byte read does not stand as such in the text.
     bool Diferente() const { return !especiais_.empty(); }
