@@ -3,8 +3,8 @@
 // then the line with the secrets the client holds, short ones among them). The road is the same body with
 // one escape in it (one field's name written "access%5Ftoken"), which makes the masking read the escaped
 // text too; the baseline is the body without it. Interleaved repetitions (ZP_BENCH_REPS, at least 5).
-// Counters: time_ratio (median road / baseline, goal <= 2, with its spread), the two median times, and
-// body_MB.
+// Each side is timed by the CPU time of its thread. Counters: time_ratio (median road / baseline, goal <= 2,
+// with its spread), the two median times, and body_MB.
 #include "Repeat.h"
 
 #include "pix/PixCDLoc.h"
@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -55,10 +56,20 @@ void BM_MascararResposta(benchmark::State& state) {
         cli.RegistrarLog("Resp.Body:\n" + pix::CorpoParaLog(corpo, cli.SegredosParaLog()), 3);
         benchmark::DoNotOptimize(visto);
     };
+    // The time this thread ran: the machine's other work stays out of the figures.
+    auto cpu = [&](const std::string& corpo) {
+        timespec a{}, b{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+        registrar(corpo);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+        return static_cast<double>(b.tv_sec - a.tv_sec) + static_cast<double>(b.tv_nsec - a.tv_nsec) * 1e-9;
+    };
+    registrar(semEscape); // warm: the heap grown to what one call takes
+    registrar(comEscape);
     zp_bench::RatioStats s;
     for (auto _ : state) {
-        s = zp_bench::Interleaved(
-            zp_bench::Repetitions(5), [&] { registrar(semEscape); }, [&] { registrar(comEscape); });
+        s = zp_bench::InterleavedTimed(
+            zp_bench::Repetitions(9), [&] { return cpu(semEscape); }, [&] { return cpu(comEscape); });
         state.SetIterationTime(s.roadMedian);
     }
     zp_bench::Report(state, s);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -105,18 +106,23 @@ std::string MascararTexto(const std::string& corpo) {
         std::string mascara;
     };
     std::vector<Trecho> trechos;
+    std::unordered_set<uint64_t> vistos; // the pieces found as written
+    auto chave = [](std::size_t ini, std::size_t fim) { return static_cast<uint64_t>(ini) << 32 | fim; };
+    const pixpack::TTextoLido leitura(corpo);
     ValoresPorNome(corpo, [&](std::size_t i, std::size_t fim) {
         const std::string v = corpo.substr(i, fim - i);
-        if (!JaMascarado(v)) trechos.push_back({i, fim, MascararSegredo(v)});
+        if (JaMascarado(v)) return;
+        trechos.push_back({i, fim, MascararSegredo(v)});
+        if (leitura.Diferente()) vistos.insert(chave(i, fim));
     });
-    const pixpack::TTextoLido leitura(corpo);
     if (leitura.Diferente()) {
         const std::string& lido = leitura.Lido();
         ValoresPorNome(lido, [&](std::size_t i, std::size_t fim) {
-            const std::string v = lido.substr(i, fim - i);
-            if (fim == i || JaMascarado(v)) return;
+            if (fim == i) return;
             const auto [ini, f] = leitura.Original(i, fim);
-            trechos.push_back({ini, f, MascararSegredo(v)});
+            if (vistos.count(chave(ini, f))) return; // the same piece, masked as written
+            const std::string v = lido.substr(i, fim - i);
+            if (!JaMascarado(v)) trechos.push_back({ini, f, MascararSegredo(v)});
         });
     }
     if (trechos.empty()) return corpo;

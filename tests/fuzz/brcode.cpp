@@ -48,8 +48,7 @@ bool Campos(const std::string& s, std::map<std::string, std::string>& campos) {
 
 bool ASCIIImprimivel(const std::string& s) {
     for (unsigned char c : s)
-        if (c < 0x20 || c >= 0x7F)
-            return false;
+        if (c < 0x20 || c >= 0x7F) return false;
     return true;
 }
 
@@ -106,8 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Falha("CRC does not check", p);
     if (c["00"] != "01" || c["53"] != "986" || c["58"] != "BR")
         Falha("fixed fields", p);
-    if (c["59"].size() > 25 || c["60"].size() > 15)
-        Falha("name or city too long", p);
+    if (c["59"].size() > 25 || c["60"].size() > 15) Falha("name or city too long", p);
     if (!ASCIIImprimivel(c["59"]) || !ASCIIImprimivel(c["60"]))
         Falha("name or city not in printable ASCII", p);
     if (valor != 0 && c.find("54") == c.end())
