@@ -31,7 +31,7 @@ bool Requisitar(TPixCDPSP& psp, TPixEndPoint& ep, const std::string& metodo, con
         return false;
     }
     if (semCorpo && (*semCorpo = rtl::Trim(resposta).empty())) return true;
-    destino.SetAsJSON(resposta);
+    psp.Mascarando([&] { destino.SetAsJSON(resposta); });
     return true;
 }
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,9 +38,9 @@ bool NomeSecreto(const std::string& nome) {
 }
 
 // Calls achou(ini, fim) for the value that follows each secret name in a text that is not a JSON
-// document: form fields (name=value up to '&'), JSON-like members ("name" : "value", escapes honoured, or a
-// bare value up to ',', '}' or a blank), the same with single quotes or blanks around '=', and XML elements
-// (<name>value<). One pass per name over a lower-case copy: linear in the text.
+// document: form fields (name=value up to '&' or ';'), JSON-like members ("name" : "value", escapes
+// honoured, or a bare value up to ',', ';', '}' or a blank), the same with single quotes or blanks around
+// '=', and XML elements (<name>value<). One pass per name over a lower-case copy: linear in the text.
 template <class F> void ValoresPorNome(const std::string& r, F&& achou) {
     const std::string baixa = rtl::LowerCase(r);
     auto branco = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -76,7 +77,7 @@ template <class F> void ValoresPorNome(const std::string& r, F&& achou) {
                 } else {
                     fim = i;
                     while (fim < r.size() && r[fim] != '"' && r[fim] != '\'' && r[fim] != '\\' &&
-                           !branco(r[fim]) &&
+                           r[fim] != ';' && !branco(r[fim]) &&
                            (forma ? r[fim] != '&' : r[fim] != ',' && r[fim] != '}' && r[fim] != ']'))
                         ++fim;
                 }
@@ -87,33 +88,60 @@ template <class F> void ValoresPorNome(const std::string& r, F&& achou) {
     }
 }
 
-// Masks the values that follow each secret name (ValoresPorNome) in a text that is not a JSON document.
-// Names written with escapes (\u005f, %5F, &#95;) are read too: their values are then masked wherever they
-// stand, as known values are.
+// Whether a value already reads as MascararSegredo writes one: masking a text twice leaves it as once.
+bool JaMascarado(const std::string& v) {
+    if (v.size() < 3 || v.size() > 7 || v.compare(v.size() - 3, 3, "***") != 0) return false;
+    for (std::size_t i = 0; i + 3 < v.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(v[i])) && v[i] != '-' && v[i] != '_' && v[i] != '.')
+            return false;
+    return true;
+}
+
+// Masks the values that follow each secret name (ValoresPorNome) in a text that is not a JSON document,
+// where the names stand as written and where they stand once the escapes are read (\u005f, %5F, &#95;):
+// the value read is then masked over the piece of the text that holds it. One pass over each: linear.
 std::string MascararTexto(const std::string& corpo) {
-    std::vector<std::pair<std::size_t, std::size_t>> trechos;
-    ValoresPorNome(corpo, [&](std::size_t i, std::size_t fim) { trechos.emplace_back(i, fim); });
-    std::sort(trechos.begin(), trechos.end());
+    struct Trecho {
+        std::size_t ini, fim;
+        std::string mascara;
+    };
+    std::vector<Trecho> trechos;
+    std::unordered_set<uint64_t> vistos; // the pieces found as written
+    auto chave = [](std::size_t ini, std::size_t fim) { return static_cast<uint64_t>(ini) << 32 | fim; };
+    const pixpack::TTextoLido leitura(corpo);
+    ValoresPorNome(corpo, [&](std::size_t i, std::size_t fim) {
+        const std::string v = corpo.substr(i, fim - i);
+        if (JaMascarado(v)) return;
+        trechos.push_back({i, fim, MascararSegredo(v)});
+        if (leitura.Diferente()) vistos.insert(chave(i, fim));
+    });
+    if (leitura.Diferente()) {
+        const std::string& lido = leitura.Lido();
+        ValoresPorNome(lido, [&](std::size_t i, std::size_t fim) {
+            if (fim == i) return;
+            const auto [ini, f] = leitura.Original(i, fim);
+            if (vistos.count(chave(ini, f))) return; // the same piece, masked as written
+            const std::string v = lido.substr(i, fim - i);
+            if (!JaMascarado(v)) trechos.push_back({ini, f, MascararSegredo(v)});
+        });
+    }
+    if (trechos.empty()) return corpo;
+    std::stable_sort(trechos.begin(), trechos.end(), [](const Trecho& a, const Trecho& b) {
+        return a.ini != b.ini ? a.ini < b.ini : a.fim > b.fim;
+    });
     std::string r;
+    r.reserve(corpo.size());
     std::size_t feito = 0;
-    for (const auto& [i0, fim] : trechos) {
-        if (fim <= feito)
-            continue; // within a value masked already
-        const std::size_t i = std::max(i0, feito);
-        r.append(corpo, feito, i - feito);
-        r += MascararSegredo(corpo.substr(i, fim - i));
-        feito = fim;
+    for (const auto& t : trechos) {
+        if (t.fim <= feito) continue; // within a value masked already
+        if (t.ini >= feito) {
+            r.append(corpo, feito, t.ini - feito);
+            r += t.mascara;
+        } // else it runs on past a masked value: its rest is masked with it
+        feito = t.fim;
     }
     r.append(corpo, feito, std::string::npos);
-    const std::string lido = pixpack::LerEscapes(corpo);
-    if (lido == corpo)
-        return r;
-    std::vector<std::string> valores;
-    ValoresPorNome(lido, [&](std::size_t i, std::size_t fim) {
-        if (fim - i >= 4) // a shorter one would mask every place its letters happen to stand
-            valores.push_back(lido.substr(i, fim - i));
-    });
-    return valores.empty() ? r : pixpack::MascararValores(r, valores, MascararSegredo);
+    return r;
 }
 
 // Masks, in place, the values of secret members at any depth of a parsed document (its depth is bounded
@@ -149,15 +177,28 @@ std::string HeadersParaLog(const std::vector<std::string>& linhas) {
 } // namespace
 
 std::string MascararSegredosConhecidos(const std::string& texto, const std::vector<std::string>& segredos) {
-    std::vector<std::string> formas;
+    std::vector<pixpack::TValorSecreto> formas;
+    auto acrescentar = [&](const std::string& f, bool base64) {
+        if (f.empty()) return;
+        for (const auto& x : formas)
+            if (x.valor == f) return;
+        formas.emplace_back(f, base64);
+    };
     for (const auto& s : segredos) {
         if (s.empty())
             continue;
-        for (const std::string& f : {s, Trim(s), pixpack::TextoUtf8(s)})
-            if (!f.empty() && std::find(formas.begin(), formas.end(), f) == formas.end())
-                formas.push_back(f);
+        for (const std::string& f : {s, Trim(s), pixpack::TextoUtf8(s)}) {
+            acrescentar(f, false);
+            acrescentar(pixpack::EncodeBase64(f), true);
+        }
     }
-    return formas.empty() ? texto : pixpack::MascararValores(texto, formas, MascararSegredo);
+    if (formas.empty()) return texto;
+    // a Base64 form shows nothing of itself: its first letters would tell the value's
+    return pixpack::MascararValores(texto, formas, [&](const std::string& v) {
+        for (const auto& x : formas)
+            if (x.valor == v) return x.base64 ? std::string("***") : MascararSegredo(v);
+        return MascararSegredo(v);
+    });
 }
 
 // A JSON document is masked through its parsed members (whatever the escaping of names and values, and
@@ -199,13 +240,14 @@ std::string MascararSegredo(const std::string& s) {
 // ---------------------------------------------------------------------------------------------------------
 // TPixRecebedor
 
+// Name and city are kept as the BR Code writes them.
 void TPixRecebedor::SetNome(const std::string& v) {
-    std::string n = pixpack::CortarUtf8(pixpack::RemoverAcentos(Trim(pixpack::TextoUtf8(v))), 25);
+    std::string n = pixpack::TextoCampoBRCode(v, pixpack::kTamanhoNomeBRCode);
     if (n != Nome_)
         Nome_ = n;
 }
 void TPixRecebedor::SetCidade(const std::string& v) {
-    std::string n = pixpack::CortarUtf8(pixpack::RemoverAcentos(Trim(pixpack::TextoUtf8(v))), 15);
+    std::string n = pixpack::TextoCampoBRCode(v, pixpack::kTamanhoCidadeBRCode);
     if (n != Cidade_)
         Cidade_ = n;
 }
@@ -299,12 +341,20 @@ bool TPixCDLoc::LogAtivo(int aNivelLog) const {
     return QuandoGravarLog || (NivelLog >= aNivelLog && !ArqLOG.empty());
 }
 
+std::vector<std::string> TPixCDLoc::SegredosParaLog() const {
+    std::vector<std::string> segredos = PSP_ ? PSP_->SegredosParaLog() : std::vector<std::string>{};
+    segredos.push_back(Proxy_.Pass);
+    return segredos;
+}
+
+std::string TPixCDLoc::TextoSeguro(const std::string& texto) const {
+    return CorpoParaLog(texto, SegredosParaLog());
+}
+
 void TPixCDLoc::RegistrarLog(const std::string& ALinha, int aNivelLog) {
     if (!LogAtivo(aNivelLog))
         return;
-    std::vector<std::string> segredos = PSP_ ? PSP_->SegredosParaLog() : std::vector<std::string>{};
-    segredos.push_back(Proxy_.Pass);
-    const std::string linhaMascarada = MascararSegredosConhecidos(ALinha, segredos);
+    const std::string linhaMascarada = MascararSegredosConhecidos(ALinha, SegredosParaLog());
     bool tratado = false;
     if (QuandoGravarLog)
         QuandoGravarLog(linhaMascarada, tratado);
@@ -454,7 +504,7 @@ bool TPixEndPointLoc::CriarLocation(const std::string& TxId) {
         PSP_->TratarRetornoComErro(codigo, resposta, Problema);
         return false;
     }
-    LocCompleta.SetAsJSON(resposta);
+    PSP_->Mascarando([&] { LocCompleta.SetAsJSON(resposta); });
     TPixCDLoc* cli = PSP_->PixCD();
     if (CopiaECola.empty() && cli && !LocCompleta.location.empty() && !cli->Recebedor().Nome().empty() &&
         !cli->Recebedor().Cidade().empty()) {
@@ -482,7 +532,7 @@ bool TPixEndPointLoc::ConsultarLocation(const std::string& idLocation) {
         PSP_->TratarRetornoComErro(codigo, resposta, Problema);
         return false;
     }
-    LocCompleta.SetAsJSON(resposta);
+    PSP_->Mascarando([&] { LocCompleta.SetAsJSON(resposta); });
     return true;
 }
 
@@ -524,6 +574,18 @@ void TPixCDPSP::RegistrarLog(const std::string& Linha, int Nivel) {
 
 std::string TPixCDPSP::CorpoLog(const std::string& corpo) const {
     return CorpoParaLog(corpo, SegredosParaLog());
+}
+
+std::string TPixCDPSP::TextoSeguro(const std::string& texto) const {
+    return PixCD_ ? PixCD_->TextoSeguro(texto) : CorpoParaLog(texto, SegredosParaLog());
+}
+
+void TPixCDPSP::MascararProblema(pixpack::TPIXProblema& Problema) const {
+    for (std::string* t : {&Problema.type, &Problema.title, &Problema.detail, &Problema.correlationId})
+        *t = TextoSeguro(*t);
+    for (auto& v : Problema.violacoes)
+        for (std::string* t : {&v.razao, &v.propriedade, &v.valor})
+            *t = TextoSeguro(*t);
 }
 
 std::vector<std::string> TPixCDPSP::SegredosParaLog() const {
@@ -643,7 +705,7 @@ std::string TPixCDPSP::NomeEscopo(TPSPScope s) {
 }
 
 bool TPixCDPSP::AcessarEndPoint(const std::string& Method, const std::string& EndPoint, std::string& Resposta,
-                                int& ResultCode) {
+                                int& ResultCode) try {
     RegistrarLog("AcessarEndPoint( " + Method + ", " + EndPoint + " )", 2);
     ConfigurarAutenticacao(Method, EndPoint);
     std::string url = CalcularURLEndPoint(Method, EndPoint);
@@ -674,6 +736,10 @@ bool TPixCDPSP::AcessarEndPoint(const std::string& Method, const std::string& En
     if (LogAtivo(3))
         RegistrarLog("  RespostaHttp: " + CorpoLog(Resposta), 3);
     return ok;
+} catch (rtl::Exception& e) {
+    // an error of any layer below goes on to the caller with its message masked
+    e.Message = TextoSeguro(e.Message);
+    throw;
 }
 
 void TPixCDPSP::LogRequisicao() {
@@ -851,6 +917,8 @@ void TPixCDPSP::TratarRetornoComErro(int ResultCode, const std::string& Resposta
             Problema.detail = Resposta;
         PreencherProblemaPadrao(Problema);
     }
+    // what the PSP said goes on to the caller (error texts, the error window): never with a secret in it
+    MascararProblema(Problema);
 }
 
 void TPixCDPSP::PreencherProblemaPadrao(pixpack::TPIXProblema& Problema) {

@@ -50,9 +50,9 @@ class TPixCDPSP;
 class TPixRecebedor {
 public:
     const std::string& Nome() const { return Nome_; }
-    void SetNome(const std::string& v);    // trimmed, 25 characters, accents removed
+    void SetNome(const std::string& v); // as the BR Code writes it: printable ASCII, trimmed, 25 bytes
     const std::string& Cidade() const { return Cidade_; }
-    void SetCidade(const std::string& v);  // trimmed, 15 characters, accents removed
+    void SetCidade(const std::string& v); // the same, 15 bytes
     const std::string& UF() const { return UF_; }
     void SetUF(const std::string& v);      // trimmed; a non-empty value must be a state code
     const std::string& CEP() const { return CEP_; }
@@ -141,10 +141,17 @@ public:
                                     const std::string& TxId);
     std::string GerarQRCodeDinamico(const std::string& Location, const std::string& TxID = {}, double Valor = 0);
 
-    // Logs the exception at level 1 and throws it.
+    // The secrets the log never shows: those of the PSP and the proxy password.
+    std::vector<std::string> SegredosParaLog() const;
+    // A text handed to the caller (an exception's message, a problem's title or detail) masked as the log
+    // is: the known secrets wherever they stand, and the values of the secret names (CorpoParaLog).
+    std::string TextoSeguro(const std::string& texto) const;
+    // Logs the exception at level 1 and throws it, its message masked (TextoSeguro).
     template <class E> [[noreturn]] void DispararExcecao(const E& e) {
-        RegistrarLog(std::string(e.ClassName()) + ": " + e.Message);
-        throw e;
+        E c(e);
+        c.Message = TextoSeguro(e.Message);
+        RegistrarLog(std::string(c.ClassName()) + ": " + c.Message);
+        throw c;
     }
 
 private:
@@ -259,9 +266,24 @@ public:
     // "Erro HTTP: %d, Metodo: %s, URL: %s", followed by the transport's reason when no reply came.
     std::string MensagemErroHttp(int ResultCode, const std::string& Method, const std::string& URL) const;
     TPixCDLoc& ChecarPixCD(); // the linked client, or "Componente PSP não atribuido"
+    // TPixCDLoc::TextoSeguro with the client's secrets when one is linked, else with this PSP's own.
+    std::string TextoSeguro(const std::string& texto) const;
+    // The problem's texts masked by TextoSeguro (TratarRetornoComErro does it for every error reply).
+    void MascararProblema(pixpack::TPIXProblema& Problema) const;
     template <class E> [[noreturn]] void DispararExcecao(const E& e) {
-        RegistrarLog(std::string(e.ClassName()) + ": " + e.Message);
-        throw e;
+        E c(e);
+        c.Message = TextoSeguro(e.Message);
+        RegistrarLog(std::string(c.ClassName()) + ": " + c.Message);
+        throw c;
+    }
+    // f(); an exception of this system that passes through goes on with its message masked (TextoSeguro).
+    template <class F> decltype(auto) Mascarando(F&& f) const {
+        try {
+            return f();
+        } catch (rtl::Exception& e) {
+            e.Message = TextoSeguro(e.Message);
+            throw;
+        }
     }
 
     rtl::TStringList URLPathParams;

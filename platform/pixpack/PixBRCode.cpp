@@ -92,6 +92,10 @@ TPIXTipoChave DetectarTipoChave(const std::string& chave) {
     return tchNenhuma;
 }
 
+std::string TextoCampoBRCode(const std::string& s, std::size_t n) {
+    return rtl::Trim(TextoASCII(s)).substr(0, n);
+}
+
 uint16_t Crc16CcittFalse(const std::string& data) {
     uint16_t crc = 0xFFFF;
     for (unsigned char b : data) {
@@ -159,8 +163,8 @@ std::string TPIXQRCodeBase::AsString() const {
     if (!valor.empty())
         p += EmvCampo("54", valor);
     p += EmvCampo("58", "BR");
-    p += EmvCampo("59", CortarUtf8(RemoverAcentos(rtl::Trim(TextoUtf8(MerchantName))), 25));
-    p += EmvCampo("60", CortarUtf8(RemoverAcentos(rtl::Trim(TextoUtf8(MerchantCity))), 15));
+    p += EmvCampo("59", TextoCampoBRCode(MerchantName, kTamanhoNomeBRCode));
+    p += EmvCampo("60", TextoCampoBRCode(MerchantCity, kTamanhoCidadeBRCode));
     const std::string cep = OnlyNumber(PostalCode);
     if (!cep.empty())
         p += EmvCampo("61", cep);

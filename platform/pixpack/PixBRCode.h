@@ -22,11 +22,17 @@ uint16_t Crc16CcittFalse(const std::string& data);
 // is longer than 99 bytes.
 std::string EmvCampo(const std::string& id, const std::string& valor);
 
-// Common fields of both payload kinds. Name and city are written without accents, cut to 25 and 15 (a
-// text that is not UTF-8 is read as Windows-1252 first). The amount must be finite and, written with two
-// decimals, fit the 13 characters of its field (at most 9999999999.99); a negative amount, or one that
-// rounds to 0.00, is refused too. AsString checks every field before it builds anything and raises
-// EPixException on the first fault.
+// Merchant name (59) and city (60): at most this many bytes.
+constexpr std::size_t kTamanhoNomeBRCode = 25;
+constexpr std::size_t kTamanhoCidadeBRCode = 15;
+// The text of a name or city field: printable ASCII only (TextoASCII; a text that is not UTF-8 is read as
+// Windows-1252 first), trimmed, cut to n bytes.
+std::string TextoCampoBRCode(const std::string& s, std::size_t n);
+
+// Common fields of both payload kinds. Name and city are written by TextoCampoBRCode, cut to 25 and 15 bytes.
+// The amount must be finite and, written with two decimals, fit the 13 characters of its field (at most
+// 9999999999.99); a negative amount, or one that rounds to 0.00, is refused too. AsString checks every field
+// before it builds anything and raises EPixException on the first fault.
 class TPIXQRCodeBase {
 public:
     virtual ~TPIXQRCodeBase() = default;

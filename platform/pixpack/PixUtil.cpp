@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
@@ -57,6 +58,35 @@ std::string RemoverAcentos(const std::string& s) {
             }
         }
         r += s[i];
+    }
+    return r;
+}
+
+std::string TextoASCII(const std::string& s) {
+    const std::string t = RemoverAcentos(TextoUtf8(s));
+    std::string r;
+    r.reserve(t.size());
+    for (std::size_t i = 0; i < t.size();) {
+        const auto c = static_cast<unsigned char>(t[i]);
+        const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4; // valid UTF-8 (TextoUtf8)
+        uint32_t cp = n == 1 ? c : c & (0xFFu >> (n + 1));
+        for (std::size_t k = 1; k < n && i + k < t.size(); ++k)
+            cp = cp << 6 | (static_cast<unsigned char>(t[i + k]) & 0x3F);
+        i += n;
+        if (cp >= 0x20 && cp < 0x7F)
+            r += static_cast<char>(cp);
+        else if (cp == 0xBA)
+            r += 'o';
+        else if (cp == 0xAA)
+            r += 'a';
+        else if (cp == 0xB4 || cp == 0xAB || cp == 0xBB || (cp >= 0x2018 && cp <= 0x201F) || cp == 0x2032 ||
+                 cp == 0x2033 || cp == 0x2039 || cp == 0x203A)
+            r += '\'';
+        else if ((cp >= 0x2010 && cp <= 0x2015) || cp == 0x2212 || cp == 0xFE58 || cp == 0xFE63 ||
+                 cp == 0xFF0D)
+            r += '-';
+        else if (cp == 0xA0 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F || cp == 0x205F || cp == 0x3000)
+            r += ' ';
     }
     return r;
 }
@@ -250,94 +280,236 @@ std::size_t Escape(const std::string& t, std::size_t i, std::string& bytes) {
     return 0;
 }
 
-// Every place of agulha in palheiro (Knuth-Morris-Pratt: linear whatever the two hold).
-template <class F> void Ocorrencias(const std::string& palheiro, const std::string& agulha, F&& achou) {
-    const std::size_t m = agulha.size();
-    if (m == 0 || palheiro.size() < m)
-        return;
-    std::vector<std::size_t> falha(m, 0);
-    for (std::size_t i = 1, k = 0; i < m; ++i) {
-        while (k > 0 && agulha[i] != agulha[k])
-            k = falha[k - 1];
-        if (agulha[i] == agulha[k])
-            ++k;
-        falha[i] = k;
-    }
-    for (std::size_t i = 0, k = 0; i < palheiro.size(); ++i) {
-        while (k > 0 && palheiro[i] != agulha[k])
-            k = falha[k - 1];
-        if (palheiro[i] == agulha[k])
-            ++k;
-        if (k == m) {
-            achou(i + 1 - m);
-            k = falha[k - 1];
+// The places of one needle in a text (Knuth-Morris-Pratt: linear whatever the two hold).
+class Agulha {
+public:
+    explicit Agulha(std::string a) : a_(std::move(a)), falha_(a_.size(), 0) {
+        for (std::size_t i = 1, k = 0; i < a_.size(); ++i) {
+            while (k > 0 && a_[i] != a_[k])
+                k = falha_[k - 1];
+            if (a_[i] == a_[k]) ++k;
+            falha_[i] = k;
         }
     }
+    std::size_t size() const { return a_.size(); }
+    // Calls achou(p) for every place p of the needle that lies within t[de, ate).
+    template <class F> void Procurar(const std::string& t, std::size_t de, std::size_t ate, F&& achou) const {
+        const std::size_t m = a_.size();
+        if (m == 0 || ate < de + m) return;
+        for (std::size_t i = de, k = 0; i < ate; ++i) {
+            while (k > 0 && t[i] != a_[k])
+                k = falha_[k - 1];
+            if (t[i] == a_[k]) ++k;
+            if (k == m) {
+                achou(i + 1 - m);
+                k = falha_[k - 1];
+            }
+        }
+    }
+
+private:
+    std::string a_;
+    std::vector<std::size_t> falha_;
+};
+
+// Reads one byte b as the search of known values does: a line break, and the blanks that follow one, are
+// left out (false); '+' reads as a blank. quebra carries the state from one byte to the next.
+bool LerParaBusca(char& b, bool& quebra) {
+    if (b == '\r' || b == '\n') {
+        quebra = true;
+        return false;
+    }
+    if (quebra && (b == ' ' || b == '\t')) return false;
+    quebra = false;
+    if (b == '+') b = ' ';
+    return true;
 }
 
-// The text with its escapes read; with origem, for each byte read where its unit begins in the text.
-// True when any escape was read.
-bool Ler(const std::string& texto, std::string& lido, std::vector<uint32_t>* origem) {
-    bool temEscape = false;
-    lido.clear();
-    lido.reserve(texto.size());
-    if (origem)
-        origem->reserve(texto.size());
+// One reading of t with its escapes read (and, for the search, as LerParaBusca reads). especial[k] is set
+// for a byte that does not stand as such in t: read from an escape, changed, or the first after bytes left
+// out. True when an escape gave a byte that may begin another escape.
+bool LerRodada(const std::string& t, bool busca, std::string& lido, std::vector<uint32_t>& origem,
+               std::vector<char>& especial) {
+    lido.reserve(t.size());
+    origem.reserve(t.size());
+    especial.reserve(t.size());
+    bool novo = false, quebra = false, junta = false;
     std::string bytes;
-    for (std::size_t i = 0; i < texto.size();) {
-        std::size_t n = Escape(texto, i, bytes);
-        if (n == 0) {
+    for (std::size_t i = 0; i < t.size();) {
+        std::size_t n = Escape(t, i, bytes);
+        const bool escape = n != 0;
+        if (!escape) {
             n = 1;
-            bytes.assign(1, texto[i]);
-        } else
-            temEscape = true;
-        lido += bytes;
-        if (origem)
-            origem->insert(origem->end(), bytes.size(), static_cast<uint32_t>(i));
+            bytes.assign(1, t[i]);
+        } else if (bytes.find_first_of("\\%&") != std::string::npos)
+            novo = true;
+        for (char b : bytes) {
+            const char antes = b;
+            if (busca && !LerParaBusca(b, quebra)) {
+                junta = true;
+                continue;
+            }
+            lido += b;
+            origem.push_back(static_cast<uint32_t>(i));
+            especial.push_back(escape || b != antes || junta);
+            junta = false;
+        }
         i += n;
     }
-    return temEscape;
+    return novo;
+}
+
+// Whether t[p, fim) stands there as a whole value: a quoted (JSON) string, an XML element's text, or a value
+// after '=' or ':' (and blanks) or at a line's beginning, also as the credential after its scheme ("Bearer",
+// "Basic"), up to where such a value ends.
+bool ValorInteiro(const std::string& t, std::size_t p, std::size_t fim) {
+    auto branco = [](char c) { return c == ' ' || c == '\t'; };
+    const char e = p > 0 ? t[p - 1] : '\n';
+    const char d = fim < t.size() ? t[fim] : '\n';
+    if (e == '"' || e == '\'') return d == e;
+    if (e == '>') return d == '<';
+    std::size_t k = p;
+    while (k > 0 && branco(t[k - 1]))
+        --k;
+    bool esquema = false;
+    if (k < p) {
+        std::size_t w = k;
+        while (w > 0 && k - w < 6 && std::isalpha(static_cast<unsigned char>(t[w - 1])))
+            --w;
+        const std::string palavra = rtl::LowerCase(t.substr(w, k - w));
+        if ((w == 0 || !std::isalpha(static_cast<unsigned char>(t[w - 1]))) &&
+            (palavra == "bearer" || palavra == "basic")) {
+            esquema = true;
+            for (k = w; k > 0 && branco(t[k - 1]);)
+                --k;
+        }
+    }
+    const char a = k > 0 ? t[k - 1] : '\n';
+    if (a != '=' && a != ':' && a != '\n' && a != '\r' && !(esquema && (a == '"' || a == '\''))) return false;
+    return d == '\n' || d == '\r' || branco(d) || d == '&' || d == ',' || d == ';' || d == '}' || d == ']' ||
+           d == '"' || d == '\'' || d == '<';
+}
+
+bool LetraBase64(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+// Whether t[p, fim) stands on its own: no Base64 letter before it, none and no padding after it.
+bool Avulso(const std::string& t, std::size_t p, std::size_t fim) {
+    return (p == 0 || !LetraBase64(t[p - 1])) && (fim >= t.size() || (!LetraBase64(t[fim]) && t[fim] != '='));
+}
+
+std::size_t PontosDeCodigo(const std::string& s) {
+    std::size_t n = 0;
+    for (char c : s)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
 }
 
 } // namespace
 
-std::string LerEscapes(const std::string& texto) {
-    if (texto.find_first_of("\\%&") == std::string::npos)
-        return texto;
-    std::string lido;
-    Ler(texto, lido, nullptr);
-    return lido;
+TTextoLido::TTextoLido(const std::string& texto, bool paraBusca) : texto_(&texto) {
+    if (texto.size() >= UINT32_MAX ||
+        texto.find_first_of(paraBusca ? "\\%&+\r\n" : "\\%&") == std::string::npos)
+        return; // it reads as itself
+    Rodada r;
+    std::vector<char> especial;
+    const bool novo = LerRodada(texto, paraBusca, r.lido, r.origem, especial);
+    rodadas_.push_back(std::move(r));
+    if (paraBusca && novo) { // a value escaped twice: "%2541", "\\u0041"
+        Rodada r2;
+        std::vector<char> especial2;
+        LerRodada(rodadas_[0].lido, true, r2.lido, r2.origem, especial2);
+        for (std::size_t k = 0; k < especial2.size(); ++k)
+            especial2[k] = especial2[k] || especial[r2.origem[k]];
+        especial = std::move(especial2);
+        rodadas_.push_back(std::move(r2));
+    }
+    for (std::size_t k = 0; k < especial.size(); ++k) {
+        if (!especial[k]) continue;
+        if (!especiais_.empty() && especiais_.back().second == k)
+            ++especiais_.back().second;
+        else
+            especiais_.emplace_back(k, k + 1);
+    }
 }
 
-std::string MascararValores(const std::string& texto, const std::vector<std::string>& valores,
+std::pair<std::size_t, std::size_t> TTextoLido::Original(std::size_t i, std::size_t f) const {
+    std::size_t ini = i, fim = f;
+    std::string bytes;
+    for (std::size_t r = rodadas_.size(); r-- > 0;) {
+        const std::string& fonte = r == 0 ? *texto_ : rodadas_[r - 1].lido;
+        const std::vector<uint32_t>& origem = rodadas_[r].origem;
+        const std::size_t ultimo = origem[fim - 1]; // the unit of the last byte, whole
+        const std::size_t n = Escape(fonte, ultimo, bytes);
+        ini = origem[ini];
+        fim = ultimo + (n ? n : 1);
+    }
+    return {ini, fim};
+}
+
+std::string LerEscapes(const std::string& texto) {
+    return TTextoLido(texto).Lido();
+}
+
+std::string MascararValores(const std::string& texto, const std::vector<TValorSecreto>& valores,
                             const std::function<std::string(const std::string&)>& mascara) {
     struct Trecho {
         std::size_t ini, fim, valor;
     };
     std::vector<Trecho> trechos;
-    std::string lido;
-    std::vector<uint32_t> origem;
-    const bool temEscape = texto.find_first_of("\\%&") != std::string::npos && texto.size() < UINT32_MAX &&
-                           Ler(texto, lido, &origem);
+    const TTextoLido leitura(texto, true);
+    const std::string& lido = leitura.Lido();
     for (std::size_t v = 0; v < valores.size(); ++v) {
-        if (valores[v].empty())
-            continue;
-        std::string comMais = valores[v];
+        const std::string& valor = valores[v].valor;
+        if (valor.empty()) continue;
+        const bool base64 = valores[v].base64, curto = PontosDeCodigo(valor) < kValorCurto;
+        auto aceito = [&](const std::string& t, std::size_t p, std::size_t fim) {
+            return base64 ? Avulso(t, p, fim) : !curto || ValorInteiro(t, p, fim);
+        };
+        std::string comMais = valor;
         std::replace(comMais.begin(), comMais.end(), ' ', '+');
-        const std::string* const agulhas[] = {&valores[v], &comMais};
-        for (const std::string* agulha : agulhas) {
-            if (agulha == &comMais && comMais == valores[v])
-                break;
-            Ocorrencias(texto, *agulha, [&](std::size_t p) { trechos.push_back({p, p + agulha->size(), v}); });
-            if (temEscape)
-                Ocorrencias(lido, *agulha, [&](std::size_t p) {
-                    std::size_t ultimo = p + agulha->size() - 1;
-                    while (ultimo + 1 < origem.size() && origem[ultimo + 1] == origem[ultimo])
-                        ++ultimo; // the rest of a character written as one escape
-                    const std::size_t fim = ultimo + 1 < origem.size() ? origem[ultimo + 1] : texto.size();
-                    trechos.push_back({origem[p], fim, v});
-                });
+        for (const std::string* a : {&valor, static_cast<const std::string*>(&comMais)}) {
+            if (a == &comMais && comMais == valor) break;
+            const Agulha agulha(*a);
+            agulha.Procurar(texto, 0, texto.size(), [&](std::size_t p) {
+                if (aceito(texto, p, p + agulha.size())) trechos.push_back({p, p + agulha.size(), v});
+            });
         }
+        if (!leitura.Diferente()) continue;
+        // The value as the search reads it, looked for only where it would take in a byte that does not
+        // stand as such in the text: every other place is a place in the text itself, found above.
+        std::string canonico;
+        bool quebra = false;
+        for (char b : valor)
+            if (LerParaBusca(b, quebra)) canonico += b;
+        const Agulha agulha(canonico);
+        const std::size_t m = agulha.size();
+        if (m == 0) continue;
+        auto achou = [&](std::size_t p) {
+            if (!aceito(lido, p, p + m)) return;
+            const auto [ini, fim] = leitura.Original(p, p + m);
+            trechos.push_back({ini, fim, v});
+        };
+        if (curto && !base64) { // whether it stands whole depends on the text around it: read all of it
+            agulha.Procurar(lido, 0, lido.size(), achou);
+            continue;
+        }
+        const std::size_t raio = base64 ? m : m - 1; // a Base64 form with the letters on either side
+        std::size_t de = 0, ate = 0;
+        bool aberta = false;
+        for (const auto& [a, b] : leitura.Especiais()) {
+            const std::size_t j0 = a >= raio ? a - raio : 0, j1 = std::min(lido.size(), b + raio);
+            if (aberta && j0 <= ate) {
+                ate = std::max(ate, j1);
+                continue;
+            }
+            if (aberta) agulha.Procurar(lido, de, ate, achou);
+            de = j0;
+            ate = j1;
+            aberta = true;
+        }
+        if (aberta) agulha.Procurar(lido, de, ate, achou);
     }
     if (trechos.empty())
         return texto;
@@ -353,7 +525,7 @@ std::string MascararValores(const std::string& texto, const std::vector<std::str
         while (j < trechos.size() && trechos[j].ini < fim)
             fim = std::max(fim, trechos[j++].fim);
         r.append(texto, feito, trechos[k].ini - feito);
-        r += mascara(valores[trechos[k].valor]);
+        r += mascara(valores[trechos[k].valor].valor);
         feito = fim;
         k = j;
     }

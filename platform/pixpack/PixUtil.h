@@ -3,8 +3,10 @@
 // encoding, GUIDs, Base64 and decompression of HTTP bodies.
 #include "platform/rtl/Exceptions.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pixpack {
@@ -16,6 +18,11 @@ RTL_EXCEPTION(EPSPException, EPixException);
 
 // Latin-1 accented letters of a UTF-8 text replaced by their plain letters; other text unchanged.
 std::string RemoverAcentos(const std::string& s);
+// A UTF-8 text in printable ASCII only, as payer apps read the texts of a BR Code: accents removed
+// (RemoverAcentos), the ordinal indicators as 'o' and 'a', typographic quotes and primes as '\'', dashes
+// and the minus sign as '-', non-breaking and other wide blanks as ' '; anything else (controls, symbols,
+// letters without a plain form) left out.
+std::string TextoASCII(const std::string& s);
 // Cuts a UTF-8 text to at most n code points.
 std::string CortarUtf8(const std::string& s, std::size_t n);
 // Raises EPixException "UF inválida: %s" unless s is one of the 27 Brazilian state codes.
@@ -37,15 +44,55 @@ std::string CriarGUID();
 std::string DecodeBase64(const std::string& s); // characters outside the alphabet are skipped
 std::string EncodeBase64(const std::string& s); // standard alphabet, '=' padding
 
+// A value MascararValores looks for. A Base64 form is masked only where it stands on its own (no Base64
+// letter on either side).
+struct TValorSecreto {
+    TValorSecreto(std::string v, bool b64 = false) : valor(std::move(v)), base64(b64) {}
+    TValorSecreto(const char* v) : valor(v) {}
+    std::string valor;
+    bool base64 = false;
+};
+// Values of fewer code points than this are masked only where they stand as whole values.
+constexpr std::size_t kValorCurto = 8;
+
 // Every place of texto where one of valores stands, written as it is or escaped, replaced by
 // mascara(value). Escapes read, in any mix within one value: JSON string escapes (\uXXXX with surrogate
 // pairs, \/ \" \\ \' \b \f \n \r \t), percent-encoding (either case of hex), XML and HTML character
-// references (&#NN; &#xHH; &amp; &lt; &gt; &quot; &apos;), and '+' for a blank. Where two places overlap
-// they are masked as one. Empty values are ignored. Linear in the text for each value.
+// references (&#NN; &#xHH; &amp; &lt; &gt; &quot; &apos;), and '+' for a blank (also beside %20); a value
+// escaped twice ("%2541", "\\u0041") is read too, and so is one broken by a line break (and the blanks
+// after it). A value shorter than kValorCurto code points is masked only where it stands as a whole value
+// (a quoted or JSON string, a form or JSON member value, a header value, an XML element's text, a line of
+// its own), never inside other words or numbers. Where two places overlap they are masked as one. Empty
+// values are ignored. Linear in the text for each value, whatever the text holds.
+std::string MascararValores(const std::string& texto, const std::vector<TValorSecreto>& valores,
+                            const std::function<std::string(const std::string&)>& mascara);
+
+// A text read with the escapes MascararValores reads, each byte read knowing the piece of the text it comes
+// from. paraBusca reads it as the search of known values does: escapes read again where reading them made
+// new ones, '+' as a blank, line breaks (with the blanks after them) left out. The text must outlive it.
+class TTextoLido {
+public:
+    explicit TTextoLido(const std::string& texto, bool paraBusca = false);
+    explicit TTextoLido(std::string&&, bool = false) = delete; // it keeps a pointer to the text
+    const std::string& Lido() const { return rodadas_.empty() ? *texto_ : rodadas_.back().lido; }
+    // Whether some byte read does not stand as such in the text.
+    bool Diferente() const { return !especiais_.empty(); }
+    // The piece of the text that holds the bytes [i, f) read (f > i), whole escapes included.
+    std::pair<std::size_t, std::size_t> Original(std::size_t i, std::size_t f) const;
+    // The runs [a, b) of bytes read that do not stand as such in the text, in order.
+    const std::vector<std::pair<std::size_t, std::size_t>>& Especiais() const { return especiais_; }
+
+private:
+    struct Rodada {
+        std::string lido;
+        std::vector<uint32_t> origem; // where the unit of each byte read begins in the reading before
+    };
+    const std::string* texto_;
+    std::vector<Rodada> rodadas_;
+    std::vector<std::pair<std::size_t, std::size_t>> especiais_;
+};
 // The text with the escapes MascararValores reads replaced by what they stand for.
 std::string LerEscapes(const std::string& texto);
-std::string MascararValores(const std::string& texto, const std::vector<std::string>& valores,
-                            const std::function<std::string(const std::string&)>& mascara);
 
 // Largest reply body taken in, before and after decompression, unless a client sets its own (4 MiB).
 constexpr std::size_t kTamanhoMaximoResposta = 4u << 20;

@@ -6,7 +6,8 @@
 //  - building either raises EPixException or gives a payload; nothing else is thrown, nothing crashes;
 //  - a payload is a chain of ID/length/value fields (two digits each) that covers it exactly, closed by
 //    field 63 holding the CRC-16/CCITT-FALSE of everything before its value, in upper-case hex;
-//  - it starts with 00 "01", holds 53 "986" and 58 "BR"; 59 has at most 25 characters and 60 at most 15;
+//  - it starts with 00 "01", holds 53 "986" and 58 "BR"; 59 and 60 hold printable ASCII only, at most 25
+//    and 15 bytes;
 //  - an amount other than 0 is never left out silently; field 54 has at most 13 characters, matches
 //    \d{1,10}\.\d{2} and is not 0.00;
 //  - 62-05 is "***" in a dynamic payload, and "***" or 1 to 25 letters and digits in a static one.
@@ -45,11 +46,10 @@ bool Campos(const std::string& s, std::map<std::string, std::string>& campos) {
     return true;
 }
 
-std::size_t PontosDeCodigo(const std::string& s) {
-    std::size_t n = 0;
+bool ASCIIImprimivel(const std::string& s) {
     for (unsigned char c : s)
-        n += (c & 0xC0) != 0x80;
-    return n;
+        if (c < 0x20 || c >= 0x7F) return false;
+    return true;
 }
 
 } // namespace
@@ -105,8 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Falha("CRC does not check", p);
     if (c["00"] != "01" || c["53"] != "986" || c["58"] != "BR")
         Falha("fixed fields", p);
-    if (PontosDeCodigo(c["59"]) > 25 || PontosDeCodigo(c["60"]) > 15)
-        Falha("name or city too long", p);
+    if (c["59"].size() > 25 || c["60"].size() > 15) Falha("name or city too long", p);
+    if (!ASCIIImprimivel(c["59"]) || !ASCIIImprimivel(c["60"]))
+        Falha("name or city not in printable ASCII", p);
     if (valor != 0 && c.find("54") == c.end())
         Falha("amount silently left out", p);
     if (auto it = c.find("54"); it != c.end()) {

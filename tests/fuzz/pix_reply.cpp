@@ -9,13 +9,15 @@
 //  - the log text of a body that is a JSON document is itself a JSON document in which every member named
 //    access_token, refresh_token or client_secret (any case, any depth) holds a masked value.
 // The body is then read once more with the secrets of a PSP spliced in: a byte 0x01 followed by a selector
-// puts one of the client secret, the token, the refresh token or the PFX password there, raw or escaped
-// (JSON as written by a serializer, \uXXXX throughout, percent-encoded in either case, XML character
-// references, a mix of all within one value), or the Base64 Basic credentials. Masked as a body and as a
-// log line, whether the body is JSON or any other text:
-//  - no secret stands in it raw, and none of the escaped forms spliced in is left;
-//  - no secret's last six bytes stand in it, unless the body itself (read with its escapes) held them;
-//  - a JSON document stays a JSON document with its secret members masked.
+// puts one of the client secret, the token, the refresh token, the PFX password or a short remembered secret
+// (4 characters, spliced as a quoted value) there, raw or escaped (JSON as written by a serializer, \uXXXX
+// throughout, percent-encoded in either case, XML character references, a mix of all within one value), or
+// the Base64 Basic credentials. Masked as a body and as a log line, and as a text handed to the caller (an
+// exception's message, the problem of an error reply), whether the body is JSON or any other text:
+//  - no long secret stands in it raw, no short one as the quoted value spliced in, and none of the escaped
+//    forms spliced in is left;
+//  - no long secret's last six bytes stand in it, unless the body itself (read with its escapes) held them;
+//  - a JSON document stays a JSON document with its secret members masked (the log).
 #include "pix/PixCDLoc.h"
 #include "pix/UPixLocation.h"
 #include "platform/pixpack/PixJSON.h"
@@ -71,8 +73,12 @@ public:
         SetSenhaPFX("Senha PFX#QWKZ");
         fpToken = "eyJ.TOKEN_QXZWK~9";
         fpRefreshToken = "REFRESH=WKQZ:8";
+        LembrarSegredo(kCurto);
     }
-    std::vector<std::string> Segredos() const { return {ClientSecret(), fpToken, fpRefreshToken, SenhaPFX()}; }
+    static constexpr const char* kCurto = "7K q";
+    std::vector<std::string> Segredos() const {
+        return {ClientSecret(), fpToken, fpRefreshToken, SenhaPFX(), kCurto};
+    }
     std::vector<std::string> Basic() const {
         return {pixpack::EncodeBase64(ClientID() + ":" + ClientSecret()),
                 pixpack::EncodeBase64(pixpack::EncodeURLElement(ClientID()) + ":" +
@@ -157,8 +163,38 @@ std::string Forma(const std::string& s, int k) {
     return r;
 }
 
+bool Curto(const std::string& s) {
+    return s.size() < pixpack::kValorCurto;
+}
+
+// The properties of the secrets spliced in, on one masked text.
+void ConferirTexto(const std::string& saida, const std::string& base,
+                   const std::vector<std::string>& segredos, const std::vector<std::string>& postas,
+                   const char* onde) {
+    for (const auto& s : segredos)
+        if (saida.find(Curto(s) ? "\"" + s + "\"" : s) != std::string::npos) {
+            std::fprintf(stderr, "%s: ", onde);
+            Falha("a secret stands raw");
+        }
+    for (const auto& f : postas)
+        if (saida.find(f) != std::string::npos) {
+            std::fprintf(stderr, "%s: ", onde);
+            Falha("an escaped secret stands");
+        }
+    const std::string lida = pixpack::LerEscapes(base);
+    for (const auto& s : segredos) {
+        if (Curto(s)) continue;
+        const std::string cauda = s.substr(s.size() - 6);
+        if (base.find(cauda) == std::string::npos && lida.find(cauda) == std::string::npos &&
+            saida.find(cauda) != std::string::npos) {
+            std::fprintf(stderr, "%s: ", onde);
+            Falha("the tail of a secret stands");
+        }
+    }
+}
+
 void ConferirSegredos(const std::string& corpo) {
-    static const PSPFuzz psp;
+    static PSPFuzz psp;
     static const std::vector<std::string> segredos = psp.Segredos(), basic = psp.Basic();
     const std::vector<std::string> conhecidos = psp.SegredosParaLog();
     const std::size_t nFormas = segredos.size() * 7 + basic.size();
@@ -171,8 +207,10 @@ void ConferirSegredos(const std::string& corpo) {
             continue;
         }
         const std::size_t k = static_cast<unsigned char>(corpo[++i]) % nFormas;
-        const std::string f = k < segredos.size() * 7 ? Forma(segredos[k / 7], static_cast<int>(k % 7))
-                                                      : basic[k - segredos.size() * 7];
+        std::string f = k < segredos.size() * 7 ? Forma(segredos[k / 7], static_cast<int>(k % 7))
+                                                : basic[k - segredos.size() * 7];
+        if (k < segredos.size() * 7 && Curto(segredos[k / 7]))
+            f = "\"" + f + "\""; // a short secret is masked where it stands as a whole value
         // after what may begin an escape (a backslash, "%4", "&#x", "\\u00"...) the form would be read as
         // another text: a blank keeps it apart
         if (!texto.empty()) {
@@ -184,19 +222,17 @@ void ConferirSegredos(const std::string& corpo) {
         postas.push_back(f);
     }
     const std::string log = pix::MascararSegredosConhecidos(pix::CorpoParaLog(texto, conhecidos), conhecidos);
+    ConferirTexto(log, base, segredos, postas, "log");
+    ConferirTexto(psp.TextoSeguro(texto), base, segredos, postas, "caller's text");
+    // the problem of an error reply with that body, as the endpoint hands it on
+    pixpack::TPIXProblema problema;
+    psp.TratarRetornoComErro(400, texto, problema);
+    std::string textos =
+        problema.type + "\n" + problema.title + "\n" + problema.detail + "\n" + problema.correlationId;
+    for (const auto& v : problema.violacoes)
+        textos += "\n" + v.razao + "\n" + v.propriedade + "\n" + v.valor;
     for (const auto& s : segredos)
-        if (log.find(s) != std::string::npos)
-            Falha("a secret stands raw in the log");
-    for (const auto& f : postas)
-        if (log.find(f) != std::string::npos)
-            Falha("an escaped secret stands in the log");
-    const std::string lida = pixpack::LerEscapes(base);
-    for (const auto& s : segredos) {
-        const std::string cauda = s.substr(s.size() - 6);
-        if (base.find(cauda) == std::string::npos && lida.find(cauda) == std::string::npos &&
-            log.find(cauda) != std::string::npos)
-            Falha("the tail of a secret stands in the log");
-    }
+        if (!Curto(s) && textos.find(s) != std::string::npos) Falha("a secret stands raw in a problem");
     nlohmann::json doc;
     try {
         doc = pixpack::LerJSON(texto);

@@ -68,6 +68,8 @@ TEST(PixRecebedor, FieldRules) {
     EXPECT_EQ(r.Nome(), "Frigorifico Acougue Centr");
     r.SetCidade("São José dos Campos - SP");
     EXPECT_EQ(r.Cidade(), "Sao Jose dos Ca");
+    r.SetNome("Açougue D’Ávila Nº 1 ª € Ltda"); // kept as the payload writes it
+    EXPECT_EQ(r.Nome(), "Acougue D'Avila No 1 a  L");
     r.SetCEP("78.000-000");
     EXPECT_EQ(r.CEP(), "78000000");
     EXPECT_NO_THROW(r.SetCodCategoriaComerciante(0));
@@ -520,6 +522,32 @@ TEST(PixLog, SecretNamesMaskedInBodiesOfAnyShape) {
     };
     for (const auto& c : casos)
         EXPECT_EQ(CorpoParaLog(c.corpo), c.esperado) << c.corpo;
+}
+
+// The secrets the client holds, short or long, however a PSP wrote them back: a short one (a certificate
+// password "1234", a proxy password "x") only where it stands as a whole value, never inside an amount or a
+// key; a long one wherever it stands, also broken across two lines, with blanks of both writings, encoded
+// twice; the Base64 of either on its own.
+TEST(PixLog, KnownSecretsShortOrLongMaskedWithoutCorruptingTheRest) {
+    struct Caso {
+        std::vector<std::string> segredos;
+        const char *texto, *esperado;
+    } casos[] = {
+        {{"1234", "x"},
+         R"({"valor":1234.56,"chave":"12345678000190","senha":"1234","proxy":"x","max x":2})",
+         R"({"valor":1234.56,"chave":"12345678000190","senha":"1***","proxy":"***","max x":2})"},
+        {{"1234"},
+         "pfx=1234&valor=1234.56\r\nX-Senha: 1234\r\n<s>1234</s>",
+         "pfx=1***&valor=1234.56\r\nX-Senha: 1***\r\n<s>1***</s>"},
+        {{"1234"},
+         "Authorization: Basic MTIzNA==\r\nX: QMTIzNA==",
+         "Authorization: Basic ***\r\nX: QMTIzNA=="},
+        {{"SEGREDO-LONGO-9"}, "eco: SEGREDO-\r\n  LONGO-9.", "eco: SEG***."},
+        {{"SEGREDO-LONGO-9"}, "eco U0VHUkVETy1MT05HTy05 fim", "eco *** fim"},
+        {{"uma senha longa"}, "s=uma+senha%20longa&t=uma%2520senha%2Blonga", "s=uma***&t=uma***"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(MascararSegredosConhecidos(c.texto, c.segredos), c.esperado) << c.texto;
 }
 
 TEST_F(Fixture, LocationCreatedWithTheDefaultBodyAndItsPayload) {

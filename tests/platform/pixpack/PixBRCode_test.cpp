@@ -43,6 +43,35 @@ TEST(PixBRCode, DynamicPayloadCarriesUrlAmountTxidAndPlainCutNames) {
     EXPECT_EQ(s.substr(s.size() - 8), std::string("6304") + crc);
 }
 
+// Name and city as payer apps read them: printable ASCII only, their lengths in bytes, the CRC over the bytes
+// written; a text in the ERP's single-byte code page reads the same.
+TEST(PixBRCode, NameAndCityInPrintableAscii) {
+    struct Caso {
+        const char *nome, *cidade, *campos;
+    } casos[] = {
+        {"Açougue D’Ávila Nº 1 ª", "São José–PR", "5922Acougue D'Avila No 1 a6011Sao Jose-PR"},
+        {"“Boi” — Gado ‘Bom’ ‒ MT", "Cuiabá", "5923'Boi' - Gado 'Bom' - MT6006Cuiaba"},
+        {"€ 5 Frigorífico ✓ Ltda\t\x7f", "Três\xc2\xa0Lagoas", "59195 Frigorifico  Ltda6011Tres Lagoas"},
+        {"ÁÉÍÓÚÂÊÔÃÕÇÀÜÁÉÍÓÚÂÊÔÃÕÇÀÜ", "Øster Æ Lagoa Grande",
+         "5925AEIOUAEOAOCAUAEIOUAEOAOCA6015ster  Lagoa Gra"},
+        {"A\xe7ougue D\x92\xc1vila N\xba 1", "S\xe3o Jos\xe9\x96PR",
+         "5920Acougue D'Avila No 16011Sao Jose-PR"},
+    };
+    for (const auto& c : casos) {
+        TPIXQRCodeDinamico q;
+        q.URL = "pix.example.com/qr/v2/abc";
+        q.MerchantName = c.nome;
+        q.MerchantCity = c.cidade;
+        const std::string s = q.AsString();
+        EXPECT_NE(s.find(c.campos), std::string::npos) << s;
+        for (unsigned char b : s)
+            EXPECT_TRUE(b >= 0x20 && b < 0x7F) << c.nome << ": byte " << int(b);
+        char crc[5];
+        std::snprintf(crc, sizeof crc, "%04X", Crc16CcittFalse(s.substr(0, s.size() - 4)));
+        EXPECT_EQ(s.substr(s.size() - 4), crc);
+    }
+}
+
 // Field 54 holds at most 13 characters ("9999999999.99"), written with a point whatever the locale; an
 // amount that is not finite, negative, rounds to zero or does not fit is refused before anything is built.
 TEST(PixBRCode, AmountIsCheckedBeforeThePayloadIsBuilt) {
@@ -142,26 +171,34 @@ TEST(PixUtil, GuidAndBase64AndStates) {
 // A secret value found wherever it stands in a text, however it was escaped; M marks where it was.
 TEST(PixUtil, ValuesMaskedRawOrEscaped) {
     const auto m = [](const std::string&) { return std::string("M"); };
-    const std::vector<std::string> v = {"Ab/1 é+\U0001F600"};
+    const std::vector<TValorSecreto> v = {"Ab/1 é+\U0001F600"};
     struct Caso {
         const char* texto;
         const char* esperado;
     } casos[] = {
         {"x Ab/1 é+\U0001F600 y", "x M y"},
-        {R"({"d":"Ab\/1 \u00e9+\ud83d\ude00"})", R"({"d":"M"})"},                      // JSON escapes
-        {R"({"d":"\u0041\u0062\u002F\u0031\u0020\u00E9\u002b\uD83D\uDE00"})", R"({"d":"M"})"}, // every one escaped
-        {"q=Ab%2F1%20%C3%A9%2B%F0%9F%98%80&z", "q=M&z"},                                // percent-encoding
-        {"q=Ab%2f1+%c3%a9%2b%f0%9f%98%80&z", "q=M&z"},                                  // lower case, '+' for the blank
-        {"<s>Ab&#x2F;1&#32;&#233;&#43;\U0001F600</s>", "<s>M</s>"},                    // character references
-        {"Ab/1 é+\U0001F600Ab%2F1 é+\U0001F600", "MM"},                                 // back to back
-        {"Ab/1 é+", "Ab/1 é+"},                                                         // a part only
-        {R"(\u00 %4 &#; &amp; %2F \/)", R"(\u00 %4 &#; &amp; %2F \/)"},                   // escapes, no secret
+        {R"({"d":"Ab\/1 \u00e9+\ud83d\ude00"})", R"({"d":"M"})"}, // JSON escapes
+        {R"({"d":"\u0041\u0062\u002F\u0031\u0020\u00E9\u002b\uD83D\uDE00"})",
+         R"({"d":"M"})"},                                                  // every one escaped
+        {"q=Ab%2F1%20%C3%A9%2B%F0%9F%98%80&z", "q=M&z"},                   // percent-encoding
+        {"q=Ab%2f1+%c3%a9%2b%f0%9f%98%80&z", "q=M&z"},                     // lower case, '+' for the blank
+        {"<s>Ab&#x2F;1&#32;&#233;&#43;\U0001F600</s>", "<s>M</s>"},        // character references
+        {"Ab/1 é+\U0001F600Ab%2F1 é+\U0001F600", "MM"},                    // back to back
+        {"Ab/1 é+", "Ab/1 é+"},                                            // a part only
+        {R"(\u00 %4 &#; &amp; %2F \/)", R"(\u00 %4 &#; &amp; %2F \/)"},    // escapes, no secret
+        {"q=Ab%252F1%2520%25C3%25A9%252B%25F0%259F%2598%2580&z", "q=M&z"}, // percent-encoded twice
+        {R"({"d":"{\"e\":\"Ab\\/1 \\u00e9+)"
+         "\U0001F600"
+         R"(\"}"})",
+         R"({"d":"{\"e\":\"M\"}"})"},                          // JSON in JSON
+        {"eco: Ab/1 é\r\n  +\U0001F600 fim", "eco: M fim"},    // broken across two lines
+        {"q=Ab%2F1%20%C3%A9%2B%F0%9F%98%80%0A&z", "q=M%0A&z"}, // the rest kept as it was
     };
     for (const auto& c : casos)
         EXPECT_EQ(MascararValores(c.texto, v, m), c.esperado) << c.texto;
 
     // overlapping places of two values are masked once; empty values are ignored
-    EXPECT_EQ(MascararValores("..abcdef..", {"abcd", "cdef", ""}, m), "..M..");
+    EXPECT_EQ(MascararValores("..abcdefghijkl..", {"abcdefgh", "efghijkl", ""}, m), "..M..");
     // a value of repeated letters in a long run of them: linear, every letter masked
     const std::string longo(200000, 'a');
     EXPECT_EQ(MascararValores(longo, {std::string(1000, 'a')}, m).find('a'), std::string::npos);
@@ -169,6 +206,35 @@ TEST(PixUtil, ValuesMaskedRawOrEscaped) {
     EXPECT_EQ(EncodeBase64("ab"), "YWI=");
     const std::string bytes("\xff\x00\x10x", 4);
     EXPECT_EQ(DecodeBase64(EncodeBase64(bytes)), bytes);
+}
+
+// A short value (a password "1234", a proxy password "x") is masked only where it stands as a whole value:
+// the same digits inside an amount or a key stay as they are. Blanks written as '+' beside "%20", and a
+// Base64 form only on its own.
+TEST(PixUtil, ShortValuesMaskedOnlyWholeAndBlanksOfBothWritings) {
+    const auto m = [](const std::string&) { return std::string("M"); };
+    struct Caso {
+        std::vector<TValorSecreto> valores;
+        const char *texto, *esperado;
+    } casos[] = {
+        {{"1234"},
+         R"({"valor":1234.56,"chave":"12345678000190","senha":"1234","n": 1234})",
+         R"({"valor":1234.56,"chave":"12345678000190","senha":"M","n": M})"},
+        {{"1234"}, "senha=1234&valor=1234.56&k=01234", "senha=M&valor=1234.56&k=01234"},
+        {{"1234"}, "X-Senha: 1234\r\nX-Valor: 1234.56\r\n", "X-Senha: M\r\nX-Valor: 1234.56\r\n"},
+        {{"1234"}, "<senha>1234</senha><v>R$ 1234,00</v>", "<senha>M</senha><v>R$ 1234,00</v>"},
+        {{"1234"}, R"({"senha":"12\u00334","v":"1\u00323456"})", R"({"senha":"M","v":"1\u00323456"})"},
+        {{"1234"}, "senha=12%334&v=12%334.5", "senha=M&v=12%334.5"},
+        {{"x"}, "proxy x: a x b, max=x", "proxy x: a x b, max=M"},
+        {{"TK"},
+         "Authorization: Bearer TK; auth=\"Basic TK\", TKO Bearer TK2",
+         "Authorization: Bearer M; auth=\"Basic M\", TKO Bearer TK2"},
+        {{"uma senha longa"}, "s=uma+senha%20longa&t=uma%20senha+longa&u=uma senha longa", "s=M&t=M&u=M"},
+        {{TValorSecreto("MTIzNA==", true)}, "Basic MTIzNA==\r\nx=QMTIzNA==", "Basic M\r\nx=QMTIzNA=="},
+        {{TValorSecreto("MTIzNA==", true)}, "b=MTIzNA%3D%3D&c=1", "b=M&c=1"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(MascararValores(c.texto, c.valores, m), c.esperado) << c.texto;
 }
 
 TEST(PixUtil, DecompressByLeadingBytes) {
