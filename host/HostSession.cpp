@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #ifndef ZP_MODULE_BUILD_PATH
 #define ZP_MODULE_BUILD_PATH ""
@@ -44,11 +45,26 @@ bool EnsureDemoDatabase(const HostOptions& o) {
     if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
         throw rtl::EInOutError(db::sqlite::FolderErrorText(
             "Não foi possível ler a pasta do banco de dados \"" + alias.path + "\"", ec.value()));
-    auto c = erp::Create(alias);
-    erp::DemoOptions demo;
-    demo.orders = o.orders;
-    demo.users = {rtl::UpperCase(o.user)};
-    erp::GenerateDemo(*c, demo);
+    // A database left half made (a full disk, a file refused) is taken away again: the next run would
+    // find ZEPRA.db and take it for a whole demo database. Only the files this run made are removed.
+    std::vector<std::filesystem::path> made;
+    if (o.dbFolder.rfind("memory:", 0) != 0)
+        for (const auto& schema : erp::Schemas()) {
+            const auto file = folder / (schema + ".db");
+            if (!std::filesystem::exists(file, ec)) made.push_back(file);
+        }
+    try {
+        auto c = erp::Create(alias);
+        erp::DemoOptions demo;
+        demo.orders = o.orders;
+        demo.users = {rtl::UpperCase(o.user)};
+        erp::GenerateDemo(*c, demo);
+    } catch (...) {
+        for (const auto& file : made)
+            for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+                std::filesystem::remove(file.string() + suffix, ec);
+        throw;
+    }
     return true;
 }
 

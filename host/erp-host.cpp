@@ -8,6 +8,7 @@
 #include "host/HostSession.h"
 #include "host/ReportDriver.h"
 
+#include "platform/rtl/ExceptionText.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -269,7 +270,7 @@ int main(int argc, char** argv) {
                 module.ShowReport(true);
             }
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "erp-host: %s\n", e.what());
+            std::fprintf(stderr, "erp-host: %s\n", rtl::ExceptionMessage(e).c_str());
             status = 1;
         }
         // Released in every case, before the image is unloaded.
@@ -277,7 +278,7 @@ int main(int argc, char** argv) {
         module.Unload();
         std::printf("module released\n");
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "erp-host: %s\n", e.what());
+        std::fprintf(stderr, "erp-host: %s\n", rtl::ExceptionMessage(e).c_str());
         return 1;
     }
     return status;

@@ -1,5 +1,7 @@
 #include "platform/ui/Application.h"
 
+#include "platform/rtl/ExceptionText.h"
+
 #include "platform/ui/Translation.h"
 
 #include "platform/ui/Dialogs.h"
@@ -9,9 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <typeinfo>
-
-#include <cxxabi.h>
 
 #include <QApplication>
 #include <QCursor>
@@ -117,20 +116,7 @@ void TApplication::HandleException(QObject* sender, const std::exception& e) noe
     }
 }
 
-std::string ExceptionMessage(const std::exception& e) {
-    std::string msg = e.what() ? e.what() : "";
-    if (msg.find_first_not_of(" \t\r\n") != std::string::npos) return msg;
-    std::string kind;
-    if (const auto* r = dynamic_cast<const rtl::Exception*>(&e)) {
-        kind = r->ClassName();
-    } else {
-        int status = 0;
-        std::unique_ptr<char, void (*)(void*)> name(
-            abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status), std::free);
-        kind = status == 0 && name ? name.get() : typeid(e).name();
-    }
-    return "Ocorreu um erro do tipo " + kind + " sem descrição.";
-}
+std::string ExceptionMessage(const std::exception& e) { return rtl::ExceptionMessage(e); }
 
 void TApplication::ShowException(const std::exception& e) {
     std::string msg = ExceptionMessage(e);

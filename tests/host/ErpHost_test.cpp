@@ -314,6 +314,24 @@ TEST_F(ErpHost, DemoDatabaseThatCannotBeMadeIsToldInTheModulesWords) {
     fs::permissions(closed, fs::perms::owner_all);
 }
 
+// A demo database the disk cannot take is not left half made: the run fails with the cause, and the
+// next run tries again instead of working on a database without its rows (a small tmpfs, root only).
+TEST_F(ErpHost, DemoDatabaseLeftHalfMadeIsTakenAway) {
+    fulldisk::SmallDisk disk(dir / "pequeno");
+    if (!disk.Valid()) GTEST_SKIP() << "cannot mount a small file system here: " << disk.Why();
+    const fs::path folder = disk.Path() / "db";
+    fs::create_directories(folder);
+    std::ofstream(folder / "outro.txt") << "fica";
+    for (int run = 0; run < 2; ++run) {
+        const Result r = Run("--db '" + folder.string() + "' --sync-only");
+        EXPECT_EQ(r.status, 1) << run << "\n" << r.out << r.err;
+        EXPECT_EQ(r.out.find("demo database created"), std::string::npos) << run << "\n" << r.out;
+        EXPECT_FALSE(fs::exists(folder / "ZEPRA.db")) << run;
+    }
+    // Only what the run made is taken away.
+    EXPECT_TRUE(fs::exists(folder / "outro.txt"));
+}
+
 // On a disk that is full, printing into a file and the preview's picture fail with the cause, leave
 // no broken file and exit 1 (a small tmpfs, root only).
 TEST_F(ErpHost, FullDiskFailsPrintingAndThePictureWithTheCause) {
