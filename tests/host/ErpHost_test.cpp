@@ -86,9 +86,8 @@ TEST_F(ErpHost, SuccessfulExportPrintsItsFileAndTheTotals) {
 // The ERP may hand its session over again while the report window is open: the window still lists
 // its companies and the run succeeds.
 TEST_F(ErpHost, SecondSyncWithTheWindowOpenStillExports) {
-    const Result r =
-        Run("--resync --company 2 --from 01/01/2024 --to 31/01/2024 --action exportar --format pdf --out '" +
-            File("resync.pdf") + "'");
+    const Result r = Run("--resync --company 2 --from 01/01/2024 --to 31/01/2024 --action exportar --format pdf --out '" +
+                         File("resync.pdf") + "'");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("module synchronised again"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("written: " + File("resync.pdf")), std::string::npos) << r.out;
@@ -240,16 +239,11 @@ TEST_F(ErpHost, UnreadableSettingsFilesLeaveTheHostRunning) {
         std::string path;
         bool needsUnprivileged;
     } cases[] = {
-        {"ZP_SETTINGS", (odd / "folder").string(), false},
-        {"ZP_SETTINGS", (odd / "loop").string(), false},
-        {"ZP_SETTINGS", (odd / "fifo").string(), false},
-        {"ZP_SETTINGS", "/dev/zero", false},
-        {"ZP_SETTINGS", (odd / "big.ini").string(), false},
-        {"ZP_SETTINGS", (odd / "closed.ini").string(), true},
-        {"ZDB_CONFIG", (odd / "fifo").string(), false},
-        {"ZDB_CONFIG", "/dev/zero", false},
-        {nullptr, "folder", false},
-        {nullptr, "fifo", false},
+        {"ZP_SETTINGS", (odd / "folder").string(), false}, {"ZP_SETTINGS", (odd / "loop").string(), false},
+        {"ZP_SETTINGS", (odd / "fifo").string(), false},   {"ZP_SETTINGS", "/dev/zero", false},
+        {"ZP_SETTINGS", (odd / "big.ini").string(), false}, {"ZP_SETTINGS", (odd / "closed.ini").string(), true},
+        {"ZDB_CONFIG", (odd / "fifo").string(), false},    {"ZDB_CONFIG", "/dev/zero", false},
+        {nullptr, "folder", false},                        {nullptr, "fifo", false},
         {nullptr, "loop", false},
     };
     for (const Case& c : cases) {
@@ -260,23 +254,18 @@ TEST_F(ErpHost, UnreadableSettingsFilesLeaveTheHostRunning) {
             environment = std::string(c.variable) + "='" + c.path + "'";
         } else {
             fs::remove_all(ini);
-            if (c.path == std::string("folder"))
-                fs::create_directories(ini);
-            else if (c.path == std::string("fifo"))
-                ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
-            else
-                fs::create_symlink(ini, ini);
+            if (c.path == std::string("folder")) fs::create_directories(ini);
+            else if (c.path == std::string("fifo")) ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
+            else fs::create_symlink(ini, ini);
             host = (hostDir / "erp-host").string();
             named = ini.string();
         }
-        const std::string what =
-            std::string(c.variable ? c.variable : "traducaodevexpress.ini") + " " + c.path;
+        const std::string what = std::string(c.variable ? c.variable : "traducaodevexpress.ini") + " " + c.path;
         const Result r = Run("--sync-only", environment, host);
         EXPECT_EQ(r.status, 0) << what << "\n" << r.out << r.err;
         EXPECT_NE(r.out.find("module synchronised"), std::string::npos) << what << "\n" << r.out << r.err;
         EXPECT_NE(r.err.find("Não foi possível ler o arquivo \"" + named + "\""), std::string::npos)
-            << what << "\n"
-            << r.err;
+            << what << "\n" << r.err;
         ExpectReleased(r);
     }
     fs::remove_all(ini);
