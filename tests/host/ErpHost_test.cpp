@@ -145,6 +145,18 @@ TEST_F(ErpHost, ThePreviewPictureShowsTheWholeFirstPage) {
     EXPECT_TRUE(blankRow(picture.height() - 1 - kFrame)) << "the page goes on below the picture";
 }
 
+// A module image that leaves the host a thread-local block where the address sanitizer's runtime
+// misreads its bounds: the host still loads, synchronises and releases it and exits 0, its leak
+// check at exit unharmed.
+TEST_F(ErpHost, ThreadLocalBlockOfTheUnloadedImageLeavesTheExitClean) {
+    const Result r = Run("--sync-only --module '" + std::string(ZP_TLS_IMAGE) + "'");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
+    ExpectReleased(r);
+    if (r.out.find("thread-local block at page offset 16\n") == std::string::npos)
+        GTEST_SKIP() << "the block lands on the misread place only under the address sanitizer\n" << r.out;
+}
+
 // Each road on which the module does not do what was asked: a warning box, an export that
 // writes nothing, a company the user may not see.
 TEST_F(ErpHost, RefusedRunsExitNonZeroWithTheModulesMessageAndNoTotals) {
