@@ -32,11 +32,17 @@ std::string TcbBanco001::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 std::string TcbBanco001::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& ced = ATitulo.Cedente;
     if (ConvenioLongo(ced))
-        return "000000" + FB(ATitulo.NossoNumero, 17, kCampoNossoNumero) +
-               FB(ATitulo.Carteira, 2, kCampoCarteira);
-    return FB(ATitulo.NossoNumero, 11, kCampoNossoNumero) +
-           FB(ced.ContaBancaria.CodigoAgencia, 4, kCampoAgencia) +
-           FB(ced.CodigoCedente, 8, kCampoCodigoCedente) + FB(ATitulo.Carteira, 2, kCampoCarteira);
+        return TCampoLivre()
+            .Texto("000000")
+            .Campo(ATitulo.NossoNumero, 17, kCampoNossoNumero)
+            .Campo(ATitulo.Carteira, 2, kCampoCarteira)
+            .Valor();
+    return TCampoLivre()
+        .Campo(ATitulo.NossoNumero, 11, kCampoNossoNumero)
+        .Campo(ced.ContaBancaria.CodigoAgencia, 4, kCampoAgencia)
+        .Campo(ced.CodigoCedente, 8, kCampoCodigoCedente)
+        .Campo(ATitulo.Carteira, 2, kCampoCarteira)
+        .Valor();
 }
 
 void TcbBanco001::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

@@ -16,9 +16,15 @@ std::string TcbBanco004::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 
 std::string TcbBanco004::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& conta = ATitulo.Cedente.ContaBancaria;
-    return FB(conta.CodigoAgencia, 4, kCampoAgencia) + FB(conta.NumeroConta, 7, kCampoConta) +
-           FB(conta.DigitoConta, 1, kCampoDigitoConta) + FB(ATitulo.NossoNumero, 7, kCampoNossoNumero) +
-           F(CalcularDigitoNossoNumero(ATitulo), 1) + FB(ATitulo.Carteira, 2, kCampoCarteira) + "000";
+    return TCampoLivre()
+        .Campo(conta.CodigoAgencia, 4, kCampoAgencia)
+        .Campo(conta.NumeroConta, 7, kCampoConta)
+        .Campo(conta.DigitoConta, 1, kCampoDigitoConta)
+        .Campo(ATitulo.NossoNumero, 7, kCampoNossoNumero)
+        .Texto(F(CalcularDigitoNossoNumero(ATitulo), 1))
+        .Campo(ATitulo.Carteira, 2, kCampoCarteira)
+        .Texto("000")
+        .Valor();
 }
 
 void TcbBanco004::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

@@ -24,11 +24,17 @@ std::string TcbBanco033::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 }
 
 std::string TcbBanco033::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
-    const std::string& nn = ATitulo.NossoNumero;
-    const std::string n = FB(nn, Caracteres(nn) > 7 ? 12 : 7, kCampoNossoNumero);
-    return "9" + FB(ATitulo.Cedente.CodigoCedente, 7, kCampoCodigoCedente) +
-           (n.size() == 12 ? n : "00000" + n) + CalcularDigitoNossoNumero(ATitulo) + "0" +
-           FB(ATitulo.Carteira, 3, kCampoCarteira);
+    const bool longo = Caracteres(ATitulo.NossoNumero) > 7;
+    // A number of up to 7 characters takes 7 positions, zero-filled on the left to 12.
+    return TCampoLivre()
+        .Texto("9")
+        .Campo(ATitulo.Cedente.CodigoCedente, 7, kCampoCodigoCedente)
+        .Texto(longo ? "" : "00000")
+        .Campo(ATitulo.NossoNumero, longo ? 12 : 7, kCampoNossoNumero)
+        .Texto(CalcularDigitoNossoNumero(ATitulo))
+        .Texto("0")
+        .Campo(ATitulo.Carteira, 3, kCampoCarteira)
+        .Valor();
 }
 
 void TcbBanco033::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

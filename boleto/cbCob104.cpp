@@ -72,13 +72,16 @@ std::string TcbBanco104::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 
 std::string TcbBanco104::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& ced = ATitulo.Cedente;
+    TCampoLivre c;
+    if (ced.Cedente7posicoes)
+        c.Campo(ced.CodigoCedente, 7, kCampoCodigoCedente);
+    else
+        c.Campo(ced.CodigoCedente, 6, kCampoCodigoCedente)
+            .Campo(ced.DigitoCodigoCedente, 1, kCampoDigitoCedente);
     const std::string n = FB(ATitulo.NossoNumero, 17, kCampoNossoNumero);
-    const std::string c = ced.Cedente7posicoes ? FB(ced.CodigoCedente, 7, kCampoCodigoCedente)
-                                               : FB(ced.CodigoCedente, 6, kCampoCodigoCedente) +
-                                                     FB(ced.DigitoCodigoCedente, 1, kCampoDigitoCedente);
     // Payee code, then the number's sequences with its two constants between them.
     const std::string s =
-        c + n.substr(2, 3) + n.substr(0, 1) + n.substr(5, 3) + n.substr(1, 1) + n.substr(8, 9);
+        c.Valor() + n.substr(2, 3) + n.substr(0, 1) + n.substr(5, 3) + n.substr(1, 1) + n.substr(8, 9);
     return s + M11(s);
 }
 

@@ -42,8 +42,13 @@ std::string TcbBanco237::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
     if (conta.BancoCorrespondente == "229" || conta.BancoCorrespondente == "707")
         return CampoLivreAgenciaCarteira11(ATitulo, ced.CodigoCedente, kCampoCodigoCedente);
     if (conta.BancoCorrespondente == "422")
-        return FB(conta.CodigoAgencia, 4, kCampoAgencia) + FB(ATitulo.Carteira, 2, kCampoCarteira) +
-               NossoNumero422(ATitulo, AnoCorrente()) + FB(conta.NumeroConta, 7, kCampoConta) + "0";
+        return TCampoLivre()
+            .Campo(conta.CodigoAgencia, 4, kCampoAgencia)
+            .Campo(ATitulo.Carteira, 2, kCampoCarteira)
+            .Texto(NossoNumero422(ATitulo, AnoCorrente()))
+            .Campo(conta.NumeroConta, 7, kCampoConta)
+            .Texto("0")
+            .Valor();
     return CampoLivreAgenciaCarteira11(ATitulo, conta.NumeroConta);
 }
 

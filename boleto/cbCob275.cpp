@@ -25,8 +25,12 @@ std::string TcbBanco275::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 
 std::string TcbBanco275::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& conta = ATitulo.Cedente.ContaBancaria;
-    return FB(conta.CodigoAgencia, 4, kCampoAgencia) + FB(conta.NumeroConta, 7, kCampoConta) +
-           FB(conta.DigitoConta, 1, kCampoDigitoConta) + FB(ATitulo.NossoNumero, 13, kCampoNossoNumero);
+    return TCampoLivre()
+        .Campo(conta.CodigoAgencia, 4, kCampoAgencia)
+        .Campo(conta.NumeroConta, 7, kCampoConta)
+        .Campo(conta.DigitoConta, 1, kCampoDigitoConta)
+        .Campo(ATitulo.NossoNumero, 13, kCampoNossoNumero)
+        .Valor();
 }
 
 void TcbBanco275::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

@@ -27,10 +27,15 @@ std::string TcbBanco341::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 
 std::string TcbBanco341::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& conta = ATitulo.Cedente.ContaBancaria;
-    const std::string agenciaConta =
-        FB(conta.CodigoAgencia, 4, kCampoAgencia) + FB(conta.NumeroConta, 5, kCampoConta);
-    return FB(ATitulo.Carteira, 3, kCampoCarteira) + FB(ATitulo.NossoNumero, 8, kCampoNossoNumero) +
-           CalcularDigitoNossoNumero(ATitulo) + agenciaConta + Modulo10(agenciaConta) + "000";
+    TCampoLivre s;
+    s.Campo(ATitulo.Carteira, 3, kCampoCarteira)
+        .Campo(ATitulo.NossoNumero, 8, kCampoNossoNumero)
+        .Texto(CalcularDigitoNossoNumero(ATitulo));
+    const std::string agenciaConta = TCampoLivre()
+                                         .Campo(conta.CodigoAgencia, 4, kCampoAgencia)
+                                         .Campo(conta.NumeroConta, 5, kCampoConta)
+                                         .Valor();
+    return s.Texto(agenciaConta).Texto(Modulo10(agenciaConta)).Texto("000").Valor();
 }
 
 void TcbBanco341::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

@@ -42,9 +42,12 @@ std::string TcbBanco347::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 }
 
 std::string TcbBanco347::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
-    const std::string agenciaCedente = FB(ATitulo.Cedente.ContaBancaria.CodigoAgencia, 4, kCampoAgencia) +
-                                       FB(ATitulo.Cedente.CodigoCedente, 7, kCampoCodigoCedente);
-    return agenciaCedente + DigitoCampoLivre(ATitulo) + FB(ATitulo.NossoNumero, 13, kCampoNossoNumero);
+    return TCampoLivre()
+        .Campo(ATitulo.Cedente.ContaBancaria.CodigoAgencia, 4, kCampoAgencia)
+        .Campo(ATitulo.Cedente.CodigoCedente, 7, kCampoCodigoCedente)
+        .Texto(DigitoCampoLivre(ATitulo))
+        .Campo(ATitulo.NossoNumero, 13, kCampoNossoNumero)
+        .Valor();
 }
 
 void TcbBanco347::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

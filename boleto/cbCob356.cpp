@@ -25,8 +25,10 @@ std::string TcbBanco356::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 
 std::string TcbBanco356::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& conta = ATitulo.Cedente.ContaBancaria;
-    const std::string agenciaConta =
-        FB(conta.CodigoAgencia, 4, kCampoAgencia) + FB(conta.NumeroConta, 7, kCampoConta);
+    const std::string agenciaConta = TCampoLivre()
+                                         .Campo(conta.CodigoAgencia, 4, kCampoAgencia)
+                                         .Campo(conta.NumeroConta, 7, kCampoConta)
+                                         .Valor();
     const std::string n = FB(ATitulo.NossoNumero, 13, kCampoNossoNumero);
     return agenciaConta + Modulo10(n + agenciaConta) + n;
 }

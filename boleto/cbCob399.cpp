@@ -10,11 +10,13 @@ namespace {
 
 // The account part of the free field: account (5) + digit (2); through correspondent 637, account (6) + a
 // one-character digit, or account (5) + the digit as stored.
-std::string ContaCampoLivre(const TcbContaBancaria& conta) {
+void ContaCampoLivre(const TcbContaBancaria& conta, TCampoLivre& s) {
     if (conta.BancoCorrespondente != "637")
-        return FB(conta.NumeroConta, 5, kCampoConta) + FB(conta.DigitoConta, 2, kCampoDigitoConta);
-    if (Caracteres(conta.DigitoConta) == 1) return FB(conta.NumeroConta, 6, kCampoConta) + conta.DigitoConta;
-    return FB(conta.NumeroConta, 5, kCampoConta) + conta.DigitoConta;
+        s.Campo(conta.NumeroConta, 5, kCampoConta).Campo(conta.DigitoConta, 2, kCampoDigitoConta);
+    else if (Caracteres(conta.DigitoConta) == 1)
+        s.Campo(conta.NumeroConta, 6, kCampoConta).Texto(conta.DigitoConta);
+    else
+        s.Campo(conta.NumeroConta, 5, kCampoConta).Texto(conta.DigitoConta);
 }
 
 // The account on the slip: account (5) - digit (2), or account (6) - digit through correspondent 637 with a
@@ -47,14 +49,18 @@ std::string TcbBanco399::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
         const std::string& nn = ATitulo.NossoNumero;
         // The stored number ends with its three check digits, which the free field leaves out.
         const std::size_t n = Caracteres(nn);
-        return FB(ced.CodigoCedente, 7, kCampoCodigoCedente) +
-               FB(n > 3 ? Trecho(nn, 0, n - 3) : std::string(), 13, kCampoNossoNumero) +
-               F(ATitulo.DataJuliana, 4) + "2";
+        return TCampoLivre()
+            .Campo(ced.CodigoCedente, 7, kCampoCodigoCedente)
+            .Campo(n > 3 ? Trecho(nn, 0, n - 3) : std::string(), 13, kCampoNossoNumero)
+            .Texto(F(ATitulo.DataJuliana, 4))
+            .Texto("2")
+            .Valor();
     }
-    const auto& conta = ced.ContaBancaria;
     const std::string n = FB(ATitulo.NossoNumero, 10, kCampoNossoNumero);
-    return n + Modulo11(n, 7, false) + FB(conta.CodigoAgencia, 4, kCampoAgencia) + ContaCampoLivre(conta) +
-           "001";
+    TCampoLivre s;
+    s.Texto(n).Texto(Modulo11(n, 7, false)).Campo(ced.ContaBancaria.CodigoAgencia, 4, kCampoAgencia);
+    ContaCampoLivre(ced.ContaBancaria, s);
+    return s.Texto("001").Valor();
 }
 
 void TcbBanco399::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

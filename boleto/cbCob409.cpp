@@ -16,10 +16,14 @@ std::string TcbBanco409::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 
 std::string TcbBanco409::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& conta = ATitulo.Cedente.ContaBancaria;
+    TCampoLivre s;
+    s.Texto("04")
+        .Texto(rtl::FormatDateTime("yymmdd", ATitulo.DataVencimento))
+        .Campo(conta.CodigoAgencia, 4, kCampoAgencia)
+        .Texto(F(conta.DigitoAgencia, 1));
     const std::string n = FB(ATitulo.NossoNumero, 10, kCampoNossoNumero);
     const std::string d = CalcularDigitoNossoNumero(ATitulo);
-    return "04" + rtl::FormatDateTime("yymmdd", ATitulo.DataVencimento) +
-           FB(conta.CodigoAgencia, 4, kCampoAgencia) + F(conta.DigitoAgencia, 1) + n + d + M11("1" + n + d);
+    return s.Texto(n).Texto(d).Texto(M11("1" + n + d)).Valor();
 }
 
 void TcbBanco409::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

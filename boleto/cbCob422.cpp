@@ -16,10 +16,15 @@ std::string TcbBanco422::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 
 std::string TcbBanco422::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& ced = ATitulo.Cedente;
-    return "7" + FB(ced.ContaBancaria.CodigoAgencia, 5, kCampoAgencia) +
-           FB(ced.ContaBancaria.NumeroConta, 8, kCampoConta) +
-           FB(ced.DigitoCodigoCedente, 1, kCampoDigitoCedente) +
-           FB(ATitulo.NossoNumero, 8, kCampoNossoNumero) + F(CalcularDigitoNossoNumero(ATitulo), 1) + "2";
+    return TCampoLivre()
+        .Texto("7")
+        .Campo(ced.ContaBancaria.CodigoAgencia, 5, kCampoAgencia)
+        .Campo(ced.ContaBancaria.NumeroConta, 8, kCampoConta)
+        .Campo(ced.DigitoCodigoCedente, 1, kCampoDigitoCedente)
+        .Campo(ATitulo.NossoNumero, 8, kCampoNossoNumero)
+        .Texto(F(CalcularDigitoNossoNumero(ATitulo), 1))
+        .Texto("2")
+        .Valor();
 }
 
 void TcbBanco422::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

@@ -30,8 +30,14 @@ std::string TcbBanco453::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 std::string TcbBanco453::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& conta = ATitulo.Cedente.ContaBancaria;
     // The agency has three positions here and four in the digit.
-    return "0" + FB(conta.CodigoAgencia, 3, kCampoAgencia) + Contrato(ATitulo) +
-           FB(ATitulo.NossoNumero, 7, kCampoNossoNumero) + F(CalcularDigitoNossoNumero(ATitulo), 1) + "000";
+    return TCampoLivre()
+        .Texto("0")
+        .Campo(conta.CodigoAgencia, 3, kCampoAgencia)
+        .Texto(Contrato(ATitulo))
+        .Campo(ATitulo.NossoNumero, 7, kCampoNossoNumero)
+        .Texto(F(CalcularDigitoNossoNumero(ATitulo), 1))
+        .Texto("000")
+        .Valor();
 }
 
 void TcbBanco453::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

@@ -15,8 +15,12 @@ std::string TcbBanco479::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 }
 
 std::string TcbBanco479::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
-    return FB(ATitulo.Cedente.CodigoCedente, 9, kCampoCodigoCedente) +
-           FB(ATitulo.NossoNumero, 14, kCampoNossoNumero) + CalcularDigitoNossoNumero(ATitulo) + "8";
+    return TCampoLivre()
+        .Campo(ATitulo.Cedente.CodigoCedente, 9, kCampoCodigoCedente)
+        .Campo(ATitulo.NossoNumero, 14, kCampoNossoNumero)
+        .Texto(CalcularDigitoNossoNumero(ATitulo))
+        .Texto("8")
+        .Valor();
 }
 
 void TcbBanco479::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

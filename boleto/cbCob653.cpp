@@ -17,8 +17,12 @@ std::string TcbBanco653::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 
 std::string TcbBanco653::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& ced = ATitulo.Cedente;
-    return "30000" + FB(ATitulo.NossoNumero, 8, kCampoNossoNumero) +
-           FB(ced.CodigoEmpresaBanco, 8, kCampoCodigoEmpresa) + "0000";
+    return TCampoLivre()
+        .Texto("30000")
+        .Campo(ATitulo.NossoNumero, 8, kCampoNossoNumero)
+        .Campo(ced.CodigoEmpresaBanco, 8, kCampoCodigoEmpresa)
+        .Texto("0000")
+        .Valor();
 }
 
 void TcbBanco653::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

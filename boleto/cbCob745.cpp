@@ -23,9 +23,13 @@ std::string TcbBanco745::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 }
 
 std::string TcbBanco745::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
-    return "3" + FB(ATitulo.Carteira, 3, kCampoCarteira) +
-           FB(rtl::Trim(ATitulo.Cedente.CodigoConvenio), 9, kCampoConvenio) +
-           FB(ATitulo.NossoNumero, 11, kCampoNossoNumero) + CalcularDigitoNossoNumero(ATitulo);
+    return TCampoLivre()
+        .Texto("3")
+        .Campo(ATitulo.Carteira, 3, kCampoCarteira)
+        .Campo(rtl::Trim(ATitulo.Cedente.CodigoConvenio), 9, kCampoConvenio)
+        .Campo(ATitulo.NossoNumero, 11, kCampoNossoNumero)
+        .Texto(CalcularDigitoNossoNumero(ATitulo))
+        .Valor();
 }
 
 void TcbBanco745::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

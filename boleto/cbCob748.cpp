@@ -34,11 +34,16 @@ std::string TcbBanco748::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 
 std::string TcbBanco748::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& conta = ATitulo.Cedente.ContaBancaria;
-    const std::string s = (ATitulo.CobrancaRegistrada == 1 ? "1" : "3") +
-                          FB(ATitulo.Carteira, 1, kCampoCarteira) +
-                          FB(ATitulo.NossoNumero + CalcularDigitoNossoNumero(ATitulo), 9, kCampoNossoNumero) +
-                          FB(conta.CodigoAgencia, 4, kCampoAgencia) + FB(conta.PostoAgencia, 2, kCampoPosto) +
-                          CedenteCampoLivre(ATitulo) + "10";
+    const std::string s =
+        TCampoLivre()
+            .Texto(ATitulo.CobrancaRegistrada == 1 ? "1" : "3")
+            .Campo(ATitulo.Carteira, 1, kCampoCarteira)
+            .Campo(ATitulo.NossoNumero + CalcularDigitoNossoNumero(ATitulo), 9, kCampoNossoNumero)
+            .Campo(conta.CodigoAgencia, 4, kCampoAgencia)
+            .Campo(conta.PostoAgencia, 2, kCampoPosto)
+            .Texto(CedenteCampoLivre(ATitulo))
+            .Texto("10")
+            .Valor();
     return s + M11(s);
 }
 

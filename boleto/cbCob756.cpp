@@ -20,12 +20,16 @@ std::string TcbBanco756::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 std::string TcbBanco756::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     const auto& ced = ATitulo.Cedente;
     // The installment is right-aligned and zero-filled ("1" is "001"), as the bank's slips carry it.
-    return FB(ATitulo.Carteira, 1, kCampoCarteira) + FB(ced.ContaBancaria.CodigoAgencia, 4, kCampoAgencia) +
-           FB(ATitulo.Carteira, 2, kCampoCarteira) +
-           FB(RemoverZerosEsquerda(ced.CodigoCedente), 6, kCampoCodigoCedente) +
-           FB(ced.DigitoCodigoCedente, 1, kCampoDigitoCedente) +
-           FB(ATitulo.NossoNumero, 7, kCampoNossoNumero) + F(CalcularDigitoNossoNumero(ATitulo), 1) +
-           F(ATitulo.Parcela, 3);
+    return TCampoLivre()
+        .Campo(ATitulo.Carteira, 1, kCampoCarteira)
+        .Campo(ced.ContaBancaria.CodigoAgencia, 4, kCampoAgencia)
+        .Campo(ATitulo.Carteira, 2, kCampoCarteira)
+        .Campo(RemoverZerosEsquerda(ced.CodigoCedente), 6, kCampoCodigoCedente)
+        .Campo(ced.DigitoCodigoCedente, 1, kCampoDigitoCedente)
+        .Campo(ATitulo.NossoNumero, 7, kCampoNossoNumero)
+        .Texto(F(CalcularDigitoNossoNumero(ATitulo), 1))
+        .Texto(F(ATitulo.Parcela, 3))
+        .Valor();
 }
 
 void TcbBanco756::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

@@ -336,8 +336,8 @@ std::string GetCampoLivreCodigoBarra(const std::string& Codigo, const TcbTitulo&
     } catch (const ECampoCodigoBarra& e) {
         throw rtl::Exception(
             rtl::Format("O campo %s (\"%s\") não cabe nas %s posições do código de barras do banco %s - %s",
-                        {e.Campo, e.Valor, std::to_string(e.Tamanho), CodigoMensagem.empty() ? Codigo : CodigoMensagem,
-             GetNomeBanco(Codigo)}));
+                        {e.Campo, e.Valor, std::to_string(e.Tamanho),
+                         CodigoMensagem.empty() ? Codigo : CodigoMensagem, GetNomeBanco(Codigo)}));
     }
 }
 
@@ -514,7 +514,11 @@ std::string TcbTitulo::CalcularDigitoNossoNumero() const {
 
 std::string TcbTitulo::ModuloHsbc(const std::string& Valor1, const std::string& Valor2,
                                   const std::string& Valor3) const {
-    return rtl::FloatToStr(rtl::StrToFloat(Valor1) + rtl::StrToFloat(Valor2) + rtl::StrToFloat(Valor3));
+    // One conversion after the other: a text that is no number is reported first from the left.
+    const double v1 = rtl::StrToFloat(Valor1);
+    const double v2 = rtl::StrToFloat(Valor2);
+    const double v3 = rtl::StrToFloat(Valor3);
+    return rtl::FloatToStr(v1 + v2 + v3);
 }
 
 std::unique_ptr<TcbCobCodBar> TcbTitulo::CodigoBarra() {

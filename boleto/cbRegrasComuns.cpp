@@ -67,9 +67,13 @@ std::string DigitoAgenciaCarteira(const TcbTitulo& t) {
 
 std::string CampoLivreAgenciaCarteira(const TcbTitulo& t) {
     const auto& conta = t.Cedente.ContaBancaria;
-    return FB(conta.CodigoAgencia, 4, kCampoAgencia) + FB(t.Carteira, 3, kCampoCarteira) +
-           FB(t.Cedente.CodigoConvenio, 7, kCampoConvenio) + FB(t.NossoNumero, 10, kCampoNossoNumero) +
-           DigitoAgenciaCarteira(t);
+    return TCampoLivre()
+        .Campo(conta.CodigoAgencia, 4, kCampoAgencia)
+        .Campo(t.Carteira, 3, kCampoCarteira)
+        .Campo(t.Cedente.CodigoConvenio, 7, kCampoConvenio)
+        .Campo(t.NossoNumero, 10, kCampoNossoNumero)
+        .Texto(DigitoAgenciaCarteira(t))
+        .Valor();
 }
 
 std::string NossoNumeroAgenciaCarteira(const std::string& Agencia, const TcbTitulo& t,
@@ -105,8 +109,13 @@ std::string DigitoCarteira11(const TcbTitulo& t) {
 
 std::string CampoLivreAgenciaCarteira11(const TcbTitulo& t, const std::string& Conta,
                                         const char* CampoConta) {
-    return FB(t.Cedente.ContaBancaria.CodigoAgencia, 4, kCampoAgencia) + FB(t.Carteira, 2, kCampoCarteira) +
-           FB(t.NossoNumero, 11, kCampoNossoNumero) + FB(Conta, 7, CampoConta) + "0";
+    return TCampoLivre()
+        .Campo(t.Cedente.ContaBancaria.CodigoAgencia, 4, kCampoAgencia)
+        .Campo(t.Carteira, 2, kCampoCarteira)
+        .Campo(t.NossoNumero, 11, kCampoNossoNumero)
+        .Campo(Conta, 7, CampoConta)
+        .Texto("0")
+        .Valor();
 }
 
 std::string AgenciaCodigoCedenteP(const TcbTitulo& t) {
@@ -126,8 +135,12 @@ void FormatarCarteira11(const TcbTitulo& t, const std::string& Digito, std::stri
 }
 
 std::string CampoLivreCodigoCedente12(const TcbTitulo& t, const char* Final) {
-    return FB(t.Cedente.CodigoCedente, 12, kCampoCodigoCedente) + FB(t.NossoNumero, 10, kCampoNossoNumero) +
-           FB(t.Carteira, 2, kCampoCarteira) + Final;
+    return TCampoLivre()
+        .Campo(t.Cedente.CodigoCedente, 12, kCampoCodigoCedente)
+        .Campo(t.NossoNumero, 10, kCampoNossoNumero)
+        .Campo(t.Carteira, 2, kCampoCarteira)
+        .Texto(Final)
+        .Valor();
 }
 
 } // namespace boleto::regras

@@ -35,6 +35,27 @@ inline constexpr const char* kCampoCodigoCedente = "Código do Beneficiário";
 inline constexpr const char* kCampoDigitoCedente = "Dígito do Código do Beneficiário";
 inline constexpr const char* kCampoCodigoEmpresa = "Código da Empresa";
 inline constexpr const char* kCampoCarteira = "Carteira";
+// The free field written left to right. Each part is checked (or its digit computed) when it is appended,
+// so a title with several faults is refused for the first of them in the order the bar code carries its
+// fields, whatever the compiler: the operands of one `+` chain are evaluated in an order the language
+// leaves open, the calls of a member-call chain (a.Campo(..).Texto(..)) one after the other.
+class TCampoLivre {
+public:
+    // A numeric field through FB.
+    TCampoLivre& Campo(const std::string& x, int n, const char* Nome) {
+        texto_ += FB(x, n, Nome);
+        return *this;
+    }
+    // Text that needs no check of its own: constants, check digits, parts already checked.
+    TCampoLivre& Texto(const std::string& x) {
+        texto_ += x;
+        return *this;
+    }
+    const std::string& Valor() const { return texto_; }
+
+private:
+    std::string texto_;
+};
 // Modulo 11 with weights 2 to 9 and 0 for the remainders 0 and 1.
 std::string M11(const std::string& x);
 // The payee code padded to 7 digits and never cut.

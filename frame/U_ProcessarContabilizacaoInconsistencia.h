@@ -44,7 +44,6 @@ private:
 
     std::string sEmpresaContabil;
     std::string sPeriodoContabil;
-    int observer_ = 0;
 };
 
 // The window of one error of the accounting path (nullptr outside it).

@@ -8,8 +8,9 @@ namespace {
 const char* const kQuery[] = {
     "select o.id_ordem_compra_gado, e.nota_entrada, o.data_compra, o.data_abate,",
     "       en.id_entidade pecuarista_codigo, en.nome pecuarista_nome,",
-    "       decode(length(zepra.so_numero(en.cpf_cnpj)), 14, zepra.formata_cnpj(en.cpf_cnpj), "
-    "zepra.formata_cpf(en.cpf_cnpj)) pecuarista_cpf_cnpj,",
+    // One line of the query, written on two (the parentheses keep it one element).
+    ("       decode(length(zepra.so_numero(en.cpf_cnpj)), 14, zepra.formata_cnpj(en.cpf_cnpj), "
+     "zepra.formata_cpf(en.cpf_cnpj)) pecuarista_cpf_cnpj,"),
     "       pr.descricao propriedade_descricao,",
     "       ci.descricao propriedade_cidade, ci.uf propriedade_uf,",
     "       SUM(i.quantidade) quantidade_cabecas,",

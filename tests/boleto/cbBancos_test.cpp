@@ -272,7 +272,7 @@ TEST_F(Bancos, CampoDoCodigoDeBarrasNuncaPerdeUmDigito) {
         {"212", {{"CodigoConvenio", "12345678"}}, "Convênio", "12345678", "7"},
         {"033", {{"CodigoCedente", "12345678"}}, "Código do Beneficiário", "12345678", "7"},
         // a code whose last five digits are zeros does not pass for "no code" and take the account's place
-        {"748", {{"CodigoCedente", "100000"}}, "Código do Beneficiário", "100000", "5"},
+        {"748", {{"Carteira", "1"}, {"CodigoCedente", "100000"}}, "Código do Beneficiário", "100000", "5"},
         {"653", {{"CodigoEmpresaBanco", "987654321"}}, "Código da Empresa", "987654321", "8"},
     };
     for (const Corte& c : cortes) {
@@ -287,6 +287,55 @@ TEST_F(Bancos, CampoDoCodigoDeBarrasNuncaPerdeUmDigito) {
     auto curto = Titulo("341", {{"NossoNumero", "56789012"}});
     auto zeros = Titulo("341", {{"NossoNumero", "000056789012"}});
     EXPECT_EQ(zeros->CodigoBarra()->Codigo, curto->CodigoBarra()->Codigo);
+}
+
+// A title with two fields that do not fit is refused for the one the bar code carries first, under every
+// compiler (the checks run in the order the free field is written, not in the order a compiler happens to
+// evaluate the operands of one expression).
+TEST_F(Bancos, CampoLivreRecusaOPrimeiroCampoQueNaoCabe) {
+    const std::string n18 = "123456789012345678";
+    struct Caso {
+        std::string Banco;
+        Dados Mudancas;
+        std::string Campo;
+    };
+    const std::vector<Caso> casos{
+        {"001", {{"NossoNumero", n18}, {"Carteira", "123"}}, "Nosso Número"}, // convenio of 7 digits
+        {"001", {{"CodigoConvenio", "123456"}, {"NossoNumero", n18}, {"Carteira", "123"}}, "Nosso Número"},
+        {"004", {{"CodigoAgencia", "12345"}, {"Carteira", "123"}}, "Agência"},
+        {"033", {{"CodigoCedente", "12345678"}, {"NossoNumero", n18}}, "Código do Beneficiário"},
+        {"104", {{"CodigoCedente", "1234567"}, {"NossoNumero", n18}}, "Código do Beneficiário"},
+        {"237", {{"CodigoAgencia", "12345"}, {"NumeroConta", "12345678"}}, "Agência"},
+        {"237",
+         {{"BancoCorrespondente", "422"}, {"CodigoAgencia", "12345"}, {"NumeroConta", "12345678"}},
+         "Agência"},
+        {"275", {{"CodigoAgencia", "12345"}, {"NossoNumero", n18}}, "Agência"},
+        {"341", {{"Carteira", "1234"}, {"NumeroConta", "123456"}}, "Carteira"},
+        {"347", {{"CodigoAgencia", "12345"}, {"NossoNumero", n18}}, "Agência"},
+        {"356", {{"CodigoAgencia", "12345"}, {"NumeroConta", "12345678"}}, "Agência"},
+        {"399", {{"CodigoAgencia", "12345"}, {"NumeroConta", "123456"}}, "Agência"},
+        {"399",
+         {{"CobrancaRegistrada", "0"}, {"CodigoCedente", "12345678"}, {"NossoNumero", n18}},
+         "Código do Beneficiário"},
+        {"409", {{"CodigoAgencia", "12345"}, {"NossoNumero", n18}}, "Agência"},
+        {"422", {{"CodigoAgencia", "123456"}, {"NossoNumero", n18}}, "Agência"},
+        {"453", {{"CodigoAgencia", "1234"}, {"NossoNumero", n18}}, "Agência"},
+        {"479", {{"CodigoCedente", "1234567890"}, {"NossoNumero", n18}}, "Código do Beneficiário"},
+        {"653", {{"NossoNumero", n18}, {"CodigoEmpresaBanco", "987654321"}}, "Nosso Número"},
+        {"745", {{"Carteira", "1234"}, {"NossoNumero", n18}}, "Carteira"},
+        {"748", {{"Carteira", "17"}, {"CodigoCedente", "100000"}}, "Carteira"},
+        {"756", {{"Carteira", "17"}, {"NossoNumero", n18}}, "Carteira"},
+        // the shared rules of the agency-wallet, wallet-prefixed and 12-digit payee-code banks
+        {"707", {{"CodigoAgencia", "12345"}, {"NossoNumero", n18}}, "Agência"},
+        {"329", {{"CodigoAgencia", "12345"}, {"NumeroConta", "12345678"}}, "Agência"},
+        {"094", {{"CodigoCedente", "1234567890123"}, {"Carteira", "123"}}, "Código do Beneficiário"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(Descrever({c.Banco, c.Mudancas, {}, {}, {}, {}, {}}));
+        auto t = Titulo(c.Banco, c.Mudancas);
+        const std::string inicio = "O campo " + c.Campo + " (";
+        EXPECT_EQ(Mensagem([&] { t->CodigoBarra(); }).substr(0, inicio.size()), inicio);
+    }
 }
 
 // A due date the factor cannot carry stops every bank's bar code (and with it the digitable line) with a

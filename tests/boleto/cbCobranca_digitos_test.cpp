@@ -152,6 +152,13 @@ TEST(ModuloHsbc, SumsNumericTextsWithTheModuleSeparator) {
     TcbTitulo t;
     EXPECT_EQ(t.ModuloHsbc("1,5", "2", "0,25"), "3,75");
     EXPECT_THROW(t.ModuloHsbc("1", "x", "2"), rtl::EConvertError);
+    // Of two texts that are no number, the error names the first.
+    try {
+        t.ModuloHsbc("x", "2", "y");
+        ADD_FAILURE() << "no error";
+    } catch (const rtl::EConvertError& e) {
+        EXPECT_STREQ(e.what(), "'x' is not a valid floating point value");
+    }
 }
 
 } // namespace
