@@ -4,6 +4,7 @@
 #include "pix/UPixLocation.h"
 
 #include "tests/pix/PixTestServer.h"
+#include "tests/pix/TituloTeste.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -35,18 +36,9 @@ struct Eco : ::testing::Test {
     }
     void SetUp() override {
         setenv("PIX341_HOST_SANDBOX", srv.Base().c_str(), 1);
-        auto& e = t.EmissaoQrCode;
-        e.Gerar = 1;
-        e.ChavePIX = "fulano@example.com.br";
-        e.RecebedorNome = "Frigorifico Teste";
-        e.RecebedorCidade = "Cuiaba";
-        e.RecebedorUF = "MT";
-        e.CodigoBanco = 341;
-        e.ClientID = "cid";
-        e.ClientSecret = kSegredo;
-        e.ValorOriginal = 10;
-        e.Vencimento = rtl::EncodeDate(2026, 12, 31);
-        e.TXID = "VELHO";
+        TituloDeTeste(t, kSegredo);
+        t.EmissaoQrCode.ValorOriginal = 10;
+        t.EmissaoQrCode.TXID = "VELHO";
         srv.svr.Post("/api/jwt", [this](const httplib::Request& req, httplib::Response& res) {
             formulario = req.body;
             res.set_content(R"({"access_token":")" + kToken + R"(","expires_in":3600})", "application/json");

@@ -1,6 +1,7 @@
 #include "pix/UPixLocation.h"
 
 #include "tests/pix/PixTestServer.h"
+#include "tests/pix/TituloTeste.h"
 
 #include "platform/rtl/DateTime.h"
 
@@ -52,18 +53,9 @@ struct Operacoes : ::testing::Test {
     }
     void SetUp() override {
         setenv("PIX341_HOST_SANDBOX", srv.Base().c_str(), 1);
-        auto& e = t.EmissaoQrCode;
-        e.Gerar = 1;
-        e.ChavePIX = "fulano@example.com.br";
-        e.RecebedorNome = "Frigorifico Teste";
-        e.RecebedorCidade = "Cuiaba";
-        e.RecebedorCEP = "78000-000";
-        e.RecebedorUF = "MT";
-        e.CodigoBanco = 341;
-        e.ClientID = "cid";
-        e.ClientSecret = "sec";
-        e.ValorOriginal = 10.005;
-        e.Vencimento = rtl::EncodeDate(2026, 12, 31);
+        TituloDeTeste(t, "sec");
+        t.EmissaoQrCode.RecebedorCEP = "78000-000";
+        t.EmissaoQrCode.ValorOriginal = 10.005;
         srv.svr.Post("/api/jwt", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(R"({"access_token":"TK","expires_in":3600})", "application/json");
         });
@@ -174,6 +166,16 @@ struct Operacoes : ::testing::Test {
             }
         }
         return r;
+    }
+    // The charge with one member (a JSON pointer) set to valor (a JSON text), or taken away when valor
+    // is null.
+    static json ComMembro(json cobranca, const char* membro, const char* valor) {
+        const json::json_pointer ptr(membro);
+        if (valor)
+            cobranca[ptr] = json::parse(valor);
+        else
+            cobranca[ptr.parent_pointer()].erase(ptr.back());
+        return cobranca;
     }
     // The charge ANTIGO as the PSP holds it for the title of SetUp, as it writes it back: amounts, dates and
     // modalities in the PSP's own spelling, members the request does not set beside them.
@@ -413,12 +415,7 @@ TEST_F(Operacoes, DueDateChargeKeptOnlyOnItsOwnTerms) {
     };
     for (const auto& c : casos) {
         const std::string nome = std::string(c.membro) + " = " + (c.valor ? c.valor : "(absent)");
-        json anterior = titulo;
-        const json::json_pointer ptr(c.membro);
-        if (c.valor)
-            anterior[ptr] = json::parse(c.valor);
-        else
-            anterior[ptr.parent_pointer()].erase(ptr.back());
+        const json anterior = ComMembro(titulo, c.membro, c.valor);
         Armazenar("cobv/ANTIGO", anterior);
         const auto r = ComAnterior(true);
         EXPECT_EQ(r.erro, "") << nome;
@@ -455,12 +452,7 @@ TEST_F(Operacoes, ImmediateChargeKeptOnlyOnItsOwnTerms) {
     };
     for (const auto& c : casos) {
         const std::string nome = std::string(c.membro) + " = " + (c.valor ? c.valor : "(absent)");
-        json anterior = titulo;
-        const json::json_pointer ptr(c.membro);
-        if (c.valor)
-            anterior[ptr] = json::parse(c.valor);
-        else
-            anterior[ptr.parent_pointer()].erase(ptr.back());
+        const json anterior = ComMembro(titulo, c.membro, c.valor);
         Armazenar("cob/ANTIGO", anterior);
         const auto r = ComAnterior(false);
         EXPECT_EQ(r.erro, "") << nome;

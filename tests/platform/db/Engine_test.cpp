@@ -399,6 +399,16 @@ std::unique_ptr<TDatabase> OpenSqlite(const std::string& alias, const std::strin
     return d;
 }
 
+// The database error run raises, or "(no error)".
+std::string MessageOf(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const EDatabaseError& e) {
+        return e.Message;
+    }
+    return "(no error)";
+}
+
 } // namespace
 
 // The stand-in's folder: one schema per .db file, named by the file. A file name that is no plain
@@ -453,14 +463,6 @@ TEST(SqliteDriver, ErrorsTheUserCanSetRightSayWhatToDo) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     auto open = [&](const std::string& alias) { return OpenSqlite(alias, dir.string()); };
-    auto messageOf = [](const std::function<void()>& run) {
-        try {
-            run();
-        } catch (const EDatabaseError& e) {
-            return e.Message;
-        }
-        return std::string("(no error)");
-    };
     std::ofstream(dir / "VEN.db").close();
     auto d = open("ERRORS_OK");
     d->Execute("CREATE TABLE VEN.ENTIDADE (NOME VARCHAR2(60))");
@@ -471,7 +473,7 @@ TEST(SqliteDriver, ErrorsTheUserCanSetRightSayWhatToDo) {
     q.SetDatabaseName("ERRORS_OK_DB");
     q.SQL().SetText("select NOME from VEN.ENTIDADE where NOME like :ValorPesquisa");
     q.ParamByName("ValorPesquisa").SetAsString("%" + std::string(60000, 'a') + "%");
-    EXPECT_EQ(messageOf([&] { q.Open(); }),
+    EXPECT_EQ(MessageOf([&] { q.Open(); }),
               "O texto de pesquisa é longo demais: a pesquisa aceita até 50.000 bytes. Informe um texto de pesquisa "
               "mais curto.");
     q.Close();
@@ -501,12 +503,12 @@ TEST(SqliteDriver, ErrorsTheUserCanSetRightSayWhatToDo) {
         if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(2);
         std::string shown;
         fs::permissions(dir / "VEN.db", fs::perms::none);
-        shown += messageOf([&] { open("ERRORS_FILE"); }) + "\n";
+        shown += MessageOf([&] { open("ERRORS_FILE"); }) + "\n";
         fs::permissions(dir / "VEN.db", fs::perms::owner_read | fs::perms::owner_write);
         fs::permissions(dir, fs::perms::owner_write | fs::perms::owner_exec);
-        shown += messageOf([&] { open("ERRORS_LIST"); }) + "\n";
+        shown += MessageOf([&] { open("ERRORS_LIST"); }) + "\n";
         fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-        shown += messageOf([&] { open("ERRORS_RO")->Execute("INSERT INTO VEN.ENTIDADE VALUES ('SOUZA')"); }) + "\n";
+        shown += MessageOf([&] { open("ERRORS_RO")->Execute("INSERT INTO VEN.ENTIDADE VALUES ('SOUZA')"); }) + "\n";
         fs::permissions(dir, fs::perms::owner_all);
         const bool written = write(out[1], shown.data(), shown.size()) == static_cast<ssize_t>(shown.size());
         _exit(written ? 0 : 3);
@@ -550,21 +552,13 @@ TEST(SqliteDriver, DatabaseOnAReadOnlyDiskIsToldAsSuch) {
         sqlite3_close(db);
     }
     ASSERT_TRUE(disk.Protect()) << disk.Why();
-    auto messageOf = [](const std::function<void()>& run) {
-        try {
-            run();
-        } catch (const EDatabaseError& e) {
-            return e.Message;
-        }
-        return std::string("(no error)");
-    };
     const std::string readOnly = "o disco ou a pasta está montado somente para leitura. ";
-    EXPECT_EQ(messageOf([&] { OpenSqlite("RO_WAL", (dir / "wal").string()); })
+    EXPECT_EQ(MessageOf([&] { OpenSqlite("RO_WAL", (dir / "wal").string()); })
                   .rfind("Não foi possível abrir o arquivo do banco de dados \"" +
                              (dir / "wal" / "VEN.db").string() + "\": " + readOnly,
                          0),
               0u);
-    EXPECT_EQ(messageOf([&] {
+    EXPECT_EQ(MessageOf([&] {
                   OpenSqlite("RO_PLAIN", (dir / "plain").string())
                       ->Execute("INSERT INTO VEN.ENTIDADE VALUES ('SOUZA')");
               })
