@@ -435,7 +435,8 @@ TEST(Texts, ControlCharactersNeverReachThePage) {
     m.Lines.Add("one\ttwo\x7F\rthree");
     m.Lines.Add("four\x01");
     std::vector<std::string> lines;
-    for (auto* t : RunAll(r).at(0).Texts())
+    const auto memoPages = RunAll(r);
+    for (auto* t : memoPages.at(0).Texts())
         lines.push_back(t->Text);
     EXPECT_EQ(lines, (std::vector<std::string>{"one two", "three", "four"}));
 }
