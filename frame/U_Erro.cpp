@@ -2,6 +2,7 @@
 
 #include "frame/U_ProcessarContabilizacaoInconsistencia.h"
 #include "platform/db/DBTables.h"
+#include "platform/rtl/ExceptionText.h"
 #include "platform/rtl/Units.h"
 
 #include <QClipboard>
@@ -157,7 +158,7 @@ void TF_Erro::Translate(QObject*, const std::exception& E) {
     } libera{emUso_};
     try {
         // An error raised without a text still tells what it is.
-        const std::string mensagem = ui::ExceptionMessage(E);
+        const std::string mensagem = rtl::ExceptionMessage(E);
         if (mensagem.find(kMarcaContabil) == std::string::npos)
             MostraErro(mensagem);
         else

@@ -1,7 +1,6 @@
 #include "platform/ui/Application.h"
 
 #include "platform/rtl/ExceptionText.h"
-
 #include "platform/ui/Translation.h"
 
 #include "platform/ui/Dialogs.h"
@@ -9,8 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 
 #include <QApplication>
 #include <QCursor>
@@ -112,14 +109,12 @@ void TApplication::HandleException(QObject* sender, const std::exception& e) noe
     try {
         ShowException(e);
     } catch (...) {
-        std::fprintf(stderr, "%s\n", ExceptionMessage(e).c_str());
+        std::fprintf(stderr, "%s\n", rtl::ExceptionMessage(e).c_str());
     }
 }
 
-std::string ExceptionMessage(const std::exception& e) { return rtl::ExceptionMessage(e); }
-
 void TApplication::ShowException(const std::exception& e) {
-    std::string msg = ExceptionMessage(e);
+    std::string msg = rtl::ExceptionMessage(e);
     if (!msg.empty() && static_cast<unsigned char>(msg.back()) > '.') msg += '.';
     MessageBox(msg, Title.empty() ? DialogTitle(TMsgDlgType::mtError) : Title, MB_OK | MB_ICONSTOP);
 }

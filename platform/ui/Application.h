@@ -96,11 +96,6 @@ private:
 
 inline TApplication& Application() { return TApplication::Instance(); }
 
-// The text an exception is shown with: its message, or, for one raised with an empty or blank text,
-// its kind (the class name) and that it came without a description, so that no error window or box
-// is left with nothing to read or copy.
-std::string ExceptionMessage(const std::exception& e);
-
 // Shows a cursor on the screen for a scope and restores the default cursor when the scope ends,
 // also when it ends by an exception.
 class TCursorScope {
