@@ -421,6 +421,12 @@ void NaPosicao(int NumeroLinha, int Posicao, const std::function<void()>& Ler) {
     }
 }
 
+int LerNumeroNa(const std::string& Linha, int NumeroLinha, int Posicao, int Tamanho, const std::string& Nome) {
+    int lido = 0;
+    NaPosicao(NumeroLinha, Posicao, [&] { lido = LerNumero(Linha, Posicao, Tamanho, Nome); });
+    return lido;
+}
+
 void LerRegistro(const TLeitura& Leitura, const std::string& Linha, TcbTitulo& ATitulo, int NumeroLinha) {
     // One byte a character: the fields are cut directly.
     const bool ascii = rtl::IsAscii(Linha);
@@ -505,8 +511,7 @@ int ConferirTamanhos(const rtl::TStringList& Retorno, int Tamanho) {
 
 void ConferirContagem(const rtl::TStringList& Retorno, int Indice, int Posicao, int Tamanho, int Esperado,
                       const char* Nome, const char* Mensagem) {
-    int lido = 0;
-    NaPosicao(Indice + 1, Posicao, [&] { lido = LerNumero(Retorno[Indice], Posicao, Tamanho, Nome); });
+    const int lido = LerNumeroNa(Retorno[Indice], Indice + 1, Posicao, Tamanho, Nome);
     if (lido != Esperado) throw rtl::Exception(rtl::Format(Mensagem, {Indice + 1, lido, Esperado}));
 }
 

@@ -93,6 +93,9 @@ std::string Trecho(const std::string& Linha, int Posicao, int Tamanho);
 int LerNumero(const std::string& Texto, const std::string& Nome);
 // The same for the field at Posicao of Linha.
 int LerNumero(const std::string& Linha, int Posicao, int Tamanho, const std::string& Nome);
+// The same for the field at Posicao of line NumeroLinha of the file, an error there told with the line
+// and the position (as NaPosicao).
+int LerNumeroNa(const std::string& Linha, int NumeroLinha, int Posicao, int Tamanho, const std::string& Nome);
 // Amount in cents: decimal digits, blanks before and after them allowed; a field of blanks only (or
 // empty) is 0. Anything else (a sign, a blank between digits, a hexadecimal digit) raises
 // rtl::EConvertError "valor inválido \"%s\"", a value beyond the money range "valor fora da faixa \"%s\"".
@@ -136,7 +139,7 @@ int ConferirTamanhos(const rtl::TStringList& Retorno, int Tamanho);
 // The length of a record line as the record-length checks and messages count it: its characters (a
 // character a byte in the files' 8-bit code page).
 int TamanhoRegistro(const std::string& Linha);
-// The number (LerNumero, Nome in its error) a trailer carries at Posicao, read with NaPosicao; raises
+// The number (LerNumeroNa, Nome in its error) a trailer carries at Posicao; raises
 // Mensagem (with the line number, the number read and Esperado) when it differs from Esperado.
 void ConferirContagem(const rtl::TStringList& Retorno, int Indice, int Posicao, int Tamanho, int Esperado,
                       const char* Nome, const char* Mensagem);

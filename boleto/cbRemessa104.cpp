@@ -699,7 +699,7 @@ bool LerRetorno104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
                      "O trailer do arquivo da linha %d conta %d registros, mas o arquivo tem %d");
     const std::string& lote = Retorno[1];
     NaPosicao(2, 192, [&] { ACobranca.DataArquivo = LerDataDDMMAAAA(lote, 192); });
-    NaPosicao(2, 184, [&] { ACobranca.NumeroArquivo = LerNumero(lote, 184, 8, "número do arquivo"); });
+    ACobranca.NumeroArquivo = LerNumeroNa(lote, 2, 184, 8, "número do arquivo");
 
     // Each T segment is one title, completed by the U segment right after it; segments of other kinds
     // (Y and the like) are no title and are passed over.
@@ -762,7 +762,7 @@ bool LerRetorno104CNAB400(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
     const int n = ConferirTrailer400(Retorno);
     const std::string nomeCedente = rtl::Trim(Trecho(h, 47, 30));
     NaPosicao(1, 95, [&] { ACobranca.DataArquivo = LerDataDDMMAA(h, 95); });
-    NaPosicao(1, 390, [&] { ACobranca.NumeroArquivo = LerNumero(h, 390, 5, "número do arquivo"); });
+    ACobranca.NumeroArquivo = LerNumeroNa(h, 1, 390, 5, "número do arquivo");
 
     TcbTitulo w;
     for (int i = 1; i < n - 1; ++i) {

@@ -311,7 +311,7 @@ bool LerRetorno341(const std::string& Codigo, const std::string& NomeBanco, TcbC
     const int n = ConferirTrailer400(Retorno);
     const std::string nomeCedente = rtl::Trim(Trecho(h, 47, 30));
     NaPosicao(1, 95, [&] { ACobranca.DataArquivo = LerDataDDMMAA(h, 95); });
-    NaPosicao(1, 109, [&] { ACobranca.NumeroArquivo = LerNumero(h, 109, 5, "número do arquivo"); });
+    ACobranca.NumeroArquivo = LerNumeroNa(h, 1, 109, 5, "número do arquivo");
 
     // Every detail sets the same fields: each is read into a title of its own, handed to the list as it is
     // (no copy through Add).

@@ -177,6 +177,7 @@ std::string HeadersParaLog(const std::vector<std::string>& linhas) {
 } // namespace
 
 std::string MascararSegredosConhecidos(const std::string& texto, const std::vector<std::string>& segredos) {
+    if (texto.empty()) return texto;
     std::vector<pixpack::TValorSecreto> formas;
     auto acrescentar = [&](const std::string& f, bool base64) {
         if (f.empty()) return;
@@ -205,6 +206,7 @@ std::string MascararSegredosConhecidos(const std::string& texto, const std::vect
 // forms inside its strings by the text scan), so the result is still a JSON document; anything else
 // (forms, broken JSON) by the text scan.
 std::string CorpoParaLog(const std::string& texto, const std::vector<std::string>& segredos) {
+    if (texto.empty()) return texto;
     // the known values first: a name's value that holds one is then masked as a whole
     const std::string corpo = segredos.empty() ? texto : MascararSegredosConhecidos(texto, segredos);
     const auto b = corpo.find_first_not_of(" \t\r\n");

@@ -365,8 +365,9 @@ template <class EP> std::string Cancelar(EP& ep, const std::string& txid) {
 }
 
 // Reads the stored charge txid and says what becomes of it before a new one is made from pedido. A charge
-// the PSP does not know (404) is gone; one whose state cannot be read (any other failure) is cancelled. A
-// paid one stops the operation: the title is paid.
+// the PSP does not know (404) is gone; one whose read fails with any other answer is cancelled; a reply the
+// client cannot read at all stops the operation with its error, the stored id kept. A paid one stops the
+// operation: the title is paid.
 template <class EP>
 TDestinoCobranca DestinoDaAnterior(TPixCDLoc& cli, EP& ep, const std::string& txid, const json& pedido) {
     TDestinoCobranca d = TDestinoCobranca::Cancelar;

@@ -399,13 +399,6 @@ bool Avulso(const std::string& t, std::size_t p, std::size_t fim) {
     return (p == 0 || !LetraBase64(t[p - 1])) && (fim >= t.size() || (!LetraBase64(t[fim]) && t[fim] != '='));
 }
 
-std::size_t PontosDeCodigo(const std::string& s) {
-    std::size_t n = 0;
-    for (char c : s)
-        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-}
-
 } // namespace
 
 TTextoLido::TTextoLido(const std::string& texto, bool paraBusca) : texto_(&texto) {
@@ -463,7 +456,7 @@ std::string MascararValores(const std::string& texto, const std::vector<TValorSe
     for (std::size_t v = 0; v < valores.size(); ++v) {
         const std::string& valor = valores[v].valor;
         if (valor.empty()) continue;
-        const bool base64 = valores[v].base64, curto = PontosDeCodigo(valor) < kValorCurto;
+        const bool base64 = valores[v].base64, curto = rtl::Utf8Length(valor) < kValorCurto;
         auto aceito = [&](const std::string& t, std::size_t p, std::size_t fim) {
             return base64 ? Avulso(t, p, fim) : !curto || ValorInteiro(t, p, fim);
         };

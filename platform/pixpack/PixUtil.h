@@ -91,7 +91,9 @@ private:
     std::vector<Rodada> rodadas_;
     std::vector<std::pair<std::size_t, std::size_t>> especiais_;
 };
-// The text with the escapes MascararValores reads replaced by what they stand for.
+// The text with its escapes (JSON, percent, XML) replaced by what they stand for, read once: the escapes
+// alone, not the search reading of MascararValores (blanks written '+', line breaks, escapes escaped
+// again).
 std::string LerEscapes(const std::string& texto);
 
 // Largest reply body taken in, before and after decompression, unless a client sets its own (4 MiB).

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
@@ -388,14 +388,11 @@ std::string DecodeTextBytes(std::string bytes) {
     return Windows1252ToUtf8(bytes);
 }
 
-void TStringList::LoadFromFile(const std::string& path) {
-    SetText(DecodeTextBytes(ReadAll(path)));
-}
+void TStringList::LoadFromFile(const std::string& path) { SetText(DecodeTextBytes(ReadAll(path))); }
 
 std::string LinkedFile(const std::string& path, int& error) {
     error = 0;
     std::string at = path;
-    std::vector<char> buf(PATH_MAX);
     for (int hops = 0;; ++hops) {
         struct stat st {};
         if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
@@ -403,12 +400,12 @@ std::string LinkedFile(const std::string& path, int& error) {
             error = ELOOP;
             return path;
         }
-        const ssize_t n = ::readlink(at.c_str(), buf.data(), buf.size());
-        if (n <= 0 || static_cast<size_t>(n) >= buf.size()) {
-            error = n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG;
+        std::error_code ec;
+        std::string to = std::filesystem::read_symlink(at, ec).string();
+        if (ec) {
+            error = ec.value();
             return path;
         }
-        std::string to(buf.data(), static_cast<size_t>(n));
         const auto slash = at.find_last_of('/');
         if (to[0] != '/' && slash != std::string::npos) to.insert(0, at, 0, slash + 1);
         at = std::move(to);
