@@ -25,10 +25,11 @@ inline void RegistrarBancos() {
     (void)feito;
 }
 
-// The header lines followed by the lines of the input.
+// The header lines followed by the lines of the input, its bytes decoded as the return's file is when
+// read (UTF-8, or Windows-1252 when it is not): the readers never see bytes that are no text.
 inline rtl::TStringList Linhas(const std::vector<std::string>& Cabecalhos, const uint8_t* data, size_t size) {
     rtl::TStringList corpo;
-    corpo.SetText(std::string(reinterpret_cast<const char*>(data), size));
+    corpo.SetText(rtl::DecodeTextBytes(std::string(reinterpret_cast<const char*>(data), size)));
     rtl::TStringList l;
     for (const auto& c : Cabecalhos)
         l.Add(c);
