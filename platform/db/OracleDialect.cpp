@@ -122,8 +122,9 @@ struct Ctx {
     // The translated FROM of the SELECT whose WHERE is being translated (empty elsewhere): the scope
     // in which a compared column's declared type is asked for.
     std::string scope{};
+    std::vector<std::string> outer{};         // the scopes of the enclosing WHEREs, outermost first
     std::map<std::string, ColumnKind> kinds{};  // parameter (upper case) -> kind of the column compared with
-    std::map<std::string, ColumnKind> probed{}; // column text -> its kind in the scope
+    std::map<std::string, ColumnKind> probed{}; // column and scope -> the column's kind
     bool cacheable = true;
 
     int param(const std::string& name) {
@@ -374,10 +375,16 @@ struct Nest {
     Ctx& cx;
 };
 
-// Sets the scope of the column types for the time it lives.
+// Sets the scope of the column types for the time it lives; the scope it replaces stays reachable
+// for the columns of a correlated sub-query.
 struct Scope {
-    Scope(Ctx& c, std::string scope) : cx(c), saved(std::exchange(c.scope, std::move(scope))) {}
-    ~Scope() { cx.scope = std::move(saved); }
+    Scope(Ctx& c, std::string scope) : cx(c), saved(std::exchange(c.scope, std::move(scope))) {
+        if (!saved.empty()) cx.outer.push_back(saved);
+    }
+    ~Scope() {
+        if (!saved.empty()) cx.outer.pop_back();
+        cx.scope = std::move(saved);
+    }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
     Ctx& cx;
@@ -411,10 +418,15 @@ bool plainColumn(const Nodes& ns, size_t i, size_t e, const Ctx& cx, size_t& ce)
     return n.kind != Tok::Ident || !cx.cat.FindRoutine(chainName(ns, i, ce), routine);
 }
 
+// The kind of a column in the scope, or else in the nearest enclosing one that has it.
 ColumnKind columnKind(const std::string& column, Ctx& cx) {
-    if (auto it = cx.probed.find(column); it != cx.probed.end()) return it->second;
+    const std::string key = column + "\n" + cx.scope;
+    if (auto it = cx.probed.find(key); it != cx.probed.end()) return it->second;
     TFieldType t = TFieldType::ftUnknown;
-    if (!cx.cat.ColumnTypeOf("SELECT " + column + " FROM " + cx.scope, t)) cx.cacheable = false;
+    bool told = cx.cat.ColumnTypeOf("SELECT " + column + " FROM " + cx.scope, t);
+    for (auto o = cx.outer.rbegin(); !told && o != cx.outer.rend(); ++o)
+        told = cx.cat.ColumnTypeOf("SELECT " + column + " FROM " + *o, t);
+    if (!told) cx.cacheable = false;
     ColumnKind k = ColumnKind::Other;
     switch (t) {
     case TFieldType::ftDate:
@@ -429,7 +441,7 @@ ColumnKind columnKind(const std::string& column, Ctx& cx) {
     case TFieldType::ftBCD: k = ColumnKind::Number; break;
     default: break;
     }
-    return cx.probed[column] = k;
+    return cx.probed[key] = k;
 }
 
 // The conditions of a WHERE range that set a plain column against a parameter: "col op :p",

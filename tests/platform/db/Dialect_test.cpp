@@ -340,6 +340,10 @@ TEST_F(Dialect, TextsMeetingDatesAndNumbersReadBySessionFormats) {
          "2,3"},
         {"select b.id from zs.a a join zs.b b on b.a_id = a.id where b.qtd >= :v order by 1", {{"v", "5,5"}}, "2"},
         {"select a.id from zs.a a, zs.b b where a.id = b.a_id (+) and a.d = :v", {{"v", "01/02/2024"}}, "3"},
+        // a column of the enclosing statement in a correlated sub-query
+        {"select a.id from zs.a a where exists (select 1 from zs.b b where b.a_id = a.id and a.d < :v) order by 1",
+         {{"v", "01/02/2024"}},
+         "1,2"},
         {"select a.id from zs.a a where a.id = :v", {{"v", " 2 "}}, "2"},
         {"select a.id from zs.a a where a.id < :v order by 1", {{"v", "2,5"}}, "1,2"},
         {"select b.id from zs.b b where b.qtd like :v", {{"v", "7"}}, "2"},
