@@ -130,6 +130,8 @@ void InstallPackages(SqliteConnection& c) {
     c.RegisterRoutine("ZEPRA.PKG_ZEPRA.GET_EMPRESA", 0, [](SqliteConnection& cn, Args) { return StateOf(cn).empresa; });
     c.RegisterRoutine("ZEPRA.SET_NLS_PARAMETERS", 0, [](SqliteConnection& cn, Args) {
         StateOf(cn).nlsSet = true;
+        // The ERP's session formats: dates as DD/MM/YYYY, decimal comma and point for thousands.
+        cn.SetSessionFormats(db::sqlite::SessionFormats{"DD/MM/YYYY", ',', '.'});
         return rtl::Variant();
     });
     c.RegisterRoutine("ZEPRA.PERMISSAO_EMPRESA", 1, [](SqliteConnection& cn, Args a) {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 namespace db::oracle {
 
@@ -118,6 +119,13 @@ struct Ctx {
     const std::string& src;
     std::vector<std::string> params;
     int depth = 0;
+    // The translated FROM of the SELECT whose WHERE is being translated (empty elsewhere): the scope
+    // in which a compared column's declared type is asked for.
+    std::string scope{};
+    std::vector<std::string> outer{};         // the scopes of the enclosing WHEREs, outermost first
+    std::map<std::string, ColumnKind> kinds{};  // parameter (upper case) -> kind of the column compared with
+    std::map<std::string, ColumnKind> probed{}; // column and scope -> the column's kind
+    bool cacheable = true;
 
     int param(const std::string& name) {
         std::string u = sql::UpperAscii(name);
@@ -367,9 +375,141 @@ struct Nest {
     Ctx& cx;
 };
 
+// Sets the scope of the column types for the time it lives; the scope it replaces stays reachable
+// for the columns of a correlated sub-query.
+struct Scope {
+    Scope(Ctx& c, std::string scope) : cx(c), saved(std::exchange(c.scope, std::move(scope))) {
+        if (!saved.empty()) cx.outer.push_back(saved);
+    }
+    ~Scope() {
+        if (!saved.empty()) cx.outer.pop_back();
+        cx.scope = std::move(saved);
+    }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+    Ctx& cx;
+    std::string saved;
+};
+
+// The text of a column chain ns[i, ce): a redirected table's columns are read from its replacement.
+std::string columnText(const Nodes& ns, size_t i, size_t ce, const Ctx& cx) {
+    std::string repl;
+    if (ce - i >= 3 && cx.cat.FindTableRedirect(chainName(ns, i, i + 3), repl))
+        return repl + (ce - i > 3 ? "." + chainText(ns, i + 4, ce) : "");
+    if (ce - i == 1 && ns[i].up == "DUAL") return "(SELECT 'X' AS \"DUMMY\")";
+    return chainText(ns, i, ce);
+}
+
+// A plain column at i: a name or a qualified name, neither a call, a routine nor a pseudo-column;
+// ce gets its end.
+bool plainColumn(const Nodes& ns, size_t i, size_t e, const Ctx& cx, size_t& ce) {
+    const Node& n = ns[i];
+    if (n.group) return false;
+    if (n.kind == Tok::Ident) {
+        if (isReserved(n)) return false;
+        for (const char* k : {"SYSDATE", "USER", "NULL", "ROWNUM", "LEVEL", "DUAL", "PRIOR"})
+            if (n.up == k) return false;
+    } else if (n.kind != Tok::QuotedIdent) {
+        return false;
+    }
+    ce = chainEnd(ns, i, e);
+    if (isOp(ns[ce - 1], "*") || (ce < e && ns[ce].group)) return false;
+    std::string routine;
+    return n.kind != Tok::Ident || !cx.cat.FindRoutine(chainName(ns, i, ce), routine);
+}
+
+// The kind of a column in the scope, or else in the nearest enclosing one that has it.
+ColumnKind columnKind(const std::string& column, Ctx& cx) {
+    const std::string key = column + "\n" + cx.scope;
+    if (auto it = cx.probed.find(key); it != cx.probed.end()) return it->second;
+    TFieldType t = TFieldType::ftUnknown;
+    bool told = cx.cat.ColumnTypeOf("SELECT " + column + " FROM " + cx.scope, t);
+    for (auto o = cx.outer.rbegin(); !told && o != cx.outer.rend(); ++o)
+        told = cx.cat.ColumnTypeOf("SELECT " + column + " FROM " + *o, t);
+    if (!told) cx.cacheable = false;
+    ColumnKind k = ColumnKind::Other;
+    switch (t) {
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+    case TFieldType::ftDateTime: k = ColumnKind::Date; break;
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftBCD: k = ColumnKind::Number; break;
+    default: break;
+    }
+    return cx.probed[key] = k;
+}
+
+// The conditions of a WHERE range that set a plain column against a parameter: "col op :p",
+// ":p op col", "col [NOT] BETWEEN :a AND :b", "col [NOT] IN (:a, ...)" mark the parameters with the
+// column's kind; "col [NOT] LIKE :p" (or a literal) on a DATE or NUMBER column gives the column's
+// index, to be written by the session's formats.
+std::map<size_t, ColumnKind> sessionConversions(const Nodes& ns, size_t b, size_t e, Ctx& cx) {
+    std::map<size_t, ColumnKind> likeColumns;
+    if (cx.scope.empty()) return likeColumns;
+    auto starts = [&](size_t i) {
+        if (i == b) return true;
+        for (const char* k : {"AND", "OR", "NOT", "WHEN", "THEN", "ELSE"})
+            if (isKw(ns[i - 1], k)) return true;
+        return false;
+    };
+    auto ends = [&](size_t k) { return k >= e || isReserved(ns[k]); };
+    auto comparison = [&](size_t k) {
+        if (k >= e || ns[k].group || ns[k].kind != Tok::Op) return false;
+        for (const char* op : {"=", "<>", "!=", "^=", "<", "<=", ">", ">="})
+            if (ns[k].text == op) return true;
+        return false;
+    };
+    auto param = [&](const Nodes& in, size_t k, size_t end) {
+        return k < end && !in[k].group && in[k].kind == Tok::Param;
+    };
+    auto mark = [&](const Node& p, ColumnKind kind) {
+        if (kind != ColumnKind::Other) cx.kinds.emplace(sql::UpperAscii(p.text), kind);
+    };
+    for (size_t i = b; i < e; ++i) {
+        if (!starts(i)) continue;
+        size_t ce = 0;
+        if (param(ns, i, e) && comparison(i + 1) && i + 2 < e && plainColumn(ns, i + 2, e, cx, ce) && ends(ce)) {
+            mark(ns[i], columnKind(columnText(ns, i + 2, ce, cx), cx));
+            continue;
+        }
+        if (!plainColumn(ns, i, e, cx, ce)) continue;
+        auto kind = [&] { return columnKind(columnText(ns, i, ce, cx), cx); };
+        size_t k = ce < e && isKw(ns[ce], "NOT") ? ce + 1 : ce;
+        if (k >= e) continue;
+        if (k == ce && comparison(k) && param(ns, k + 1, e) && ends(k + 2)) {
+            mark(ns[k + 1], kind());
+        } else if (isKw(ns[k], "LIKE") && k + 1 < e && (param(ns, k + 1, e) || (!ns[k + 1].group && ns[k + 1].kind == Tok::String)) &&
+                   ends(k + 2)) {
+            if (const ColumnKind c = kind(); c != ColumnKind::Other) likeColumns[i] = c;
+        } else if (isKw(ns[k], "BETWEEN") && k + 3 < e && isKw(ns[k + 2], "AND") && ends(k + 4) &&
+                   (param(ns, k + 1, e) || param(ns, k + 3, e))) {
+            const ColumnKind c = kind();
+            if (param(ns, k + 1, e)) mark(ns[k + 1], c);
+            if (param(ns, k + 3, e)) mark(ns[k + 3], c);
+        } else if (isKw(ns[k], "IN") && k + 1 < e && ns[k + 1].group && !startsSelect(ns[k + 1].kids) && ends(k + 2)) {
+            const Nodes& list = ns[k + 1].kids;
+            for (auto [s, t] : splitCommas(list, 0, list.size()))
+                if (t == s + 1 && param(list, s, t)) mark(list[s], kind());
+        }
+    }
+    return likeColumns;
+}
+
 std::string expr(const Nodes& ns, size_t b, size_t e, Ctx& cx) {
     Nest nest(cx);
     std::vector<Item> items;
+    // LIKE compares a DATE or NUMBER column written as text by the session's formats.
+    const std::map<size_t, ColumnKind> likeColumns = sessionConversions(ns, b, e, cx);
+    auto column = [&](size_t i, std::string text) {
+        auto it = likeColumns.find(i);
+        if (it == likeColumns.end()) return text;
+        return "zdb_nls_text(" + text + (it->second == ColumnKind::Date ? ", 'D')" : ", 'N')");
+    };
     auto prevOperand = [&] { return !items.empty() && items.back().kind == IK::Operand; };
     for (size_t i = b; i < e; ++i) {
         const Node& n = ns[i];
@@ -388,7 +528,7 @@ std::string expr(const Nodes& ns, size_t b, size_t e, Ctx& cx) {
         case Tok::Param: items.push_back({IK::Operand, "?" + std::to_string(cx.param(n.text))}); break;
         case Tok::QuotedIdent: {
             size_t ce = chainEnd(ns, i, e);
-            items.push_back({IK::Operand, chainText(ns, i, ce)});
+            items.push_back({IK::Operand, column(i, chainText(ns, i, ce))});
             i = ce - 1;
             break;
         }
@@ -475,13 +615,7 @@ std::string expr(const Nodes& ns, size_t b, size_t e, Ctx& cx) {
             } else if (call) {
                 fail("ORA-00904: \"" + dotted + "\": invalid identifier");
             } else {
-                std::string repl;
-                std::string text;
-                if (ce - i >= 3 && cx.cat.FindTableRedirect(chainName(ns, i, i + 3), repl))
-                    text = repl + (ce - i > 3 ? "." + chainText(ns, i + 4, ce) : "");
-                else text = chainText(ns, i, ce);
-                if (ce - i == 1 && n.up == "DUAL") text = "(SELECT 'X' AS \"DUMMY\")";
-                items.push_back({IK::Operand, text});
+                items.push_back({IK::Operand, column(i, columnText(ns, i, ce, cx))});
             }
             i = ce - 1;
             break;
@@ -674,6 +808,8 @@ bool hasOr(const Nodes& ns) {
 
 std::string simpleSelect(const Nodes& ns, size_t b, size_t e, Ctx& cx, std::vector<TFieldType>* hints) {
     if (b >= e || !isKw(ns[b], "SELECT")) fail("ORA-00928: missing SELECT keyword");
+    // Column types are asked for in this SELECT's WHERE only, in the scope of its FROM.
+    Scope outside(cx, {});
     size_t from = findKw(ns, b, e, "FROM");
     for (const char* bad : {"CONNECT", "START"})
         if (findKw(ns, b, e, bad) < e) fail(std::string("Oracle construct not supported: ") + bad + " BY");
@@ -707,7 +843,9 @@ std::string simpleSelect(const Nodes& ns, size_t b, size_t e, Ctx& cx, std::vect
         if (isKw(ns[i], "JOIN")) ansi = true;
     if (ansi) {
         checkJoinItems(ns, from + 1, fromEnd);
-        out += " FROM " + expr(ns, from + 1, fromEnd, cx);
+        const std::string f = expr(ns, from + 1, fromEnd, cx);
+        out += " FROM " + f;
+        Scope scope(cx, f);
         if (where < rest) out += " WHERE " + expr(ns, where + 1, rest, cx);
     } else {
         std::vector<FromRef> refs;
@@ -738,6 +876,7 @@ std::string simpleSelect(const Nodes& ns, size_t b, size_t e, Ctx& cx, std::vect
             std::string f;
             for (const auto& r : refs) f += (f.empty() ? "" : ", ") + r.text;
             out += " FROM " + f;
+            Scope scope(cx, f);
             if (where < rest) out += " WHERE " + expr(ns, where + 1, rest, cx);
         } else {
             std::map<std::string, size_t> byQual;
@@ -794,6 +933,7 @@ std::string simpleSelect(const Nodes& ns, size_t b, size_t e, Ctx& cx, std::vect
                 if (!progress) fail("ORA-01416: two tables cannot be outer-joined to each other");
             }
             out += " FROM " + f;
+            Scope scope(cx, f);
             if (!plain.empty()) {
                 std::string w;
                 for (const auto& c : plain) w += (w.empty() ? "" : " AND ") + expr(c, 0, c.size(), cx);
@@ -969,6 +1109,11 @@ Translation Translate(const std::string& oracleSql, const Catalog& catalog) {
         }
     }
     tr.paramNames = cx.params;
+    for (const auto& name : cx.params) {
+        auto it = cx.kinds.find(name);
+        tr.paramKinds.push_back(it == cx.kinds.end() ? ColumnKind::Other : it->second);
+    }
+    tr.cacheable = cx.cacheable;
     return tr;
 }
 
@@ -985,6 +1130,7 @@ std::shared_ptr<const Translation> TranslationCache::Get(const std::string& sqlT
         if (it != impl_->map.end()) return it->second;
     }
     auto t = std::make_shared<const Translation>(Translate(sqlText, catalog));
+    if (!t->cacheable) return t;
     std::lock_guard lock(impl_->m);
     if (impl_->map.size() >= capacity_) impl_->map.clear();
     impl_->map.emplace(sqlText, t);

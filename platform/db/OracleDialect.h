@@ -9,7 +9,12 @@
 //  - dotted routine names known to the catalog ("ZEPRA.PKG_ZEPRA.GET_EMPRESA", with or without
 //    parentheses) into calls of the functions that stand for them;
 //  - '' into NULL; ":name"/":1" into numbered parameters ("?N", one number per distinct name);
-//  - unquoted result aliases into upper-case names, as Oracle names them.
+//  - unquoted result aliases into upper-case names, as Oracle names them;
+//  - a column declared DATE or NUMBER that a SELECT's WHERE compares with a parameter (=, <>, <,
+//    <=, >, >=, BETWEEN, IN) or matches with LIKE: the parameter is marked with the column's kind,
+//    so that the driver reads a text bound to it by the session's formats, and the column of LIKE is
+//    written by those formats (zdb_nls_text), as Oracle converts implicitly. The column's declared
+//    type comes from the catalog.
 // What it cannot translate raises EDatabaseError naming the construct; it never runs something else.
 #include "platform/db/DB.h"
 
@@ -19,7 +24,10 @@
 
 namespace db::oracle {
 
-// What the connection knows beyond plain tables: routines and redirected tables.
+// What a parameter is compared with.
+enum class ColumnKind { Other, Date, Number };
+
+// What the connection knows beyond plain tables: routines, redirected tables, column types.
 class Catalog {
 public:
     virtual ~Catalog() = default;
@@ -27,6 +35,13 @@ public:
     virtual bool FindRoutine(const std::string& dotted, std::string& sqlName) const = 0;
     // schemaTable: upper-case "SCHEMA.TABLE". Gives the replacement ("temp.ZEPRA_SESSION").
     virtual bool FindTableRedirect(const std::string& schemaTable, std::string& replacement) const = 0;
+    // The declared type of the one result column of a translated SELECT, without running it (ftUnknown
+    // for an expression). False when the statement cannot be prepared (a table that is not there).
+    virtual bool ColumnTypeOf(const std::string& sqliteSelect, TFieldType& type) const {
+        (void)sqliteSelect;
+        type = TFieldType::ftUnknown;
+        return true;
+    }
 };
 
 struct Translation {
@@ -35,6 +50,9 @@ struct Translation {
     std::vector<TFieldType> columnHints;   // per result column of the last statement: ftDateTime
                                            // where the item is a date expression, else ftUnknown
     bool isQuery = false;                  // the last statement yields rows
+    std::vector<ColumnKind> paramKinds;    // per "?N" as paramNames: the kind of column it is compared
+                                           // with (Other when none or not known)
+    bool cacheable = true;                 // false when a column's type could not be told yet
 };
 
 // EDatabaseError on untranslatable SQL. Thread-compatible; the catalog is only read.

@@ -690,6 +690,18 @@ void Register(sqlite::SqliteConnection& c) {
         auto* conn = static_cast<sqlite::SqliteConnection*>(sqlite3_user_data(x));
         resultText(x, conn->UserName());
     });
+    // A DATE ('D') or NUMBER ('N') column as LIKE sees it: written by the session's formats once they
+    // are set, as it is before.
+    bind("zdb_nls_text", 2, [](sqlite3_context* x, int, sqlite3_value** v) {
+        auto* conn = static_cast<sqlite::SqliteConnection*>(sqlite3_user_data(x));
+        const auto& formats = conn->Formats();
+        const int type = sqlite3_value_type(v[0]);
+        if (formats && textOf(v[1]) == "D")
+            if (auto d = dateOf(v[0])) return resultText(x, FormatDate(*d, formats->dateFormat));
+        if (formats && textOf(v[1]) == "N" && (type == SQLITE_INTEGER || type == SQLITE_FLOAT))
+            return resultText(x, sqlite::WriteSessionNumber(sqlite3_value_double(v[0]), *formats));
+        sqlite3_result_value(x, v[0]);
+    });
     bind("zdb_set_role", 2, [](sqlite3_context* x, int, sqlite3_value** v) {
         auto* conn = static_cast<sqlite::SqliteConnection*>(sqlite3_user_data(x));
         guarded(x, [&] {

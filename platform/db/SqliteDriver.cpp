@@ -288,7 +288,8 @@ void bindOne(sqlite3* db, sqlite3_stmt* st, int idx, const StatementParam& p) {
     check(db, rc);
 }
 
-void bindAll(sqlite3* db, sqlite3_stmt* st, const oracle::Translation& tr, const std::vector<StatementParam>& params) {
+void bindAll(sqlite3* db, sqlite3_stmt* st, const oracle::Translation& tr, const std::vector<StatementParam>& params,
+             const std::optional<SessionFormats>& formats) {
     int count = sqlite3_bind_parameter_count(st);
     for (size_t i = 0; i < tr.paramNames.size(); ++i) {
         int idx = static_cast<int>(i) + 1;
@@ -297,6 +298,12 @@ void bindAll(sqlite3* db, sqlite3_stmt* st, const oracle::Translation& tr, const
         for (const auto& sp : params)
             if (sql::IEquals(sp.name, tr.paramNames[i])) p = &sp;
         if (!p) throw EDatabaseError("ORA-01008: not all variables bound (" + tr.paramNames[i] + ")");
+        // A text compared with a DATE or NUMBER column reads by the session's formats, as Oracle converts it.
+        if (formats && i < tr.paramKinds.size())
+            if (auto read = SessionValue(*p, tr.paramKinds[i], *formats)) {
+                bindOne(db, st, idx, *read);
+                continue;
+            }
         bindOne(db, st, idx, *p);
     }
 }
@@ -556,6 +563,18 @@ bool SqliteConnection::FindTableRedirect(const std::string& schemaTable, std::st
     return true;
 }
 
+bool SqliteConnection::ColumnTypeOf(const std::string& sqliteSelect, TFieldType& type) const {
+    sqlite3_stmt* st = nullptr;
+    type = TFieldType::ftUnknown;
+    if (sqlite3_prepare_v2(db_, sqliteSelect.c_str(), static_cast<int>(sqliteSelect.size()), &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    if (st && sqlite3_column_count(st) == 1) type = typeOfDecl(sqlite3_column_decltype(st, 0));
+    sqlite3_finalize(st);
+    return true;
+}
+
 std::unique_ptr<Cursor> SqliteConnection::Execute(const std::string& sqlText, const std::vector<StatementParam>& params,
                                                   int64_t* rowsAffected) {
     auto tr = cache_.Get(sqlText, *this);
@@ -585,7 +604,7 @@ std::unique_ptr<Cursor> SqliteConnection::Execute(const std::string& sqlText, co
                                         : "SQL holds no statement");
             }
             try {
-                bindAll(db_, st, *tr, params);
+                bindAll(db_, st, *tr, params, formats_);
             } catch (...) {
                 sqlite3_finalize(st);
                 throw;

@@ -13,10 +13,12 @@
 // packages) then run on every new connection, in the order added.
 #include "platform/db/Driver.h"
 #include "platform/db/OracleDialect.h"
+#include "platform/db/SessionFormats.h"
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -63,6 +65,10 @@ public:
     void RedirectTable(const std::string& schemaTable, const std::string& replacement);
     // SET ROLE <role> IDENTIFIED BY <password> calls this; without a handler the statement fails.
     void SetRoleHandler(std::function<void(const std::string& role, const std::string& password)> h);
+    // The session's formats for texts compared with DATE and NUMBER columns (set by the session's
+    // set-up); without them such texts bind as they are.
+    void SetSessionFormats(std::optional<SessionFormats> formats) { formats_ = std::move(formats); }
+    const std::optional<SessionFormats>& Formats() const { return formats_; }
 
     // State of the set-ups (package variables), by key; owned by the connection.
     template <class T> T& State(const std::string& key) {
@@ -74,6 +80,7 @@ public:
     // oracle::Catalog
     bool FindRoutine(const std::string& dotted, std::string& sqlName) const override;
     bool FindTableRedirect(const std::string& schemaTable, std::string& replacement) const override;
+    bool ColumnTypeOf(const std::string& sqliteSelect, TFieldType& type) const override;
 
     void CallRole(const std::string& role, const std::string& password);
     oracle::TranslationCache& Cache() { return cache_; }
@@ -91,6 +98,7 @@ private:
     std::function<void(const std::string&, const std::string&)> roleHandler_;
     std::map<std::string, std::shared_ptr<void>> state_;
     oracle::TranslationCache cache_;
+    std::optional<SessionFormats> formats_;
     bool inTransaction_ = false;
 };
 

@@ -6,6 +6,7 @@ add_library(zdb SHARED
   ${CMAKE_CURRENT_LIST_DIR}/SqlLexer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OracleDialect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OracleFunctions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SessionFormats.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SqliteDriver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OdbcDriver.cpp)
 target_include_directories(zdb PUBLIC ${CMAKE_SOURCE_DIR})

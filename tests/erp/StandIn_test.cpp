@@ -305,6 +305,11 @@ TEST_F(StandIn, AfterConnectStatementsRunOnAnOwnConnection) {
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(erp::StateOf(*c).nlsSet);
     EXPECT_TRUE(erp::StateOf(*c).roleEnabled);
+    // The session's formats: a date text as the ERP writes dates, a decimal comma.
+    ASSERT_TRUE(c->Formats().has_value());
+    EXPECT_EQ(c->Formats()->dateFormat, "DD/MM/YYYY");
+    EXPECT_EQ(c->Formats()->decimal, ',');
+    EXPECT_EQ(c->Formats()->group, '.');
 
     // a wrong role password makes the connection attempt fail
     db_->Close();

@@ -2,7 +2,8 @@
 // Properties: the translation either fails with EDatabaseError or gives statements each of which is
 // one closed SQLite statement holding no comment: no NUL, every quote closed, no "--" or "/*" and
 // no ";" outside a quoted part (read as SQLite reads it), complete once a ";" is added, and, where
-// SQLite prepares it, nothing left behind it.
+// SQLite prepares it, nothing left behind it. The statements that ask for a compared column's type
+// hold the same.
 #include "platform/db/OracleDialect.h"
 
 #include <sqlite3.h>
@@ -27,6 +28,7 @@ struct FuzzCatalog : db::oracle::Catalog {
         replacement = "temp.PRIV";
         return true;
     }
+    bool ColumnTypeOf(const std::string& sqliteSelect, db::TFieldType& type) const override;
 };
 
 [[noreturn]] void broken(const char* what, const std::string& stmt) {
@@ -69,12 +71,29 @@ sqlite3* connection() {
         sqlite3* d = nullptr;
         sqlite3_open(":memory:", &d);
         sqlite3_exec(d,
-                     "ATTACH ':memory:' AS ZS; CREATE TABLE ZS.A(ID, NOME, CEP, D); CREATE TABLE ZS.B(ID, A_ID, QTD);"
+                     "ATTACH ':memory:' AS ZS; CREATE TABLE ZS.A(ID NUMBER, NOME VARCHAR2(40), CEP, D DATE);"
+                     "CREATE TABLE ZS.B(ID, A_ID, QTD);"
                      "CREATE TEMP TABLE PRIV(N)",
                      nullptr, nullptr, nullptr);
         return d;
     }();
     return db;
+}
+
+// The column types as the SQLite driver tells them: from the declared type, when SQLite prepares it.
+bool FuzzCatalog::ColumnTypeOf(const std::string& sqliteSelect, db::TFieldType& type) const {
+    checkLexically(sqliteSelect);
+    type = db::TFieldType::ftUnknown;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(connection(), sqliteSelect.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    const char* decl = st && sqlite3_column_count(st) == 1 ? sqlite3_column_decltype(st, 0) : nullptr;
+    if (decl && std::string(decl) == "DATE") type = db::TFieldType::ftDateTime;
+    else if (decl && std::string(decl) == "NUMBER") type = db::TFieldType::ftFloat;
+    sqlite3_finalize(st);
+    return true;
 }
 
 } // namespace

@@ -288,6 +288,104 @@ TEST_F(Dialect, HostileTextIsRefusedOrKeptApart) {
     }
 }
 
+// A text bound where a SELECT's WHERE compares it with a DATE or NUMBER column reads by the session's
+// formats once they are set, and LIKE sees such a column written by them; before, texts compare as
+// SQLite compares them.
+TEST_F(Dialect, TextsMeetingDatesAndNumbersReadBySessionFormats) {
+    // The ids found with the parameters bound as texts, or the code of the error.
+    auto ids = [this](const std::string& sql, std::vector<std::pair<const char*, const char*>> texts) {
+        q_->Close();
+        q_->SQL().SetText(sql);
+        for (auto [name, text] : texts) q_->ParamByName(name).SetAsString(text);
+        try {
+            q_->Open();
+        } catch (const EDatabaseError& e) {
+            return e.Message.substr(0, 9);
+        }
+        std::string out;
+        for (q_->First(); !q_->Eof(); q_->Next()) out += (out.empty() ? "" : ",") + q_->Fields(0).AsString();
+        return out;
+    };
+    const std::string byDate = "select a.id from zs.a a where a.d = :v order by 1";
+    const std::string likeDate = "select a.id from zs.a a where a.d like :v order by 1";
+    EXPECT_EQ(ids(byDate, {{"v", "31/01/2024"}}), "");
+    EXPECT_EQ(ids(byDate, {{"v", "2024-01-31 00:00:00"}}), "1");
+    EXPECT_EQ(ids(likeDate, {{"v", "31/01%"}}), "");
+    EXPECT_EQ(ids("select a.id from zs.a a where a.id < :v order by 1", {{"v", "2,5"}}), "1,2,3,4");
+
+    db_->Open();
+    auto* c = dynamic_cast<sqlite::SqliteConnection*>(db_->CurrentConnection().get());
+    ASSERT_NE(c, nullptr);
+    c->SetSessionFormats(sqlite::SessionFormats{"DD/MM/YYYY", ',', '.'});
+    struct Case {
+        std::string sql;
+        std::vector<std::pair<const char*, const char*>> texts;
+        const char* found;
+    };
+    const Case cases[] = {
+        {byDate, {{"v", "31/01/2024"}}, "1"},
+        {byDate, {{"v", "31/1/2024"}}, "1"},
+        {byDate, {{"v", "31-01-2024"}}, "1"},
+        {byDate, {{"v", "31012024"}}, "1"},
+        {byDate, {{"v", ""}}, ""},
+        {"select a.id from zs.a a where :v < a.d order by 1", {{"v", "31/01/2024"}}, "2,3"},
+        {"select a.id from zs.a a where a.d between :a and :b order by 1", {{"a", "31/01/2024"}, {"b", "01/02/2024"}}, "1,2,3"},
+        {"select a.id from zs.a a where a.d in (:a, :b) order by 1", {{"a", "31/01/2024"}, {"b", "01/02/2024"}}, "1,3"},
+        {likeDate, {{"v", "31/01%"}}, "1,2"},
+        {"select a.id from zs.a a where a.d not like :v order by 1", {{"v", "31/01%"}}, "3"},
+        {"select a.id from zs.a a where a.d like '%/02/%' order by 1", {}, "3"},
+        // through the sub-query the search dialogs wrap a statement in, the condition after others
+        {"SELECT * FROM (\nselect a.id, a.d quando, a.nome from zs.a a\n)\nWHERE \"NOME\" IS NOT NULL AND \"QUANDO\" > :v",
+         {{"v", "31/01/2024"}},
+         "2,3"},
+        {"select b.id from zs.a a join zs.b b on b.a_id = a.id where b.qtd >= :v order by 1", {{"v", "5,5"}}, "2"},
+        {"select a.id from zs.a a, zs.b b where a.id = b.a_id (+) and a.d = :v", {{"v", "01/02/2024"}}, "3"},
+        // a column of the enclosing statement in a correlated sub-query
+        {"select a.id from zs.a a where exists (select 1 from zs.b b where b.a_id = a.id and a.d < :v) order by 1",
+         {{"v", "01/02/2024"}},
+         "1,2"},
+        {"select a.id from zs.a a where a.id = :v", {{"v", " 2 "}}, "2"},
+        {"select a.id from zs.a a where a.id < :v order by 1", {{"v", "2,5"}}, "1,2"},
+        {"select b.id from zs.b b where b.qtd like :v", {{"v", "7"}}, "2"},
+        // texts and text columns as they were
+        {"select a.id from zs.a a where a.nome = :v", {{"v", "Silva"}}, "1"},
+        {"select a.id from zs.a a where a.cep < :v order by 1", {{"v", "2"}}, "1"},
+        // what does not read is the statement's error
+        {byDate, {{"v", "abc"}}, "ORA-01858"},
+        {byDate, {{"v", "30/02/2024"}}, "ORA-01839"},
+        {byDate, {{"v", "32/01/2024"}}, "ORA-01847"},
+        {byDate, {{"v", "31/13/2024"}}, "ORA-01843"},
+        {byDate, {{"v", "31/01"}}, "ORA-01840"},
+        {byDate, {{"v", "31/01/2024 10:00"}}, "ORA-01830"},
+        {"select a.id from zs.a a where a.id = :v", {{"v", "1.5"}}, "ORA-01722"},
+        {"select a.id from zs.a a where a.id in (:v)", {{"v", "1.234,5"}}, "ORA-01722"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.sql + (k.texts.empty() ? "" : std::string(" [") + k.texts[0].second + "]"));
+        EXPECT_EQ(ids(k.sql, k.texts), k.found);
+    }
+    // A date bound as a date is no text.
+    q_->Close();
+    q_->SQL().SetText(byDate);
+    q_->ParamByName("v").SetAsDateTime(rtl::EncodeDate(2024, 1, 31));
+    q_->Open();
+    EXPECT_EQ(rowsOf(*q_), "1\n");
+}
+
+TEST(SessionFormats, NumbersReadAndWrittenWithTheSessionsCharacters) {
+    const sqlite::SessionFormats f{"DD/MM/YYYY", ',', '.'};
+    const std::pair<const char*, double> read[] = {
+        {"10,5", 10.5}, {" -10,25 ", -10.25}, {",5", 0.5}, {"5,", 5}, {"+1,5e2", 150}, {"1234,56", 1234.56},
+    };
+    for (auto [text, v] : read) EXPECT_DOUBLE_EQ(sqlite::ReadSessionNumber(text, f), v) << text;
+    for (const char* bad : {"1.234,56", "10.5", "1,2,3", "abc", "e5", "1e", "-", ","})
+        EXPECT_THROW(sqlite::ReadSessionNumber(bad, f), EDatabaseError) << bad;
+    EXPECT_EQ(sqlite::WriteSessionNumber(10.5, f), "10,5");
+    EXPECT_EQ(sqlite::WriteSessionNumber(0.5, f), ",5");
+    EXPECT_EQ(sqlite::WriteSessionNumber(1234.56, f), "1234,56");
+    EXPECT_EQ(sqlite::WriteSessionNumber(20, f), "20");
+}
+
 TEST(OracleFormats, NumberModels) {
     using oracle_functions::FormatNumber;
     EXPECT_EQ(FormatNumber(5, "09"), " 05");
