@@ -78,6 +78,10 @@ HostConnection::HostConnection(const HostOptions& o) : alias_(Alias(o)), user_(o
     database_.SetDatabaseName("ERP_HOST");
     database_.SetLoginPrompt(false);
     database_.SetHandle(handle_);
+    // The ERP's host sets its session up as the module sets up a connection of its own: the
+    // session's date and number formats (texts typed into a filter are read by them), then the
+    // company.
+    database_.Execute("BEGIN ZEPRA.SET_NLS_PARAMETERS; END;");
     db::TParams p;
     p.CreateParam(db::TFieldType::ftFloat, "empresa", db::TParamType::ptInput).SetAsFloat(o.company);
     database_.Execute("BEGIN ZEPRA.PKG_ZEPRA.SET_EMPRESA(:empresa); END;", &p);

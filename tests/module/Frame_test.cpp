@@ -187,8 +187,16 @@ TEST_F(FrameTest, HelperRoutines) {
     EXPECT_FALSE(v.IsNull());
     EXPECT_TRUE(frame::BuscaValor("zepra_fis.empresa", "razao_social", "codigo_empresa", "", 999.0).IsNull());
     EXPECT_TRUE(frame::BuscaValor("zepra_fis.empresa", "razao_social", "codigo_empresa", "1 = 0", 1.0).IsNull());
-    // The key is bound, never spliced: a quote in it finds nothing and breaks nothing.
-    EXPECT_TRUE(frame::BuscaValor("zepra_fis.empresa", "razao_social", "codigo_empresa", "", "1' or '1'='1").IsNull());
+    // The key is bound, never spliced: a quote in it breaks nothing; the host's session reads a text
+    // met with a number column by its number format, so it is refused as no number at all.
+    try {
+        frame::BuscaValor("zepra_fis.empresa", "razao_social", "codigo_empresa", "", "1' or '1'='1");
+        ADD_FAILURE() << "a text that is no number was taken as a key";
+    } catch (const rtl::Exception& e) {
+        EXPECT_NE(e.Message.find("ORA-01722"), std::string::npos) << e.Message;
+    }
+    EXPECT_EQ(frame::BuscaValor("zepra_fis.empresa", "razao_social", "codigo_empresa", "", "1").AsString(),
+              v.AsString());
 }
 
 TEST_F(FrameTest, ParametrosSessaoBDEWithoutRowsStillDeletes) {
