@@ -527,7 +527,7 @@ TEST(PixLog, SecretNamesMaskedInBodiesOfAnyShape) {
 // The secrets the client holds, short or long, however a PSP wrote them back: a short one (a certificate
 // password "1234", a proxy password "x") only where it stands as a whole value, never inside an amount or a
 // key; a long one wherever it stands, also broken across two lines, with blanks of both writings, encoded
-// twice; the Base64 of either on its own.
+// twice, in the ERP's code page; the Base64 of either on its own. A secret of blanks only is none.
 TEST(PixLog, KnownSecretsShortOrLongMaskedWithoutCorruptingTheRest) {
     struct Caso {
         std::vector<std::string> segredos;
@@ -545,6 +545,10 @@ TEST(PixLog, KnownSecretsShortOrLongMaskedWithoutCorruptingTheRest) {
         {{"SEGREDO-LONGO-9"}, "eco: SEGREDO-\r\n  LONGO-9.", "eco: SEG***."},
         {{"SEGREDO-LONGO-9"}, "eco U0VHUkVETy1MT05HTy05 fim", "eco *** fim"},
         {{"uma senha longa"}, "s=uma+senha%20longa&t=uma%2520senha%2Blonga", "s=uma***&t=uma***"},
+        {{"Ação-Secreta-99"}, "eco: A\xE7\xE3o-Secreta-99.", "eco: A***."},
+        {{"Ação-Secreta-99"}, "eco: Ação-Secreta-99.", "eco: A***."},
+        {{"   "}, R"({"a":"   ","b":"x  y"})", R"({"a":"   ","b":"x  y"})"},
+        {{" ", "", "\t\r\n", "x"}, R"({"a":" ","b":"x  y","c":"x"})", R"({"a":" ","b":"x  y","c":"***"})"},
     };
     for (const auto& c : casos)
         EXPECT_EQ(MascararSegredosConhecidos(c.texto, c.segredos), c.esperado) << c.texto;
