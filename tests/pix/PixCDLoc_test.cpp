@@ -589,6 +589,39 @@ TEST_F(Fixture, LocationReadByIdAndEmptyIdSendsNothing) {
     EXPECT_EQ(srv.Pedidos().back().path, "/api/v2/loc/12");
 }
 
+// A location reply about another location, or one that writes a member twice, is no answer about the one
+// asked for.
+TEST_F(Fixture, LocationReplyAboutAnotherOneIsRefused) {
+    srv.svr.Get("/api/v2/loc/12", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"id":13,"location":"h/13"})", "application/json");
+    });
+    srv.svr.Get("/api/v2/loc/14", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"id":14,"location":"h/14","location":"h/99"})", "application/json");
+    });
+    srv.svr.Post("/api/v2/loc", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 201;
+        res.set_content(R"({"id":7,"id":8,"location":"h/7"})", "application/json");
+    });
+    const std::pair<std::function<bool()>, const char*> casos[] = {
+        {[&] { return psp.epLoc->ConsultarLocation("12"); },
+         "Location 12: resposta inválida do PSP (a resposta é da location 13)"},
+        {[&] { return psp.epLoc->ConsultarLocation("14"); },
+         "Location 14: resposta inválida do PSP (o membro \"location\" aparece duas vezes)"},
+        {[&] { return psp.epLoc->CriarLocation("TX"); },
+         "Location nova: resposta inválida do PSP (o membro \"id\" aparece duas vezes)"},
+    };
+    for (const auto& [chamada, erro] : casos) {
+        try {
+            chamada();
+            ADD_FAILURE() << erro;
+        } catch (const EPixException& e) {
+            EXPECT_EQ(e.Message, erro);
+        }
+        EXPECT_TRUE(psp.epLoc->LocCompleta.location.empty()) << erro;
+        EXPECT_TRUE(psp.epLoc->CopiaECola.empty()) << erro;
+    }
+}
+
 TEST_F(Fixture, ErrorRepliesBecomeProblems) {
     srv.svr.Get("/api/v2/loc/404", [](const httplib::Request&, httplib::Response& res) {
         res.status = 404;
