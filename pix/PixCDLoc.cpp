@@ -186,9 +186,12 @@ std::string MascararSegredosConhecidos(const std::string& texto, const std::vect
         formas.emplace_back(f, base64);
     };
     for (const auto& s : segredos) {
-        if (s.empty())
-            continue;
-        for (const std::string& f : {s, Trim(s), pixpack::TextoUtf8(s)}) {
+        if (Trim(s).empty())
+            continue; // empty or blanks only: no secret
+        const std::string utf8 = pixpack::TextoUtf8(s), w1252 = rtl::Utf8ToWindows1252(utf8);
+        // also as the ERP's code page writes it, where that spells the same text
+        const bool comW1252 = w1252 != utf8 && pixpack::TextoUtf8(w1252) == utf8;
+        for (const std::string& f : {s, Trim(s), utf8, comW1252 ? w1252 : std::string()}) {
             acrescentar(f, false);
             acrescentar(pixpack::EncodeBase64(f), true);
         }
@@ -388,11 +391,7 @@ void TPixCDLoc::RegistrarLog(const std::string& ALinha, int aNivelLog) {
 }
 
 void TPixCDLoc::ChecarRecebedor() {
-    std::string erros;
-    if (Recebedor_.Nome().empty())
-        erros += "Nome do Recebedor não informado\n";
-    if (Recebedor_.Cidade().empty())
-        erros += "Cidade do Recebedor não informada\n";
+    const std::string erros = pixpack::FaltasRecebedor(Recebedor_.Nome(), Recebedor_.Cidade());
     if (!erros.empty())
         DispararExcecao(EPixException(erros));
 }
@@ -407,11 +406,7 @@ std::string TPixCDLoc::GerarQRCodeEstatico(const std::string& ChavePix, double V
                                            const std::string& infoAdicional, const std::string& TxId) {
     RegistrarLog("GerarQRCodeEstatico( " + pixpack::FormatarValorLog(Valor) + ", " + ChavePix + ", " +
                  infoAdicional + ", " + TxId + " )");
-    std::string erros;
-    if (Recebedor_.Nome().empty())
-        erros += "Nome do Recebedor não informado\n";
-    if (Recebedor_.Cidade().empty())
-        erros += "Cidade do Recebedor não informada\n";
+    std::string erros = pixpack::FaltasRecebedor(Recebedor_.Nome(), Recebedor_.Cidade());
     if (Trim(ChavePix).empty())
         erros += "Chave Pix não informada\n";
     else if (pixpack::DetectarTipoChave(ChavePix) == pixpack::tchNenhuma)
@@ -507,6 +502,7 @@ bool TPixEndPointLoc::CriarLocation(const std::string& TxId) {
         return false;
     }
     PSP_->Mascarando([&] { LocCompleta.SetAsJSON(resposta); });
+    ConferirResposta("");
     TPixCDLoc* cli = PSP_->PixCD();
     if (CopiaECola.empty() && cli && !LocCompleta.location.empty() && !cli->Recebedor().Nome().empty() &&
         !cli->Recebedor().Cidade().empty()) {
@@ -535,7 +531,23 @@ bool TPixEndPointLoc::ConsultarLocation(const std::string& idLocation) {
         return false;
     }
     PSP_->Mascarando([&] { LocCompleta.SetAsJSON(resposta); });
+    ConferirResposta(idLocation);
     return true;
+}
+
+void TPixEndPointLoc::ConferirResposta(const std::string& idPedido) {
+    std::string motivo;
+    int64_t id = 0;
+    if (!LocCompleta.repetido.empty())
+        motivo = "o membro \"" + pixpack::CortarUtf8(PSP_->TextoSeguro(LocCompleta.repetido), 40) +
+                 "\" aparece duas vezes";
+    else if (!idPedido.empty() && LocCompleta.id != 0 &&
+             !(rtl::TryStrToInt64(Trim(idPedido), id) && id == LocCompleta.id))
+        motivo = "a resposta é da location " + std::to_string(LocCompleta.id);
+    if (motivo.empty()) return;
+    LocCompleta.Clear();
+    PSP_->DispararExcecao(EPixException("Location " + (idPedido.empty() ? std::string("nova") : idPedido) +
+                                        ": resposta inválida do PSP (" + motivo + ")"));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -908,6 +920,7 @@ void TPixCDPSP::TratarRetornoComErro(int ResultCode, const std::string& Resposta
     if (!r.empty()) {
         try {
             Problema.SetAsJSON(pixpack::TextoUtf8(r));
+            Problema.DaAPI = Problema.status == ResultCode && !(Problema.title.empty() && Problema.type.empty());
         } catch (const std::exception&) {
             Problema.Clear();
         }
@@ -916,7 +929,7 @@ void TPixCDPSP::TratarRetornoComErro(int ResultCode, const std::string& Resposta
         if (Problema.status == 0)
             Problema.status = ResultCode;
         if (Problema.detail.empty())
-            Problema.detail = Resposta;
+            Problema.detail = pixpack::TextoUtf8(Resposta); // as a JSON body is read: in UTF-8
         PreencherProblemaPadrao(Problema);
     }
     // what the PSP said goes on to the caller (error texts, the error window): never with a secret in it

@@ -90,7 +90,8 @@ public:
 // only plain ASCII letters, digits and '-', '_', '.') and "***".
 std::string MascararSegredo(const std::string& s);
 // The text with every known secret value masked wherever it stands in it, as it is or escaped (JSON,
-// percent-encoding, character references; see pixpack::MascararValores), also trimmed or read as UTF-8.
+// percent-encoding, character references; see pixpack::MascararValores), also trimmed, read as UTF-8 or
+// written in the ERP's code page (Windows-1252). A secret that is empty or only blanks is none.
 std::string MascararSegredosConhecidos(const std::string& texto, const std::vector<std::string>& segredos);
 // A request or reply body as written to the log: the known secret values masked first, wherever they
 // stand (MascararSegredosConhecidos); then access_token, refresh_token and client_secret masked wherever
@@ -189,6 +190,11 @@ public:
     bool CriarLocation(const std::string& TxId);
     // GET "/loc/<id>"; True on 200. An empty id sends nothing and answers False.
     bool ConsultarLocation(const std::string& idLocation);
+
+private:
+    // A reply that writes a member twice in one object, or that is about another location than idPedido,
+    // raises EPixException ("resposta inválida"): it is no answer about the location asked for.
+    void ConferirResposta(const std::string& idPedido);
 };
 
 // ---------------------------------------------------------------------------------------------------------

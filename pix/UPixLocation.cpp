@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <ctime>
 #include <string_view>
 
 namespace pix {
@@ -59,10 +60,13 @@ json Devedor(const TCobranca& Cob) {
 }
 
 // The QR data of a charge the PSP answered with. A charge without its copy-and-paste text and without a
-// location gives no QR code: that is an error naming the charge, never a payload with an empty URL.
+// location gives no QR code, and a copy-and-paste text that is no BR Code none a payer's app reads: each is
+// an error naming the charge, never a payload with an empty URL.
 TDadosQrCode DaCobranca(TPixCDLoc& cli, const pixpack::TPIXCobCompleta& c, const std::string& txid) {
     TDadosQrCode r;
     r.QrCode = Trim(c.pixCopiaECola);
+    if (!r.QrCode.empty() && !pixpack::EhBRCode(r.QrCode))
+        cli.DispararExcecao(EPixException(RespostaInvalida(txid, "o pixCopiaECola não é um BR Code")));
     if (r.QrCode.empty() && Trim(c.locLocation).empty())
         cli.DispararExcecao(EPixException("Cobrança " + txid + " sem location na resposta do PSP"));
     if (r.QrCode.empty())
@@ -149,34 +153,37 @@ json PedidoImediata(const std::string& chave, const TCobranca& Cob) {
 // ---------------------------------------------------------------------------------------------------------
 // The terms of a charge, compared between the creation request the title asks for and a stored charge the
 // PSP answers with. Each term is read by its kind; a term one side leaves out must be left out on the other,
-// and a term that cannot be read never matches. Members of a request not named here are compared as written,
-// so that nothing a request sets goes unchecked.
+// unless the API gives it a default (a term left out is then that default), and a term that cannot be read
+// never matches. Members of a request not named here are compared as written, so that nothing a request
+// sets goes unchecked.
 
 enum class Tipo {
     Texto,      // trimmed text; empty is absent
     SemCaixa,   // the same, letters in either case
     Digitos,    // the digits of a text (a document written with points and hyphen)
-    Inteiro,    // a JSON integer or a text of digits
+    Inteiro,    // a whole number, as a JSON number or text: 30, 30.0 and "30" are the same
     Valor,      // a decimal amount, as a JSON number or text: "2", "2.0" and "2.00" are the same
+    Data,       // a date "yyyy-mm-dd", also written with a time and a zone after it
     DatasFixas, // the list of fixed-date discounts: each entry's "data" and "valorPerc", in order
 };
 
 struct Termo {
     const char* caminho;
     Tipo tipo;
+    const char* padrao = nullptr; // the API's default, in canonical form, for a term left out
 };
 
 constexpr Termo kTermos[] = {
     {"/chave", Tipo::SemCaixa},
-    {"/calendario/dataDeVencimento", Tipo::Texto},
-    {"/calendario/validadeAposVencimento", Tipo::Inteiro},
-    {"/calendario/expiracao", Tipo::Inteiro},
+    {"/calendario/dataDeVencimento", Tipo::Data},
+    {"/calendario/validadeAposVencimento", Tipo::Inteiro, "30"},
+    {"/calendario/expiracao", Tipo::Inteiro, "86400"},
     {"/devedor/nome", Tipo::SemCaixa},
     {"/devedor/cpf", Tipo::Digitos},
     {"/devedor/cnpj", Tipo::Digitos},
     {"/solicitacaoPagador", Tipo::Texto},
     {"/valor/original", Tipo::Valor},
-    {"/valor/modalidadeAlteracao", Tipo::Inteiro},
+    {"/valor/modalidadeAlteracao", Tipo::Inteiro, "0"},
     {"/valor/multa/modalidade", Tipo::Inteiro},
     {"/valor/multa/valorPerc", Tipo::Valor},
     {"/valor/juros/modalidade", Tipo::Inteiro},
@@ -235,14 +242,109 @@ std::string DecimalCanonico(std::string_view t) {
     return (inteira.empty() ? "0" : std::string(inteira)) + (fracao.empty() ? "" : "." + std::string(fracao));
 }
 
-Lido LerTermo(const json* v, Tipo tipo) {
-    if (!v) return {};
+// Whether t is nothing, or the time of a date-time: "Thh:mm", seconds and a fraction optional,
+// then "Z" or an offset "+hh:mm" optional.
+bool HoraRFC3339(std::string_view t) {
+    std::size_t i = 0;
+    auto digitos = [&](std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k, ++i)
+            if (i >= t.size() || t[i] < '0' || t[i] > '9') return false;
+        return true;
+    };
+    auto car = [&](std::string_view cs) {
+        if (i >= t.size() || cs.find(t[i]) == cs.npos) return false;
+        ++i;
+        return true;
+    };
+    if (t.empty()) return true;
+    if (!car("Tt ") || !digitos(2) || !car(":") || !digitos(2)) return false;
+    if (car(":")) {
+        if (!digitos(2)) return false;
+        if (car(".")) {
+            if (!digitos(1)) return false;
+            while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+                ++i;
+        }
+    }
+    if (car("Zz")) return i == t.size();
+    if (car("+-")) {
+        if (!digitos(2)) return false;
+        car(":");
+        return digitos(2) && i == t.size();
+    }
+    return i == t.size();
+}
+
+// The date of a text "yyyy-mm-dd", with a time after it or not (HoraRFC3339); empty when it is no such date.
+std::string DataCanonica(std::string_view t) {
+    int a = 0, m = 0, d = 0;
+    rtl::TDateTime x = 0;
+    if (t.size() < 10 || t[4] != '-' || t[7] != '-' || !HoraRFC3339(t.substr(10))) return {};
+    for (std::size_t k : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+        if (t[k] < '0' || t[k] > '9') return {};
+    std::from_chars(t.data(), t.data() + 4, a);
+    std::from_chars(t.data() + 5, t.data() + 7, m);
+    std::from_chars(t.data() + 8, t.data() + 10, d);
+    return rtl::TryEncodeDate(a, m, d, x) ? std::string(t.substr(0, 10)) : std::string();
+}
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+int64_t DiasDesde1970(int64_t a, unsigned m, unsigned d) {
+    a -= m <= 2 ? 1 : 0;
+    const int64_t era = (a >= 0 ? a : a - 399) / 400;
+    const auto ano = static_cast<unsigned>(a - era * 400);
+    const unsigned dia = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    return era * 146097 + static_cast<int64_t>(ano * 365 + ano / 4 - ano / 100 + dia) - 719468;
+}
+
+// The instant of a date-time "yyyy-mm-ddThh:mm[:ss[.fff]][Z|+hh:mm]" in seconds since 1970-01-01 UTC; one
+// without a zone is this machine's local time. False when the text is no such date-time.
+bool InstanteRFC3339(std::string_view t, int64_t& r) {
+    if (t.size() < 16 || DataCanonica(t).empty()) return false;
+    auto num = [&](std::size_t i) { return (t[i] - '0') * 10 + (t[i + 1] - '0'); };
+    const int a = num(0) * 100 + num(2), m = num(5), d = num(8), h = num(11), n = num(14);
+    std::size_t i = 16;
+    int s = 0;
+    if (i < t.size() && t[i] == ':') {
+        s = num(i + 1);
+        i += 3;
+        if (i < t.size() && t[i] == '.')
+            for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+            }
+    }
+    if (h > 23 || n > 59 || s > 60) return false;
+    if (i == t.size()) {
+        std::tm tm{};
+        tm.tm_year = a - 1900;
+        tm.tm_mon = m - 1;
+        tm.tm_mday = d;
+        tm.tm_hour = h;
+        tm.tm_min = n;
+        tm.tm_sec = s;
+        tm.tm_isdst = -1;
+        const std::time_t x = std::mktime(&tm);
+        r = static_cast<int64_t>(x);
+        return x != static_cast<std::time_t>(-1);
+    }
+    int desvio = 0; // seconds east of UTC
+    if (t[i] == '+' || t[i] == '-') {
+        const std::size_t k = t[i + 3] == ':' ? i + 4 : i + 3;
+        if (num(i + 1) > 23 || num(k) > 59) return false;
+        desvio = (t[i] == '-' ? -1 : 1) * (num(i + 1) * 3600 + num(k) * 60);
+    }
+    r = DiasDesde1970(a, static_cast<unsigned>(m), static_cast<unsigned>(d)) * 86400 + h * 3600 + n * 60 + s -
+        desvio;
+    return true;
+}
+
+Lido LerTermo(const json* v, Tipo tipo, const char* padrao = nullptr) {
+    if (!v) return padrao ? Lido{Lido::Presente, padrao} : Lido{};
     if (tipo == Tipo::DatasFixas) {
         if (!v->is_array()) return kIlegivel;
         Lido r;
         for (const json& e : *v) {
             bool ilegivel = false;
-            const Lido data = LerTermo(Membro(e, "/data", ilegivel), Tipo::Texto);
+            const Lido data = LerTermo(Membro(e, "/data", ilegivel), Tipo::Data);
             const Lido perc = LerTermo(Membro(e, "/valorPerc", ilegivel), Tipo::Valor);
             if (ilegivel || !e.is_object() || data.estado != Lido::Presente || perc.estado != Lido::Presente)
                 return kIlegivel;
@@ -252,13 +354,17 @@ Lido LerTermo(const json* v, Tipo tipo) {
         return r;
     }
     if (tipo == Tipo::Inteiro && v->is_number_integer()) return {Lido::Presente, v->dump()};
+    if (tipo == Tipo::Inteiro && v->is_number()) {
+        const std::string d = DecimalCanonico(v->dump());
+        return d.empty() || d.find('.') != d.npos ? kIlegivel : Lido{Lido::Presente, d};
+    }
     if (tipo == Tipo::Valor && v->is_number()) {
         const std::string d = DecimalCanonico(v->dump());
         return d.empty() ? kIlegivel : Lido{Lido::Presente, d};
     }
     if (!v->is_string()) return kIlegivel;
     const std::string t = Trim(v->get<std::string>());
-    if (t.empty()) return {};
+    if (t.empty()) return padrao ? Lido{Lido::Presente, padrao} : Lido{};
     switch (tipo) {
     case Tipo::SemCaixa:
         return {Lido::Presente, rtl::AnsiUpperCase(t)};
@@ -272,6 +378,10 @@ Lido LerTermo(const json* v, Tipo tipo) {
     }
     case Tipo::Valor: {
         const std::string d = DecimalCanonico(t);
+        return d.empty() ? kIlegivel : Lido{Lido::Presente, d};
+    }
+    case Tipo::Data: {
+        const std::string d = DataCanonica(t);
         return d.empty() ? kIlegivel : Lido{Lido::Presente, d};
     }
     default:
@@ -304,8 +414,10 @@ bool Removida(boleto::TPIXStatusCobranca st) {
     return st == boleto::stcREMOVIDA_PELO_USUARIO_RECEBEDOR || st == boleto::stcREMOVIDA_PELO_PSP;
 }
 
+// Whether DaCobranca gives a QR for c: a copy-and-paste text that is a BR Code, or, without one, a location.
 bool TemQrCode(const pixpack::TPIXCobCompleta& c) {
-    return !Trim(c.pixCopiaECola).empty() || !Trim(c.locLocation).empty();
+    const std::string q = Trim(c.pixCopiaECola);
+    return q.empty() ? !Trim(c.locLocation).empty() : pixpack::EhBRCode(q);
 }
 
 const char* const kCancelada = "REMOVIDA_PELO_USUARIO_RECEBEDOR";
@@ -336,25 +448,25 @@ bool Revisar(TPixEndPointCobV& ep, const std::string& txid, const std::string& c
 
 // What a charge the PSP answered with says of its state, for the message of a cancellation that does not
 // count.
-std::string StatusMostrado(const std::string& origem, const pixpack::TPIXCobCompleta& c) {
+std::string StatusMostrado(const TPixCDLoc& cli, const std::string& origem, const pixpack::TPIXCobCompleta& c) {
     const std::string st = Trim(c.status);
     if (st.empty()) return origem + " não mostra o status da cobrança";
-    return origem + " mostra o status \"" + pixpack::CortarUtf8(st, 40) + "\"";
+    return origem + " mostra o status \"" + TextoMostrado(cli.TextoSeguro(st)) + "\"";
 }
 
 // Cancels the stored charge txid. The cancellation counts only when the answer shows the charge in one of
 // the removed states, or, for an answer without a body, when the charge read back does. Returns the reason
 // when it does not count (empty: cancelled). Authentication and transport errors pass through.
-template <class EP> std::string Cancelar(EP& ep, const std::string& txid) {
+template <class EP> std::string Cancelar(const TPixCDLoc& cli, EP& ep, const std::string& txid) {
     try {
         if (!Revisar(ep, txid, pixpack::GravarJSON(json{{"status", kCancelada}})))
             return TextoProblema(ep.Problema);
         if (!ep.RespostaSemCorpo)
-            return CobrancaRemovida(Lida(ep)) ? std::string() : StatusMostrado("a resposta", Lida(ep));
+            return CobrancaRemovida(Lida(ep)) ? std::string() : StatusMostrado(cli, "a resposta", Lida(ep));
         if (!Consultar(ep, txid))
             return "a cobrança não pôde ser lida de volta: " + TextoProblema(ep.Problema);
         return CobrancaRemovida(Lida(ep)) ? std::string()
-                                          : StatusMostrado("a cobrança lida de volta", Lida(ep));
+                                          : StatusMostrado(cli, "a cobrança lida de volta", Lida(ep));
     } catch (const pixpack::EPixHttpException&) {
         throw;
     } catch (const pixpack::EPSPException&) {
@@ -365,15 +477,16 @@ template <class EP> std::string Cancelar(EP& ep, const std::string& txid) {
 }
 
 // Reads the stored charge txid and says what becomes of it before a new one is made from pedido. A charge
-// the PSP does not know (404) is gone; one whose read fails with any other answer is cancelled; a reply the
-// client cannot read at all stops the operation with its error, the stored id kept. A paid one stops the
-// operation: the title is paid.
+// the PSP does not know (404 with the API's problem document) is gone; one whose read fails with any other
+// answer (also a 404 of a page that is no such document) is cancelled; a reply the client cannot read at
+// all, or one about another charge, stops the operation with its error, the stored id kept. A paid one
+// stops the operation: the title is paid.
 template <class EP>
 TDestinoCobranca DestinoDaAnterior(TPixCDLoc& cli, EP& ep, const std::string& txid, const json& pedido) {
     TDestinoCobranca d = TDestinoCobranca::Cancelar;
     if (Consultar(ep, txid))
         d = DestinoCobrancaArmazenada(Lida(ep), pixpack::GravarJSON(pedido));
-    else if (ep.Problema.status == 404)
+    else if (ep.Problema.status == 404 && ep.Problema.DaAPI)
         d = TDestinoCobranca::Livre;
     if (d == TDestinoCobranca::Paga)
         cli.DispararExcecao(EPixException("A cobrança " + txid + " já foi paga"));
@@ -383,7 +496,7 @@ TDestinoCobranca DestinoDaAnterior(TPixCDLoc& cli, EP& ep, const std::string& tx
 // A cancellation that does not count raises EPixException with its reason, so that no second charge is
 // made while the first may still be paid.
 template <class EP> void ExigirCancelamento(TPixCDLoc& cli, EP& ep, const std::string& txid) {
-    const std::string motivo = Cancelar(ep, txid);
+    const std::string motivo = Cancelar(cli, ep, txid);
     if (!motivo.empty())
         cli.DispararExcecao(EPixException("Erro ao cancelar a cobrança " + txid + ": " + motivo));
 }
@@ -442,8 +555,8 @@ bool CobrancaConfere(const pixpack::TPIXCobCompleta& c, const std::string& pedid
     }
     for (const Termo& t : kTermos) {
         bool ilegivel = false;
-        const Lido a = LerTermo(Membro(p, t.caminho, ilegivel), t.tipo);
-        const Lido b = LerTermo(Membro(armazenada, t.caminho, ilegivel), t.tipo);
+        const Lido a = LerTermo(Membro(p, t.caminho, ilegivel), t.tipo, t.padrao);
+        const Lido b = LerTermo(Membro(armazenada, t.caminho, ilegivel), t.tipo, t.padrao);
         if (ilegivel || !(a == b)) return false;
     }
     return DemaisMembrosConferem(p, "", armazenada);
@@ -455,10 +568,33 @@ bool CobrancaRemovida(const pixpack::TPIXCobCompleta& c) {
 
 TDestinoCobranca DestinoCobrancaArmazenada(const pixpack::TPIXCobCompleta& c, const std::string& pedido) {
     const boleto::TPIXStatusCobranca st = StatusCobranca(c.status);
-    if (!c.pix.empty() || st == boleto::stcCONCLUIDA) return TDestinoCobranca::Paga;
+    if (c.pixListado || st == boleto::stcCONCLUIDA) return TDestinoCobranca::Paga;
     if (Removida(st)) return TDestinoCobranca::Livre;
-    if (st == boleto::stcATIVA && CobrancaConfere(c, pedido)) return TDestinoCobranca::Manter;
+    if (st == boleto::stcATIVA && CobrancaConfere(c, pedido) && !CobrancaExpirada(c, std::time(nullptr)))
+        return TDestinoCobranca::Manter;
     return TDestinoCobranca::Cancelar;
+}
+
+bool CobrancaExpirada(const pixpack::TPIXCobCompleta& c, int64_t agora) {
+    json j;
+    try {
+        j = pixpack::LerJSON(c.AsJSON());
+    } catch (const EPixException&) {
+        return true;
+    }
+    bool ilegivel = false;
+    if (Membro(j, "/calendario/dataDeVencimento", ilegivel) || ilegivel) return ilegivel;
+    const json* criacao = Membro(j, "/calendario/criacao", ilegivel);
+    if (!criacao) return false; // no creation time: nothing tells that it has expired
+    int64_t inicio = 0, segundos = 0;
+    if (!criacao->is_string() || !InstanteRFC3339(Trim(criacao->get<std::string>()), inicio)) return true;
+    const Lido expiracao = LerTermo(Membro(j, "/calendario/expiracao", ilegivel), Tipo::Inteiro, "86400");
+    if (ilegivel || expiracao.estado != Lido::Presente) return true;
+    const std::string& e = expiracao.valor;
+    const auto [fim, ec] = std::from_chars(e.data(), e.data() + e.size(), segundos);
+    if (ec == std::errc::result_out_of_range && e[0] != '-') return false; // beyond any time to come
+    if (ec != std::errc() || fim != e.data() + e.size()) return true;
+    return agora - inicio >= segundos;
 }
 
 bool CancelarCobrancaVencimentoPix(TConfiguracaoPix Cfg, TCobranca Cob) {
@@ -468,7 +604,7 @@ bool CancelarCobrancaVencimentoPix(TConfiguracaoPix Cfg, TCobranca Cob) {
     if (!p.ok)
         return false;
     TPixEndPointCobV ep(&p.psp);
-    return Cancelar(ep, Cob.QR_TXID).empty();
+    return Cancelar(p.cli, ep, Cob.QR_TXID).empty();
 }
 
 TDadosQrCode CriarCobrancaVencimentoPix(TConfiguracaoPix Cfg, TCobranca Cob) {
@@ -513,10 +649,14 @@ TDadosQrCode CriarCobrancaImediataPix(TConfiguracaoPix Cfg, TCobranca Cob) {
     if (!Cob.QR_TXID.empty()) {
         TDestinoCobranca d = DestinoDaAnterior(p.cli, ep, Cob.QR_TXID, pedido);
         if (d == TDestinoCobranca::Manter) {
-            r = QrCodeCobrancaAtiva(Cfg, Cob, p.cli);
+            // the QR of the charge as read: its own location, whatever the title stored
+            TCobranca lida = Cob;
+            lida.QR_LOCATION = Trim(ep.CobCompleta.locLocation);
+            lida.QR_IDLOCATION = rtl::IntToStr(ep.CobCompleta.locId);
+            r = QrCodeCobrancaAtiva(Cfg, lida, p.cli);
             if (r.QrCode.empty())
-                d = TDestinoCobranca::Cancelar; // no QR for it: replaced, never left payable beside the new
-                                                // one
+                d = TDestinoCobranca::Cancelar; // no location or no QR for it: replaced, never left payable
+                                                // beside the new one
         }
         if (d == TDestinoCobranca::Cancelar) ExigirCancelamento(p.cli, ep, Cob.QR_TXID);
     }
@@ -541,13 +681,17 @@ bool ConsultarPagamentoPix(TConfiguracaoPix Cfg, TCobranca Cob, TDadosPagamento&
     TPixEndPointCob ep(&p.psp);
     if (!ep.ConsultarCobrancaImediata(Cob.QR_TXID, 0))
         return false;
-    CobCompleta = TCobCompletaPtr(new pixpack::TPIXCobCompleta(ep.CobCompleta), pixpack::LiberarCobCompleta);
+    // Handed on as the PSP wrote it but for the secrets it echoed: masked as the log masks them, and read
+    // again from that text, so that no member of the copy holds one.
+    CobCompleta = TCobCompletaPtr(new pixpack::TPIXCobCompleta(), pixpack::LiberarCobCompleta);
+    p.psp.Mascarando([&] { CobCompleta->SetAsJSON(p.cli.TextoSeguro(ep.CobCompleta.AsJSON())); });
+    const pixpack::TPIXCobCompleta& c = *CobCompleta;
     Pagamento.Valor = 0;
     Pagamento.endToEndId.clear();
-    Pagamento.Status = StatusCobranca(ep.CobCompleta.status);
-    Pagamento.Retorno = ep.CobCompleta.AsJSON();
-    if (Pagamento.Status == boleto::stcCONCLUIDA && !ep.CobCompleta.pix.empty()) {
-        const auto& px = ep.CobCompleta.pix.front();
+    Pagamento.Status = StatusCobranca(c.status);
+    Pagamento.Retorno = c.AsJSON();
+    if (Pagamento.Status == boleto::stcCONCLUIDA && !c.pix.empty()) {
+        const auto& px = c.pix.front();
         Pagamento.Valor = px.valor;
         Pagamento.endToEndId = px.endToEndId;
         Pagamento.DataHora = DataHoraRFC3339(px.horario);

@@ -70,15 +70,21 @@ std::string NovoTxId();
 boleto::TPIXStatusCobranca StatusCobranca(const std::string& s);
 
 // What becomes of a stored charge, read back from the PSP, before a new one is made for the title from the
-// creation request pedido (JSON). A charge with a payment listed, or concluded, is paid (the operation
-// stops); one in a removed state is gone; an active one that is the charge the title asks for is kept; any
-// other (active on other terms, a state not known or not given) is cancelled first.
+// creation request pedido (JSON). A charge with a payment listed (in any shape), or concluded, is paid (the
+// operation stops); one in a removed state is gone; an active one that is the charge the title asks for and
+// has not expired is kept; any other (active on other terms or expired, a state not known or not given) is
+// cancelled first.
 enum class TDestinoCobranca { Livre, Manter, Cancelar, Paga };
 TDestinoCobranca DestinoCobrancaArmazenada(const pixpack::TPIXCobCompleta& c, const std::string& pedido);
 // Whether the stored charge c carries every term the creation request pedido (JSON) sets, and none it does
 // not: key, due date or expiry, validity after the due date, debtor, amount and its change, fine, interest,
-// rebate and discount.
+// rebate and discount. A term one side leaves out at the API's default (expiry 86400, validity 30, change of
+// the amount 0) is that default.
 bool CobrancaConfere(const pixpack::TPIXCobCompleta& c, const std::string& pedido);
+// Whether the stored immediate charge c has expired at agora (seconds since 1970-01-01 UTC): its
+// "calendario" "criacao" plus "expiracao" (86400 when left out) is not after agora. A creation time or an
+// expiry that cannot be read counts as expired; a due-date charge, or one without a creation time, never.
+bool CobrancaExpirada(const pixpack::TPIXCobCompleta& c, int64_t agora);
 // Whether a charge's status is one of the two removed states.
 bool CobrancaRemovida(const pixpack::TPIXCobCompleta& c);
 

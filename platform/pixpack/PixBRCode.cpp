@@ -93,7 +93,16 @@ TPIXTipoChave DetectarTipoChave(const std::string& chave) {
 }
 
 std::string TextoCampoBRCode(const std::string& s, std::size_t n) {
-    return rtl::Trim(TextoASCII(s)).substr(0, n);
+    return rtl::TrimRight(rtl::Trim(TextoASCII(s)).substr(0, n));
+}
+
+std::string FaltasRecebedor(const std::string& nome, const std::string& cidade) {
+    std::string r;
+    if (TextoCampoBRCode(nome, kTamanhoNomeBRCode).empty())
+        r += "Nome do Recebedor não informado\n";
+    if (TextoCampoBRCode(cidade, kTamanhoCidadeBRCode).empty())
+        r += "Cidade do Recebedor não informada\n";
+    return r;
 }
 
 uint16_t Crc16CcittFalse(const std::string& data) {
@@ -152,6 +161,8 @@ std::string TPIXQRCodeBase::AsString() const {
         throw EPixException("TxId inválido para o BR Code (até 25 letras e dígitos): " + tx);
     if (MerchantCategoryCode < 0 || MerchantCategoryCode > 9999)
         throw EPixException("MCC fora da Faixa, 0100-9999");
+    if (const std::string faltas = FaltasRecebedor(MerchantName, MerchantCity); !faltas.empty())
+        throw EPixException(faltas);
     std::string p = EmvCampo("00", "01");
     if (Dinamico())
         p += EmvCampo("01", "12");
@@ -173,6 +184,47 @@ std::string TPIXQRCodeBase::AsString() const {
     char crc[8];
     std::snprintf(crc, sizeof crc, "%04X", Crc16CcittFalse(p));
     return p + crc;
+}
+
+namespace {
+// Calls campo(id, value) for each field of a TLV chain; false when the chain does not cover s exactly.
+template <class F> bool CadaCampo(const std::string& s, F&& campo) {
+    auto digito = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t i = 0; i < s.size();) {
+        if (s.size() - i < 4 || !digito(s[i]) || !digito(s[i + 1]) || !digito(s[i + 2]) || !digito(s[i + 3]))
+            return false;
+        const std::size_t n = static_cast<std::size_t>((s[i + 2] - '0') * 10 + (s[i + 3] - '0'));
+        if (s.size() - i - 4 < n) return false;
+        campo(i, (s[i] - '0') * 10 + (s[i + 1] - '0'), s.substr(i + 4, n));
+        i += 4 + n;
+    }
+    return true;
+}
+} // namespace
+
+bool EhBRCode(const std::string& s) {
+    for (unsigned char c : s)
+        if (c < 0x20 || c == 0x7F) return false;
+    if (TextoUtf8(s) != s) return false;
+    std::size_t nCampos = 0, inicioCrc = std::string::npos;
+    bool formato = false, conta = false, crcPorUltimo = false;
+    std::string crc;
+    const bool cadeia = CadaCampo(s, [&](std::size_t pos, int id, const std::string& v) {
+        if (nCampos++ == 0) formato = id == 0 && v == "01";
+        if (id >= 26 && id <= 51)
+            CadaCampo(v, [&](std::size_t, int sub, const std::string& g) {
+                if (sub == 0 && rtl::SameText(g, "br.gov.bcb.pix")) conta = true;
+            });
+        crcPorUltimo = id == 63;
+        if (crcPorUltimo) {
+            inicioCrc = pos + 4;
+            crc = v;
+        }
+    });
+    if (!cadeia || !formato || !conta || !crcPorUltimo || crc.size() != 4) return false;
+    unsigned valor = 0;
+    const auto r = std::from_chars(crc.data(), crc.data() + 4, valor, 16);
+    return r.ec == std::errc() && r.ptr == crc.data() + 4 && valor == Crc16CcittFalse(s.substr(0, inicioCrc));
 }
 
 std::string TPIXQRCodeEstatico::ContaRecebedor() const {

@@ -26,12 +26,16 @@ std::string EmvCampo(const std::string& id, const std::string& valor);
 constexpr std::size_t kTamanhoNomeBRCode = 25;
 constexpr std::size_t kTamanhoCidadeBRCode = 15;
 // The text of a name or city field: printable ASCII only (TextoASCII; a text that is not UTF-8 is read as
-// Windows-1252 first), trimmed, cut to n bytes.
+// Windows-1252 first), trimmed, cut to n bytes, with no blank left at the end of the cut.
 std::string TextoCampoBRCode(const std::string& s, std::size_t n);
+// "Nome do Recebedor não informado\n" and "Cidade do Recebedor não informada\n" for a name or city that
+// writes no text once taken to its field (TextoCampoBRCode); empty when both write one.
+std::string FaltasRecebedor(const std::string& nome, const std::string& cidade);
 
 // Common fields of both payload kinds. Name and city are written by TextoCampoBRCode, cut to 25 and 15 bytes.
 // The amount must be finite and, written with two decimals, fit the 13 characters of its field (at most
-// 9999999999.99); a negative amount, or one that rounds to 0.00, is refused too. AsString checks every field
+// 9999999999.99); a negative amount, or one that rounds to 0.00, is refused too, and so are a name or a city
+// that write no text (FaltasRecebedor). AsString checks every field
 // before it builds anything and raises EPixException on the first fault.
 class TPIXQRCodeBase {
 public:
@@ -79,6 +83,12 @@ protected:
 std::string FormatarValorPIX(double v);
 // The same text for a log line: never raises ("nan", "inf" and any size written as they are).
 std::string FormatarValorLog(double v);
+
+// Whether s is a PIX BR Code a payer's app can read: UTF-8 without control characters, a chain of ID/length/value fields
+// (two digits each) covering it exactly, opened by 00 "01", holding a merchant account (26 to 51) whose 00
+// is "br.gov.bcb.pix" (any case), and closed by 63 with the CRC-16/CCITT-FALSE of everything before its
+// value (hex, either case).
+bool EhBRCode(const std::string& s);
 
 // Largest reference label of field 62-05.
 constexpr std::size_t kTamanhoMaximoTxIdBRCode = 25;

@@ -2,6 +2,9 @@
 
 #include "platform/pixpack/PixUtil.h"
 
+#include <unordered_set>
+#include <vector>
+
 namespace pixpack {
 
 int ProfundidadeJSON(const std::string& s, int limite) {
@@ -28,18 +31,38 @@ int ProfundidadeJSON(const std::string& s, int limite) {
     return maximo;
 }
 
-nlohmann::json LerJSON(const std::string& s) {
+namespace {
+nlohmann::json Ler(const std::string& s, std::string* repetido) {
     if (ProfundidadeJSON(s) > kProfundidadeMaximaJSON)
         throw EPixException("JSON inválido: aninhamento acima de " + std::to_string(kProfundidadeMaximaJSON) +
                             " níveis");
     try {
-        return nlohmann::json::parse(s);
+        if (!repetido) return nlohmann::json::parse(s);
+        repetido->clear();
+        // the names of each open object, innermost last (the depth is bounded above)
+        std::vector<std::unordered_set<std::string>> nomes;
+        return nlohmann::json::parse(
+            s, [&](int, nlohmann::json::parse_event_t ev, nlohmann::json& v) {
+                using E = nlohmann::json::parse_event_t;
+                if (ev == E::object_start)
+                    nomes.emplace_back();
+                else if (ev == E::object_end && !nomes.empty())
+                    nomes.pop_back();
+                else if (ev == E::key && !nomes.empty() && !nomes.back().insert(v.get<std::string>()).second &&
+                         repetido->empty())
+                    *repetido = v.get<std::string>();
+                return true;
+            });
     } catch (const nlohmann::json::parse_error& e) {
         throw EPixException("JSON inválido na posição " + std::to_string(e.byte));
     } catch (const nlohmann::json::exception&) {
         throw EPixException("JSON inválido");
     }
 }
+} // namespace
+
+nlohmann::json LerJSON(const std::string& s) { return Ler(s, nullptr); }
+nlohmann::json LerJSON(const std::string& s, std::string& repetido) { return Ler(s, &repetido); }
 
 std::string GravarJSON(const nlohmann::json& j) {
     try {

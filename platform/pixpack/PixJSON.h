@@ -17,6 +17,8 @@ int ProfundidadeJSON(const std::string& s, int limite = kProfundidadeMaximaJSON)
 // Parses s; raises EPixException "JSON inválido: ..." on malformed text, on nesting deeper than
 // kProfundidadeMaximaJSON and on text that is not UTF-8. The message never quotes the input.
 nlohmann::json LerJSON(const std::string& s);
+// The same; *repetido gets the name of the first member written twice in one object (empty when none).
+nlohmann::json LerJSON(const std::string& s, std::string& repetido);
 
 // Serialises j (ASCII output, non-ASCII escaped); raises EPixException instead of a parser library
 // exception when j holds text that is not UTF-8.

@@ -13,8 +13,8 @@ namespace pixpack {
 using nlohmann::json;
 
 namespace {
-json Ler(const std::string& s) {
-    json j = LerJSON(s);
+json Ler(const std::string& s, std::string* repetido = nullptr) {
+    json j = repetido ? LerJSON(s, *repetido) : LerJSON(s);
     if (!j.is_object())
         throw EPixException("JSON inválido: objeto esperado");
     return j;
@@ -57,6 +57,7 @@ void TPIXProblema::Clear() {
     correlationId.clear();
     status = 0;
     violacoes.clear();
+    DaAPI = false;
 }
 
 bool TPIXProblema::IsEmpty() const {
@@ -112,6 +113,7 @@ void TPIXLocationCompleta::Clear() {
     location.clear();
     criacao.clear();
     tipoCob = tcoNenhuma;
+    repetido.clear();
 }
 
 std::string TPIXLocationCompleta::AsJSON() const {
@@ -131,7 +133,7 @@ std::string TPIXLocationCompleta::AsJSON() const {
 
 void TPIXLocationCompleta::SetAsJSON(const std::string& s) {
     Clear();
-    json j = Ler(s);
+    json j = Ler(s, &repetido);
     id = Inteiro(j, "id");
     txId = Texto(j, "txid");
     if (txId.empty())
@@ -160,12 +162,14 @@ void TPIXCobCompleta::Clear() {
     locId = 0;
     locLocation.clear();
     pix.clear();
+    pixListado = false;
+    repetido.clear();
     json_ = "{}";
 }
 
 void TPIXCobCompleta::SetAsJSON(const std::string& s) {
     Clear();
-    json j = Ler(s);
+    json j = Ler(s, &repetido);
     json_ = j.dump();
     txId = Texto(j, "txid");
     status = Texto(j, "status");
@@ -181,15 +185,24 @@ void TPIXCobCompleta::SetAsJSON(const std::string& s) {
         locId = Inteiro(*it, "id");
         locLocation = Texto(*it, "location");
     }
-    if (auto it = j.find("pix"); it != j.end() && it->is_array())
-        for (const auto& p : *it)
-            if (p.is_object()) {
-                Pix x;
-                x.endToEndId = Texto(p, "endToEndId");
-                x.valor = LerValorPIX(Texto(p, "valor"));
-                x.horario = Texto(p, "horario");
-                pix.push_back(x);
-            }
+    if (auto it = j.find("pix"); it != j.end()) {
+        const json& v = *it;
+        pixListado = !v.is_null() && !(v.is_string() && rtl::Trim(v.get<std::string>()).empty()) &&
+                     !((v.is_array() || v.is_object()) && v.empty());
+        auto ler = [this](const json& p) {
+            if (!p.is_object()) return;
+            Pix x;
+            x.endToEndId = Texto(p, "endToEndId");
+            x.valor = LerValorPIX(Texto(p, "valor"));
+            x.horario = Texto(p, "horario");
+            pix.push_back(x);
+        };
+        if (v.is_array())
+            for (const auto& p : v)
+                ler(p);
+        else if (pixListado)
+            ler(v);
+    }
 }
 
 void LiberarCobCompleta(TPIXCobCompleta* c) { delete c; }

@@ -20,6 +20,9 @@ public:
     std::string type, title, detail, correlationId;
     int status = 0;
     std::vector<TPIXViolacao> violacoes;
+    // Set by whoever fills the problem from a reply: it came as the API's problem document (a JSON object
+    // with a title or a type, and the reply's own HTTP status), not as a page or text of some other layer.
+    bool DaAPI = false;
     void Clear();
     bool IsEmpty() const;
     std::string AsJSON() const;
@@ -42,6 +45,7 @@ public:
     int64_t id = 0;
     std::string txId, location, criacao;
     TPIXTipoCobranca tipoCob = tcoNenhuma;
+    std::string repetido; // the first member the reply wrote twice in one object; empty when none
     void Clear();
     std::string AsJSON() const;
     void SetAsJSON(const std::string& json); // raises on malformed JSON
@@ -68,7 +72,11 @@ public:
     std::string devedorNome, devedorCpf, devedorCnpj; // "devedor"
     int64_t locId = 0;
     std::string locLocation;
-    std::vector<Pix> pix;
+    std::vector<Pix> pix; // the payments listed as objects ("pix" an array of them, or one object)
+    // Whether the reply lists a payment in any shape: a "pix" member that is not null, an empty text, an
+    // empty array or an empty object.
+    bool pixListado = false;
+    std::string repetido; // the first member the reply wrote twice in one object; empty when none
     void Clear();
     std::string AsJSON() const { return json_; }
     void SetAsJSON(const std::string& json); // raises on malformed JSON

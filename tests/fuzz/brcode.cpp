@@ -10,7 +10,9 @@
 //    and 15 bytes;
 //  - an amount other than 0 is never left out silently; field 54 has at most 13 characters, matches
 //    \d{1,10}\.\d{2} and is not 0.00;
-//  - 62-05 is "***" in a dynamic payload, and "***" or 1 to 25 letters and digits in a static one.
+//  - 62-05 is "***" in a dynamic payload, and "***" or 1 to 25 letters and digits in a static one;
+//  - a payload without control characters reads as a BR Code (EhBRCode), and no longer does once any one
+//    of its bytes is changed to another printable one.
 #include "platform/pixpack/PixBRCode.h"
 
 #include <charconv>
@@ -132,5 +134,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (char ch : rotulo)
             if (!(Digito(ch) || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')))
                 Falha("reference label character", p);
+    for (unsigned char ch : p)
+        if (ch < 0x20 || ch == 0x7F) return 0;
+    if (!pixpack::EhBRCode(p))
+        Falha("a payload built does not read as a BR Code", p);
+    const std::size_t i = static_cast<std::size_t>(data[0]) * p.size() / 256;
+    std::string outro = p;
+    outro[i] = outro[i] == 'A' ? 'B' : 'A';
+    if (pixpack::EhBRCode(outro))
+        Falha("a payload with one byte changed reads as a BR Code", outro);
     return 0;
 }

@@ -17,18 +17,22 @@
 //  - no long secret stands in it raw, no short one as the quoted value spliced in, and none of the escaped
 //    forms spliced in is left;
 //  - no long secret's last six bytes stand in it, unless the body itself (read with its escapes) held them;
-//  - a JSON document stays a JSON document with its secret members masked (the log).
+//  - a JSON document stays a JSON document with its secret members masked (the log);
+//  - a secret that is empty or only blanks changes nothing.
+#include "pix/PixCDCob.h"
 #include "pix/PixCDLoc.h"
 #include "pix/UPixLocation.h"
 #include "platform/pixpack/PixJSON.h"
 #include "platform/pixpack/PixSchemas.h"
 #include "platform/pixpack/PixUtil.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -223,6 +227,10 @@ void ConferirSegredos(const std::string& corpo) {
     }
     const std::string log = pix::MascararSegredosConhecidos(pix::CorpoParaLog(texto, conhecidos), conhecidos);
     ConferirTexto(log, base, segredos, postas, "log");
+    std::vector<std::string> comBrancos = conhecidos;
+    comBrancos.insert(comBrancos.end(), {"", " ", " \t\r\n "});
+    if (pix::MascararSegredosConhecidos(pix::CorpoParaLog(texto, comBrancos), comBrancos) != log)
+        Falha("a blank secret changes the masked text");
     ConferirTexto(psp.TextoSeguro(texto), base, segredos, postas, "caller's text");
     // the problem of an error reply with that body, as the endpoint hands it on
     pixpack::TPIXProblema problema;
@@ -250,24 +258,63 @@ void ConferirSegredos(const std::string& corpo) {
 
 // The decisions on a stored charge read from the body, the charge standing as its own creation request and
 // as the answer of a cancellation:
-//  - a charge with a payment listed is paid, whatever its status; a concluded one is paid too;
-//  - a charge is left for a new one only in a removed state and kept only while active; a state the client
-//    does not read (or none) is cancelled;
+//  - a charge with a payment listed in any shape (a "pix" member not null nor empty) is paid, whatever its
+//    status; a concluded one is paid too;
+//  - a charge is left for a new one only in a removed state and kept only while active and not expired; a
+//    state the client does not read (or none) is cancelled;
+//  - a charge expired at some time is expired at every later time;
 //  - a cancellation counts exactly when the status reads as removed;
-//  - a charge that fits its own request no longer fits once any one term of that request is changed.
+//  - a charge that fits its own request no longer fits once any one term of that request is changed, and
+//    still fits when a term the API defaults is left out at its default, or written at it where left out;
+//  - a reply that writes a member twice in one object is refused whatever it says, and so is one naming
+//    another transaction id than the one asked;
+//  - the body with a "status" member written once more is flagged as writing a member twice.
+void ConferirResposta(const pixpack::TPIXCobCompleta& c, const std::string& corpo) {
+    static pix::TPSPCertificate psp;
+    const std::string txid = rtl::Trim(c.txId);
+    if (!c.repetido.empty() && pix::MotivoRespostaInvalida(c, txid, psp).empty())
+        Falha("a reply with a member written twice is taken");
+    if (c.repetido.empty() && !pix::MotivoRespostaInvalida(c, txid, psp).empty())
+        Falha("a reply about the charge asked for is refused");
+    if (!txid.empty() && pix::MotivoRespostaInvalida(c, txid + "0", psp).empty())
+        Falha("a reply about another charge is taken");
+    const std::size_t fim = corpo.find_last_not_of(" \t\r\n");
+    if (fim == std::string::npos || corpo[fim] != '}' || !c.repetido.empty()) return;
+    nlohmann::json j;
+    try {
+        j = pixpack::LerJSON(c.AsJSON());
+    } catch (const pixpack::EPixException&) {
+        return;
+    }
+    if (!j.is_object() || !j.contains("status")) return;
+    pixpack::TPIXCobCompleta outra;
+    try {
+        outra.SetAsJSON(corpo.substr(0, fim) + ",\"status\":\"ATIVA\"}");
+    } catch (const pixpack::EPixException&) {
+        return; // the body was an object only in its last byte
+    }
+    if (outra.repetido.empty()) Falha("a member written twice is not seen");
+}
+
 void ConferirDecisoes(const pixpack::TPIXCobCompleta& c) {
     const std::string propria = c.AsJSON();
     const pix::TDestinoCobranca d = pix::DestinoCobrancaArmazenada(c, propria);
+    const int64_t agora = static_cast<int64_t>(std::time(nullptr));
+    if (pix::CobrancaExpirada(c, agora - 5) && !pix::CobrancaExpirada(c, agora + 100000))
+        Falha("an expired charge is no longer expired later");
     const boleto::TPIXStatusCobranca st = pix::StatusCobranca(c.status);
     const bool removida =
         st == boleto::stcREMOVIDA_PELO_USUARIO_RECEBEDOR || st == boleto::stcREMOVIDA_PELO_PSP;
-    if ((!c.pix.empty() || st == boleto::stcCONCLUIDA) && d != pix::TDestinoCobranca::Paga)
+    if (!c.pix.empty() && !c.pixListado) Falha("a payment read is not listed");
+    if ((c.pixListado || st == boleto::stcCONCLUIDA) && d != pix::TDestinoCobranca::Paga)
         Falha("a paid charge is not taken as paid");
     if (d == pix::TDestinoCobranca::Livre && !removida)
         Falha("a charge not removed is left beside a new one");
     if (d == pix::TDestinoCobranca::Manter && (st != boleto::stcATIVA || !pix::CobrancaConfere(c, propria)))
         Falha("a charge is kept that is not active on its terms");
-    if (st == boleto::stcNENHUM && c.pix.empty() && d != pix::TDestinoCobranca::Cancelar)
+    if (d == pix::TDestinoCobranca::Manter && pix::CobrancaExpirada(c, agora - 5))
+        Falha("an expired charge is kept");
+    if (st == boleto::stcNENHUM && !c.pixListado && d != pix::TDestinoCobranca::Cancelar)
         Falha("a state not read is not cancelled");
     if (pix::CobrancaRemovida(c) != removida) Falha("a cancellation counts without a removed state");
     if (!pix::CobrancaConfere(c, propria)) return;
@@ -312,6 +359,35 @@ void ConferirDecisoes(const pixpack::TPIXCobCompleta& c) {
         }
         if (pix::CobrancaConfere(c, outro.dump()))
             Falha("a charge is kept for a request that differs in one term");
+    }
+    const struct {
+        const char* termo;
+        int padrao;
+    } padroes[] = {{"/calendario/expiracao", 86400},
+                   {"/calendario/validadeAposVencimento", 30},
+                   {"/valor/modalidadeAlteracao", 0}};
+    for (const auto& p : padroes) {
+        const nlohmann::json::json_pointer ptr(p.termo);
+        std::vector<nlohmann::json> outros;
+        try {
+            if (!pedido.contains(ptr)) {
+                for (const nlohmann::json& v : {nlohmann::json(p.padrao), nlohmann::json(p.padrao * 1.0),
+                                                nlohmann::json(std::to_string(p.padrao))}) {
+                    nlohmann::json outro = pedido;
+                    outro[ptr] = v;
+                    outros.push_back(outro);
+                }
+            } else if (pedido[ptr] == nlohmann::json(p.padrao)) {
+                nlohmann::json outro = pedido;
+                outro[ptr.parent_pointer()].erase(ptr.back());
+                outros.push_back(outro);
+            }
+        } catch (const nlohmann::json::exception&) {
+            continue; // a member on the way is no object
+        }
+        for (const auto& outro : outros)
+            if (!pix::CobrancaConfere(c, outro.dump()))
+                Falha("a term at the API's default differs from the term left out");
     }
 }
 
@@ -360,6 +436,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 Falha("payment amount not finite");
         (void)pixpack::LerValorPIX(c.valorOriginal);
         ConferirDecisoes(c);
+        ConferirResposta(c, corpo);
     } catch (const pixpack::EPixException&) {
     }
 

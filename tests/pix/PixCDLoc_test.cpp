@@ -527,7 +527,7 @@ TEST(PixLog, SecretNamesMaskedInBodiesOfAnyShape) {
 // The secrets the client holds, short or long, however a PSP wrote them back: a short one (a certificate
 // password "1234", a proxy password "x") only where it stands as a whole value, never inside an amount or a
 // key; a long one wherever it stands, also broken across two lines, with blanks of both writings, encoded
-// twice; the Base64 of either on its own.
+// twice, in the ERP's code page; the Base64 of either on its own. A secret of blanks only is none.
 TEST(PixLog, KnownSecretsShortOrLongMaskedWithoutCorruptingTheRest) {
     struct Caso {
         std::vector<std::string> segredos;
@@ -545,6 +545,10 @@ TEST(PixLog, KnownSecretsShortOrLongMaskedWithoutCorruptingTheRest) {
         {{"SEGREDO-LONGO-9"}, "eco: SEGREDO-\r\n  LONGO-9.", "eco: SEG***."},
         {{"SEGREDO-LONGO-9"}, "eco U0VHUkVETy1MT05HTy05 fim", "eco *** fim"},
         {{"uma senha longa"}, "s=uma+senha%20longa&t=uma%2520senha%2Blonga", "s=uma***&t=uma***"},
+        {{"Ação-Secreta-99"}, "eco: A\xE7\xE3o-Secreta-99.", "eco: A***."},
+        {{"Ação-Secreta-99"}, "eco: Ação-Secreta-99.", "eco: A***."},
+        {{"   "}, R"({"a":"   ","b":"x  y"})", R"({"a":"   ","b":"x  y"})"},
+        {{" ", "", "\t\r\n", "x"}, R"({"a":" ","b":"x  y","c":"x"})", R"({"a":" ","b":"x  y","c":"***"})"},
     };
     for (const auto& c : casos)
         EXPECT_EQ(MascararSegredosConhecidos(c.texto, c.segredos), c.esperado) << c.texto;
@@ -583,6 +587,39 @@ TEST_F(Fixture, LocationReadByIdAndEmptyIdSendsNothing) {
     ASSERT_TRUE(psp.epLoc->ConsultarLocation("12"));
     EXPECT_EQ(psp.epLoc->LocCompleta.txId, "T12");
     EXPECT_EQ(srv.Pedidos().back().path, "/api/v2/loc/12");
+}
+
+// A location reply about another location, or one that writes a member twice, is no answer about the one
+// asked for.
+TEST_F(Fixture, LocationReplyAboutAnotherOneIsRefused) {
+    srv.svr.Get("/api/v2/loc/12", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"id":13,"location":"h/13"})", "application/json");
+    });
+    srv.svr.Get("/api/v2/loc/14", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"id":14,"location":"h/14","location":"h/99"})", "application/json");
+    });
+    srv.svr.Post("/api/v2/loc", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 201;
+        res.set_content(R"({"id":7,"id":8,"location":"h/7"})", "application/json");
+    });
+    const std::pair<std::function<bool()>, const char*> casos[] = {
+        {[&] { return psp.epLoc->ConsultarLocation("12"); },
+         "Location 12: resposta inválida do PSP (a resposta é da location 13)"},
+        {[&] { return psp.epLoc->ConsultarLocation("14"); },
+         "Location 14: resposta inválida do PSP (o membro \"location\" aparece duas vezes)"},
+        {[&] { return psp.epLoc->CriarLocation("TX"); },
+         "Location nova: resposta inválida do PSP (o membro \"id\" aparece duas vezes)"},
+    };
+    for (const auto& [chamada, erro] : casos) {
+        try {
+            chamada();
+            ADD_FAILURE() << erro;
+        } catch (const EPixException& e) {
+            EXPECT_EQ(e.Message, erro);
+        }
+        EXPECT_TRUE(psp.epLoc->LocCompleta.location.empty()) << erro;
+        EXPECT_TRUE(psp.epLoc->CopiaECola.empty()) << erro;
+    }
 }
 
 TEST_F(Fixture, ErrorRepliesBecomeProblems) {

@@ -6,6 +6,8 @@
 #include "tests/pix/PixTestServer.h"
 #include "tests/pix/TituloTeste.h"
 
+#include "platform/rtl/SysUtils.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -24,6 +26,8 @@ struct Eco : ::testing::Test {
     PixTestServer srv;
     boleto::TcbTitulo t;
     std::string formulario; // the token request's body as the PSP received it
+    std::string token = kToken;
+    bool patchMostraToken = false; // the PATCH answers 200 with the bearer token as the charge's status
     static std::string Problema(const httplib::Request& req, const std::string& formulario) {
         const std::string eco = "request Authorization: " + req.get_header_value("Authorization") +
                                 "; client_secret=" + kSegredo + "; form " + formulario;
@@ -41,7 +45,7 @@ struct Eco : ::testing::Test {
         t.EmissaoQrCode.TXID = "VELHO";
         srv.svr.Post("/api/jwt", [this](const httplib::Request& req, httplib::Response& res) {
             formulario = req.body;
-            res.set_content(R"({"access_token":")" + kToken + R"(","expires_in":3600})", "application/json");
+            res.set_content(R"({"access_token":")" + token + R"(","expires_in":3600})", "application/json");
         });
         for (const char* ep : {"/cob/", "/cobv/"}) {
             srv.svr.Get(kBase + ep + R"((\w+))", [](const httplib::Request&, httplib::Response& res) {
@@ -51,6 +55,11 @@ struct Eco : ::testing::Test {
             });
             srv.svr.Patch(kBase + ep + R"((\w+))",
                           [this](const httplib::Request& req, httplib::Response& res) {
+                              if (patchMostraToken) {
+                                  res.set_content(nlohmann::json{{"txid", "VELHO"}, {"status", token}}.dump(),
+                                                  "application/json");
+                                  return;
+                              }
                               res.status = 403;
                               res.set_content(Problema(req, formulario), "application/json");
                           });
@@ -121,4 +130,35 @@ TEST_F(Eco, ProblemAndExceptionsMaskedAsTheLog) {
     } catch (const EPixException& e) {
         EXPECT_EQ(e.Message, "recusado: senha=***");
     }
+}
+
+// A status quoted in the error of a cancellation is masked before it is cut: a long token echoed as the
+// charge's status shows none of itself.
+TEST_F(Eco, EchoedStatusMaskedBeforeItIsCut) {
+    token = "TOKEN-" + std::string(58, 'Q');
+    patchMostraToken = true;
+    std::string erro;
+    try {
+        GerarCobrancaImediataPix(t);
+    } catch (const EPixException& e) {
+        erro = e.Message;
+    }
+    EXPECT_EQ(erro, "Erro ao cancelar a cobrança VELHO: a resposta mostra o status \"TOKE***\"");
+    EXPECT_EQ(erro.find("TOKEN-QQ"), std::string::npos);
+}
+
+// An error reply that is no JSON document goes into the problem with the secrets masked in every form the
+// client knows, the ERP's code page among them; a proxy password of blanks leaves the text as it was.
+TEST(TextoSeguro, ErrorBodyThatIsNoJsonMaskedInTheCodePage) {
+    TPixCDLoc cli;
+    TPixCDPSPItau psp;
+    cli.SetPSP(&psp);
+    psp.SetClientSecret("Segredo-Ação-Longo");
+    cli.Proxy().Pass = "   ";
+    pixpack::TPIXProblema p;
+    psp.TratarRetornoComErro(403, "recusado: " + rtl::Utf8ToWindows1252("Segredo-Ação-Longo") + "   fim", p);
+    EXPECT_EQ(p.detail, "recusado: Segr***   fim");
+    EXPECT_FALSE(p.DaAPI);
+    psp.TratarRetornoComErro(404, R"({"title":"Nao encontrada","status":404})", p);
+    EXPECT_TRUE(p.DaAPI);
 }

@@ -9,8 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <ctime>
 #include <limits>
 #include <map>
+#include <tuple>
 #include <mutex>
 
 using namespace pix;
@@ -20,9 +22,34 @@ namespace {
 
 const std::string kBase = "/sandboxapi/pix_recebimentos_ext_v2/v2";
 
+// The BR Code of a location, as a PSP hands it for a charge it created.
+std::string BRCodeDe(const std::string& location) {
+    pixpack::TPIXQRCodeDinamico q;
+    q.MerchantName = "Frigorifico Teste";
+    q.MerchantCity = "Cuiaba";
+    q.URL = location;
+    return q.AsString();
+}
+
+// The time segundos from now, as a PSP writes a creation time: UTC, or with the offset given (minutes).
+std::string Instante(int64_t segundos, int desvioMinutos = 0) {
+    const std::time_t t = std::time(nullptr) + segundos + desvioMinutos * 60;
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char b[40];
+    std::strftime(b, sizeof b, "%Y-%m-%dT%H:%M:%S", &tm);
+    if (desvioMinutos == 0) return std::string(b) + ".123Z";
+    char z[16];
+    const int m = desvioMinutos < 0 ? -desvioMinutos : desvioMinutos;
+    std::snprintf(z, sizeof z, "%c%02d:%02d", desvioMinutos < 0 ? '-' : '+', m / 60, m % 60);
+    return b + std::string(z);
+}
+
 // A PSP of bank 341 on 127.0.0.1. The charges it holds are kept by path ("cob/ID", "cobv/ID"): a PUT stores
-// the request as the charge, a GET reads it back, a PATCH revises its status and answers as patch says. An
-// immediate charge it does not hold reads as the knobs statusCob, valorCob and horario say.
+// the request as the charge (an immediate one with the BR Code of its location, or copiaECola when set), a
+// GET reads it back (or answers corpoGet as it is, when set), a PATCH revises its status and answers as
+// patch says. An immediate charge it does not hold reads as the knobs statusCob, valorCob, horario and
+// extraCob say.
 struct Operacoes : ::testing::Test {
     PixTestServer srv;
     boleto::TcbTitulo t;
@@ -34,6 +61,9 @@ struct Operacoes : ::testing::Test {
     int statusGetAposPatch = 200;
     enum class Patch { Cobranca, Ignorada, Corpo, SemCorpo, SemCorpoIgnorada } patch = Patch::Cobranca;
     std::string corpoPatch; // the answer of Patch::Corpo
+    std::string corpoGet;   // when set, the answer of every GET of a charge, as it is
+    json copiaECola;        // when set, the "pixCopiaECola" of a created immediate charge
+    json extraCob = json::object();
     bool semLocation = false;
     std::map<std::string, json> cobs;
     std::mutex m;
@@ -56,6 +86,7 @@ struct Operacoes : ::testing::Test {
         TituloDeTeste(t, "sec");
         t.EmissaoQrCode.RecebedorCEP = "78000-000";
         t.EmissaoQrCode.ValorOriginal = 10.005;
+        t.EmissaoQrCode.TempoExpiracao = 3600;
         srv.svr.Post("/api/jwt", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(R"({"access_token":"TK","expires_in":3600})", "application/json");
         });
@@ -69,7 +100,9 @@ struct Operacoes : ::testing::Test {
                 if (!semLocation)
                     c["loc"] = tipo == "cob" ? json{{"id", 77}, {"location", "h/cob/77"}}
                                              : json{{"id", 88}, {"location", "h/cobv/88"}};
-                if (tipo == "cob") c["pixCopiaECola"] = " COPIA-" + id + " ";
+                if (tipo == "cob")
+                    c["pixCopiaECola"] =
+                        copiaECola.is_null() ? json(" " + BRCodeDe(semLocation ? "x" : "h/cob/77") + " ") : copiaECola;
                 Armazenar(tipo + "/" + id, c);
                 res.status = 201;
                 res.set_content(c.dump(), "application/json");
@@ -78,20 +111,21 @@ struct Operacoes : ::testing::Test {
                 std::lock_guard<std::mutex> g(m);
                 const std::string chave = tipo + "/" + std::string(req.matches[1]);
                 res.status = patchFeito ? statusGetAposPatch : statusGet;
-                if (res.status != 200)
+                if (!corpoGet.empty())
+                    res.set_content(corpoGet, corpoGet[0] == '<' ? "text/html" : "application/json");
+                else if (res.status != 200)
                     res.set_content(R"({"title":"Indisponível","status":)" + std::to_string(res.status) + "}",
                                     "application/json");
                 else if (tipo == "cobv" || cobs.count(chave))
                     Responder(chave, res);
-                else
-                    res.set_content(json{{"txid", std::string(req.matches[1])},
-                                         {"status", statusCob},
-                                         {"valor", {{"original", valorCob}}},
-                                         {"pix", json::array({{{"endToEndId", "E123"},
-                                                               {"valor", "10.01"},
-                                                               {"horario", horario}}})}}
-                                        .dump(),
-                                    "application/json");
+                else {
+                    json c{{"txid", std::string(req.matches[1])},
+                           {"status", statusCob},
+                           {"valor", {{"original", valorCob}}},
+                           {"pix", json::array({{{"endToEndId", "E123"}, {"valor", "10.01"}, {"horario", horario}}})}};
+                    c.update(extraCob);
+                    res.set_content(c.dump(), "application/json");
+                }
             });
             srv.svr.Patch(rota, [this, tipo](const httplib::Request& req, httplib::Response& res) {
                 std::lock_guard<std::mutex> g(m);
@@ -167,6 +201,12 @@ struct Operacoes : ::testing::Test {
         }
         return r;
     }
+    // The stored charge ANTIGO active on other terms than the title's: one to be cancelled.
+    void ArmazenarParaCancelar(bool vencimento) {
+        json anterior = AnteriorDoTitulo(vencimento);
+        anterior["valor"]["original"] = "99.00";
+        Armazenar(std::string(vencimento ? "cobv" : "cob") + "/ANTIGO", anterior);
+    }
     // The charge with one member (a JSON pointer) set to valor (a JSON text), or taken away when valor
     // is null.
     static json ComMembro(json cobranca, const char* membro, const char* valor) {
@@ -187,9 +227,11 @@ struct Operacoes : ::testing::Test {
                               "validadeAposVencimento":0},
                 "recebedor":{"nome":"Frigorifico Teste","cnpj":"11222333000181"},
                 "valor":{"original":"10.01"},"loc":{"id":66,"location":"h/cobv/66","tipoCob":"cobv"}})");
-        return json::parse(R"({"txid":"ANTIGO","revisao":0,"status":"ATIVA","chave":"fulano@example.com.br",
-            "calendario":{"criacao":"2026-12-01T10:00:00Z","expiracao":0},"solicitacaoPagador":"",
+        json c = json::parse(R"({"txid":"ANTIGO","revisao":0,"status":"ATIVA","chave":"fulano@example.com.br",
+            "calendario":{"expiracao":3600},"solicitacaoPagador":"",
             "valor":{"original":"10.01","modalidadeAlteracao":0},"loc":{"id":5,"location":"h/cob/5"}})");
+        c["calendario"]["criacao"] = Instante(-60);
+        return c;
     }
 };
 
@@ -214,7 +256,7 @@ TEST_F(Operacoes, ImmediateChargeDebtorAndAmount) {
         EXPECT_EQ(b["chave"], "fulano@example.com.br");
         ASSERT_EQ(q.IdTX.size(), 32u);
         EXPECT_EQ(Chamadas().back().path, kBase + "/cob/" + q.IdTX);
-        EXPECT_EQ(q.QrCode, "COPIA-" + q.IdTX);
+        EXPECT_EQ(q.QrCode, BRCodeDe("h/cob/77")); // the PSP's own, trimmed
         EXPECT_EQ(q.idLocation, "77");
         EXPECT_EQ(q.Location, "h/cob/77");
     }
@@ -289,35 +331,42 @@ TEST_F(Operacoes, DueDateChargeReplacesAStoredOneThatNoLongerFits) {
 }
 
 // What becomes of the stored charge ANTIGO, by the state the PSP reads back, in both flows: a paid one stops
-// the operation, one plainly gone is left, an active one that fits is kept, and every other is cancelled
-// before a new one is made (a refused cancellation stops with the stored id kept).
+// the operation (a payment listed in any shape), one plainly gone is left, an active one that fits is kept,
+// and every other is cancelled before a new one is made (a refused cancellation stops with the stored id
+// kept).
 TEST_F(Operacoes, StoredChargeByItsState) {
-    const json pago =
-        json::array({{{"endToEndId", "E1"}, {"valor", "10.01"}, {"horario", "2026-12-20T10:00:00Z"}}});
+    const char* const pago = R"([{"endToEndId":"E1","valor":"10.01","horario":"2026-12-20T10:00:00Z"}])";
     struct Caso {
         const char* nome;
         int get;
         const char* status; // nullptr: no status member
-        bool comPagamento;
+        const char* pix;    // the "pix" member (JSON); nullptr: none
         int patch;
         const char* chamadas;
         const char* erro; // "" none; "paga"; "cancelar"
     } casos[] = {
-        {"active and fitting: kept", 200, "ATIVA", false, 200, "GET", ""},
-        {"concluded", 200, "CONCLUIDA", false, 200, "GET", "paga"},
-        {"concluded with its accent", 200, "CONCLUÍDA", false, 200, "GET", "paga"},
-        {"concluded in lower case", 200, " concluida ", false, 200, "GET", "paga"},
-        {"no status, a payment listed", 200, nullptr, true, 200, "GET", "paga"},
-        {"active, a payment listed", 200, "ATIVA", true, 200, "GET", "paga"},
-        {"removed by the receiver", 200, "REMOVIDA_PELO_USUARIO_RECEBEDOR", false, 200, "GET PUT", ""},
-        {"removed by the PSP", 200, "REMOVIDA_PELO_PSP", false, 200, "GET PUT", ""},
-        {"a state the client does not know", 200, "PAGA", false, 200, "GET PATCH PUT", ""},
-        {"no status and no payment", 200, nullptr, false, 200, "GET PATCH PUT", ""},
-        {"empty status", 200, "", false, 200, "GET PATCH PUT", ""},
-        {"unknown state, cancellation refused", 200, "PAGA", false, 422, "GET PATCH", "cancelar"},
-        {"unknown to the PSP", 404, "", false, 200, "GET PUT", ""},
-        {"state cannot be read", 503, "", false, 200, "GET PATCH PUT", ""},
-        {"state cannot be read, cancellation refused", 503, "", false, 500, "GET PATCH", "cancelar"},
+        {"active and fitting: kept", 200, "ATIVA", nullptr, 200, "GET", ""},
+        {"concluded", 200, "CONCLUIDA", nullptr, 200, "GET", "paga"},
+        {"concluded with its accent", 200, "CONCLUÍDA", nullptr, 200, "GET", "paga"},
+        {"concluded in lower case", 200, " concluida ", nullptr, 200, "GET", "paga"},
+        {"no status, a payment listed", 200, nullptr, pago, 200, "GET", "paga"},
+        {"active, a payment listed", 200, "ATIVA", pago, 200, "GET", "paga"},
+        {"active, a payment as an object", 200, "ATIVA", R"({"endToEndId":"E1","valor":"10.01"})", 200, "GET",
+         "paga"},
+        {"active, payments as texts", 200, "ATIVA", R"(["E1"])", 200, "GET", "paga"},
+        {"active, a payment as null", 200, "ATIVA", "[null]", 200, "GET", "paga"},
+        {"removed, a payment as a text", 200, "REMOVIDA_PELO_PSP", R"("E1")", 200, "GET", "paga"},
+        {"active, an empty list of payments", 200, "ATIVA", "[]", 200, "GET", ""},
+        {"active, payments null", 200, "ATIVA", "null", 200, "GET", ""},
+        {"removed by the receiver", 200, "REMOVIDA_PELO_USUARIO_RECEBEDOR", nullptr, 200, "GET PUT", ""},
+        {"removed by the PSP", 200, "REMOVIDA_PELO_PSP", nullptr, 200, "GET PUT", ""},
+        {"a state the client does not know", 200, "PAGA", nullptr, 200, "GET PATCH PUT", ""},
+        {"no status and no payment", 200, nullptr, nullptr, 200, "GET PATCH PUT", ""},
+        {"empty status", 200, "", nullptr, 200, "GET PATCH PUT", ""},
+        {"unknown state, cancellation refused", 200, "PAGA", nullptr, 422, "GET PATCH", "cancelar"},
+        {"unknown to the PSP", 404, "", nullptr, 200, "GET PUT", ""},
+        {"state cannot be read", 503, "", nullptr, 200, "GET PATCH PUT", ""},
+        {"state cannot be read, cancellation refused", 503, "", nullptr, 500, "GET PATCH", "cancelar"},
     };
     for (const bool vencimento : {true, false})
         for (const auto& c : casos) {
@@ -327,7 +376,7 @@ TEST_F(Operacoes, StoredChargeByItsState) {
                 anterior["status"] = c.status;
             else
                 anterior.erase("status");
-            if (c.comPagamento) anterior["pix"] = pago;
+            if (c.pix) anterior["pix"] = json::parse(c.pix);
             Armazenar(std::string(vencimento ? "cobv" : "cob") + "/ANTIGO", anterior);
             statusGet = c.get;
             statusPatch = c.patch;
@@ -359,7 +408,7 @@ TEST_F(Operacoes, StoredChargeByItsState) {
 
 // A stored active due-date charge is kept only when every term the creation request sets reads the same:
 // each row changes one member of the charge the PSP holds for the title. Rows that only write a term in
-// another spelling keep it.
+// another spelling, or leave it out at the API's default, keep it.
 TEST_F(Operacoes, DueDateChargeKeptOnlyOnItsOwnTerms) {
     auto& e = t.EmissaoQrCode;
     e.CompradorNome = "Comprador João";
@@ -384,8 +433,17 @@ TEST_F(Operacoes, DueDateChargeKeptOnlyOnItsOwnTerms) {
     } casos[] = {
         {"/status", R"("ATIVA")", true},
         {"/calendario/dataDeVencimento", R"("2026-12-20")", false},
+        {"/calendario/dataDeVencimento", R"("2026-12-31T00:00:00")", true},
+        {"/calendario/dataDeVencimento", R"("2026-12-31T00:00:00-03:00")", true},
+        {"/calendario/dataDeVencimento", R"("2026-12-31T10:20:30.5Z")", true},
+        {"/calendario/dataDeVencimento", R"("2026-12-30T21:00:00-03:00")", false},
+        {"/calendario/dataDeVencimento", R"("2026-12-31T")", false},
+        {"/calendario/dataDeVencimento", R"("2026-12-31 tarde")", false},
+        {"/calendario/dataDeVencimento", R"("2026-02-31")", false},
         {"/calendario/validadeAposVencimento", "10", false},
-        {"/calendario/validadeAposVencimento", nullptr, false},
+        {"/calendario/validadeAposVencimento", nullptr, true}, // the API's default, 30
+        {"/calendario/validadeAposVencimento", "30.0", true},
+        {"/calendario/validadeAposVencimento", "30.5", false},
         {"/calendario/validadeAposVencimento", R"("30")", true},
         {"/chave", R"("outro@example.com.br")", false},
         {"/chave", R"("FULANO@example.com.br")", true},
@@ -407,6 +465,7 @@ TEST_F(Operacoes, DueDateChargeKeptOnlyOnItsOwnTerms) {
         {"/valor/juros", nullptr, false},
         {"/valor/desconto/modalidade", R"("2")", false},
         {"/valor/desconto/descontoDataFixa/0/data", R"("2026-12-20")", false},
+        {"/valor/desconto/descontoDataFixa/0/data", R"("2026-12-31T00:00:00Z")", true},
         {"/valor/desconto/descontoDataFixa/0/valorPerc", R"("1.00")", false},
         {"/valor/desconto/descontoDataFixa/1", R"({"data":"2026-12-25","valorPerc":"0.50"})", false},
         {"/valor/desconto/valorPerc", R"("1.50")", false},
@@ -430,28 +489,40 @@ TEST_F(Operacoes, DueDateChargeKeptOnlyOnItsOwnTerms) {
     EXPECT_EQ(t.QRCodePix.IdTX, nova);
 }
 
-// The same for a stored active immediate charge and the terms of its request.
+// The same for a stored active immediate charge and the terms of its request, for a title that asks for an
+// expiry and a change of the amount and for one that asks for the API's defaults (86400 seconds, no change).
 TEST_F(Operacoes, ImmediateChargeKeptOnlyOnItsOwnTerms) {
-    t.EmissaoQrCode.TempoExpiracao = 3600;
-    t.EmissaoQrCode.AlterarValor = true;
-    json titulo = AnteriorDoTitulo(false);
-    titulo["calendario"]["expiracao"] = 3600;
-    titulo["valor"]["modalidadeAlteracao"] = 1;
     struct Caso {
+        int expiracao;
+        bool alterar;
         const char* membro;
         const char* valor;
         bool mantida;
     } casos[] = {
-        {"/status", R"("ATIVA")", true},
-        {"/solicitacaoPagador", nullptr, true},
-        {"/calendario/expiracao", "86400", false},
-        {"/chave", R"("11222333000181")", false},
-        {"/valor/modalidadeAlteracao", "0", false},
-        {"/valor/original", R"("10.00")", false},
-        {"/devedor", R"({"nome":"Outro Comprador","cpf":"52998224725"})", false},
+        {3600, true, "/status", R"("ATIVA")", true},
+        {3600, true, "/solicitacaoPagador", nullptr, true},
+        {3600, true, "/calendario/expiracao", "86400", false},
+        {3600, true, "/calendario/expiracao", nullptr, false},
+        {3600, true, "/calendario/expiracao", "3600.0", true},
+        {3600, true, "/chave", R"("11222333000181")", false},
+        {3600, true, "/valor/modalidadeAlteracao", "0", false},
+        {3600, true, "/valor/modalidadeAlteracao", nullptr, false},
+        {3600, true, "/valor/modalidadeAlteracao", "1.0", true},
+        {3600, true, "/valor/original", R"("10.00")", false},
+        {3600, true, "/devedor", R"({"nome":"Outro Comprador","cpf":"52998224725"})", false},
+        {86400, false, "/calendario/expiracao", nullptr, true},
+        {86400, false, "/calendario/expiracao", R"("86400")", true},
+        {86400, false, "/valor/modalidadeAlteracao", nullptr, true},
+        {86400, false, "/valor/modalidadeAlteracao", "1", false},
     };
     for (const auto& c : casos) {
-        const std::string nome = std::string(c.membro) + " = " + (c.valor ? c.valor : "(absent)");
+        const std::string nome = std::to_string(c.expiracao) + (c.alterar ? " alterar " : " ") + c.membro +
+                                 " = " + (c.valor ? c.valor : "(absent)");
+        t.EmissaoQrCode.TempoExpiracao = c.expiracao;
+        t.EmissaoQrCode.AlterarValor = c.alterar;
+        json titulo = AnteriorDoTitulo(false);
+        titulo["calendario"]["expiracao"] = c.expiracao;
+        titulo["valor"]["modalidadeAlteracao"] = c.alterar ? 1 : 0;
         const json anterior = ComMembro(titulo, c.membro, c.valor);
         Armazenar("cob/ANTIGO", anterior);
         const auto r = ComAnterior(false);
@@ -492,9 +563,7 @@ TEST_F(Operacoes, CancellationCountsOnlyWhenTheAnswerShowsIt) {
     for (const bool vencimento : {true, false})
         for (const auto& c : casos) {
             const std::string nome = std::string(vencimento ? "cobv: " : "cob: ") + c.nome;
-            json anterior = AnteriorDoTitulo(vencimento);
-            anterior["valor"]["original"] = "99.00"; // active on other terms: to be cancelled
-            Armazenar(std::string(vencimento ? "cobv" : "cob") + "/ANTIGO", anterior);
+            ArmazenarParaCancelar(vencimento);
             statusPatch = c.codigo;
             patch = c.patch;
             corpoPatch = c.corpo;
@@ -547,6 +616,201 @@ TEST_F(Operacoes, CreatedChargeWithoutLocationIsAFailure) {
         EXPECT_NE(e.Message.find("sem location"), std::string::npos) << e.Message;
     }
     EXPECT_TRUE(t.QRCodePix.QrCode.empty());
+}
+
+// A term the API defaults is that default where either side leaves it out.
+TEST(PixTermos, DefaultLeftOutOnEitherSide) {
+    struct Caso {
+        const char *pedido, *armazenada;
+        bool confere;
+    } casos[] = {
+        {R"({"calendario":{"expiracao":86400}})", R"({"calendario":{}})", true},
+        {R"({"calendario":{}})", R"({"calendario":{"expiracao":86400}})", true},
+        {R"({})", R"({"calendario":{"expiracao":"86400"}})", true},
+        {R"({})", R"({"calendario":{"expiracao":3600}})", false},
+        {R"({"valor":{"original":"1.00"}})", R"({"valor":{"original":1,"modalidadeAlteracao":0}})", true},
+        {R"({"valor":{"original":"1.00","modalidadeAlteracao":0}})", R"({"valor":{"original":"1.00"}})", true},
+        {R"({"valor":{"original":"1.00","modalidadeAlteracao":1}})", R"({"valor":{"original":"1.00"}})", false},
+        {R"({"calendario":{"dataDeVencimento":"2025-03-01"}})",
+         R"({"calendario":{"dataDeVencimento":"2025-03-01T00:00:00Z","validadeAposVencimento":30.0}})", true},
+        {R"({"calendario":{"dataDeVencimento":"2025-03-01","validadeAposVencimento":30}})",
+         R"({"calendario":{"dataDeVencimento":"2025-03-01"}})", true},
+        {R"({"calendario":{"dataDeVencimento":"2025-03-01","validadeAposVencimento":0}})",
+         R"({"calendario":{"dataDeVencimento":"2025-03-01"}})", false},
+    };
+    for (const auto& c : casos) {
+        pixpack::TPIXCobCompleta a;
+        a.SetAsJSON(c.armazenada);
+        EXPECT_EQ(CobrancaConfere(a, c.pedido), c.confere) << c.pedido << " / " << c.armazenada;
+    }
+}
+
+// A stored active immediate charge past its creation time plus its expiry (86400 when left out) is no
+// charge a bank pays: it is cancelled and a new one made. A creation time that cannot be read counts as
+// expired.
+TEST_F(Operacoes, ImmediateChargePastItsExpiryIsReplaced) {
+    struct Caso {
+        std::string criacao;
+        const char* expiracao; // JSON; nullptr: left out
+        int tempoTitulo;
+        bool mantida;
+    } casos[] = {
+        {Instante(-60), "3600", 3600, true},
+        {Instante(-3500, -180), "3600", 3600, true},
+        {Instante(-3700), "3600", 3600, false},
+        {Instante(-3700, -180), "3600", 3600, false},
+        {Instante(-3700, 330), "3600", 3600, false},
+        {Instante(-80000), nullptr, 86400, true},
+        {Instante(-90000), nullptr, 86400, false},
+        {Instante(-90000), R"("86400")", 86400, false},
+        {"2026-13-01T10:00:00Z", "3600", 3600, false},
+        {"ontem", "3600", 3600, false},
+    };
+    for (const auto& c : casos) {
+        const std::string nome = c.criacao + " + " + (c.expiracao ? c.expiracao : "(absent)");
+        t.EmissaoQrCode.TempoExpiracao = c.tempoTitulo;
+        json anterior = AnteriorDoTitulo(false);
+        anterior["calendario"]["criacao"] = c.criacao;
+        if (c.expiracao)
+            anterior["calendario"]["expiracao"] = json::parse(c.expiracao);
+        else
+            anterior["calendario"].erase("expiracao");
+        Armazenar("cob/ANTIGO", anterior);
+        const auto r = ComAnterior(false);
+        EXPECT_EQ(r.erro, "") << nome;
+        EXPECT_EQ(r.metodos, c.mantida ? "GET" : "GET PATCH PUT") << nome;
+    }
+}
+
+// A stored immediate charge kept gets the QR of its own location as the PSP reads it back, whatever the
+// title stored; one read back without a location is replaced.
+TEST_F(Operacoes, KeptImmediateChargeQrFromItsOwnLocation) {
+    json anterior = AnteriorDoTitulo(false);
+    anterior["loc"] = {{"id", 6}, {"location", "h/cob/6"}};
+    Armazenar("cob/ANTIGO", anterior);
+    auto r = ComAnterior(false); // the title stored location 5, "h/cob/5"
+    EXPECT_EQ(r.metodos, "GET");
+    EXPECT_EQ(t.QRCodePix.idLocation, "6");
+    EXPECT_EQ(t.QRCodePix.Location, "h/cob/6");
+    EXPECT_NE(t.QRCodePix.QrCode.find("2507h/cob/6"), std::string::npos) << t.QRCodePix.QrCode;
+    EXPECT_EQ(t.QRCodePix.QrCode.find("h/cob/5"), std::string::npos);
+
+    for (const char* semLoc : {"null", R"({"id":5})", R"({"id":5,"location":" "})"}) {
+        anterior["loc"] = json::parse(semLoc);
+        Armazenar("cob/ANTIGO", anterior);
+        r = ComAnterior(false);
+        EXPECT_EQ(r.metodos, "GET PATCH PUT") << semLoc;
+        EXPECT_EQ(t.QRCodePix.IdTX.size(), 32u) << semLoc;
+    }
+}
+
+// A reply about another charge, or one that writes a member the client decides on twice, is no state of
+// the charge asked for: refused, the stored id kept. So is a 404 that is not the API's problem document.
+TEST_F(Operacoes, ReplyAboutAnotherChargeIsRefused) {
+    struct Caso {
+        const char* nome;
+        int get;
+        const char* corpoGet;   // nullptr: the stored charge
+        const char* corpoPatch; // nullptr: the charge revised
+        int patch;
+        const char* chamadas;
+        const char* erro; // the start of the error; nullptr: none
+    } casos[] = {
+        {"a read about another charge", 200,
+         R"({"txid":"OUTRO","status":"REMOVIDA_PELO_USUARIO_RECEBEDOR"})", nullptr, 200, "GET",
+         "Cobrança ANTIGO: resposta inválida do PSP (a resposta é da cobrança OUTRO)"},
+        {"status twice", 200,
+         R"({"txid":"ANTIGO","status":"ATIVA","status":"REMOVIDA_PELO_PSP"})", nullptr, 200, "GET",
+         "Cobrança ANTIGO: resposta inválida do PSP (o membro \"status\" aparece duas vezes)"},
+        {"txid twice", 200, R"({"txid":"OUTRO","txid":"ANTIGO","status":"REMOVIDA_PELO_PSP"})", nullptr, 200,
+         "GET", "Cobrança ANTIGO: resposta inválida"},
+        {"pix twice", 200, R"({"txid":"ANTIGO","status":"REMOVIDA_PELO_PSP","pix":[{"valor":"1.00"}],"pix":[]})",
+         nullptr, 200, "GET", "Cobrança ANTIGO: resposta inválida"},
+        {"an amount twice", 200,
+         R"({"txid":"ANTIGO","status":"REMOVIDA_PELO_PSP","valor":{"original":"1.00","original":"2.00"}})",
+         nullptr, 200, "GET", "Cobrança ANTIGO: resposta inválida"},
+        {"calendario twice", 200,
+         R"({"txid":"ANTIGO","status":"REMOVIDA_PELO_PSP","calendario":{},"calendario":{}})", nullptr, 200,
+         "GET", "Cobrança ANTIGO: resposta inválida"},
+        {"a cancellation answered for another charge", 200, nullptr,
+         R"({"txid":"OUTRO","status":"REMOVIDA_PELO_USUARIO_RECEBEDOR"})", 200, "GET PATCH",
+         "Erro ao cancelar a cobrança ANTIGO: Cobrança ANTIGO: resposta inválida do PSP (a resposta é da "
+         "cobrança OUTRO)"},
+        {"a cancellation answered with its status twice", 200, nullptr,
+         R"({"txid":"ANTIGO","status":"ATIVA","status":"REMOVIDA_PELO_USUARIO_RECEBEDOR"})", 200, "GET PATCH",
+         "Erro ao cancelar a cobrança ANTIGO: Cobrança ANTIGO: resposta inválida"},
+        {"a cancellation answered without a txid", 200, nullptr, R"({"status":"REMOVIDA_PELO_USUARIO_RECEBEDOR"})",
+         200, "GET PATCH PUT", nullptr},
+        {"a 404 page of a gateway, its cancellation refused alike", 404, "<html><body>Not Found</body></html>",
+         nullptr, 404, "GET PATCH", "Erro ao cancelar a cobrança ANTIGO: 404"},
+        {"a 404 page of a gateway, the charge then cancelled", 404, "<html><body>Not Found</body></html>",
+         R"({"txid":"ANTIGO","status":"REMOVIDA_PELO_USUARIO_RECEBEDOR"})", 200, "GET PATCH PUT", nullptr},
+        {"a 404 without a body", 404, " ", nullptr, 404, "GET PATCH", "Erro ao cancelar a cobrança ANTIGO: 404"},
+        {"a 404 problem of another status", 404, R"({"title":"Erro","status":500})", nullptr, 404, "GET PATCH",
+         "Erro ao cancelar a cobrança ANTIGO: 404"},
+        {"the API's 404 problem", 404, R"({"title":"Cobrança não encontrada","status":404})", nullptr, 200,
+         "GET PUT", nullptr},
+    };
+    for (const bool vencimento : {true, false})
+        for (const auto& c : casos) {
+            const std::string nome = std::string(vencimento ? "cobv: " : "cob: ") + c.nome;
+            ArmazenarParaCancelar(vencimento);
+            statusGet = c.get;
+            corpoGet = c.corpoGet ? c.corpoGet : "";
+            patch = c.corpoPatch ? Patch::Corpo : Patch::Cobranca;
+            corpoPatch = c.corpoPatch ? c.corpoPatch : "";
+            statusPatch = c.patch;
+            const auto r = ComAnterior(vencimento);
+            corpoGet.clear(); // the new charge's own read stays as stored
+            EXPECT_EQ(r.metodos, c.chamadas) << nome;
+            if (!c.erro) {
+                EXPECT_EQ(r.erro, "") << nome;
+                EXPECT_EQ(t.QRCodePix.IdTX.size(), 32u) << nome;
+                continue;
+            }
+            EXPECT_EQ(r.erro.rfind(c.erro, 0), 0u) << nome << ": " << r.erro;
+            EXPECT_EQ(t.EmissaoQrCode.TXID, "ANTIGO") << nome;
+            EXPECT_TRUE(t.QRCodePix.IdTX.empty()) << nome;
+        }
+}
+
+// A charge created with a copy-and-paste text that a payer's app cannot read is a failure, never a QR.
+TEST_F(Operacoes, CreatedChargeWhoseCopyAndPasteIsNoBRCodeIsAFailure) {
+    std::string crcErrado = BRCodeDe("h/cob/77");
+    crcErrado.back() = crcErrado.back() == '0' ? '1' : '0';
+    for (const json& copia : {json("N/A"), json(12345), json("<html><body>Erro</body></html>"), json(crcErrado)}) {
+        copiaECola = copia;
+        t.EmissaoQrCode.TXID.clear();
+        t.QRCodePix = {};
+        try {
+            GerarCobrancaImediataPix(t);
+            ADD_FAILURE() << copia;
+        } catch (const EPixException& e) {
+            EXPECT_NE(e.Message.find("resposta inválida do PSP (o pixCopiaECola não é um BR Code)"), std::string::npos)
+                << e.Message;
+        }
+        EXPECT_TRUE(t.QRCodePix.QrCode.empty()) << copia;
+    }
+}
+
+// The QR of a stored location is built locally with the receiver's name and city: one that writes no text
+// once taken to ASCII is refused as the client refuses it.
+TEST_F(Operacoes, LocationQrWithoutNameOrCityIsRefused) {
+    t.EmissaoQrCode.idLocation = "9";
+    t.EmissaoQrCode.Location = "h/loc/9";
+    for (const auto& [nome, cidade, erro] :
+         {std::tuple{"\u2605\u2605", "Cuiaba", "Nome do Recebedor não informado\n"},
+          std::tuple{"Frigorifico", "\u2713 ", "Cidade do Recebedor não informada\n"}}) {
+        t.EmissaoQrCode.RecebedorNome = nome;
+        t.EmissaoQrCode.RecebedorCidade = cidade;
+        try {
+            GerarLocationPix(t);
+            ADD_FAILURE() << nome;
+        } catch (const EPixException& e) {
+            EXPECT_EQ(e.Message, erro);
+        }
+    }
+    EXPECT_TRUE(srv.Pedidos().empty());
 }
 
 TEST_F(Operacoes, LocationFromStoredIdMakesNoRequestElseOneIsCreated) {
@@ -625,6 +889,23 @@ TEST_F(Operacoes, QueryOfAnImmediateChargeWithItsPayment) {
     r = ConsultarCobrancaImediataTXId(t);
     EXPECT_EQ(r->DadosPagamento.Status, boleto::stcATIVA);
     EXPECT_TRUE(r->DadosPagamento.endToEndId.empty());
+}
+
+// The charge read back is handed on without the secrets the PSP echoed in it: its JSON, the payment's
+// reply and the charge object the result owns.
+TEST_F(Operacoes, QueriedChargeHandedOnWithoutEchoedSecrets) {
+    statusCob = "CONCLUIDA";
+    extraCob = {{"eco", {{"token", "TK"}, {"segredo", "sec"}}}, {"client_secret", "sec"}, {"access_token", "TK"}};
+    t.EmissaoQrCode.idLocation = "12";
+    auto r = ConsultarCobrancaImediataTXId(t);
+    ASSERT_NE(r->CobCompleta, nullptr);
+    for (const std::string& texto : {r->RetornoJson, r->DadosPagamento.Retorno, r->CobCompleta->AsJSON()}) {
+        EXPECT_NE(texto.find("E123"), std::string::npos) << texto;
+        for (const char* s : {"\"TK\"", "\"sec\""})
+            EXPECT_EQ(texto.find(s), std::string::npos) << s << " in: " << texto;
+    }
+    EXPECT_EQ(r->CobCompleta->txId, "TXDALOC");
+    EXPECT_EQ(r->DadosPagamento.endToEndId, "E123");
 }
 
 TEST_F(Operacoes, OtherBankMakesNoRequestAndClearsTheResult) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cctype>
+#include <cstdio>
 #include <limits>
 
 using namespace pixpack;
@@ -56,6 +58,8 @@ TEST(PixBRCode, NameAndCityInPrintableAscii) {
          "5925AEIOUAEOAOCAUAEIOUAEOAOCA6015ster  Lagoa Gra"},
         {"A\xe7ougue D\x92\xc1vila N\xba 1", "S\xe3o Jos\xe9\x96PR",
          "5920Acougue D'Avila No 16011Sao Jose-PR"},
+        // a cut that ends on a blank leaves it out
+        {"Frigorifico Sao Joao Bom Gado", "Nova Xavantina Sul", "5924Frigorifico Sao Joao Bom6014Nova Xavantina"},
     };
     for (const auto& c : casos) {
         TPIXQRCodeDinamico q;
@@ -70,6 +74,53 @@ TEST(PixBRCode, NameAndCityInPrintableAscii) {
         std::snprintf(crc, sizeof crc, "%04X", Crc16CcittFalse(s.substr(0, s.size() - 4)));
         EXPECT_EQ(s.substr(s.size() - 4), crc);
     }
+}
+
+// A name or a city that writes no text once taken to printable ASCII is refused as a missing one, both
+// named at once.
+TEST(PixBRCode, NameOrCityWithoutTextRefused) {
+    struct Caso {
+        const char *nome, *cidade, *erro;
+    } casos[] = {
+        {"\u2713\u2605", "Cuiaba", "Nome do Recebedor não informado\n"},
+        {"Frigorifico", " \t\xc2\xa0", "Cidade do Recebedor não informada\n"},
+        {"", "\u20ac", "Nome do Recebedor não informado\nCidade do Recebedor não informada\n"},
+    };
+    for (const auto& c : casos) {
+        TPIXQRCodeDinamico q;
+        q.URL = "pix.example.com/qr/v2/abc";
+        q.MerchantName = c.nome;
+        q.MerchantCity = c.cidade;
+        try {
+            q.AsString();
+            ADD_FAILURE() << c.nome;
+        } catch (const EPixException& e) {
+            EXPECT_EQ(e.Message, c.erro) << c.nome;
+        }
+    }
+}
+
+// What a PSP hands as a copy-and-paste text is taken only when a payer's app reads it as a BR Code.
+TEST(PixBRCode, OnlyPayloadsWithTheirCrcReadAsBRCodes) {
+    TPIXQRCodeDinamico q;
+    q.URL = "pix.example.com/qr/v2/abc";
+    q.MerchantName = "Frigorifico";
+    q.MerchantCity = "Cuiaba";
+    const std::string s = q.AsString();
+    std::string minusculo = s, crcErrado = s, outraConta = s.substr(0, s.size() - 4);
+    for (std::size_t i = s.size() - 4; i < s.size(); ++i)
+        minusculo[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[i])));
+    crcErrado.back() = s.back() == '0' ? '1' : '0';
+    outraConta.replace(outraConta.find("br.gov.bcb.pix"), 14, "br.gov.bcb.xyz");
+    char crc[5];
+    std::snprintf(crc, sizeof crc, "%04X", Crc16CcittFalse(outraConta));
+    outraConta += crc; // its CRC checks, but it names no PIX account
+    EXPECT_TRUE(EhBRCode(s));
+    EXPECT_TRUE(EhBRCode(minusculo));
+    for (const std::string& t : {std::string("N/A"), std::string("123"), std::string("<html>erro</html>"),
+                                 std::string(), crcErrado, s.substr(0, s.size() - 1), s + "0",
+                                 s.substr(4), outraConta})
+        EXPECT_FALSE(EhBRCode(t)) << t;
 }
 
 // Field 54 holds at most 13 characters ("9999999999.99"), written with a point whatever the locale; an
