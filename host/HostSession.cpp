@@ -87,7 +87,7 @@ bool EnsureDemoDatabase(const HostOptions& o) {
     if (!memory)
         for (const auto& schema : erp::Schemas())
             for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-                made.push_back((folder / (schema + ".db")).string() + suffix);
+                made.push_back((std::filesystem::path(alias.path) / (schema + ".db")).string() + suffix);
     std::vector<rtl::TPendingFile> pending(made.size());
     for (size_t i = 0; i < made.size(); ++i)
         pending[i].Set(made[i]);
