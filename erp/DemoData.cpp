@@ -72,6 +72,9 @@ const char* kCompanies[] = {"FRIGORÍFICO BOM BOI LTDA", "Carnes do Pantanal S/A
 
 std::string dateText(rtl::TDateTime d) { return db::sqlite::DateTimeToText(d); }
 
+// ZEPRA.db's user version once the demo data is whole.
+constexpr int64_t kWholeMark = 20240101;
+
 } // namespace
 
 std::vector<uint8_t> MakeBitmap(int w, int h, uint32_t rgb) {
@@ -134,7 +137,6 @@ DemoSummary GenerateDemo(db::sqlite::SqliteConnection& c, const DemoOptions& o) 
                 {"NOT NULL constraint failed", "Campo obrigatório não informado."},
                 {"ORA-02292", "Registro possui dependentes e não pode ser excluído."},
                 {"ORA-03113", "A conexão com o banco de dados foi perdida."},
-                {"no such table", "Tabela não encontrada no banco de dados."},
             };
             for (auto [p, m] : messages) msg.t(p).t(m).go();
         }
@@ -217,7 +219,13 @@ DemoSummary GenerateDemo(db::sqlite::SqliteConnection& c, const DemoOptions& o) 
         c.ExecNative("ROLLBACK");
         throw;
     }
+    // Last, after every schema's rows are committed (each file commits on its own).
+    c.ExecNative("PRAGMA ZEPRA.user_version = " + std::to_string(kWholeMark));
     return sum;
+}
+
+bool DemoWhole(db::sqlite::SqliteConnection& c) {
+    return c.NativeInteger("PRAGMA ZEPRA.user_version") == kWholeMark;
 }
 
 } // namespace erp

@@ -34,7 +34,11 @@ struct DemoSummary {
     int companies = 0, ranchers = 0, properties = 0, orders = 0, notes = 0, items = 0;
 };
 
+// Fills a stand-in made by Create with the demo data and, once every row is in, marks it whole: a
+// demo database without the mark was left half made.
 DemoSummary GenerateDemo(db::sqlite::SqliteConnection& c, const DemoOptions& options = {});
+// The stand-in of the connection carries the mark GenerateDemo leaves once it is done.
+bool DemoWhole(db::sqlite::SqliteConnection& c);
 
 // A 24-bit Windows bitmap (BMP file image) of w x h pixels in one colour with a frame.
 std::vector<uint8_t> MakeBitmap(int w, int h, uint32_t rgb);

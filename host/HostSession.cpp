@@ -5,6 +5,7 @@
 #include "module/M71238_KP55190.h"
 #include "platform/db/SqliteDriver.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/PendingFiles.h"
 #include "platform/rtl/SysUtils.h"
 #include "reports/RelacaoCompraGadoSQL.h"
 
@@ -36,23 +37,60 @@ db::AliasInfo Alias(const HostOptions& o) {
 
 } // namespace
 
+namespace {
+
+rtl::EInOutError Incomplete(const std::string& folder, const std::string& why) {
+    return rtl::EInOutError(
+        "O banco de dados de demonstração da pasta \"" + folder + "\" está incompleto: " + why +
+        ". Apague os arquivos .db dessa pasta para que ele seja criado de novo, ou informe "
+        "outra pasta em --db.");
+}
+
+} // namespace
+
 bool EnsureDemoDatabase(const HostOptions& o) {
     std::error_code ec;
-    std::filesystem::path folder(o.dbFolder);
-    db::AliasInfo alias = Alias(o);
-    if (std::filesystem::exists(folder / "ZEPRA.db", ec)) return false;
-    // A folder that cannot be searched may hold a database: that is said, not created over.
-    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
-        throw rtl::EInOutError(db::sqlite::FolderErrorText(
-            "Não foi possível ler a pasta do banco de dados \"" + alias.path + "\"", ec.value()));
-    // A database left half made (a full disk, a file refused) is taken away again: the next run would
-    // find ZEPRA.db and take it for a whole demo database. Only the files this run made are removed.
-    std::vector<std::filesystem::path> made;
-    if (o.dbFolder.rfind("memory:", 0) != 0)
+    const std::filesystem::path folder(o.dbFolder);
+    const db::AliasInfo alias = Alias(o);
+    const bool memory = o.dbFolder.rfind("memory:", 0) == 0;
+    std::vector<std::string> present, missing;
+    if (!memory)
         for (const auto& schema : erp::Schemas()) {
-            const auto file = folder / (schema + ".db");
-            if (!std::filesystem::exists(file, ec)) made.push_back(file);
+            const std::string name = schema + ".db";
+            if (std::filesystem::exists(folder / name, ec)) {
+                present.push_back(name);
+                continue;
+            }
+            // A folder that cannot be searched may hold a database: that is said, not created over.
+            if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
+                throw rtl::EInOutError(db::sqlite::FolderErrorText(
+                    "Não foi possível ler a pasta do banco de dados \"" + alias.path + "\"", ec.value()));
+            missing.push_back(name);
         }
+    // A demo database counts as made once it was made whole; one found otherwise is told, never built
+    // over (its files may be someone's).
+    if (!present.empty()) {
+        if (!missing.empty()) {
+            std::string list;
+            for (size_t i = 0; i < missing.size(); ++i)
+                list += (i == 0 ? "" : i + 1 == missing.size() ? " e " : ", ") + missing[i];
+            throw Incomplete(alias.path,
+                             (missing.size() == 1 ? "falta o arquivo " : "faltam os arquivos ") + list);
+        }
+        auto c = erp::Connect(alias);
+        if (!erp::DemoWhole(*c)) throw Incomplete(alias.path, "a sua criação foi interrompida antes do fim");
+        return false;
+    }
+    // Every file this run makes is pending until the database is whole: a failure takes them away
+    // again, and so does a signal that ends the run meanwhile.
+    std::vector<std::string> made;
+    if (!memory)
+        for (const auto& schema : erp::Schemas())
+            for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+                made.push_back((std::filesystem::path(alias.path) / (schema + ".db")).string() + suffix);
+    std::vector<rtl::TPendingFile> pending(made.size());
+    for (size_t i = 0; i < made.size(); ++i)
+        pending[i].Set(made[i]);
     try {
         auto c = erp::Create(alias);
         erp::DemoOptions demo;
@@ -61,8 +99,7 @@ bool EnsureDemoDatabase(const HostOptions& o) {
         erp::GenerateDemo(*c, demo);
     } catch (...) {
         for (const auto& file : made)
-            for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-                std::filesystem::remove(file.string() + suffix, ec);
+            std::filesystem::remove(file, ec);
         throw;
     }
     return true;

@@ -20,7 +20,9 @@ struct HostOptions {
     std::string modulePath;            // M71238_KP55190.so
 };
 
-// Creates the demo database when the folder holds none; returns true when it was created.
+// Creates the demo database when the folder holds none; returns true when it was created. A folder
+// that holds part of one (files missing, or a creation that never came to its end) is told as
+// incomplete (EInOutError) and left as it is.
 bool EnsureDemoDatabase(const HostOptions& o);
 
 // The host's own connection on the stand-in: opened on the engine's default session, its company

@@ -7,7 +7,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +50,8 @@ std::string SystemReason(int err) {
     case EISDIR: return "no lugar do arquivo há uma pasta";
     case EMFILE:
     case ENFILE: return "há arquivos abertos demais";
+    case EIO:
+        return "o disco não pôde ser lido ou gravado (erro de entrada e saída)";
     default: return err ? "erro do sistema " + std::to_string(err) : "motivo não informado pelo sistema";
     }
 }
@@ -56,33 +60,6 @@ std::string SystemReason(int err) {
 // instead, and its error number is then that of the fallback: the system tells the real cause.
 bool OnReadOnlyDisk(const std::string& path) {
     return !path.empty() && ::access(path.c_str(), W_OK) != 0 && errno == EROFS;
-}
-
-// What the user reads for a failure: SQLite's texts for what the user can set right (a search text
-// too long for LIKE, files or a folder that cannot be opened or written) in the user's language,
-// naming the folder and what to do; the others as SQLite gives them.
-std::string ErrorText(sqlite3* db, const std::string& folder) {
-    const std::string msg = sqlite3_errmsg(db);
-    const int code = sqlite3_extended_errcode(db) & 0xFF;
-    if (msg == "LIKE or GLOB pattern too complex") {
-        const int limit = sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
-        return "O texto de pesquisa é longo demais: a pesquisa aceita até " +
-               rtl::FormatFloat("#,##0", static_cast<double>(limit)) +
-               " bytes. Informe um texto de pesquisa mais curto.";
-    }
-    if (code == SQLITE_CANTOPEN || code == SQLITE_READONLY) {
-        const std::string where = folder.empty() ? "do banco de dados" : "da pasta \"" + folder + "\"";
-        const std::string reason = OnReadOnlyDisk(folder)    ? SystemReason(EROFS)
-                                   : code == SQLITE_READONLY ? "os arquivos ou a pasta só podem ser lidos"
-                                                             : SystemReason(sqlite3_system_errno(db));
-        return "Não foi possível abrir ou gravar os arquivos do banco de dados " + where + ": " + reason + ". " +
-               kFolderAdvice;
-    }
-    return msg;
-}
-
-[[noreturn]] void sqliteFail(sqlite3* db, const std::string& folder = {}) {
-    throw EDatabaseError(ErrorText(db, folder));
 }
 
 // A schema name as the stand-in's folder may give it: a letter, then letters, digits and '_'.
@@ -105,6 +82,149 @@ bool OnlyBlanks(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
 }
 
+constexpr int kBusyTimeoutMs = 5000;
+
+// The schemas attached to the connection and their files (none for a database in memory).
+std::vector<std::pair<std::string, std::string>> AttachedFiles(sqlite3* db) {
+    std::vector<std::pair<std::string, std::string>> files;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA database_list", -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const char* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+            const char* file = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+            if (name && file && *file && std::strcmp(name, "main") != 0 && std::strcmp(name, "temp") != 0)
+                files.emplace_back(name, file);
+        }
+    sqlite3_finalize(st);
+    return files;
+}
+
+// The statement names the schema ("<schema>." as a word of its own, in any case, quoted or not).
+bool Mentions(std::string_view sqlText, const std::string& schema) {
+    const std::string text = sql::UpperAscii(std::string(sqlText)), name = sql::UpperAscii(schema);
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        size_t after = at + name.size();
+        if (after < text.size() && text[after] == '"') ++after;
+        if ((at == 0 || !word(text[at - 1])) && after < text.size() && text[after] == '.') return true;
+    }
+    return false;
+}
+
+// Whether one schema's file fails the way the statement failed (code): it is read at once, without
+// waiting for a lock, and checked for damage when the failure was a damaged file.
+bool FailsAlike(sqlite3* db, const std::string& schema, int code) {
+    auto run = [&](const std::string& text, bool& damaged) {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db, text.c_str(), -1, &st, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            damaged = t && std::strcmp(t, "ok") != 0 && text.find("quick_check") != std::string::npos;
+        }
+        sqlite3_finalize(st);
+        return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(db) & 0xFF;
+    };
+    sqlite3_busy_timeout(db, 0);
+    bool damaged = false;
+    int rc = run("SELECT count(*) FROM " + QuoteIdentifier(schema) + ".sqlite_master", damaged);
+    if (rc == SQLITE_OK && code == SQLITE_CORRUPT)
+        rc = run("PRAGMA " + QuoteIdentifier(schema) + ".quick_check(1)", damaged);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    if (damaged) return code == SQLITE_CORRUPT;
+    if (rc == SQLITE_LOCKED) rc = SQLITE_BUSY;
+    return rc != SQLITE_OK && rc == (code == SQLITE_LOCKED ? SQLITE_BUSY : code);
+}
+
+// The file a failure of the statement belongs to: the one schema it names, else the one of the
+// schemas it names (all when it names none) that fails alike when read; empty when none can be told.
+std::string FileOfFailure(sqlite3* db, int code, std::string_view sqlText) {
+    const auto attached = AttachedFiles(db);
+    std::vector<std::pair<std::string, std::string>> named;
+    for (const auto& a : attached)
+        if (Mentions(sqlText, a.first)) named.push_back(a);
+    const auto& candidates = named.empty() ? attached : named;
+    if (candidates.size() == 1) return candidates.front().second;
+    for (const auto& [schema, file] : candidates)
+        if (FailsAlike(db, schema, code)) return file;
+    return {};
+}
+
+// What the user reads for a failure: SQLite's texts for what the user can set right in the user's
+// language, naming what failed and what to do: a search text too long for LIKE, files or a folder
+// that cannot be opened or written, a file that is locked, damaged, no database, unreadable or on a
+// full disk, a table that does not exist; the others as SQLite gives them. sqlText: the statement
+// that failed; file: the file it failed on, when known.
+std::string ErrorText(sqlite3* db, const std::string& folder, std::string_view sqlText = {},
+                      std::string file = {}) {
+    const std::string msg = sqlite3_errmsg(db);
+    const int code = sqlite3_extended_errcode(db) & 0xFF;
+    const int err = sqlite3_system_errno(db);
+    if (msg == "LIKE or GLOB pattern too complex") {
+        const int limit = sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
+        return "O texto de pesquisa é longo demais: a pesquisa aceita até " +
+               rtl::FormatFloat("#,##0", static_cast<double>(limit)) +
+               " bytes. Informe um texto de pesquisa mais curto.";
+    }
+    if (code == SQLITE_CANTOPEN || code == SQLITE_READONLY) {
+        const std::string where = folder.empty() ? "do banco de dados" : "da pasta \"" + folder + "\"";
+        const std::string reason = OnReadOnlyDisk(folder)    ? SystemReason(EROFS)
+                                   : code == SQLITE_READONLY ? "os arquivos ou a pasta só podem ser lidos"
+                                                             : SystemReason(err);
+        return "Não foi possível abrir ou gravar os arquivos do banco de dados " + where + ": " + reason +
+               ". " + kFolderAdvice;
+    }
+    const std::string noTable = "no such table: ";
+    if (msg.compare(0, noTable.size(), noTable) == 0) {
+        const std::string table = sql::UpperAscii(msg.substr(noTable.size()));
+        std::string text = "A tabela ou visão " + table + " não existe no banco de dados";
+        // A schema whose file is not in the folder.
+        const auto dot = table.find('.');
+        if (dot != std::string::npos && !folder.empty()) {
+            const std::string schema = table.substr(0, dot);
+            const auto attached = AttachedFiles(db);
+            if (std::none_of(attached.begin(), attached.end(),
+                             [&](const auto& a) { return sql::UpperAscii(a.first) == schema; }))
+                text +=
+                    ": a pasta \"" + folder + "\" não tem o arquivo " + schema + ".db do esquema " + schema;
+        }
+        return text + ".";
+    }
+    if (code != SQLITE_BUSY && code != SQLITE_LOCKED && code != SQLITE_CORRUPT && code != SQLITE_NOTADB &&
+        code != SQLITE_IOERR && code != SQLITE_FULL)
+        return msg;
+    if (file.empty()) file = FileOfFailure(db, code, sqlText);
+    const std::string object = !file.empty() ? "o arquivo do banco de dados \"" + file + "\""
+                               : !folder.empty()
+                                   ? "um dos arquivos do banco de dados da pasta \"" + folder + "\""
+                                   : "o banco de dados";
+    std::string subject = object;
+    subject[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(subject[0])));
+    switch (code) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return subject +
+               " está bloqueado por outro programa que o está usando: feche esse programa, ou aguarde "
+               "que ele termine, e tente de novo.";
+    case SQLITE_CORRUPT:
+        return subject + " está danificado: restaure-o de uma cópia de segurança.";
+    case SQLITE_NOTADB:
+        return (file.empty() ? subject : "O arquivo \"" + file + "\"") +
+               " não é um arquivo de banco de dados: restaure-o de uma cópia de segurança, ou tire-o da "
+               "pasta do "
+               "banco de dados se ele não é dela.";
+    case SQLITE_FULL:
+        return "Não há espaço no disco para gravar " + object + ": libere espaço e tente de novo.";
+    default:
+        return "Não foi possível ler ou gravar " + object + ": " + SystemReason(err) + ". Verifique o disco.";
+    }
+}
+
+[[noreturn]] void sqliteFail(sqlite3* db, const std::string& folder = {}, std::string_view sqlText = {},
+                             const std::string& file = {}) {
+    throw EDatabaseError(ErrorText(db, folder, sqlText, file));
+}
+
 void check(sqlite3* db, int rc) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) sqliteFail(db);
 }
@@ -121,18 +241,73 @@ TFieldType typeOfDecl(const char* decl) {
     return TFieldType::ftUnknown;
 }
 
-rtl::Variant dateValue(sqlite3_value* v) {
+std::string_view textOf(sqlite3_value* v) {
+    return {reinterpret_cast<const char*>(sqlite3_value_text(v)),
+            static_cast<size_t>(sqlite3_value_bytes(v))};
+}
+
+// A value a column of its declared type cannot hold, told naming the column and showing the value
+// (its beginning, when long).
+[[noreturn]] void unreadable(const std::string& column, sqlite3_value* v, const char* what,
+                             const char* stored) {
+    std::string shown;
+    if (sqlite3_value_type(v) == SQLITE_BLOB) {
+        shown = "dados binários";
+    } else {
+        std::string_view t = textOf(v);
+        constexpr size_t kShown = 40;
+        if (t.size() > kShown) {
+            size_t cut = kShown;
+            while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80)
+                --cut; // a whole character
+            shown = "\"" + std::string(t.substr(0, cut)) + "...\"";
+        } else {
+            shown = "\"" + std::string(t) + "\"";
+        }
+    }
+    throw EDatabaseError("Não foi possível ler o valor " + shown + " da coluna " + column + " como " + what +
+                         stored);
+}
+
+// A DATE column's value: a text as TextToDateTime reads it, a number as a date-time serial, '' as
+// NULL (Oracle keeps no empty texts). Anything else fails when the column is declared DATE (a
+// computed column keeps its text).
+rtl::Variant dateValue(sqlite3_value* v, const std::string& column, bool declared) {
     switch (sqlite3_value_type(v)) {
     case SQLITE_NULL: return {};
     case SQLITE_INTEGER:
     case SQLITE_FLOAT: return rtl::Variant::FromDateTime(sqlite3_value_double(v));
+    case SQLITE_BLOB:
+        if (declared)
+            unreadable(column, v, "data", ": a coluna guarda datas como texto AAAA-MM-DD HH:MM:SS.");
+        return rtl::Variant(std::string(textOf(v)));
     default: {
-        std::string_view s(reinterpret_cast<const char*>(sqlite3_value_text(v)), static_cast<size_t>(sqlite3_value_bytes(v)));
+        std::string_view s = textOf(v);
         rtl::TDateTime d;
         if (TextToDateTime(s, d)) return rtl::Variant::FromDateTime(d);
+        if (s.empty()) return {};
+        if (declared)
+            unreadable(column, v, "data", ": a coluna guarda datas como texto AAAA-MM-DD HH:MM:SS.");
         return rtl::Variant(std::string(s));
     }
     }
+}
+
+// A text in a column declared numeric: a number written in it (read without regard to the process
+// locale), '' as NULL; anything else fails.
+rtl::Variant numberText(sqlite3_value* v, const std::string& column) {
+    std::string_view s = textOf(v);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    if (s.empty()) return {};
+    std::string_view digits = s.front() == '+' ? s.substr(1) : s;
+    double d = 0;
+    const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), d);
+    if (!digits.empty() && r.ec == std::errc() && r.ptr == digits.data() + digits.size() && std::isfinite(d))
+        return rtl::Variant(d);
+    unreadable(column, v, "número", ".");
 }
 
 rtl::Variant plainValue(sqlite3_value* v) {
@@ -158,11 +333,13 @@ public:
         int n = sqlite3_column_count(st_);
         cols_.resize(static_cast<size_t>(n));
         fixed_.resize(static_cast<size_t>(n), true);
+        declared_.resize(static_cast<size_t>(n), false);
         for (int i = 0; i < n; ++i) {
             auto& c = cols_[static_cast<size_t>(i)];
             c.name = sqlite3_column_name(st_, i);
             const char* decl = sqlite3_column_decltype(st_, i);
             c.type = typeOfDecl(decl);
+            declared_[static_cast<size_t>(i)] = c.type != TFieldType::ftUnknown;
             if (decl && (c.type == TFieldType::ftString))
                 if (const char* p = std::strchr(decl, '(')) c.size = std::atoi(p + 1); // VARCHAR2(40) -> 40
             if (c.type == TFieldType::ftUnknown && tr_ && static_cast<size_t>(i) < tr_->columnHints.size())
@@ -185,7 +362,7 @@ public:
         } else {
             int rc = sqlite3_step(st_);
             if (rc == SQLITE_DONE) return false;
-            if (rc != SQLITE_ROW) sqliteFail(db_, folder_);
+            if (rc != SQLITE_ROW) sqliteFail(db_, folder_, sqlite3_sql(st_));
         }
         size_t n = cols_.size();
         row.resize(n);
@@ -204,7 +381,17 @@ public:
             switch (c.type) {
             case TFieldType::ftDateTime:
             case TFieldType::ftDate:
-            case TFieldType::ftTime: row[i] = dateValue(v); break;
+            case TFieldType::ftTime:
+                row[i] = dateValue(v, c.name, declared_[i]);
+                break;
+            case TFieldType::ftFloat:
+                if (declared_[i] && sqlite3_value_type(v) == SQLITE_TEXT)
+                    row[i] = numberText(v, c.name);
+                else if (declared_[i] && sqlite3_value_type(v) == SQLITE_BLOB)
+                    unreadable(c.name, v, "número", ".");
+                else
+                    row[i] = plainValue(v);
+                break;
             case TFieldType::ftString:
             case TFieldType::ftMemo:
                 if (sqlite3_value_type(v) == SQLITE_INTEGER || sqlite3_value_type(v) == SQLITE_FLOAT) {
@@ -226,6 +413,7 @@ private:
     std::shared_ptr<const oracle::Translation> tr_;
     mutable std::vector<ColumnInfo> cols_;
     std::vector<bool> fixed_;
+    std::vector<bool> declared_; // the type comes from the column's declaration
     bool pending_;
     bool hasRow_;
     std::string folder_; // named by the errors of files that cannot be opened or written
@@ -394,22 +582,55 @@ std::string DateTimeToText(rtl::TDateTime d) {
 }
 
 bool TextToDateTime(std::string_view s, rtl::TDateTime& out) {
-    int y = 0, m = 0, d = 0, hh = 0, mi = 0, ss = 0;
-    auto num = [&](size_t pos, size_t len, int& v) {
-        if (pos + len > s.size()) return false;
+    size_t at = 0;
+    auto num = [&](size_t len, int& v) {
+        if (at + len > s.size()) return false;
         v = 0;
-        for (size_t i = pos; i < pos + len; ++i) {
-            if (s[i] < '0' || s[i] > '9') return false;
-            v = v * 10 + (s[i] - '0');
+        for (size_t end = at + len; at < end; ++at) {
+            if (s[at] < '0' || s[at] > '9') return false;
+            v = v * 10 + (s[at] - '0');
         }
         return true;
     };
-    if (s.size() != 10 && s.size() != 19) return false;
-    if (!num(0, 4, y) || s[4] != '-' || !num(5, 2, m) || s[7] != '-' || !num(8, 2, d)) return false;
-    if (s.size() == 19 && (s[10] != ' ' || !num(11, 2, hh) || s[13] != ':' || !num(14, 2, mi) || s[16] != ':' || !num(17, 2, ss)))
-        return false;
+    auto take = [&](char c) {
+        if (at >= s.size() || s[at] != c) return false;
+        ++at;
+        return true;
+    };
+    int y = 0, m = 0, d = 0, hh = 0, mi = 0, ss = 0, zone = 0; // zone: minutes east of UTC
+    if (!num(4, y) || !take('-') || !num(2, m) || !take('-') || !num(2, d)) return false;
+    if (at < s.size()) {
+        if (!take(' ') && !take('T')) return false;
+        if (!num(2, hh) || !take(':') || !num(2, mi)) return false;
+        if (take(':')) {
+            if (!num(2, ss)) return false;
+            // Fractions of a second are dropped: a DATE keeps the second it falls in.
+            if (take('.')) {
+                const size_t first = at;
+                while (at < s.size() && s[at] >= '0' && s[at] <= '9')
+                    ++at;
+                if (at == first) return false;
+            }
+        }
+        // A zone, as SQLite's own date functions read it: the time is told in UTC.
+        if (take('Z') || take('z')) {
+        } else if (at < s.size() && (s[at] == '+' || s[at] == '-')) {
+            const int sign = s[at++] == '-' ? -1 : 1;
+            int zh = 0, zm = 0;
+            if (!num(2, zh) || !take(':') || !num(2, zm) || zh > 14 || zm > 59) return false;
+            zone = sign * (zh * 60 + zm);
+        }
+        if (at != s.size()) return false;
+    }
     rtl::TDateTime date, time;
     if (!rtl::TryEncodeDate(y, m, d, date) || !rtl::TryEncodeTime(hh, mi, ss, 0, time)) return false;
+    if (zone != 0) {
+        const int seconds = hh * 3600 + mi * 60 + ss - zone * 60;
+        const int days = seconds < 0 ? -1 : seconds >= 86400 ? 1 : 0;
+        const int rest = seconds - days * 86400;
+        date += days;
+        time = rtl::EncodeTime(rest / 3600, rest / 60 % 60, rest % 60, 0);
+    }
     out = date + time;
     return true;
 }
@@ -428,7 +649,7 @@ SqliteConnection::SqliteConnection(const rtl::TStringList& params, const AliasIn
     }
     try {
         sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, 5000);
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
         sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
         ExecNative("PRAGMA case_sensitive_like = ON");
@@ -471,7 +692,7 @@ SqliteConnection::SqliteConnection(const rtl::TStringList& params, const AliasIn
                 throw EDatabaseError(
                     FolderErrorText("Não foi possível abrir o arquivo do banco de dados \"" + uri + "\"",
                                     OnReadOnlyDisk(uri) ? EROFS : sqlite3_system_errno(db_)));
-            if (r != SQLITE_DONE) sqliteFail(db_, Folder());
+            if (r != SQLITE_DONE) sqliteFail(db_, Folder(), {}, uri);
             // a page cache that holds a stand-in's working set (pages are taken only as needed); one
             // statement, the (plain) schema name quoted
             st = nullptr;
@@ -479,7 +700,7 @@ SqliteConnection::SqliteConnection(const rtl::TStringList& params, const AliasIn
             check(db_, sqlite3_prepare_v2(db_, pragma.c_str(), -1, &st, nullptr));
             r = sqlite3_step(st);
             sqlite3_finalize(st);
-            if (r != SQLITE_DONE && r != SQLITE_ROW) sqliteFail(db_, Folder());
+            if (r != SQLITE_DONE && r != SQLITE_ROW) sqliteFail(db_, Folder(), {}, uri);
         }
         oracle_functions::Register(*this);
         std::vector<std::pair<std::string, ConnectionSetup>> setups;
@@ -508,10 +729,22 @@ void SqliteConnection::ExecNative(const std::string& sqlText) {
     char* err = nullptr;
     if (sqlite3_exec(db_, sqlText.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errmsg(db_);
-        if (msg == sqlite3_errmsg(db_)) msg = ErrorText(db_, Folder());
+        if (msg == sqlite3_errmsg(db_)) msg = ErrorText(db_, Folder(), sqlText);
         sqlite3_free(err);
         throw EDatabaseError(msg);
     }
+}
+
+int64_t SqliteConnection::NativeInteger(const std::string& sqlText) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sqlText.c_str(), -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    const int64_t value = rc == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+    const std::string msg =
+        rc == SQLITE_ROW || rc == SQLITE_DONE ? std::string() : ErrorText(db_, Folder(), sqlText);
+    sqlite3_finalize(st);
+    if (!msg.empty()) throw EDatabaseError(msg);
+    return value;
 }
 
 rtl::TDateTime SqliteConnection::SysDate() const {
@@ -593,7 +826,7 @@ std::unique_ptr<Cursor> SqliteConnection::Execute(const std::string& sqlText, co
             sqlite3_stmt* st = nullptr;
             const char* tail = nullptr;
             if (sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &st, &tail) != SQLITE_OK) {
-                std::string msg = ErrorText(db_, Folder());
+                std::string msg = ErrorText(db_, Folder(), text);
                 sqlite3_finalize(st);
                 throw EDatabaseError(msg);
             }
@@ -613,7 +846,7 @@ std::unique_ptr<Cursor> SqliteConnection::Execute(const std::string& sqlText, co
             if (last && tr->isQuery && yields) {
                 int rc = sqlite3_step(st);
                 if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-                    std::string msg = ErrorText(db_, Folder());
+                    std::string msg = ErrorText(db_, Folder(), text);
                     sqlite3_finalize(st);
                     throw EDatabaseError(msg);
                 }
@@ -624,7 +857,7 @@ std::unique_ptr<Cursor> SqliteConnection::Execute(const std::string& sqlText, co
             while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             }
             if (rc != SQLITE_DONE) {
-                std::string msg = ErrorText(db_, Folder());
+                std::string msg = ErrorText(db_, Folder(), text);
                 sqlite3_finalize(st);
                 throw EDatabaseError(msg);
             }

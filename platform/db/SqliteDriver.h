@@ -5,7 +5,8 @@
 // alias's folder under the schema's name (upper case), or, for "memory:<name>", the schemas
 // registered for that name with AddMemorySchemas (shared in memory by every connection of the
 // process). Dates are stored as text "YYYY-MM-DD HH:MM:SS"; columns declared DATE read back as
-// date-times, NUMBER/INTEGER/REAL as floats, BLOB/RAW as blobs, CLOB/LONG as memos.
+// date-times, NUMBER/INTEGER/REAL as floats, BLOB/RAW as blobs, CLOB/LONG as memos. A value of a
+// DATE or numeric column that is no date or number fails the fetch, naming the column.
 //
 // Per connection the driver registers the Oracle functions of the dialect, SYSDATE (system clock
 // plus the alias's offset) and USER ("USER NAME" upper-cased), makes LIKE case-sensitive and turns
@@ -51,6 +52,9 @@ public:
 
     // Plain SQLite, no dialect (set-up scripts of the stand-in).
     void ExecNative(const std::string& sql);
+    // The first column of the first row of a plain SQLite statement (a pragma) as an integer; 0
+    // without a row.
+    int64_t NativeInteger(const std::string& sql);
     sqlite3* Raw() const { return db_; }
     const AliasInfo& Alias() const { return alias_; }
     // The folder of the database files (empty for a database in memory).
@@ -118,7 +122,10 @@ std::string FolderErrorText(const std::string& what, int err);
 // The SQLITE driver object (registered by name when the engine starts).
 std::shared_ptr<Driver> MakeDriver();
 
-// Date text as stored: "YYYY-MM-DD HH:MM:SS"; parsing also takes "YYYY-MM-DD".
+// Date text as stored: "YYYY-MM-DD HH:MM:SS". Parsing also takes what other programs store in SQLite:
+// "YYYY-MM-DD" alone, 'T' between date and time, a time without seconds, fractions of a second (dropped:
+// a DATE keeps whole seconds) and a zone ("Z", "+HH:MM", "-HH:MM": the time is then told in UTC, as
+// SQLite's date functions read it).
 std::string DateTimeToText(rtl::TDateTime d);
 bool TextToDateTime(std::string_view s, rtl::TDateTime& out);
 

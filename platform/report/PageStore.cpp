@@ -29,6 +29,7 @@ void TPageStore::Clear() {
     offsets_.clear();
     images_.clear();
     byKey_.clear();
+    pending_.Clear();
     file_.reset();
     loaded_ = TPage{};
     loadedIndex_ = -1;
@@ -59,6 +60,7 @@ void TPageStore::Add(TPage&& page) {
         file_ = std::make_unique<QTemporaryFile>();
         if (!file_->open())
             throw rtl::EInOutError("Cannot create file \"" + file_->fileTemplate().toStdString() + "\"");
+        pending_.Set(file_->fileName().toStdString());
     }
     QByteArray bytes;
     {

@@ -1,5 +1,6 @@
 #include "platform/rtl/Classes.h"
 
+#include "platform/rtl/PendingFiles.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
@@ -431,6 +432,7 @@ void TStringList::SaveToFile(const std::string& name, TTextEncoding encoding) co
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) throw fail(errno);
+    const TPendingFile pending(tmp);
 
     // An existing file keeps its permissions.
     struct stat st {};

@@ -57,8 +57,9 @@ TTempTarget::TTempTarget(std::string target) : target_(std::move(target)) {
     const int fd = ::mkstemp(buf.data());
     // The folder that refused it is the linked file's.
     if (fd < 0) throw EWriteError(CauseText(errno, file_));
-    ::close(fd);
     temp_.assign(buf.data());
+    pending_.Set(temp_);
+    ::close(fd);
 }
 
 TTempTarget::~TTempTarget() {
@@ -73,6 +74,7 @@ void TTempTarget::Commit() {
     if (::chmod(temp_.c_str(), static_cast<mode_t>(mode_)) != 0) throw EWriteError(CauseText(errno, target_));
     if (::rename(temp_.c_str(), file_.c_str()) != 0) throw EWriteError(CauseText(errno, target_));
     committed_ = true;
+    pending_.Clear();
 }
 
 void WriteWholeFile(const std::string& target, const void* data, unsigned long size) {

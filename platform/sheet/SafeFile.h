@@ -4,6 +4,8 @@
 // that is a symbolic link is written through: the file it points to is replaced, in its own folder,
 // and the link stays (rtl::LinkedFile). For the files the user names; files that hold personal or
 // secret data are created exclusively and never through a link, by their own writers.
+#include "platform/rtl/PendingFiles.h"
+
 #include <string>
 
 namespace sheet {
@@ -15,7 +17,8 @@ public:
     // and the user may not write it (refused as writing it directly would be, before anything is
     // written).
     explicit TTempTarget(std::string target);
-    // Removes the temporary file unless committed.
+    // Removes the temporary file unless committed; so does a SIGTERM, SIGINT or SIGHUP that ends the
+    // process meanwhile (rtl::TPendingFile).
     ~TTempTarget();
     TTempTarget(const TTempTarget&) = delete;
     TTempTarget& operator=(const TTempTarget&) = delete;
@@ -36,6 +39,7 @@ private:
     std::string temp_;
     unsigned mode_ = 0;
     bool committed_ = false;
+    rtl::TPendingFile pending_;
 };
 
 // Writes the bytes as the file target, complete or not at all (through a TTempTarget; every write and

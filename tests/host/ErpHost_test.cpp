@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -342,6 +344,86 @@ TEST_F(ErpHost, DemoDatabaseLeftHalfMadeIsTakenAway) {
     }
     // Only what the run made is taken away.
     EXPECT_TRUE(fs::exists(folder / "outro.txt"));
+}
+
+// A demo database counts as made only once it is whole. A run ended by TERM while making it takes its
+// files away, so the next run makes it again; one killed outright leaves them, and the next run says
+// the database is incomplete instead of working on it; so does a folder that lacks one schema's file
+// (never made over the others).
+TEST_F(ErpHost, DemoDatabaseIsMadeWholeOrToldIncomplete) {
+    // A creation that takes a while, stopped once the last schema's file is there (its rows are being
+    // written).
+    auto interrupted = [&](const fs::path& folder, int sig) {
+        fs::remove_all(folder);
+        const std::string cmd = "exec env QT_QPA_PLATFORM=offscreen '" + std::string(ZP_ERP_HOST) +
+                                "' --db '" + folder.string() +
+                                "' --orders 400000 --sync-only >/dev/null 2>&1";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int waited = 0; !fs::exists(folder / "ZEPRA_RH.db") && waited < 60000; waited += 5)
+            ::usleep(5000);
+        ::kill(pid, sig);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return status;
+    };
+    auto files = [](const fs::path& folder) {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(folder, ec))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    const fs::path termed = dir / "interrompido";
+    int status = interrupted(termed, SIGTERM);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(files(termed), std::vector<std::string>{});
+    Result r = Run("--db '" + termed.string() + "' --sync-only");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("demo database created"), std::string::npos) << r.out;
+    r = Run("--db '" + termed.string() +
+            "' --from 01/01/2024 --to 31/01/2024 --action exportar --format pdf --out '" +
+            File("refeito.pdf") + "'");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+
+    const fs::path killed = dir / "morto";
+    status = interrupted(killed, SIGKILL);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const std::vector<std::string> left = files(killed);
+    ASSERT_FALSE(left.empty());
+    const std::string incomplete =
+        "erp-host: O banco de dados de demonstração da pasta \"" + killed.string() + "\" está incompleto: ";
+    const std::string advice =
+        ". Apague os arquivos .db dessa pasta para que ele seja criado de novo, ou informe "
+        "outra pasta em --db.";
+    r = Run("--db '" + killed.string() + "' --sync-only");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find(incomplete + "a sua criação foi interrompida antes do fim" + advice),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("module synchronised"), std::string::npos) << r.out;
+
+    // A whole database less its ZEPRA.db.
+    ASSERT_EQ(Run("--sync-only").status, 0);
+    const fs::path lacking = dir / "sem-zepra";
+    fs::remove_all(lacking);
+    fs::create_directories(lacking);
+    for (const auto& e : fs::directory_iterator(dir / "db"))
+        if (e.path().filename().string().rfind("ZEPRA.", 0) != 0)
+            fs::copy_file(e.path(), lacking / e.path().filename());
+    const std::vector<std::string> copied = files(lacking);
+    r = Run("--db '" + lacking.string() + "' --sync-only");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const std::string told = "erp-host: O banco de dados de demonstração da pasta \"" + lacking.string() +
+                             "\" está incompleto: falta o arquivo ZEPRA.db" + advice;
+    EXPECT_NE(r.err.find(told), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("UNIQUE"), std::string::npos) << r.err;
+    EXPECT_EQ(files(lacking), copied) << "nothing made over the other schemas";
 }
 
 // On a disk that is full, printing into a file and the preview's picture fail with the cause, leave

@@ -579,3 +579,191 @@ TEST(SqliteDriver, TextAfterTheStatementIsRefused) {
     q.Open();
     EXPECT_EQ(q.Fields(0).AsInteger(), 0);
 }
+
+namespace {
+
+// A folder of schema files written by another program (plain SQLite, no dialect), one statement
+// text per file, opened afterwards by the stand-in's driver.
+std::filesystem::path ForeignFolder(const std::string& name,
+                                    const std::vector<std::pair<std::string, std::string>>& files) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("zdb_" + name + "_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const auto& [file, sqlText] : files) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open((dir / file).c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sqlText.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    return dir;
+}
+
+} // namespace
+
+// Dates other programs store in SQLite read as the second they denote, as a DATE keeps it: fractions
+// of a second dropped (never carried into the next day), 'T' between date and time, zones told in
+// UTC. A value of a DATE or numeric column that is none is an error naming the column.
+TEST(SqliteDriver, StoredValuesReadAsWhatTheyDenoteOrFailNamingTheColumn) {
+    const struct {
+        const char* stored;
+        const char* read; // "" for NULL
+    } dates[] = {
+        {"'2024-01-31 23:59:59.999'", "2024-01-31 23:59:59"},
+        {"'2024-01-15 10:30:00.123456789'", "2024-01-15 10:30:00"},
+        {"'2024-01-15T10:30:00'", "2024-01-15 10:30:00"},
+        {"'2024-01-15T10:30'", "2024-01-15 10:30:00"},
+        {"'2024-01-15T10:30:00.5Z'", "2024-01-15 10:30:00"},
+        {"'2024-01-15 22:30:00-03:00'", "2024-01-16 01:30:00"},
+        {"'2024-01-01T00:30:00.250+01:00'", "2023-12-31 23:30:00"},
+        {"'2024-02-29'", "2024-02-29 00:00:00"},
+        {"''", ""},
+    };
+    for (const auto& c : dates) {
+        SCOPED_TRACE(c.stored);
+        const auto dir = ForeignFolder("dates", {{"D.db", std::string("CREATE TABLE ORDEM (DATA_ABATE DATE);"
+                                                                      "INSERT INTO ORDEM VALUES (") +
+                                                              c.stored + ")"}});
+        auto d = OpenSqlite("DATES", dir.string());
+        TQuery q;
+        q.SetDatabaseName("DATES_DB");
+        q.SQL().SetText("select o.data_abate from d.ordem o");
+        q.Open();
+        EXPECT_EQ(q.Fields(0).DataType(), TFieldType::ftDateTime);
+        EXPECT_EQ(q.Fields(0).IsNull() ? "" : sqlite::DateTimeToText(q.Fields(0).AsDateTime()), c.read);
+        q.Close();
+        std::filesystem::remove_all(dir);
+    }
+
+    const std::string asDate = " como data: a coluna guarda datas como texto AAAA-MM-DD HH:MM:SS.";
+    const struct {
+        const char *column, *stored;
+        std::string told;
+    } unreadable[] = {
+        {"DATA_ABATE", "'31/01/2024'", "\"31/01/2024\" da coluna DATA_ABATE" + asDate},
+        {"DATA_ABATE", "'2024-02-30 10:00:00'", "\"2024-02-30 10:00:00\" da coluna DATA_ABATE" + asDate},
+        {"DATA_ABATE", "'2024-01-15 24:00:00'", "\"2024-01-15 24:00:00\" da coluna DATA_ABATE" + asDate},
+        {"DATA_ABATE", "'2024-01-15 10:30:00.'", "\"2024-01-15 10:30:00.\" da coluna DATA_ABATE" + asDate},
+        {"DATA_ABATE", "'2024-01-15 10:30:00 BRT'",
+         "\"2024-01-15 10:30:00 BRT\" da coluna DATA_ABATE" + asDate},
+        {"DATA_ABATE", "x'00ff'", "dados binários da coluna DATA_ABATE" + asDate},
+        {"DATA_ABATE", "'abate do lote 12 da fazenda Boa Vista, em janeiro'",
+         "\"abate do lote 12 da fazenda Boa Vista, e...\" da coluna DATA_ABATE" + asDate},
+        {"VALOR", "'12,50'", "\"12,50\" da coluna VALOR como número."},
+        {"VALOR", "'doze'", "\"doze\" da coluna VALOR como número."},
+    };
+    for (const auto& c : unreadable) {
+        SCOPED_TRACE(c.stored);
+        const auto dir = ForeignFolder(
+            "unreadable", {{"D.db", std::string("CREATE TABLE ORDEM (DATA_ABATE DATE, VALOR NUMBER);"
+                                                "INSERT INTO ORDEM (") +
+                                        c.column + ") VALUES (" + c.stored + ")"}});
+        auto d = OpenSqlite("UNREADABLE", dir.string());
+        TQuery q;
+        q.SetDatabaseName("UNREADABLE_DB");
+        q.SQL().SetText("select data_abate, valor from d.ordem");
+        EXPECT_EQ(MessageOf([&] { q.Open(); }), std::string("Não foi possível ler o valor ") + c.told);
+        q.Close();
+        std::filesystem::remove_all(dir);
+    }
+
+    // An empty text in a numeric column is no value (Oracle keeps no empty texts).
+    const auto dir =
+        ForeignFolder("numbers", {{"D.db", "CREATE TABLE ORDEM (VALOR NUMBER); INSERT INTO ORDEM "
+                                           "VALUES ('')"}});
+    auto d = OpenSqlite("NUMBERS", dir.string());
+    TQuery q;
+    q.SetDatabaseName("NUMBERS_DB");
+    q.SQL().SetText("select valor from d.ordem");
+    q.Open();
+    EXPECT_TRUE(q.Fields(0).IsNull());
+    q.Close();
+    std::filesystem::remove_all(dir);
+}
+
+// SQLite's texts for a file that is locked, damaged, no database or on a full disk, and for a table
+// that does not exist, come in the user's language naming the file (the one of the statement's
+// schemas that fails alike when several are named) or the table.
+TEST(SqliteDriver, LockedDamagedForeignAndMissingAreToldNamingTheFileOrTable) {
+    namespace fs = std::filesystem;
+    const std::string table =
+        "CREATE TABLE T (X TEXT); WITH RECURSIVE N(V) AS (SELECT 1 UNION ALL SELECT V + 1 "
+        "FROM N WHERE V < 200) INSERT INTO T SELECT printf('%0500d', V) FROM N";
+    const auto dir = ForeignFolder("named", {{"A.db", table}, {"B.db", table}});
+    const std::string a = (dir / "A.db").string(), b = (dir / "B.db").string();
+    auto d = OpenSqlite("NAMED", dir.string());
+    TQuery q;
+    q.SetDatabaseName("NAMED_DB");
+    auto told = [&](const std::string& sqlText) {
+        q.Close();
+        q.SQL().SetText(sqlText);
+        return MessageOf([&] {
+            q.Open();
+            while (!q.Eof())
+                q.Next();
+        });
+    };
+
+    EXPECT_EQ(told("select * from a.nada"), "A tabela ou visão A.NADA não existe no banco de dados.");
+    EXPECT_EQ(told("select * from c.t"), "A tabela ou visão C.T não existe no banco de dados: a pasta \"" +
+                                             dir.string() + "\" não tem o arquivo C.db do esquema C.");
+
+    // Another program holds B.db locked (an exclusive transaction of its own).
+    {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(b.c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM T WHERE 0",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(
+            told("select count(*) from a.t, b.t"),
+            "O arquivo do banco de dados \"" + b +
+                "\" está bloqueado por outro programa que o está usando: feche esse programa, ou aguarde que "
+                "ele termine, e tente de novo.");
+        sqlite3_close(other);
+    }
+
+    // B.db's table pages overwritten.
+    q.Close();
+    d.reset();
+    {
+        std::fstream f(b, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4096 * 2);
+        const std::string junk(4096 * 4, '\xA5');
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    d = OpenSqlite("NAMED", dir.string());
+    const std::string damaged =
+        "O arquivo do banco de dados \"" + b + "\" está danificado: restaure-o de uma cópia de segurança.";
+    EXPECT_EQ(told("select max(x) from b.t"), damaged);
+    EXPECT_EQ(told("select count(*) from a.t join b.t on a.t.x = b.t.x"), damaged);
+
+    // B.db overwritten by a file of another kind: refused when the folder is opened.
+    q.Close();
+    d.reset();
+    std::ofstream(b, std::ios::binary | std::ios::trunc) << std::string(8192, 'x');
+    EXPECT_EQ(
+        MessageOf([&] { OpenSqlite("NAMED", dir.string()); }),
+        "O arquivo \"" + b +
+            "\" não é um arquivo de banco de dados: restaure-o de uma cópia de segurança, ou tire-o da pasta "
+            "do banco de dados se ele não é dela.");
+    fs::remove_all(dir);
+
+    // A disk that has no room left (a small tmpfs, root only).
+    fulldisk::FullDisk disk(fs::temp_directory_path() / ("zdb_full_" + std::to_string(getpid())));
+    if (!disk.Valid()) GTEST_SKIP() << "cannot mount a small file system here: " << disk.Why();
+    for (const char* file : {"A.db", "B.db"}) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((disk.Path() / file).c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db, "CREATE TABLE T (X TEXT)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    auto full = OpenSqlite("FULL", disk.Path().string());
+    ASSERT_TRUE(disk.Fill());
+    TParams big;
+    big.CreateParam(TFieldType::ftString, "x", TParamType::ptInput).SetAsString(std::string(4 << 20, 'x'));
+    EXPECT_EQ(MessageOf([&] { full->Execute("INSERT INTO B.T VALUES (:x)", &big); }),
+              "Não há espaço no disco para gravar o arquivo do banco de dados \"" +
+                  (disk.Path() / "B.db").string() + "\": libere espaço e tente de novo.");
+}

@@ -1,6 +1,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/sheet/SafeFile.h"
 #include "platform/sheet/Sheet.h"
+#include "tests/Signalled.h"
 #include "tests/platform/sheet/XlsxReader.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,26 @@ TEST_F(SheetTest, TempTargetReplacesTheFileOnlyWhenCommitted) {
     EXPECT_EQ(entries(), std::vector<std::string>{"rel.xlsx"});
     const auto perms = fs::status(target).permissions();
     EXPECT_NE(perms & fs::perms::owner_read, fs::perms::none);
+}
+
+// A run ended by TERM, INT or HUP while the file is being written (a desktop logging out, Ctrl+C)
+// leaves the file it was to replace as it was, and no temporary file beside it.
+TEST_F(SheetTest, InterruptedWriteLeavesTheTargetAndNoTemporaryFile) {
+    const std::string target = path("relatorio.xlsx");
+    std::ofstream(target) << "anterior";
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        const int status = zp_test::SignalledChild(
+            [&] {
+                static sheet::TTempTarget t(target);
+                std::ofstream(t.TempPath()) << std::string(1 << 20, 'x');
+            },
+            {sig});
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_EQ(entries(), std::vector<std::string>{"relatorio.xlsx"});
+        EXPECT_EQ(read(target), "anterior");
+    }
 }
 
 TEST_F(SheetTest, TempTargetNamesTheCauseOfAFolderThatCannotTakeTheFile) {
