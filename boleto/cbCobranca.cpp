@@ -304,7 +304,9 @@ constexpr int64_t kCicloFator = 9000;        // factors 1000 to 9999
 std::string FormatarCampo(const std::string& Texto, int Tamanho, bool AlinharEsquerda, char Preenchimento) {
     const char fill = Alfanumerico(Preenchimento) ? Preenchimento : ' ';
     std::string limpo;
-    for (char32_t c : Compor(CodePoints(rtl::Trim(rtl::AnsiUpperCase(Texto))))) {
+    std::vector<char32_t> cps = CodePoints(rtl::Trim(rtl::AnsiUpperCase(Texto)));
+    if (std::any_of(cps.begin(), cps.end(), Marca)) cps = Compor(std::move(cps));
+    for (char32_t c : cps) {
         if (Permitido(c)) {
             limpo += static_cast<char>(c);
         } else {

@@ -64,7 +64,8 @@ std::string NomeCampo(const cnab::TCampo& c) {
 
 [[noreturn]] void NaoCabe(const cnab::TCampo& c, const cnab::TContexto& ctx, const std::string& valor) {
     Recusar(c, ctx, valor,
-            "não cabe no campo de " + std::to_string(c.Tamanho) + (c.Tamanho == 1 ? " posição" : " posições"));
+            "não cabe no campo de " + std::to_string(c.Tamanho) +
+                (c.Tamanho == 1 ? " posição" : " posições"));
 }
 
 // The characters the ERP types inside a number (a CPF "123.456.789-01", a postal code "13000-000"): left
@@ -276,14 +277,30 @@ void AnexarIdentificacao(std::string& r, const cnab::TCampo& c, const cnab::TCon
                          const std::string& v) {
     const bool esquerda = c.Tipo == cnab::TTipoCampo::Identificacao;
     const char fill = esquerda ? ' ' : '0';
+    const auto largura = static_cast<std::size_t>(c.Tamanho);
+    if (rtl::IsAscii(v)) {
+        // Trimmed, then without what the field shows as blanks at its end, character by character.
+        const auto& mapa = MapaAscii().Caractere;
+        const auto* in = reinterpret_cast<const unsigned char*>(v.data());
+        std::size_t b = 0, e = v.size();
+        while (b < e && in[b] <= ' ')
+            ++b;
+        while (e > b && (in[e - 1] <= ' ' || mapa[in[e - 1]] == ' '))
+            --e;
+        if (e - b > largura) NaoCabe(c, ctx, v);
+        if (!esquerda) r.append(largura - (e - b), fill);
+        for (std::size_t i = b; i < e; ++i)
+            r += mapa[in[i]];
+        if (esquerda) r.append(largura - (e - b), fill);
+        return;
+    }
     // The text as the field would show it, at its own length, without the blanks after it.
     std::string t = FormatarCampo(v, static_cast<int>(rtl::Utf8Length(v)), true, ' ');
     t.erase(t.find_last_not_of(' ') + 1);
-    if (t.size() > static_cast<std::size_t>(c.Tamanho)) NaoCabe(c, ctx, v);
-    const std::size_t f = static_cast<std::size_t>(c.Tamanho) - t.size();
-    if (!esquerda) r.append(f, fill);
+    if (t.size() > largura) NaoCabe(c, ctx, v);
+    if (!esquerda) r.append(largura - t.size(), fill);
     r += t;
-    if (esquerda) r.append(f, fill);
+    if (esquerda) r.append(largura - t.size(), fill);
 }
 
 // The field's value. A conversion error of the code that computes it (a check digit over a text that is no
@@ -566,7 +583,8 @@ void NaPosicao(int NumeroLinha, int Posicao, const std::function<void()>& Ler) {
     }
 }
 
-int LerNumeroNa(const std::string& Linha, int NumeroLinha, int Posicao, int Tamanho, const std::string& Nome) {
+int LerNumeroNa(const std::string& Linha, int NumeroLinha, int Posicao, int Tamanho,
+                const std::string& Nome) {
     int lido = 0;
     NaPosicao(NumeroLinha, Posicao, [&] { lido = LerNumero(Linha, Posicao, Tamanho, Nome); });
     return lido;
