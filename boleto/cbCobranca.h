@@ -228,7 +228,9 @@ private:
     std::string v_;
 };
 using TEstado = TTextoCurto<2>; // state code
-using TCEP = TTextoCurto<8>;    // postal code
+// Postal code, whole as the ERP holds it ("13000-000", "13.000-000"): cut to its 8 digits here it would
+// lose its last digit before anything reads it.
+using TCEP = TTextoCurto<static_cast<std::size_t>(-1)>;
 
 class TcbTitulo;
 class TcbCobranca;
@@ -661,8 +663,9 @@ bool LerRetorno(const std::string& Codigo, TcbCobranca& ACobranca, rtl::TStringL
 // Field formatting and check digits. A non-digit in the input of a digit routine raises rtl::EConvertError
 // "'%s' is not a valid integer value" with that character.
 
-// Upper-cases and trims Texto, folds accented capitals to ASCII and blanks other characters outside the
-// field's character set, then cuts or pads it to exactly Tamanho characters: left-aligned keeps the leftmost
+// Composes each letter with the accents typed after it (the decomposed form some systems store), upper-cases
+// and trims Texto, folds accented capitals to ASCII and blanks other characters outside the field's
+// character set, then cuts or pads it to exactly Tamanho characters: left-aligned keeps the leftmost
 // characters, right-aligned the rightmost. A fill that is not a digit or ASCII letter becomes a blank.
 std::string FormatarCampo(const std::string& Texto, int Tamanho, bool AlinharEsquerda, char Preenchimento);
 // A numeric bar-code field that does not fit its width: cutting it would drop more than leading zeros.

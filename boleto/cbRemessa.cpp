@@ -4,6 +4,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -41,9 +42,36 @@ const std::string& Texto(const cnab::TValorCampo& v) {
     throw rtl::Exception("Campo de texto com valor de outro tipo");
 }
 
-[[noreturn]] void NaoCabe(const cnab::TCampo& c, const std::string& conteudo) {
-    throw rtl::Exception(rtl::Format("Campo na posição %d com o conteúdo \"%s\" não cabe em %d posições",
-                                     {c.Posicao, conteudo, c.Tamanho}));
+// Refuses a field: Descricao, the field's position and " em remessa", and for a field of a title
+// " - Nosso número: <n> / Seu número: <n>" naming it.
+[[noreturn]] void RecusarCampo(const cnab::TCampo& c, const cnab::TContexto& ctx,
+                               const std::string& Descricao) {
+    std::string m = Descricao + " (posição " + std::to_string(c.Posicao) + ") em remessa";
+    if (!c.DoArquivo)
+        m += " - Nosso número: " + ctx.Titulo.NossoNumero + " / Seu número: " + ctx.Titulo.SeuNumero;
+    throw rtl::Exception(m);
+}
+
+std::string NomeCampo(const cnab::TCampo& c) {
+    return c.Nome.empty() ? std::string("Campo") : c.Nome;
+}
+
+// Refuses the field's value: "<field> "<value>" <what is wrong>".
+[[noreturn]] void Recusar(const cnab::TCampo& c, const cnab::TContexto& ctx, const std::string& valor,
+                          const std::string& problema) {
+    RecusarCampo(c, ctx, NomeCampo(c) + " \"" + valor + "\" " + problema);
+}
+
+[[noreturn]] void NaoCabe(const cnab::TCampo& c, const cnab::TContexto& ctx, const std::string& valor) {
+    Recusar(c, ctx, valor,
+            "não cabe no campo de " + std::to_string(c.Tamanho) +
+                (c.Tamanho == 1 ? " posição" : " posições"));
+}
+
+// The characters the ERP types inside a number (a CPF "123.456.789-01", a postal code "13000-000"): left
+// out of a numeric field.
+bool Pontuacao(char ch) {
+    return ch == '.' || ch == '-' || ch == '/' || ch == ' ';
 }
 
 // What FormatarCampo makes of each ASCII character inside a text (upper-cased, or a blank when outside the
@@ -101,6 +129,16 @@ void AnexarCampo(std::string& r, const std::string& texto, int tamanho, bool esq
     }
 }
 
+// The largest number of Digitos digits (beyond 19 digits, any 64-bit number).
+uint64_t MaiorCabe(int Digitos) {
+    uint64_t m = 1;
+    for (int i = 0; i < Digitos; ++i) {
+        if (m > UINT64_MAX / 10) return UINT64_MAX;
+        m *= 10;
+    }
+    return m - 1;
+}
+
 // The digits of v, at least largura of them ("0"-filled on the left).
 void AnexarDigitos(std::string& r, uint64_t v, int largura) {
     char buf[24];
@@ -116,14 +154,19 @@ void AnexarDigitos(std::string& r, uint64_t v, int largura) {
 }
 
 // The amount in whole cents, rounded half away from zero, by integer arithmetic on the raw value.
-void AnexarValor(std::string& r, const cnab::TCampo& c, rtl::Currency valor) {
+void AnexarValor(std::string& r, const cnab::TCampo& c, const cnab::TContexto& ctx, rtl::Currency valor) {
     const bool negativo = valor.Raw < 0;
     const uint64_t mag = negativo ? 0 - static_cast<uint64_t>(valor.Raw) : static_cast<uint64_t>(valor.Raw);
     const uint64_t centavos = mag / 100 + (mag % 100 >= 50 ? 1 : 0);
-    std::string digitos;
-    AnexarDigitos(digitos, centavos, 0);
-    if (negativo) NaoCabe(c, "-" + digitos);
-    if (static_cast<int>(digitos.size()) > c.Tamanho) NaoCabe(c, digitos);
+    if (negativo || centavos > MaiorCabe(c.Tamanho)) {
+        // Shown as money, with the decimal comma: "-1234,56".
+        std::string v = negativo ? "-" : "";
+        AnexarDigitos(v, centavos / 100, 1);
+        v += ',';
+        AnexarDigitos(v, centavos % 100, 2);
+        if (negativo) Recusar(c, ctx, v, "é negativo");
+        NaoCabe(c, ctx, v);
+    }
     AnexarDigitos(r, centavos, c.Tamanho);
 }
 
@@ -136,11 +179,23 @@ TPadraoData Padrao(const std::string& f) {
     return TPadraoData::Outro;
 }
 
-// FormatDateTime(c.Texto, d), with the three patterns of the files done directly.
-void AnexarData(std::string& r, const cnab::TCampo& c, rtl::TDateTime d) {
+// FormatDateTime(c.Texto, d), with the three patterns of the files done directly. A value that is no date
+// of the calendar (years 1 to 9999) is refused; so is, in a two-digit year, a date outside the years that
+// read back as themselves (70 to 99 are read as 19xx, 00 to 69 as 20xx).
+void AnexarData(std::string& r, const cnab::TCampo& c, const cnab::TContexto& ctx, rtl::TDateTime d) {
+    const bool calendario = std::isfinite(d) && std::fabs(d) <= 1e7;
+    const rtl::TDateParts dp = calendario ? rtl::DecodeDate(d) : rtl::TDateParts{};
+    if (dp.Year < 1 || dp.Year > 9999) {
+        // The serial as a plain number ("-700000"), an exponent only where it would be very long.
+        char buf[64];
+        const auto fim = std::isfinite(d) && std::fabs(d) < 1e15
+                             ? std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed).ptr
+                             : std::to_chars(buf, buf + sizeof buf, d).ptr;
+        Recusar(c, ctx, std::string(buf, fim), "não é uma data do calendário");
+    }
     const TPadraoData p = Padrao(c.Texto);
-    if (p == TPadraoData::Outro || !std::isfinite(d) || std::fabs(d) > 1e7) {
-        r += rtl::FormatDateTime(c.Texto, d); // raises for a date outside the calendar
+    if (p == TPadraoData::Outro) {
+        r += rtl::FormatDateTime(c.Texto, d);
         return;
     }
     if (p == TPadraoData::HHMMSS) {
@@ -150,7 +205,15 @@ void AnexarData(std::string& r, const cnab::TCampo& c, rtl::TDateTime d) {
         AnexarDigitos(r, static_cast<uint64_t>(t.Sec), 2);
         return;
     }
-    const rtl::TDateParts dp = rtl::DecodeDate(d);
+    if (p == TPadraoData::DDMMAA && (dp.Year < 1970 || dp.Year > 2069)) {
+        std::string v;
+        AnexarDigitos(v, static_cast<uint64_t>(dp.Day), 2);
+        v += '/';
+        AnexarDigitos(v, static_cast<uint64_t>(dp.Month), 2);
+        v += '/';
+        AnexarDigitos(v, static_cast<uint64_t>(dp.Year), 4);
+        Recusar(c, ctx, v, "está fora dos anos 1970 a 2069, os que o campo de ano com dois dígitos comporta");
+    }
     AnexarDigitos(r, static_cast<uint64_t>(dp.Day), 2);
     AnexarDigitos(r, static_cast<uint64_t>(dp.Month), 2);
     if (p == TPadraoData::DDMMAA)
@@ -164,13 +227,91 @@ bool NaoInformada(rtl::TDateTime d) {
     return d > -1 && d < 1;
 }
 
-void AnexarNumero(std::string& r, const cnab::TCampo& c, const std::string& v) {
+// A number the writer makes (a count, a sequence, the file number): digits only, never cut.
+void AnexarNumero(std::string& r, const cnab::TCampo& c, const cnab::TContexto& ctx, const std::string& v) {
     bool digitos = !v.empty();
     for (char ch : v)
         if (ch < '0' || ch > '9') digitos = false;
-    if (!digitos || static_cast<int>(v.size()) > c.Tamanho) NaoCabe(c, v);
+    if (!digitos) Recusar(c, ctx, v, "não é um número sem sinal");
+    if (static_cast<int>(v.size()) > c.Tamanho) NaoCabe(c, ctx, v);
     r.append(static_cast<std::size_t>(c.Tamanho) - v.size(), '0');
     r += v;
+}
+
+// A number of the ERP's data (N, A0): its digits, the punctuation typed inside it left out, "0"-filled
+// on the left (N) or on the right (A0). Never cut: a value with any other character is refused, and so is
+// one whose digits do not fit (in N, once its leading zeros are dropped).
+void AnexarDigitosCampo(std::string& r, const cnab::TCampo& c, const cnab::TContexto& ctx,
+                        const std::string& v) {
+    const std::size_t antes = r.size();
+    for (char ch : v) {
+        if (ch >= '0' && ch <= '9')
+            r += ch;
+        else if (!Pontuacao(ch)) {
+            r.resize(antes);
+            Recusar(c, ctx, v, "tem caracteres que não são dígitos");
+        }
+    }
+    const auto largura = static_cast<std::size_t>(c.Tamanho);
+    std::size_t n = r.size() - antes;
+    if (c.Tipo == cnab::TTipoCampo::N) {
+        std::size_t zeros = 0;
+        while (n - zeros > largura && r[antes + zeros] == '0')
+            ++zeros;
+        r.erase(antes, zeros);
+        n -= zeros;
+    }
+    if (n > largura) {
+        r.resize(antes);
+        NaoCabe(c, ctx, v);
+    }
+    if (c.Tipo == cnab::TTipoCampo::N)
+        r.insert(antes, largura - n, '0');
+    else
+        r.append(largura - n, '0');
+}
+
+// A text that identifies the title (its document number, the payee's own number, an account digit): as a
+// text field, but never cut.
+void AnexarIdentificacao(std::string& r, const cnab::TCampo& c, const cnab::TContexto& ctx,
+                         const std::string& v) {
+    const bool esquerda = c.Tipo == cnab::TTipoCampo::Identificacao;
+    const char fill = esquerda ? ' ' : '0';
+    const auto largura = static_cast<std::size_t>(c.Tamanho);
+    if (rtl::IsAscii(v)) {
+        // Trimmed, then without what the field shows as blanks at its end, character by character.
+        const auto& mapa = MapaAscii().Caractere;
+        const auto* in = reinterpret_cast<const unsigned char*>(v.data());
+        std::size_t b = 0, e = v.size();
+        while (b < e && in[b] <= ' ')
+            ++b;
+        while (e > b && (in[e - 1] <= ' ' || mapa[in[e - 1]] == ' '))
+            --e;
+        if (e - b > largura) NaoCabe(c, ctx, v);
+        if (!esquerda) r.append(largura - (e - b), fill);
+        for (std::size_t i = b; i < e; ++i)
+            r += mapa[in[i]];
+        if (esquerda) r.append(largura - (e - b), fill);
+        return;
+    }
+    // The text as the field would show it, at its own length, without the blanks after it.
+    std::string t = FormatarCampo(v, static_cast<int>(rtl::Utf8Length(v)), true, ' ');
+    t.erase(t.find_last_not_of(' ') + 1);
+    if (t.size() > largura) NaoCabe(c, ctx, v);
+    if (!esquerda) r.append(largura - t.size(), fill);
+    r += t;
+    if (esquerda) r.append(largura - t.size(), fill);
+}
+
+// The field's value. A conversion error of the code that computes it (a check digit over a text that is no
+// number) is refused in the writer's words, naming the field and the title.
+cnab::TValorCampo Obter(const cnab::TCampo& c, const cnab::TContexto& ctx) {
+    try {
+        return c.Obter(ctx);
+    } catch (const rtl::EConvertError&) {
+        RecusarCampo(c, ctx,
+                     NomeCampo(c) + " não pode ser calculado: os dados de que é feito não são números");
+    }
 }
 
 // Appends the field to r; raises when the value does not fit.
@@ -182,29 +323,36 @@ void Formatar(const cnab::TCampo& c, const cnab::TContexto& ctx, std::string& r)
         r += c.Texto;
         return; // its width is its own
     case TTipoCampo::N:
-    case TTipoCampo::A:
     case TTipoCampo::A0:
-    case TTipoCampo::Ab: {
-        const bool esquerda = c.Tipo == TTipoCampo::A || c.Tipo == TTipoCampo::A0;
-        const char fill = c.Tipo == TTipoCampo::N || c.Tipo == TTipoCampo::A0 ? '0' : ' ';
         if (c.Obter)
-            AnexarCampo(r, Texto(c.Obter(ctx)), c.Tamanho, esquerda, fill);
+            AnexarDigitosCampo(r, c, ctx, Texto(Obter(c, ctx)));
         else
-            r.append(static_cast<std::size_t>(c.Tamanho), fill);
+            r.append(static_cast<std::size_t>(c.Tamanho), '0');
+        return;
+    case TTipoCampo::A:
+    case TTipoCampo::Ab: {
+        if (c.Obter)
+            AnexarCampo(r, Texto(Obter(c, ctx)), c.Tamanho, c.Tipo == TTipoCampo::A, ' ');
+        else
+            r.append(static_cast<std::size_t>(c.Tamanho), ' ');
         break;
     }
+    case TTipoCampo::Identificacao:
+    case TTipoCampo::IdentificacaoN:
+        AnexarIdentificacao(r, c, ctx, Texto(Obter(c, ctx)));
+        return;
     case TTipoCampo::Numero:
-        AnexarNumero(r, c, Texto(c.Obter(ctx)));
+        AnexarNumero(r, c, ctx, Texto(Obter(c, ctx)));
         return;
     case TTipoCampo::Valor: {
-        const auto v = c.Obter(ctx);
+        const auto v = Obter(c, ctx);
         const auto* valor = std::get_if<rtl::Currency>(&v);
         if (!valor) throw rtl::Exception("Campo de valor com valor de outro tipo");
-        AnexarValor(r, c, *valor);
+        AnexarValor(r, c, ctx, *valor);
         return;
     }
     case TTipoCampo::Data: {
-        const auto v = c.Obter(ctx);
+        const auto v = Obter(c, ctx);
         const auto* data = std::get_if<rtl::TDateTime>(&v);
         if (!data) throw rtl::Exception("Campo de data com valor de outro tipo");
         if (c.Ausente != cnab::TDataAusente::Hora && NaoInformada(*data)) {
@@ -217,7 +365,7 @@ void Formatar(const cnab::TCampo& c, const cnab::TContexto& ctx, std::string& r)
             r.append(static_cast<std::size_t>(c.Tamanho), '0');
             break;
         }
-        AnexarData(r, c, *data);
+        AnexarData(r, c, ctx, *data);
         break;
     }
     }
@@ -227,7 +375,7 @@ void Formatar(const cnab::TCampo& c, const cnab::TContexto& ctx, std::string& r)
         rtl::Utf8Length(v) != static_cast<std::size_t>(c.Tamanho)) {
         const std::string conteudo(v);
         r.resize(antes);
-        NaoCabe(c, conteudo);
+        NaoCabe(c, ctx, conteudo);
     }
 }
 
@@ -321,6 +469,16 @@ TCampo Zeros(int Posicao, int Tamanho) {
 TCampo Campo(int Posicao, int Tamanho, TTipoCampo Tipo, TObterCampo Obter) {
     return TCampo{Posicao, Tamanho, Tipo, {}, std::move(Obter)};
 }
+TCampo Campo(int Posicao, int Tamanho, TTipoCampo Tipo, const std::string& Nome, TObterCampo Obter) {
+    TCampo c{Posicao, Tamanho, Tipo, {}, std::move(Obter)};
+    c.Nome = Nome;
+    return c;
+}
+TCampo CampoArquivo(int Posicao, int Tamanho, TTipoCampo Tipo, const std::string& Nome, TObterCampo Obter) {
+    TCampo c = Campo(Posicao, Tamanho, Tipo, Nome, std::move(Obter));
+    c.DoArquivo = true;
+    return c;
+}
 
 namespace {
 
@@ -329,6 +487,7 @@ TCampo CampoData(int Posicao, const std::string& Formato, TDataAusente Ausente, 
     TCampo c{Posicao, static_cast<int>(Formato.size()), TTipoCampo::Data, Formato, std::move(Obter)};
     c.Ausente = Ausente;
     c.Nome = Nome;
+    c.DoArquivo = Ausente == TDataAusente::RecusarArquivo || Ausente == TDataAusente::Hora;
     return c;
 }
 
@@ -338,13 +497,16 @@ TCampo Data(int Posicao, const std::string& Formato, const std::string& Nome, TO
     return CampoData(Posicao, Formato, TDataAusente::Recusar, Nome, std::move(Obter));
 }
 TCampo DataArquivo(int Posicao, const std::string& Formato, TObterCampo Obter) {
-    return CampoData(Posicao, Formato, TDataAusente::RecusarArquivo, {}, std::move(Obter));
+    return CampoData(Posicao, Formato, TDataAusente::RecusarArquivo, "Data do arquivo", std::move(Obter));
+}
+TCampo DataOpcional(int Posicao, const std::string& Formato, const std::string& Nome, TObterCampo Obter) {
+    return CampoData(Posicao, Formato, TDataAusente::Zeros, Nome, std::move(Obter));
 }
 TCampo DataOpcional(int Posicao, const std::string& Formato, TObterCampo Obter) {
-    return CampoData(Posicao, Formato, TDataAusente::Zeros, {}, std::move(Obter));
+    return DataOpcional(Posicao, Formato, {}, std::move(Obter));
 }
 TCampo Hora(int Posicao, TObterCampo Obter) {
-    return CampoData(Posicao, "hhmmss", TDataAusente::Hora, {}, std::move(Obter));
+    return CampoData(Posicao, "hhmmss", TDataAusente::Hora, "Hora do arquivo", std::move(Obter));
 }
 
 void MontarRegistro(const TLayout& Layout, const TContexto& AContexto, std::string& Registro) {
@@ -421,7 +583,8 @@ void NaPosicao(int NumeroLinha, int Posicao, const std::function<void()>& Ler) {
     }
 }
 
-int LerNumeroNa(const std::string& Linha, int NumeroLinha, int Posicao, int Tamanho, const std::string& Nome) {
+int LerNumeroNa(const std::string& Linha, int NumeroLinha, int Posicao, int Tamanho,
+                const std::string& Nome) {
     int lido = 0;
     NaPosicao(NumeroLinha, Posicao, [&] { lido = LerNumero(Linha, Posicao, Tamanho, Nome); });
     return lido;
@@ -575,6 +738,13 @@ std::unique_ptr<TcbTitulo> NovoTitulo() {
         }
     }
     return std::make_unique<TcbTitulo>();
+}
+
+std::string SemPontuacao(const std::string& Texto) {
+    std::string r;
+    for (char ch : Texto)
+        if (!Pontuacao(ch)) r += ch;
+    return r;
 }
 
 std::string EnderecoSacado(const TcbTitulo& ATitulo) {

@@ -39,6 +39,28 @@ TEST(FormatarCampo, CutsPadsAndCleans) {
             << c.texto << " / " << c.tamanho;
 }
 
+// A text typed with its accents apart (a letter, then combining marks) is formatted as its composed form.
+TEST(FormatarCampo, DecomposedTextAsComposed) {
+    const std::pair<const char*, const char*> pares[] = {
+        {"Jose\u0301 Conceic\u0327a\u0303o", "José Conceição"},
+        {"JOSE\u0301", "JOSÉ"},
+        {"u\u0308e\u0300i\u0302n\u0303", "üèîñ"},
+        {"A\u030A", "Å"},             // composed, then a letter the field folds to a blank
+        {"n\u0301", "ń"},             // composed outside Latin-1: one blank
+        {"a\u0323\u0302", "ậ"},       // two marks, composed in turn
+        {"a\u0302\u0323", "ậ"},       // the same marks typed in the other order
+        {"q\u0301x", "q\u0301x"},     // no such letter: the mark stays a blank of its own
+        {"c\u0327\u0327", "ç\u0327"}, // a second cedilla is blocked by the first
+        {"\u0301a", "\u0301a"},       // a mark with no letter before it
+    };
+    for (const auto& [decomposto, composto] : pares)
+        for (const bool esquerda : {true, false})
+            EXPECT_EQ(FormatarCampo(decomposto, 16, esquerda, ' '),
+                      FormatarCampo(composto, 16, esquerda, ' '))
+                << decomposto;
+    EXPECT_EQ(FormatarCampo("Jose\u0301 Conceic\u0327a\u0303o", 14, true, ' '), "JOSE CONCEICAO");
+}
+
 TEST(TextHelpers, RemoverZerosEsquerdaAndMasks) {
     const std::pair<const char*, const char*> zeros[] = {
         {"000120", "120"}, {"0000", ""}, {"00-5", "-5"}, {"  0 7a", "7a"}, {"", ""}, {"abc", ""}, {"9", "9"}};

@@ -58,9 +58,9 @@ TEST(Modelo, BankCodeAndDigit) {
 TEST(Modelo, ShortTexts) {
     TcbEndereco e;
     e.Estado = "SPX";
-    e.CEP = "012345678";
+    e.CEP = "13.000-000"; // whole, as the ERP holds it: the writers take out its punctuation
     EXPECT_EQ(e.Estado.str(), "SP");
-    EXPECT_EQ(e.CEP.str(), "01234567");
+    EXPECT_EQ(e.CEP.str(), "13.000-000");
     e.Estado = "ÉÃÕ"; // counted in characters, never a broken UTF-8 sequence
     EXPECT_EQ(e.Estado.str(), "ÉÃ");
 }

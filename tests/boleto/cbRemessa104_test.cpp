@@ -23,10 +23,16 @@ protected:
         cobranca.NumeroArquivo = 42;
         cobranca.LayoutArquivo = laCNAB240;
     }
+    // A title of bank 104 for the collection's layout: the 400 one has a nosso número of 10 digits and a
+    // wallet of 2.
     std::unique_ptr<TcbTitulo> Titulo() {
         auto t = remessa_teste::Titulo("104");
         t->Cedente.CodigoCedente = "654321";
         t->NossoNumero = "14000000012";
+        if (cobranca.LayoutArquivo == laCNAB400) {
+            t->NossoNumero = "1400000001";
+            t->Carteira = "14";
+        }
         return t;
     }
     // The records of one title changed by Mudar.
@@ -200,15 +206,16 @@ TEST_F(Arquivo104, Cnab240DiasQueNaoCabemRecusados) {
         double Protesto, Baixa;
         std::string Erro;
     };
+    const std::string titulo = " em remessa - Nosso número: 14000000012 / Seu número: abc123";
     const std::vector<Caso> casos{
-        {venc + 100, 0, "Campo na posição 222 com o conteúdo \"100\" não cabe em 2 posições"},
-        {venc + 150, 0, "Campo na posição 222 com o conteúdo \"150\" não cabe em 2 posições"},
-        {0, venc + 1000, "Campo na posição 225 com o conteúdo \"1000\" não cabe em 3 posições"},
-        {0, 1e300, "Campo na posição 225 com o conteúdo \"1e+300\" não cabe em 3 posições"},
+        {venc + 100, 0, "Prazo de protesto \"100\" não cabe no campo de 2 posições (posição 222)" + titulo},
+        {venc + 150, 0, "Prazo de protesto \"150\" não cabe no campo de 2 posições (posição 222)" + titulo},
+        {0, venc + 1000, "Prazo de baixa \"1000\" não cabe no campo de 3 posições (posição 225)" + titulo},
+        {0, 1e300, "Prazo de baixa \"1e+300\" não é um número sem sinal (posição 225)" + titulo},
         {0, std::numeric_limits<double>::infinity(),
-         "Campo na posição 225 com o conteúdo \"inf\" não cabe em 3 posições"},
+         "Prazo de baixa \"inf\" não é um número sem sinal (posição 225)" + titulo},
         {std::numeric_limits<double>::quiet_NaN(), 0,
-         "Campo na posição 222 com o conteúdo \"nan\" não cabe em 2 posições"},
+         "Prazo de protesto \"nan\" não é um número sem sinal (posição 222)" + titulo},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.Erro);
@@ -227,6 +234,7 @@ TEST_F(Arquivo104, Cnab240DiasQueNaoCabemRecusados) {
 // interest and discount dates the layout may leave out are zeros.
 TEST_F(Arquivo104, DatasNaoInformadas) {
     const std::string titulo = " - Nosso número: 14000000012 / Seu número: abc123";
+    const std::string titulo400 = " - Nosso número: 1400000001 / Seu número: abc123";
     struct Caso {
         TLayoutArquivo Layout;
         std::function<void(TcbTitulo&)> Mudar;
@@ -240,9 +248,9 @@ TEST_F(Arquivo104, DatasNaoInformadas) {
         {laCNAB240, [](TcbTitulo& t) { t.DataDocumento = 0.25; },
          "Data de emissão não informada em remessa" + titulo},
         {laCNAB400, [](TcbTitulo& t) { t.DataVencimento = 0.5; },
-         "Data de vencimento não informada em remessa" + titulo},
+         "Data de vencimento não informada em remessa" + titulo400},
         {laCNAB400, [](TcbTitulo& t) { t.DataDocumento = 0; },
-         "Data de emissão não informada em remessa" + titulo},
+         "Data de emissão não informada em remessa" + titulo400},
         {laCNAB240, [](TcbTitulo& t) { t.DataMoraJuros = 0.5; }, "", 118, "1" + std::string(8, '0')},
         {laCNAB240,
          [](TcbTitulo& t) {
@@ -421,7 +429,7 @@ TEST(Retorno104, Cnab240CabecalhosRecusados) {
 
 TEST_F(Arquivo104, Cnab400Remessa) {
     cobranca.LayoutArquivo = laCNAB400;
-    cobranca.NumeroArquivo = 123456;
+    cobranca.NumeroArquivo = 12345;
     const auto r = Um([](TcbTitulo& t) {
         t.NossoNumero = "1234567890";
         t.Carteira = "14";
@@ -435,7 +443,7 @@ TEST_F(Arquivo104, Cnab400Remessa) {
         EXPECT_EQ(l.size(), 400u);
     EXPECT_EQ(At(r[0], 1, 46), "01REMESSA01COBRANCA       1234000000567890    ");
     EXPECT_EQ(At(r[0], 77, 24), "104C ECON FEDERAL 200626");
-    EXPECT_EQ(At(r[0], 390, 11), "23456000001");
+    EXPECT_EQ(At(r[0], 390, 11), "12345000001");
 
     const std::string& d = r[1];
     auto t = Titulo();
@@ -467,7 +475,7 @@ TEST_F(Arquivo104, Cnab400RecusaTituloDeOutroBancoOuQueNaoSejaRegistro) {
         cobranca.Titulos.Add(*Titulo());
         cobranca.Titulos[1].TipoOcorrencia = o;
         EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }),
-                  "Ocorrência inválida em remessa - Nosso número: 14000000012 / Seu número: abc123");
+                  "Ocorrência inválida em remessa - Nosso número: 1400000001 / Seu número: abc123");
         EXPECT_FALSE(std::filesystem::exists(cobranca.NomeArquivo));
     }
 }
@@ -791,4 +799,158 @@ TEST_F(Arquivo104, NumerosDoRetornoSoComDigitos) {
     EXPECT_EQ(cobranca.NumeroArquivo, 56);
     EXPECT_EQ(cobranca.Titulos[0].TipoOcorrencia, toRetornoLiquidado);
     EXPECT_EQ(cobranca.Titulos[0].MotivoRejeicaoComando, " 21");
+}
+
+// The ERP's values in both layouts: identity numbers never cut, punctuation inside numbers left out,
+// letters refused in the writer's words, dates only in a century they read back in, the file number never
+// wrapped. Every refusal names the field, the value and the title (the file's fields no title), and
+// leaves no file.
+TEST_F(Arquivo104, CamposComoOErpOsGuarda) {
+    auto de = [](std::string nome) {
+        return " em remessa - Nosso número: " + nome + " / Seu número: abc123";
+    };
+    const std::string t240 = de("14000000012"), t400 = de("1400000001");
+    struct Caso {
+        TLayoutArquivo Layout;
+        std::function<void(TcbTitulo&)> Mudar;
+        int Registro; // index of the record
+        int Posicao;
+        std::string Esperado; // the field as written, or "!" and the refusal
+    };
+    const std::vector<Caso> casos{
+        // 240
+        {laCNAB240, [](TcbTitulo& t) { t.NossoNumero = "140000000123"; }, 2, 47,
+         "!Nosso número \"140000000123\" não cabe no campo de 11 posições (posição 47) em remessa - Nosso "
+         "número: 140000000123 / Seu número: abc123"},
+        {laCNAB240, [](TcbTitulo& t) { t.Cedente.ContaBancaria.CodigoAgencia = "123456"; }, 0, 53,
+         "!Agência \"123456\" não cabe no campo de 5 posições (posição 53)" + t240},
+        {laCNAB240, [](TcbTitulo& t) { t.Cedente.ContaBancaria.CodigoAgencia = "12B4"; }, 0, 53,
+         "!Agência \"12B4\" tem caracteres que não são dígitos (posição 53)" + t240},
+        {laCNAB240, [](TcbTitulo& t) { t.Cedente.ContaBancaria.NumeroConta = "5678-9"; }, 0, 59,
+         "000000056789"},
+        {laCNAB240, [](TcbTitulo& t) { t.Cedente.ContaBancaria.DigitoConta = "X"; }, 0, 71,
+         "!Dígito da conta \"X\" tem caracteres que não são dígitos (posição 71)" + t240},
+        {laCNAB240, [](TcbTitulo& t) { t.Cedente.ContaBancaria.DigitoAgencia = "12"; }, 0, 58,
+         "!Dígito da agência \"12\" não cabe no campo de 1 posição (posição 58)" + t240},
+        {laCNAB240, [](TcbTitulo& t) { t.Cedente.CodigoCedente = "12345678901234567"; }, 0, 33,
+         "!Código do cedente \"12345678901234567\" não cabe no campo de 16 posições (posição 33)" + t240},
+        {laCNAB240, [](TcbTitulo& t) { t.SeuNumero = "NF-123456789"; }, 2, 63,
+         "!Seu número \"NF-123456789\" não cabe no campo de 11 posições (posição 63) em remessa - Nosso "
+         "número: "
+         "14000000012 / Seu número: NF-123456789"},
+        {laCNAB240, [](TcbTitulo& t) { t.Cedente.NumeroCPFCGC = "12.345.678/0001-99"; }, 1, 19,
+         "012345678000199"},
+        {laCNAB240, [](TcbTitulo& t) { t.Sacado.NumeroCPFCGC = "123.456.789-01"; }, 3, 19, "000012345678901"},
+        {laCNAB240, [](TcbTitulo& t) { t.Sacado.Endereco.CEP = "13000-000"; }, 3, 129, "13000000"},
+        {laCNAB240, [](TcbTitulo& t) { t.Sacado.Endereco.CEP = "CEP 13000"; }, 3, 129,
+         "!CEP do sacado \"CEP 13000\" tem caracteres que não são dígitos (posição 129)" + t240},
+        {laCNAB240, [](TcbTitulo& t) { t.ValorIOF = rtl::Currency::FromRaw(-100); }, 2, 166,
+         "!Valor do IOF \"-0,01\" é negativo (posição 166)" + t240},
+        {laCNAB240, [](TcbTitulo& t) { t.DataVencimento = rtl::EncodeDate(2100, 3, 1); }, 2, 78, "01032100"},
+        {laCNAB240, [](TcbTitulo& t) { t.DataVencimento = -700000; }, 2, 78,
+         "!Data de vencimento \"-700000\" não é uma data do calendário (posição 78)" + t240},
+        {laCNAB240, [](TcbTitulo& t) { t.Sacado.Nome = "Conceic\u0327a\u0303o"; }, 3, 34, "CONCEICAO "},
+        // 400
+        {laCNAB400, [](TcbTitulo& t) { t.NossoNumero = "123456789012"; }, 1, 63,
+         "!Nosso número \"123456789012\" não cabe no campo de 10 posições (posição 63) em remessa - Nosso "
+         "número: 123456789012 / Seu número: abc123"},
+        {laCNAB400, [](TcbTitulo& t) { t.NossoNumero = "12AB"; }, 1, 63,
+         "!Nosso número \"12AB\" tem caracteres que não são dígitos (posição 63) em remessa - Nosso número: "
+         "12AB / Seu número: abc123"},
+        {laCNAB400, [](TcbTitulo& t) { t.Cedente.ContaBancaria.CodigoAgencia = "12345"; }, 0, 27,
+         "!Agência \"12345\" não cabe no campo de 4 posições (posição 27)" + t400},
+        {laCNAB400, [](TcbTitulo& t) { t.Cedente.ContaBancaria.NumeroConta = "1234567890AB"; }, 0, 31,
+         "!Conta \"1234567890AB\" tem caracteres que não são dígitos (posição 31)" + t400},
+        {laCNAB400, [](TcbTitulo& t) { t.Carteira = "109"; }, 1, 107,
+         "!Carteira \"109\" não cabe no campo de 2 posições (posição 107)" + t400},
+        {laCNAB400, [](TcbTitulo& t) { t.SeuNumero = "abc1234567X"; }, 1, 111,
+         "!Seu número \"abc1234567X\" não cabe no campo de 10 posições (posição 111) em remessa - Nosso "
+         "número: "
+         "1400000001 / Seu número: abc1234567X"},
+        {laCNAB400, [](TcbTitulo& t) { t.Sacado.NumeroCPFCGC = "123.456.789-01"; }, 1, 221, "00012345678901"},
+        {laCNAB400, [](TcbTitulo& t) { t.Sacado.Endereco.CEP = "13000-000"; }, 1, 327, "13000000"},
+        {laCNAB400, [](TcbTitulo& t) { t.DataVencimento = rtl::EncodeDate(2100, 3, 1); }, 1, 121,
+         "!Data de vencimento \"01/03/2100\" está fora dos anos 1970 a 2069, os que o campo de ano com dois "
+         "dígitos comporta (posição 121)" +
+             t400},
+        {laCNAB400, [](TcbTitulo& t) { t.DataDocumento = rtl::EncodeDate(1969, 12, 31); }, 1, 151,
+         "!Data de emissão \"31/12/1969\" está fora dos anos 1970 a 2069, os que o campo de ano com dois "
+         "dígitos comporta (posição 151)" +
+             t400},
+        {laCNAB400, [](TcbTitulo& t) { t.DataVencimento = -700000; }, 1, 121,
+         "!Data de vencimento \"-700000\" não é uma data do calendário (posição 121)" + t400},
+        {laCNAB400, [](TcbTitulo& t) { t.Sacado.Nome = "Jose\u0301"; }, 1, 235, "JOSE "},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Esperado);
+        cobranca.LayoutArquivo = c.Layout;
+        std::filesystem::remove(cobranca.NomeArquivo);
+        if (c.Esperado[0] != '!') {
+            const auto r = Um(c.Mudar);
+            const std::string& l = r[static_cast<std::size_t>(c.Registro)];
+            EXPECT_EQ(l.size(), c.Layout == laCNAB240 ? 240u : 400u);
+            EXPECT_EQ(At(l, c.Posicao, static_cast<int>(c.Esperado.size())), c.Esperado);
+            continue;
+        }
+        auto t = Titulo();
+        c.Mudar(*t);
+        cobranca.Titulos.Clear();
+        cobranca.Titulos.Add(*t);
+        EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }), c.Esperado.substr(1));
+        EXPECT_FALSE(std::filesystem::exists(cobranca.NomeArquivo));
+    }
+}
+
+// The check digits are computed over the digits their fields write: an account typed with a dash and a
+// nosso número typed with dots give the digits of the numbers they stand for.
+TEST_F(Arquivo104, DigitosSobreOsNumerosEscritos) {
+    const auto limpo = Um();
+    const auto pontuado = Um([](TcbTitulo& t) {
+        t.Cedente.ContaBancaria.CodigoAgencia = "1.234";
+        t.Cedente.ContaBancaria.NumeroConta = "5678-9";
+    });
+    EXPECT_EQ(At(pontuado[0], 53, 20), At(limpo[0], 53, 20));
+    EXPECT_EQ(At(pontuado[2], 18, 20), At(limpo[2], 18, 20));
+
+    cobranca.LayoutArquivo = laCNAB400;
+    const auto limpo400 = Um();
+    const auto pontuado400 = Um([](TcbTitulo& t) { t.NossoNumero = "1.400.000.001"; });
+    EXPECT_EQ(At(pontuado400[1], 63, 11), At(limpo400[1], 63, 11));
+}
+
+// The file number is written whole or refused before anything is written, as the record counters are.
+TEST_F(Arquivo104, NumeroDoArquivoNuncaDaAVolta) {
+    struct Caso {
+        TLayoutArquivo Layout;
+        int Numero;
+        std::string Esperado; // header fields (240: file and batch headers) or "!" and the refusal
+    };
+    const std::vector<Caso> casos{
+        {laCNAB400, 99999, "99999"},
+        {laCNAB400, 100000,
+         "!Número do arquivo \"100000\" não cabe no campo de 5 posições (posição 390) em remessa"},
+        {laCNAB400, -5, "!Número do arquivo \"-5\" não é um número sem sinal (posição 390) em remessa"},
+        {laCNAB240, 999999, "99999900999999"},
+        {laCNAB240, 1000000,
+         "!Número do arquivo \"1000000\" não cabe no campo de 6 posições (posição 158) em remessa"},
+        {laCNAB240, -5, "!Número do arquivo \"-5\" não é um número sem sinal (posição 158) em remessa"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Esperado);
+        cobranca.LayoutArquivo = c.Layout;
+        cobranca.NumeroArquivo = c.Numero;
+        std::filesystem::remove(cobranca.NomeArquivo);
+        if (c.Esperado[0] != '!') {
+            const auto r = Um();
+            if (c.Layout == laCNAB400)
+                EXPECT_EQ(At(r[0], 390, 5), c.Esperado);
+            else
+                EXPECT_EQ(At(r[0], 158, 6) + At(r[1], 184, 8), c.Esperado);
+            continue;
+        }
+        cobranca.Titulos.Clear();
+        cobranca.Titulos.Add(*Titulo());
+        EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }), c.Esperado.substr(1));
+        EXPECT_FALSE(std::filesystem::exists(cobranca.NomeArquivo));
+    }
 }

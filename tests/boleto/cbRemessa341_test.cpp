@@ -487,3 +487,109 @@ TEST_F(Arquivo341, NumerosDoRetornoSoComDigitos) {
     EXPECT_EQ(cobranca.Titulos[0].EspecieDocumento, edDuplicataMercantil);
     EXPECT_EQ(cobranca.Titulos[1].TipoOcorrencia, toRetornoRegistroConfirmado);
 }
+
+// What the ERP holds reaches the bank as it is meant, or the file is refused naming the title, the field
+// and the value: an identity number is never cut into another, punctuation inside a number is left out,
+// a date is written only in a century its two-digit year reads back in.
+TEST_F(Arquivo341, CamposComoOErpOsGuarda) {
+    const std::string titulo = " em remessa - Nosso número: 12345678 / Seu número: abc123";
+    struct Caso {
+        std::function<void(TcbTitulo&)> Mudar;
+        int Registro; // 0 header, 1 detail
+        int Posicao;
+        std::string Esperado; // the field as written, or "!" and the refusal
+    };
+    const std::vector<Caso> casos{
+        // Identity numbers that do not fit, or hold letters.
+        {[](TcbTitulo& t) { t.NossoNumero = "123456789"; }, 1, 63,
+         "!Nosso número \"123456789\" não cabe no campo de 8 posições (posição 63) em remessa - Nosso "
+         "número: "
+         "123456789 / Seu número: abc123"},
+        {[](TcbTitulo& t) { t.NossoNumero = "12AB"; }, 1, 63,
+         "!Nosso número \"12AB\" tem caracteres que não são dígitos (posição 63) em remessa - Nosso número: "
+         "12AB / Seu número: abc123"},
+        {[](TcbTitulo& t) { t.NossoNumero = "00012345678"; }, 1, 63, "12345678"}, // leading zeros only
+        {[](TcbTitulo& t) { t.Cedente.ContaBancaria.CodigoAgencia = "12345"; }, 0, 27,
+         "!Agência \"12345\" não cabe no campo de 4 posições (posição 27)" + titulo},
+        {[](TcbTitulo& t) { t.Cedente.ContaBancaria.NumeroConta = "123456"; }, 0, 33,
+         "!Conta \"123456\" não cabe no campo de 5 posições (posição 33)" + titulo},
+        {[](TcbTitulo& t) { t.Cedente.ContaBancaria.DigitoConta = "10"; }, 0, 38,
+         "!Dígito da conta \"10\" não cabe no campo de 1 posição (posição 38)" + titulo},
+        {[](TcbTitulo& t) { t.Cedente.ContaBancaria.DigitoConta = "x"; }, 1, 29, "X"},
+        {[](TcbTitulo& t) { t.Carteira = "1090"; }, 1, 84,
+         "!Carteira \"1090\" não cabe no campo de 3 posições (posição 84)" + titulo},
+        {[](TcbTitulo& t) { t.NumeroDocumento = "NF-2026-000123"; }, 1, 111,
+         "!Número do documento \"NF-2026-000123\" não cabe no campo de 10 posições (posição 111)" + titulo},
+        {[](TcbTitulo& t) { t.SeuNumero = std::string(26, '7'); }, 1, 38,
+         "!Seu número \"" + std::string(26, '7') +
+             "\" não cabe no campo de 25 posições (posição 38) em "
+             "remessa - Nosso número: 12345678 / Seu número: " +
+             std::string(26, '7')},
+        // CPF, CNPJ and postal codes with their punctuation.
+        {[](TcbTitulo& t) { t.Sacado.NumeroCPFCGC = "123.456.789-01"; }, 1, 221, "00012345678901"},
+        {[](TcbTitulo& t) { t.Cedente.NumeroCPFCGC = "12.345.678/0001-99"; }, 1, 4, "12345678000199"},
+        {[](TcbTitulo& t) { t.Sacado.Endereco.CEP = "13000-000"; }, 1, 327, "13000000"},
+        {[](TcbTitulo& t) { t.Sacado.Endereco.CEP = "13.000-000"; }, 1, 327, "13000000"},
+        {[](TcbTitulo& t) { t.Sacado.Endereco.CEP = "13A00-000"; }, 1, 327,
+         "!CEP do sacado \"13A00-000\" tem caracteres que não são dígitos (posição 327)" + titulo},
+        {[](TcbTitulo& t) { t.Sacado.Endereco.CEP = "130000000"; }, 1, 327,
+         "!CEP do sacado \"130000000\" não cabe no campo de 8 posições (posição 327)" + titulo},
+        {[](TcbTitulo& t) { t.Sacado.NumeroCPFCGC = "123.456.789-0X"; }, 1, 221,
+         "!CNPJ/CPF do sacado \"123.456.789-0X\" tem caracteres que não são dígitos (posição 221)" + titulo},
+        // Amounts and dates in the writer's words.
+        {[](TcbTitulo& t) { t.ValorDocumento = rtl::Currency::FromRaw(100000000000000000); }, 1, 127,
+         "!Valor do documento \"10000000000000,00\" não cabe no campo de 13 posições (posição 127)" + titulo},
+        {[](TcbTitulo& t) { t.ValorAbatimento = rtl::Currency::FromRaw(-12345600); }, 1, 206,
+         "!Valor do abatimento \"-1234,56\" é negativo (posição 206)" + titulo},
+        {[](TcbTitulo& t) { t.DataVencimento = 1e8; }, 1, 121,
+         "!Data de vencimento \"100000000\" não é uma data do calendário (posição 121)" + titulo},
+        {[](TcbTitulo& t) { t.DataDocumento = -700000; }, 1, 151,
+         "!Data de emissão \"-700000\" não é uma data do calendário (posição 151)" + titulo},
+        {[](TcbTitulo& t) { t.DataVencimento = rtl::EncodeDate(2100, 3, 1); }, 1, 121,
+         "!Data de vencimento \"01/03/2100\" está fora dos anos 1970 a 2069, os que o campo de ano com dois "
+         "dígitos comporta (posição 121)" +
+             titulo},
+        {[](TcbTitulo& t) { t.DataVencimento = rtl::EncodeDate(1900, 3, 1); }, 1, 121,
+         "!Data de vencimento \"01/03/1900\" está fora dos anos 1970 a 2069, os que o campo de ano com dois "
+         "dígitos comporta (posição 121)" +
+             titulo},
+        {[](TcbTitulo& t) { t.DataDocumento = rtl::EncodeDate(2070, 1, 1); }, 1, 151,
+         "!Data de emissão \"01/01/2070\" está fora dos anos 1970 a 2069, os que o campo de ano com dois "
+         "dígitos comporta (posição 151)" +
+             titulo},
+        {[](TcbTitulo& t) { t.DataDesconto = rtl::EncodeDate(1969, 12, 31); }, 1, 174,
+         "!Data de desconto \"31/12/1969\" está fora dos anos 1970 a 2069, os que o campo de ano com dois "
+         "dígitos comporta (posição 174)" +
+             titulo},
+        {[](TcbTitulo& t) { t.DataDocumento = rtl::EncodeDate(1970, 1, 1); }, 1, 151, "010170"},
+        {[](TcbTitulo& t) { t.DataVencimento = rtl::EncodeDate(2069, 12, 31); }, 1, 121, "311269"},
+        // Texts are still cut to their width.
+        {[](TcbTitulo& t) { t.Sacado.Nome = std::string(31, 'n'); }, 1, 235, std::string(30, 'N')},
+        // A name typed with its accents apart is written as its composed form.
+        {[](TcbTitulo& t) { t.Sacado.Nome = "Jose\u0301 Conceic\u0327a\u0303o"; }, 1, 235,
+         "JOSE CONCEICAO" + std::string(16, ' ')},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Esperado);
+        std::filesystem::remove(cobranca.NomeArquivo);
+        auto t = remessa_teste::Titulo();
+        c.Mudar(*t);
+        cobranca.Titulos.Clear();
+        cobranca.Titulos.Add(*t);
+        if (c.Esperado[0] == '!') {
+            EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }), c.Esperado.substr(1));
+            EXPECT_FALSE(std::filesystem::exists(cobranca.NomeArquivo));
+            continue;
+        }
+        const auto r = Gerar();
+        ASSERT_EQ(r.size(), 3u);
+        EXPECT_EQ(r[static_cast<std::size_t>(c.Registro)].size(), 400u);
+        EXPECT_EQ(At(r[static_cast<std::size_t>(c.Registro)], c.Posicao, static_cast<int>(c.Esperado.size())),
+                  c.Esperado);
+    }
+    // The file's date is the file's: its refusal names no title.
+    cobranca.DataArquivo = rtl::EncodeDate(2070, 1, 1);
+    EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }),
+              "Data do arquivo \"01/01/2070\" está fora dos anos 1970 a 2069, os que o campo de ano com dois "
+              "dígitos comporta (posição 95) em remessa");
+}

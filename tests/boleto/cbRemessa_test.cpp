@@ -74,7 +74,7 @@ TEST(Registro, MontaCadaTipoDeCampoNaSuaLargura) {
     t->Sacado.Endereco.CEP = "13010";
     const TLayout l{
         Literal(1, "X"),
-        Campo(2, 5, TTipoCampo::N, [](const TContexto&) { return std::string("1234567"); }),
+        Campo(2, 5, TTipoCampo::N, [](const TContexto&) { return std::string("1.23-4"); }),
         Campo(7, 6, TTipoCampo::A, [](const TContexto& c) { return c.Titulo.Sacado.Nome; }),
         Campo(13, 8, TTipoCampo::A0, [](const TContexto& c) { return c.Titulo.Sacado.Endereco.CEP.str(); }),
         Campo(21, 3, TTipoCampo::Ab, [](const TContexto&) { return std::string("sp"); }),
@@ -87,7 +87,7 @@ TEST(Registro, MontaCadaTipoDeCampoNaSuaLargura) {
         Zeros(58, 2),
     };
     EXPECT_EQ(MontarRegistro(l, TContexto{cob, *t, 1}),
-              "X34567JOSE D13010000 SP00123456000002012026030405000000  00");
+              "X01234JOSE D13010000 SP00123456000002012026030405000000  00");
 }
 
 TEST(Registro, DatasNaoInformadas) {
@@ -108,8 +108,8 @@ TEST(Registro, DatasNaoInformadas) {
          "!Data de emissão não informada em remessa" + titulo},
         {Data(1, "ddmmyy", "Data de emissão", de(-0.5)),
          "!Data de emissão não informada em remessa" + titulo},
-        {Data(1, "ddmmyy", "Data de vencimento", de(1)), "311299"},
-        {Data(1, "ddmmyy", "Data de vencimento", de(-1)), "291299"},
+        {Data(1, "ddmmyyyy", "Data de vencimento", de(1)), "31121899"},
+        {Data(1, "ddmmyyyy", "Data de vencimento", de(-1)), "29121899"},
         {DataArquivo(1, "ddmmyyyy", de(0.5)), "!Data do arquivo não informada em remessa"},
         {DataOpcional(1, "ddmmyy", de(0)), "000000"},
         {DataOpcional(1, "ddmmyyyy", de(0.5)), "00000000"},
@@ -186,7 +186,8 @@ TEST(Registro, TabelaComFuroOuValorGrandeDemaisRecusada) {
     EXPECT_EQ(Mensagem([&] {
                   MontarRegistro(curto, TContexto{cob, *t, 1});
               }),
-              "Campo na posição 1 com o conteúdo \"123456\" não cabe em 5 posições");
+              "Campo \"1234,56\" não cabe no campo de 5 posições (posição 1) em remessa - Nosso número: "
+              "12345678 / Seu número: abc123");
 }
 
 TEST(Registro, LeituraPorCaracteresComDatasEValores) {
@@ -260,8 +261,8 @@ TEST(Registro, NumerosLidosSoComDigitos) {
 TEST(Registro, ValoresExatosAteOLimiteDoCampo) {
     TcbCobranca cob;
     auto t = remessa_teste::Titulo();
-    const TLayout l{
-        Campo(1, 15, TTipoCampo::Valor, [](const TContexto& c) { return c.Titulo.ValorDocumento; })};
+    const TLayout l{Campo(1, 15, TTipoCampo::Valor, "Valor do documento",
+                          [](const TContexto& c) { return c.Titulo.ValorDocumento; })};
     struct Caso {
         int64_t Raw;
         std::string Esperado; // the field, or the refusal's content
@@ -272,10 +273,10 @@ TEST(Registro, ValoresExatosAteOLimiteDoCampo) {
         {50, "000000000000001"}, // 0.005 rounds half away from zero
         {12345600, "000000000123456"},
         {99999999999999900, "999999999999999"}, // 9,999,999,999,999.99: once wrapped through value x 100
-        {99999999999999950, "!1000000000000000"},
-        {std::numeric_limits<int64_t>::max(), "!92233720368547758"},
-        {-1, "!-0"},
-        {-12345600, "!-123456"},
+        {99999999999999950, "!\"10000000000000,00\" não cabe no campo de 15 posições"},
+        {std::numeric_limits<int64_t>::max(), "!\"922337203685477,58\" não cabe no campo de 15 posições"},
+        {-1, "!\"-0,00\" é negativo"},
+        {-12345600, "!\"-1234,56\" é negativo"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.Raw);
@@ -286,23 +287,21 @@ TEST(Registro, ValoresExatosAteOLimiteDoCampo) {
             EXPECT_EQ(Mensagem([&] {
                           MontarRegistro(l, TContexto{cob, *t, 1});
                       }),
-                      "Campo na posição 1 com o conteúdo \"" + c.Esperado.substr(1) +
-                          "\" não cabe em 15 posições");
+                      "Valor do documento " + c.Esperado.substr(1) +
+                          " (posição 1) em remessa - Nosso número: 12345678 / Seu número: abc123");
     }
 }
 
 TEST(Registro, TextoAsciiComoFormatarCampo) {
-    // The record engine formats pure ASCII text itself: it must agree with FormatarCampo everywhere.
+    // The record engine formats pure ASCII text itself: it must agree with FormatarCampo everywhere (the
+    // text kinds; numbers are never cut, and have their own rule).
     std::string todos;
     for (int c = 1; c < 128; ++c)
         todos += static_cast<char>(c);
     const std::vector<std::string> textos{"", "  abc  ", "\t x\ty \n", todos, "Ação", "ab?cd", "1234567"};
     for (const std::string& s : textos)
-        for (const auto& [tipo, esquerda, fill] :
-             std::vector<std::tuple<TTipoCampo, bool, char>>{{TTipoCampo::A, true, ' '},
-                                                             {TTipoCampo::N, false, '0'},
-                                                             {TTipoCampo::A0, true, '0'},
-                                                             {TTipoCampo::Ab, false, ' '}})
+        for (const auto& [tipo, esquerda, fill] : std::vector<std::tuple<TTipoCampo, bool, char>>{
+                 {TTipoCampo::A, true, ' '}, {TTipoCampo::Ab, false, ' '}})
             for (int w : {1, 5, 200}) {
                 TcbCobranca cob;
                 auto t = remessa_teste::Titulo();
@@ -310,6 +309,54 @@ TEST(Registro, TextoAsciiComoFormatarCampo) {
                 EXPECT_EQ(MontarRegistro(l, TContexto{cob, *t, 1}), FormatarCampo(s, w, esquerda, fill))
                     << s << " " << w;
             }
+}
+
+// Numbers of the ERP's data are written whole: their punctuation left out, never cut (in N, leading zeros
+// may go), anything else refused; texts that identify the title are never cut either.
+TEST(Registro, NumerosEIdentificacoesNuncaCortados) {
+    TcbCobranca cob;
+    auto t = remessa_teste::Titulo();
+    const std::string titulo = " em remessa - Nosso número: 12345678 / Seu número: abc123";
+    struct Caso {
+        TTipoCampo Tipo;
+        std::string Valor;
+        std::string Esperado; // the field of 5, or "!" and the refusal
+    };
+    const std::vector<Caso> casos{
+        {TTipoCampo::N, "12", "00012"},
+        {TTipoCampo::N, " 1.2-3/4 ", "01234"},
+        {TTipoCampo::N, "0012345", "12345"},
+        {TTipoCampo::N, "", "00000"},
+        {TTipoCampo::N, "123456", "!Campo \"123456\" não cabe no campo de 5 posições (posição 1)" + titulo},
+        {TTipoCampo::N, "-12", "00012"}, // a dash is punctuation in an ERP's number, not a sign
+        {TTipoCampo::N, "1,5", "!Campo \"1,5\" tem caracteres que não são dígitos (posição 1)" + titulo},
+        {TTipoCampo::N, "１２", "!Campo \"１２\" tem caracteres que não são dígitos (posição 1)" + titulo},
+        {TTipoCampo::A0, "130-1", "13010"},
+        {TTipoCampo::A0, "013", "01300"},
+        {TTipoCampo::A0, "001234", "!Campo \"001234\" não cabe no campo de 5 posições (posição 1)" + titulo},
+        {TTipoCampo::Identificacao, " ab-1 ", "AB-1 "},
+        {TTipoCampo::Identificacao, "ação", "ACAO "},
+        {TTipoCampo::Identificacao, "abc?", "ABC  "},
+        {TTipoCampo::Identificacao, "abcdef",
+         "!Campo \"abcdef\" não cabe no campo de 5 posições (posição 1)" + titulo},
+        {TTipoCampo::IdentificacaoN, "ab1", "00AB1"},
+        {TTipoCampo::Numero, "-5", "!Campo \"-5\" não é um número sem sinal (posição 1)" + titulo},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Valor);
+        const TLayout l{Campo(1, 5, c.Tipo, [&](const TContexto&) { return c.Valor; })};
+        if (c.Esperado[0] != '!')
+            EXPECT_EQ(MontarRegistro(l, TContexto{cob, *t, 1}), c.Esperado);
+        else
+            EXPECT_EQ(Mensagem([&] { MontarRegistro(l, TContexto{cob, *t, 1}); }), c.Esperado.substr(1));
+    }
+    // A field of the file names no title.
+    const TLayout arquivo{CampoArquivo(1, 2, TTipoCampo::Numero, "Número do arquivo",
+                                       [](const TContexto&) { return std::string("100"); })};
+    EXPECT_EQ(Mensagem([&] {
+                  MontarRegistro(arquivo, TContexto{cob, *t, 1});
+              }),
+              "Número do arquivo \"100\" não cabe no campo de 2 posições (posição 1) em remessa");
 }
 
 TEST_F(Arquivos, RemessaSemTitulosRecusada) {
