@@ -247,10 +247,18 @@ ReportOutcome DriveReport(const ReportRun& run) {
         combo->setCurrentIndex(index);
         emit combo->activated(index);
     }
+    // A field that refuses what was typed says so as it is left, and keeps the focus: the run ends
+    // there, as a user stops at the first box, instead of going on to be refused once per field.
+    const auto refused = [&] { return !out.refusals.empty(); };
+    if (refused()) return out;
     Type(Child<QLineEdit>(form, "edtDataInicio"), run.from);
+    if (refused()) return out;
     Type(Child<QLineEdit>(form, "edtDataFim"), run.to);
+    if (refused()) return out;
     Type(Child<QLineEdit>(form, "edtPecuarista"), std::to_string(run.rancher));
+    if (refused()) return out;
     Focus(Child<QWidget>(form, "DBLookupComboEmpresa")); // leaving the field looks the rancher up
+    if (refused()) return out;
 
     out.header = Child<QLabel>(form, "txtPecuarista")->text().toStdString();
     // The company the report runs for: the code in front of the chosen label ("01 - ...").
