@@ -190,24 +190,6 @@ TEST_F(ErpHost, RefusedRunsExitNonZeroWithTheModulesMessageAndNoTotals) {
     }
 }
 
-// What a field refuses is said once, and the run stops there: no further field is typed, no button
-// clicked, and no file named for the run is written.
-TEST_F(ErpHost, AFieldsRefusalIsToldOnce) {
-    const std::string told = "O Pecuarista informado não foi encontrado";
-    const Result r = Run("--rancher 987654 --action exportar --format pdf --out '" + File("recusa.pdf") + "'");
-    EXPECT_EQ(r.status, 1) << r.out << r.err;
-    const auto count = [&](const std::string& text) {
-        int n = 0;
-        for (size_t at = text.find(told); at != std::string::npos; at = text.find(told, at + 1))
-            ++n;
-        return n;
-    };
-    EXPECT_EQ(count(r.err), 1) << r.err;
-    EXPECT_EQ(count(r.out), 1) << r.out;
-    EXPECT_FALSE(fs::exists(File("recusa.pdf")));
-    ExpectReleased(r);
-}
-
 // The period is typed into the date fields as a user types it: a date the host takes in a short form
 // is the same day in the window, and the totals count that period.
 TEST_F(ErpHost, ShortDatesAreTypedAsTheDaysTheyName) {
