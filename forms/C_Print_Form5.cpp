@@ -99,6 +99,8 @@ void addTranslations(ui::TsiLang& t) {
 
 bool ConfirmaSobrescrever(const std::string& caminho) {
     if (!sheet::PathExists(caminho)) return true;
+    // A folder (or a device) is no file to replace: said before anything is asked.
+    if (const std::string why = sheet::NotAFile(caminho); !why.empty()) throw sheet::EWriteError(why);
     return ui::MessageDlg(std::string("O Arquivo informado já existe. ") + kCrLf +
                               "Deseja sobrescrever o arquivo existente?",
                           ui::TMsgDlgType::mtWarning, ui::mbYesNo) == ui::mrYes;
@@ -378,7 +380,7 @@ void TF_Print_Form5::exportar_pdf(rpt::TppReport* Relatorio, const std::string& 
         // Only a PDF written in full replaces the target.
         target.Commit();
     } catch (const rpt::EPdfWriteError& e) {
-        if (e.Cause != 0) throw sheet::EWriteError(sheet::CauseText(e.Cause, arquivo));
+        if (e.Cause != 0) throw sheet::EWriteError(target.Cause(e.Cause));
         throw sheet::EWriteError(target.Shown(e.Message));
     } catch (rtl::Exception& e) {
         e.Message = target.Shown(e.Message);

@@ -112,6 +112,7 @@ extern TF_Print_Form5* F_Print_Form5;
 void EscrevePlanilha(db::TDataSet& Q_Registro, const std::string& fileName);
 
 // The asking of an overwrite: true when the file does not exist or the user agrees to replace it.
+// EWriteError, without a question, when the path names a folder or anything else that is no file.
 bool ConfirmaSobrescrever(const std::string& caminho);
 
 } // namespace forms

@@ -32,6 +32,7 @@ bool runFileDialog(QWidget* parent, std::string& fileName, const std::string& ex
 } // namespace
 
 std::string ArquivoComExtensao(const std::string& path, const std::string& ext) {
+    if (!path.empty() && path.back() == '/') return path;
     const auto slash = path.find_last_of("/\\");
     const auto dot = path.find_last_of('.');
     const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash) &&

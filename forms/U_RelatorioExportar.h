@@ -23,7 +23,8 @@ namespace forms {
 class TF_Print_Form5;
 
 // The path with the extension of the format ("xlsx", "pdf"): kept when it already has it (any
-// case), put in place of the other format's extension ("xlsx", "xls", "pdf"), added otherwise.
+// case), put in place of the other format's extension ("xlsx", "xls", "pdf"), added otherwise. A path
+// that ends in a slash names a folder and is kept as it is, for the export to say so.
 std::string ArquivoComExtensao(const std::string& path, const std::string& ext);
 
 class TF_RelatorioExportar : public TF_Consult_Form5 {

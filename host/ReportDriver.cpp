@@ -27,6 +27,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 namespace host {
 namespace {
@@ -232,9 +233,29 @@ ReportOutcome DriveReport(const ReportRun& run) {
     // From the first field on: a field may refuse to be left with a box.
     ModalAnswerer answerer(run, out);
 
+    auto* combo = Child<QComboBox>(form, "DBLookupComboEmpresa");
+    const std::pair<QLineEdit*, std::string> fields[] = {
+        {Child<QLineEdit>(form, "edtDataInicio"), run.from},
+        {Child<QLineEdit>(form, "edtDataFim"), run.to},
+        {Child<QLineEdit>(form, "edtPecuarista"), std::to_string(run.rancher)},
+    };
+    // A field that refuses what was typed says so as it is left and keeps the focus: the run ends
+    // there, as a user stops at the box, instead of going on to be refused again at every step. (A
+    // warning that lets the focus go on, as an unknown rancher's, is told and the run goes on.)
+    const auto keptBack = [&](QWidget* target, size_t before) {
+        return out.refusals.size() > before && form->focusWidget() != target;
+    };
+    // A field an earlier run left refused still holds the focus: it is typed first, as a user first
+    // mends the field the window keeps them in.
+    const QWidget* held = form->focusWidget();
+    for (const auto& [field, text] : fields)
+        if (held == field) {
+            field->selectAll();
+            field->setText(QString::fromUtf8(text.c_str()));
+        }
+
     // Only a company the combo offers (those the user may choose) is run; the window's fallback to
     // another company is never taken for the one asked.
-    auto* combo = Child<QComboBox>(form, "DBLookupComboEmpresa");
     if (!run.keepCompany) {
         char prefix[16];
         std::snprintf(prefix, sizeof prefix, "%02d - ", run.company);
@@ -243,14 +264,20 @@ ReportOutcome DriveReport(const ReportRun& run) {
             if (combo->itemText(i).startsWith(QString::fromUtf8(prefix))) index = i;
         if (run.company < 0 || index < 0)
             throw rtl::Exception("empresa não disponível: " + std::to_string(run.company));
+        const size_t before = out.refusals.size();
         Focus(combo);
+        if (keptBack(combo, before)) return out;
         combo->setCurrentIndex(index);
         emit combo->activated(index);
     }
-    Type(Child<QLineEdit>(form, "edtDataInicio"), run.from);
-    Type(Child<QLineEdit>(form, "edtDataFim"), run.to);
-    Type(Child<QLineEdit>(form, "edtPecuarista"), std::to_string(run.rancher));
-    Focus(Child<QWidget>(form, "DBLookupComboEmpresa")); // leaving the field looks the rancher up
+    for (const auto& [field, text] : fields) {
+        const size_t before = out.refusals.size();
+        Type(field, text);
+        if (keptBack(field, before)) return out;
+    }
+    const size_t before = out.refusals.size();
+    Focus(combo); // leaving the field looks the rancher up
+    if (keptBack(combo, before)) return out;
 
     out.header = Child<QLabel>(form, "txtPecuarista")->text().toStdString();
     // The company the report runs for: the code in front of the chosen label ("01 - ...").

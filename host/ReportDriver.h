@@ -17,7 +17,7 @@ namespace host {
 struct ReportRun {
     int company = 1;              // chosen in the company combo; refused when it does not offer it
     bool keepCompany = false;     // leave the company the window shows, as the user left it
-    std::string from, to;         // "dd/mm/yyyy"
+    std::string from, to;         // "dd/mm/yyyy", as typed into the date fields
     int rancher = 0;              // 0: all
     std::string action;           // "visualiza", "imprime" or "exportar"
     std::string format;           // exportar: "xlsx" or "pdf"
@@ -35,7 +35,8 @@ struct ReportOutcome {
     int company = -1;                  // the company the report ran for (-1: none chosen)
 };
 
-// Runs one action on the open report window (the modeless one the module showed).
+// Runs one action on the open report window (the modeless one the module showed). A field that
+// refuses its value ends the run there, before the next field is typed or the action clicked.
 ReportOutcome DriveReport(const ReportRun& run);
 
 // The module's report window, nullptr when none is shown.

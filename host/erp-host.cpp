@@ -2,7 +2,8 @@
 // (creating the demo database on first use), leaves the session rows, loads the module, hands it
 // the connection with DBSync, shows the report, calls LibExit and unloads the module.
 //
-// Interactive (a display and no --action): the report window is shown modally, as the ERP shows it.
+// Interactive (a display and no --action): the report window is shown modally, as the ERP shows it;
+// without a display to show it on the host refuses to start so.
 // Non-interactive (--action or --demo): the report window is shown modeless and driven through its
 // controls; see ReportDriver.h.
 #include "host/HostSession.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,7 +32,7 @@ void Usage() {
     std::puts(
         "usage: erp-host [options]\n"
         "  --db FOLDER        stand-in ERP database folder (default demo-db; created on first use)\n"
-        "  --orders N         purchase orders of a new demo database (default 2000)\n"
+        "  --orders N         purchase orders of a new demo database, 0 to 1000000 (default 2000)\n"
         "  --language N       1 Portuguese, 2 Spanish, 3 English (default 1)\n"
         "  --company N        company of the session and of the report (default 1; one the user may choose)\n"
         "  --user NAME        database login (default ZEPRA)\n"
@@ -39,7 +41,8 @@ void Usage() {
         "  --resync           unattended: synchronise once more after the report window opens\n"
         "  --from DATE --to DATE   the period, dd/mm/yyyy (default 01/01/2024 to 31/03/2024)\n"
         "  --rancher N        one rancher (default 0: all)\n"
-        "  --action A         visualiza, imprime or exportar: run the report without a user\n"
+        "  --action A         visualiza, imprime or exportar: run the report without a user (without a\n"
+        "                     display the report window can only be run so)\n"
         "  --format F --out FILE   exportar: xlsx or pdf, and the file (the module gives it the format's\n"
         "                     extension; the files written are told); imprime: print into this PDF file\n"
         "                     instead of a printer\n"
@@ -130,13 +133,14 @@ std::vector<std::string> WrittenFor(const Planned& p) {
     return out;
 }
 
-// One action on the report window; false when the module refused it or a file was not written.
-// company: the company the report ran for.
+// One action on the report window; false when the module refused it or a file it owes was not
+// written, whatever the module's box said on the way. company: the company the report ran for.
 bool RunOnce(const host::ReportRun& r, int& company) {
     std::vector<Planned> planned;
-    // Printing without a file goes to a printer; every other action owes its files.
+    // Printing without a file goes to a printer; every other action owes its files, an export always.
     if (!r.output.empty()) planned.push_back(Plan(r.output));
     if (!r.pngPrefix.empty()) planned.push_back(Plan(r.pngPrefix + "-1.png"));
+    const bool unnamedExport = r.action == "exportar" && r.output.empty();
 
     host::ReportOutcome out = host::DriveReport(r);
     company = out.company;
@@ -145,18 +149,82 @@ bool RunOnce(const host::ReportRun& r, int& company) {
         std::fprintf(stderr, "erp-host: %s: %s\n", r.action.c_str(), m.c_str());
         ok = false;
     }
+    // The module's last word explains a file not written (an export's box, for one), unless it was
+    // a refusal, told above.
+    const bool told = !out.refusals.empty();
+    const std::string why = !told && !out.messages.empty() ? ": " + out.messages.back() : std::string();
     for (const Planned& p : planned) {
         const std::vector<std::string> written = WrittenFor(p);
         for (const std::string& f : written) std::printf("written: %s\n", f.c_str());
         if (!written.empty()) continue;
         std::printf("NOT written: %s\n", p.path.c_str());
         ok = false;
-        // The module's last word explains it (an export's error box, for one).
-        if (!out.messages.empty())
-            std::fprintf(stderr, "erp-host: %s: %s not written: %s\n", r.action.c_str(), p.path.c_str(),
-                         out.messages.back().c_str());
+        if (!told) std::fprintf(stderr, "erp-host: %s: %s not written%s\n", r.action.c_str(), p.path.c_str(), why.c_str());
+    }
+    if (unnamedExport) {
+        std::printf("NOT written: no file was named\n");
+        ok = false;
+        if (!told) std::fprintf(stderr, "erp-host: exportar: no file written%s (name it with --out FILE)\n", why.c_str());
     }
     return ok;
+}
+
+// A number option's value within its range; a usage error (status 2) otherwise.
+int NumberOption(const std::string& option, const std::string& value, int low, int high) {
+    int n = 0;
+    if (!rtl::TryStrToInt(value, n)) {
+        std::fprintf(stderr, "erp-host: %s expects a number, not '%s'\n", option.c_str(), value.c_str());
+        std::exit(2);
+    }
+    if (n < low || n > high) {
+        std::fprintf(stderr, "erp-host: %s must be from %d to %d, not %s\n", option.c_str(), low, high,
+                     value.c_str());
+        std::exit(2);
+    }
+    return n;
+}
+
+// A date as the host takes it (what the module's date reading accepts: "1/1/2024", "01/01/24"),
+// rewritten the way a user types it into the window's date field: two-digit day and month and a
+// four-digit year. False when it is no date.
+bool DateAsTyped(std::string& text, rtl::TDateTime& date) {
+    if (!rtl::TryStrToDate(text, date)) return false;
+    int y = 0, m = 0, d = 0;
+    rtl::DecodeDate(date, y, m, d);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d, m, y);
+    text = buf;
+    return true;
+}
+
+bool Set(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// Whether a window shown here can be seen: a display to show it on, or a platform named that shows
+// it somewhere (any but the offscreen and minimal ones, which draw into memory only).
+bool VisibleDisplay() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform) {
+        // A list of platforms tried in turn ("wayland;xcb"), each with its options after a colon.
+        std::string list = platform;
+        for (size_t at = 0; at <= list.size();) {
+            const size_t end = std::min(list.find(';', at), list.size());
+            const std::string entry = list.substr(at, end - at);
+            const std::string name = entry.substr(0, entry.find(':'));
+            if (name == "xcb") {
+                if (Set("DISPLAY")) return true;
+            } else if (name.rfind("wayland", 0) == 0) {
+                if (Set("WAYLAND_DISPLAY")) return true;
+            } else if (!name.empty() && name != "offscreen" && name != "minimal" && name != "minimalegl") {
+                return true;
+            }
+            at = end + 1;
+        }
+        return false;
+    }
+    return Set("DISPLAY") || Set("WAYLAND_DISPLAY");
 }
 
 } // namespace
@@ -177,26 +245,19 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
-        auto number = [&]() {
-            std::string v = value();
-            int n = 0;
-            if (!rtl::TryStrToInt(v, n)) {
-                std::fprintf(stderr, "erp-host: %s expects a number, not '%s'\n", a.c_str(), v.c_str());
-                std::exit(2);
-            }
-            return n;
-        };
+        constexpr int kMost = std::numeric_limits<int>::max();
+        auto number = [&](int low, int high) { return NumberOption(a, value(), low, high); };
         if (a == "--db") o.dbFolder = value();
-        else if (a == "--orders") o.orders = number();
-        else if (a == "--language") o.language = number();
-        else if (a == "--company") o.company = number();
+        else if (a == "--orders") o.orders = number(0, 1000000);
+        else if (a == "--language") o.language = number(1, 3);
+        else if (a == "--company") o.company = number(0, kMost);
         else if (a == "--user") o.user = value();
         else if (a == "--module") o.modulePath = value();
         else if (a == "--sync-only") syncOnly = true;
         else if (a == "--resync") resync = true;
         else if (a == "--from") run.from = value();
         else if (a == "--to") run.to = value();
-        else if (a == "--rancher") run.rancher = number();
+        else if (a == "--rancher") run.rancher = number(0, kMost);
         else if (a == "--action") run.action = value();
         else if (a == "--format") run.format = value();
         else if (a == "--out") run.output = value();
@@ -212,7 +273,7 @@ int main(int argc, char** argv) {
         }
     }
     rtl::TDateTime from = 0, to = 0;
-    if (!rtl::TryStrToDate(run.from, from) || !rtl::TryStrToDate(run.to, to)) {
+    if (!DateAsTyped(run.from, from) || !DateAsTyped(run.to, to)) {
         std::fprintf(stderr, "erp-host: the period must be given as dd/mm/yyyy\n");
         return 2;
     }
@@ -231,6 +292,13 @@ int main(int argc, char** argv) {
     run.company = o.company;
     if (o.modulePath.empty()) o.modulePath = host::DefaultModulePath();
     const bool unattended = !run.action.empty() || !demoDir.empty();
+    // The report window shown for a user nobody can see would wait for that user for ever.
+    if (!unattended && !syncOnly && !VisibleDisplay()) {
+        std::fprintf(stderr,
+                     "erp-host: there is no display to show the report window on: run the report without a "
+                     "user with --action visualiza, imprime or exportar (or --demo DIR), or give it a display\n");
+        return 2;
+    }
     if (unattended && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);

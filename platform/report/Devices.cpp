@@ -223,7 +223,7 @@ int PrintToFile(TppReport& report, const QPrinter& printer, int fromPage, int to
         pages = WritePdf(report, target.TempPath(), layout, fromPage, toPage);
         target.Commit();
     } catch (const EPdfWriteError& e) {
-        if (e.Cause != 0) throw sheet::EWriteError(sheet::CauseText(e.Cause, path));
+        if (e.Cause != 0) throw sheet::EWriteError(target.Cause(e.Cause));
         throw sheet::EWriteError(target.Shown(e.Message));
     } catch (rtl::Exception& e) {
         e.Message = target.Shown(e.Message);

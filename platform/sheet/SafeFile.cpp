@@ -21,11 +21,25 @@ mode_t defaultMode() {
     return 0666 & ~mask;
 }
 
+// Why something that is there cannot be replaced by a file: a folder, a device, a FIFO or a socket;
+// "" for a file.
+std::string NotAFileText(mode_t mode, const std::string& shown) {
+    if (S_ISDIR(mode)) return CauseText(EISDIR, shown);
+    if (!S_ISREG(mode)) return "\"" + shown + "\" não é um arquivo comum: informe o nome do arquivo a gravar.";
+    return {};
+}
+
 } // namespace
 
 bool PathExists(const std::string& path) {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+std::string NotAFile(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return {};
+    return NotAFileText(st.st_mode, path);
 }
 
 TTempTarget::TTempTarget(std::string target) : target_(std::move(target)) {
@@ -39,12 +53,12 @@ TTempTarget::TTempTarget(std::string target) : target_(std::move(target)) {
     if (base.empty()) throw EWriteError(CauseText(EISDIR, target_));
     struct stat st {};
     if (::stat(file_.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) throw EWriteError(CauseText(EISDIR, target_));
+        if (const std::string why = NotAFileText(st.st_mode, target_); !why.empty()) throw EWriteError(why);
         // A file the user may not write is not replaced behind its back.
         if (::faccessat(AT_FDCWD, file_.c_str(), W_OK, AT_EACCESS) != 0) {
             if (errno == EACCES || errno == EPERM)
                 throw EWriteError("Sem permissão para gravar o arquivo \"" + target_ + "\".");
-            throw EWriteError(CauseText(errno, target_));
+            throw EWriteError(Cause(errno));
         }
         mode_ = st.st_mode & 0777;
     } else {
@@ -55,8 +69,7 @@ TTempTarget::TTempTarget(std::string target) : target_(std::move(target)) {
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     const int fd = ::mkstemp(buf.data());
-    // The folder that refused it is the linked file's.
-    if (fd < 0) throw EWriteError(CauseText(errno, file_));
+    if (fd < 0) throw EWriteError(Cause(errno));
     temp_.assign(buf.data());
     pending_.Set(temp_);
     ::close(fd);
@@ -71,8 +84,8 @@ void TTempTarget::Commit() {
     struct stat st {};
     if (::stat(temp_.c_str(), &st) != 0 || st.st_size == 0)
         throw EWriteError("O arquivo \"" + target_ + "\" não foi gravado.");
-    if (::chmod(temp_.c_str(), static_cast<mode_t>(mode_)) != 0) throw EWriteError(CauseText(errno, target_));
-    if (::rename(temp_.c_str(), file_.c_str()) != 0) throw EWriteError(CauseText(errno, target_));
+    if (::chmod(temp_.c_str(), static_cast<mode_t>(mode_)) != 0) throw EWriteError(Cause(errno));
+    if (::rename(temp_.c_str(), file_.c_str()) != 0) throw EWriteError(Cause(errno));
     committed_ = true;
     pending_.Clear();
 }
@@ -80,7 +93,7 @@ void TTempTarget::Commit() {
 void WriteWholeFile(const std::string& target, const void* data, unsigned long size) {
     TTempTarget t(target);
     const int fd = ::open(t.TempPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) throw EWriteError(CauseText(errno, target));
+    if (fd < 0) throw EWriteError(t.Cause(errno));
     const char* p = static_cast<const char*>(data);
     int err = 0;
     for (unsigned long left = size; left > 0 && err == 0;) {
@@ -95,8 +108,12 @@ void WriteWholeFile(const std::string& target, const void* data, unsigned long s
     }
     if (err == 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) err = errno;
     if (::close(fd) != 0 && err == 0) err = errno;
-    if (err != 0) throw EWriteError(CauseText(err, target));
+    if (err != 0) throw EWriteError(t.Cause(err));
     t.Commit();
+}
+
+std::string TTempTarget::Cause(int err) const {
+    return CauseText(err, target_, file_.empty() ? target_ : file_);
 }
 
 std::string TTempTarget::Shown(std::string message) const {

@@ -13,8 +13,8 @@ namespace sheet {
 class TTempTarget {
 public:
     // Reserves the temporary file in the target's folder. EWriteError with the cause (folder
-    // missing, no permission, disk full) when the folder cannot take it, and when the target exists
-    // and the user may not write it (refused as writing it directly would be, before anything is
+    // missing, no permission, disk full) when the folder cannot take it, when the target is no file
+    // (NotAFile), and when the target exists and the user may not write it (refused as writing it directly would be, before anything is
     // written).
     explicit TTempTarget(std::string target);
     // Removes the temporary file unless committed; so does a SIGTERM, SIGINT or SIGHUP that ends the
@@ -32,6 +32,9 @@ public:
     bool Committed() const { return committed_; }
     // A message about the temporary file told about the target: the user knows only the target.
     std::string Shown(std::string message) const;
+    // The cause of a failure to write the target (CauseText): the folder told is the one the file is
+    // written in, which through a link is the linked file's, not the link's.
+    std::string Cause(int err) const;
 
 private:
     std::string target_;
@@ -48,5 +51,9 @@ void WriteWholeFile(const std::string& target, const void* data, unsigned long s
 
 // True when a file (or anything else) exists at the path.
 bool PathExists(const std::string& path);
+
+// Why what is at the path (through links) cannot be replaced by the file to write: it is a folder,
+// a device, a FIFO or a socket. "" when nothing is there or a file is.
+std::string NotAFile(const std::string& path);
 
 } // namespace sheet

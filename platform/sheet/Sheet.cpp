@@ -29,19 +29,26 @@ using LibraryScope = rtl::TCLocaleScope;
 
 } // namespace
 
-std::string CauseText(int err, const std::string& fileName) {
+std::string CauseText(int err, const std::string& fileName) { return CauseText(err, fileName, fileName); }
+
+std::string CauseText(int err, const std::string& fileName, const std::string& writtenFile) {
+    const std::string folder = folderOf(writtenFile);
     switch (err) {
     case ENOENT:
     case ENOTDIR:
-        return "A pasta \"" + folderOf(fileName) + "\" não existe.";
+        return "A pasta \"" + folder + "\" não existe.";
     case EACCES:
     case EPERM:
-        return "Sem permissão para gravar na pasta \"" + folderOf(fileName) + "\".";
+        return "Sem permissão para gravar na pasta \"" + folder + "\".";
     case EROFS:
         // A write-protected stick or a share mounted read-only: the permissions are not the cause.
-        return "O disco ou a pasta \"" + folderOf(fileName) +
-               "\" é somente leitura: não é possível gravar o arquivo \"" + fileName +
-               "\". Grave-o em outra pasta.";
+        return "O disco ou a pasta \"" + folder + "\" é somente leitura: não é possível gravar o arquivo \"" +
+               fileName + "\". Grave-o em outra pasta.";
+    case ELOOP:
+        return "O caminho \"" + fileName +
+               "\" forma um laço de links simbólicos: não é possível gravar o arquivo. Informe outro caminho.";
+    case ENAMETOOLONG:
+        return "O caminho \"" + fileName + "\" é longo demais: informe um nome de arquivo ou de pasta mais curto.";
     case EISDIR:
         return "\"" + fileName + "\" é uma pasta: informe o nome do arquivo a gravar.";
     case ENOSPC:

@@ -118,5 +118,8 @@ std::string CellText(const std::string& text);
 
 // The text of an errno value as the export reports it ("A pasta ... não existe", ...).
 std::string CauseText(int err, const std::string& fileName);
+// The same for a file written elsewhere than the name it was given (through a symbolic link): the
+// folder told is the one that holds the file written, the file told is the one the user named.
+std::string CauseText(int err, const std::string& fileName, const std::string& writtenFile);
 
 } // namespace sheet

@@ -34,10 +34,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace forms;
@@ -819,10 +821,16 @@ TEST_F(PrintTest, WritesOnAReadOnlyDiskSayTheDiskIsReadOnly) {
         EXPECT_NE(told.find("\"" + file + "\""), std::string::npos) << told;
         EXPECT_EQ(told.find("permissão"), std::string::npos) << told;
     };
-    for (const char* name : {"novo", "velho"}) {
-        SCOPED_TRACE(name);
-        const std::string pdf = (mnt / (std::string(name) + ".pdf")).string();
-        const std::string xlsx = (mnt / (std::string(name) + ".xlsx")).string();
+    // Links in a folder that may be written, to a file on the disk that is there and to one that is
+    // not: the folder told is the disk's, the file told the link the user named.
+    for (const char* ext : {".pdf", ".xlsx"}) {
+        fs::create_symlink(mnt / (std::string("velho") + ext), dir / (std::string("ligado") + ext));
+        fs::create_symlink(mnt / (std::string("novo") + ext), dir / (std::string("pendente") + ext));
+    }
+    for (const fs::path& base : {mnt / "novo", mnt / "velho", dir / "ligado", dir / "pendente"}) {
+        SCOPED_TRACE(base.string());
+        const std::string pdf = base.string() + ".pdf";
+        const std::string xlsx = base.string() + ".xlsx";
         ui::TScriptedResponder boxes({ui::mrYes, ui::mrYes});
         try {
             f->exportar_pdf(r.get(), pdf);
@@ -850,6 +858,55 @@ TEST_F(PrintTest, WritesOnAReadOnlyDiskSayTheDiskIsReadOnly) {
     EXPECT_EQ(read(mnt / "velho.pdf"), "old");
     EXPECT_EQ(read(mnt / "velho.xlsx"), "old");
     EXPECT_FALSE(fs::exists(mnt / "novo.pdf"));
+}
+
+// A target that is no file to write (a folder, a link to one, a FIFO) is told as such before any
+// question; a link loop, in the target or in a folder on its way, is told in the module's words
+// naming the path. Every export says it, and nothing is written.
+TEST_F(PrintTest, ExportsToAFolderOrALinkLoopAreToldWithoutAQuestion) {
+    auto f = ui::NewForm<TF_Print_Form5>();
+    auto r = SmallReport();
+    Rows q;
+    Purchases(q, 2);
+    fs::create_directories(dir / "pasta.pdf");
+    fs::create_symlink(dir / "pasta.pdf", dir / "ligada.pdf");
+    ASSERT_EQ(::mkfifo(path("fila.pdf").c_str(), 0600), 0);
+    fs::create_symlink(dir / "laco.pdf", dir / "laco.pdf");
+    fs::create_symlink(dir / "ciclo", dir / "ciclo");
+    const std::string notAFile = "\" não é um arquivo comum: informe o nome do arquivo a gravar.";
+    const struct {
+        std::string target, told;
+    } cases[] = {
+        {path("pasta.pdf"), "\"" + path("pasta.pdf") + "\" é uma pasta: informe o nome do arquivo a gravar."},
+        {path("ligada.pdf"), "\"" + path("ligada.pdf") + "\" é uma pasta: informe o nome do arquivo a gravar."},
+        {path("fila.pdf"), "\"" + path("fila.pdf") + notAFile},
+        {path("laco.pdf"), "O caminho \"" + path("laco.pdf") + "\" forma um laço de links simbólicos"},
+        {path("ciclo/rel.pdf"), "O caminho \"" + path("ciclo/rel.pdf") + "\" forma um laço de links simbólicos"},
+    };
+    const auto before = entries();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        ui::TScriptedResponder boxes({ui::mrYes, ui::mrYes});
+        for (const auto& run : std::vector<std::function<void()>>{[&] { f->exportar_pdf(r.get(), c.target); },
+                                                                   [&] { f->exportar_excel(&q, c.target, 0); }}) {
+            boxes.Clear();
+            try {
+                run();
+                ADD_FAILURE() << "no error";
+            } catch (const rtl::Exception& e) {
+                EXPECT_NE(std::string(e.what()).find(c.told), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(boxes.Count(), 0) << "asked: " << boxes.Last().Text;
+        }
+        boxes.Clear();
+        f->exportar_excel2(&q, c.target);
+        ASSERT_EQ(boxes.Count(), 1) << boxes.Last().Text;
+        EXPECT_EQ(boxes.Last().Text.rfind("Erro ao Gerar Arquivo! " + c.told, 0), 0u) << boxes.Last().Text;
+    }
+    EXPECT_TRUE(fs::is_directory(dir / "pasta.pdf"));
+    EXPECT_TRUE(fs::is_empty(dir / "pasta.pdf"));
+    EXPECT_TRUE(fs::is_fifo(dir / "fila.pdf"));
+    EXPECT_EQ(entries(), before) << "nothing written beside them";
 }
 
 TEST_F(PrintTest, AutomationWriterKeepsCodesAsTextAndChecksTheColumnCount) {
@@ -957,6 +1014,7 @@ TEST(ArquivoComExtensao, TheExtensionFollowsTheFormat) {
         {"/d/rel.xlsx", "xlsx", "/d/rel.xlsx"},  {"/d/rel.pdf", "xlsx", "/d/rel.xlsx"},
         {"/d/rel.xls", "xlsx", "/d/rel.xlsx"},   {"/d/rel.2024", "pdf", "/d/rel.2024.pdf"},
         {"/d.v2/rel", "xlsx", "/d.v2/rel.xlsx"}, {"/d/.oculto", "pdf", "/d/.oculto.pdf"},
+        {"/d/saida/", "pdf", "/d/saida/"},       {"/d/saida.xlsx/", "xlsx", "/d/saida.xlsx/"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ArquivoComExtensao(c.path, c.ext), c.out) << c.path << " " << c.ext;
@@ -1016,6 +1074,26 @@ TEST_F(PrintTest, ExportDialogFlows) {
     EXPECT_EQ(entries(), (std::vector<std::string>{"compras.pdf", "compras.xlsx", "outro.pdf"}));
     EXPECT_NE(pdfText(path("outro.pdf")).find("Compra de gado exportada"), std::string::npos);
     EXPECT_TRUE(d->isVisible()) << "the dialog stays open after an export";
+
+    // A folder typed as the path is told as one, in either format (the spreadsheet's in its box, the
+    // PDF's as the error the error window shows), and nothing is written in it.
+    fs::create_directories(dir / "saida");
+    for (int format : {0, 1}) {
+        d->cxComboFormaExportar->setCurrentIndex(format);
+        d->caminho->SetText(path("saida") + "/");
+        boxes.Clear();
+        std::string told;
+        try {
+            d->B_Localiza->Click();
+            told = boxes.Count() > 0 ? boxes.Last().Text : "";
+        } catch (const rtl::Exception& e) {
+            told = e.what();
+            EXPECT_EQ(boxes.Count(), 0) << format << ": " << boxes.Last().Text;
+        }
+        EXPECT_NE(told.find("\"" + path("saida") + "/\" é uma pasta"), std::string::npos) << format << ": " << told;
+        EXPECT_TRUE(fs::is_empty(dir / "saida")) << format;
+    }
+    fs::remove(dir / "saida");
 
     d.reset();
     EXPECT_EQ(F_Print_Form5, nullptr) << "the exporting window lives as long as the dialog";

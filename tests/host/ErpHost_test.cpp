@@ -178,6 +178,9 @@ TEST_F(ErpHost, RefusedRunsExitNonZeroWithTheModulesMessageAndNoTotals) {
         // The window would fall back to its first company: that is not the company asked for.
         {"company 0", "--company 0 --action exportar --format pdf --out '" + File("c0.pdf") + "'",
          "empresa não disponível: 0"},
+        // The module's box about it is an information box: no file is a failure all the same.
+        {"export without a file", "--action exportar --format pdf",
+         "Não foi informado o caminho para salvar o arquivo. Por favor, verifique!"},
     };
     fs::create_directories(File("pasta.xlsx"));
     for (const Case& c : cases) {
@@ -187,6 +190,60 @@ TEST_F(ErpHost, RefusedRunsExitNonZeroWithTheModulesMessageAndNoTotals) {
         EXPECT_EQ(r.out.find("report totals"), std::string::npos) << c.name << "\n" << r.out;
         ExpectReleased(r);
     }
+}
+
+// The period is typed into the date fields as a user types it: a date the host takes in a short form
+// is the same day in the window, and the totals count that period.
+TEST_F(ErpHost, ShortDatesAreTypedAsTheDaysTheyName) {
+    const Result r = Run("--from 1/1/2024 --to 31/1/24 --action exportar --format pdf --out '" + File("curta.pdf") +
+                         "'");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("written: " + File("curta.pdf")), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("report totals (company 1, 01/01/2024 a 31/01/2024)"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("[mensagem] A data"), std::string::npos) << r.out;
+}
+
+// Values outside an option's range are refused before anything runs, naming the range.
+TEST_F(ErpHost, OptionsOutsideTheirRangeAreRefused) {
+    const struct {
+        const char *options, *told;
+    } cases[] = {
+        {"--language 9", "--language must be from 1 to 3, not 9"},
+        {"--language 0", "--language must be from 1 to 3, not 0"},
+        {"--orders -5", "--orders must be from 0 to 1000000, not -5"},
+        {"--rancher -1", "--rancher must be from 0 to"},
+        {"--company -2", "--company must be from 0 to"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run(std::string(c.options) + " --sync-only");
+        EXPECT_EQ(r.status, 2) << c.options << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find(std::string("erp-host: ") + c.told), std::string::npos) << c.options << "\n" << r.err;
+        EXPECT_EQ(r.out.find("module synchronised"), std::string::npos) << c.options << "\n" << r.out;
+    }
+}
+
+// Without a display the report window is not shown for a user no one can see: the host refuses at
+// once, saying how to run the report without a user, whether a platform was named or not.
+TEST_F(ErpHost, WithoutADisplayTheWindowIsRefusedAtOnce) {
+    const char* const noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY";
+    const struct {
+        std::string environment, options;
+    } cases[] = {
+        {std::string(noDisplay) + " -u QT_QPA_PLATFORM", ""},
+        {noDisplay, ""}, // offscreen named
+        {std::string(noDisplay) + " QT_QPA_PLATFORM=minimal", "--format pdf --out '" + File("janela.pdf") + "'"},
+        {std::string(noDisplay) + " QT_QPA_PLATFORM=xcb", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.environment + " " + c.options;
+        const Result r = Run(c.options, c.environment);
+        EXPECT_EQ(r.status, 2) << what << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find("erp-host: there is no display to show the report window on"), std::string::npos)
+            << what << "\n" << r.err;
+        EXPECT_NE(r.err.find("--action"), std::string::npos) << what << "\n" << r.err;
+        EXPECT_EQ(r.out.find("module synchronised"), std::string::npos) << what << "\n" << r.out;
+    }
+    EXPECT_FALSE(fs::exists(File("janela.pdf")));
 }
 
 // The module gives the file the chosen format's extension; the host tells the file it wrote.
@@ -305,14 +362,29 @@ TEST_F(ErpHost, DemoDatabaseThatCannotBeMadeIsToldInTheModulesWords) {
     const fs::path closed = dir / "fechada";
     fs::create_directories(closed);
     std::ofstream(closed / "ZEPRA.db").close();
-    std::string runAs;
+    std::string runAs, skipped;
     if (::geteuid() == 0) {
-        if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") == 0 &&
-            ::chown(closed.c_str(), 65534, 65534) == 0)
-            runAs = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+        const std::string user = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+        const auto as = [&](const std::string& command) {
+            return std::system((user + " " + command + " >/dev/null 2>&1").c_str()) == 0;
+        };
+        // The user must reach the program, its module and this test's folder: a build tree in a
+        // folder others may not enter (a checkout under /root) is out of its reach.
+        if (!as("true"))
+            skipped = "cannot switch to user 65534 here";
+        else if (!as("'" + std::string(ZP_ERP_HOST) + "' --help"))
+            skipped = "user 65534 cannot run " + std::string(ZP_ERP_HOST) + " (a folder on its way is closed to it)";
+        else if (!as("test -r '" + std::string(ZP_MODULE_IMAGE) + "'"))
+            skipped = "user 65534 cannot read the module " + std::string(ZP_MODULE_IMAGE);
+        else if (!as("test -x '" + dir.string() + "'"))
+            skipped = "user 65534 cannot enter the test folder " + dir.string();
+        else if (::chown(closed.c_str(), 65534, 65534) != 0)
+            skipped = "cannot give user 65534 the folder " + closed.string();
+        else
+            runAs = user;
     }
     fs::permissions(closed, fs::perms::owner_read | fs::perms::owner_write);
-    if (::geteuid() != 0 || !runAs.empty())
+    if (skipped.empty())
         cases.push_back({closed.string(),
                          "Não foi possível ler a pasta do banco de dados \"" + closed.string() +
                              "\": o usuário do sistema não tem permissão de acesso",
@@ -326,6 +398,7 @@ TEST_F(ErpHost, DemoDatabaseThatCannotBeMadeIsToldInTheModulesWords) {
         EXPECT_EQ(r.out.find("demo database created"), std::string::npos) << r.out;
     }
     fs::permissions(closed, fs::perms::owner_all);
+    if (!skipped.empty()) GTEST_SKIP() << "the folder that may not be searched was not tried: " << skipped;
 }
 
 // A demo database the disk cannot take is not left half made: the run fails with the cause, and the

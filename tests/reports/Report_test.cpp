@@ -288,7 +288,8 @@ TEST_F(ReportRoad, PrintingIntoAFileWritesItWithOrWithoutAPrinter) {
 
 TEST_F(ReportRoad, MissingOrImpossibleDatesWarnAndRunNothing) {
     // A missing date is the period's warning; an impossible or incomplete one is refused by its
-    // field, and the report does not run.
+    // field, once, and the report does not run. Each case starts where the one before left the
+    // window (a refused field keeps the focus).
     const struct {
         const char* to;
         const char* message;
@@ -309,6 +310,8 @@ TEST_F(ReportRoad, MissingOrImpossibleDatesWarnAndRunNothing) {
         EXPECT_EQ(std::count(out.messages.begin(), out.messages.end(), "Atenção! O periodo não foi informado."),
                   std::string(c.to).empty() ? 1 : 0)
             << c.to;
+        EXPECT_EQ(std::count(out.messages.begin(), out.messages.end(), c.message), 1) << c.to;
+        EXPECT_EQ(out.messages.size(), 1u) << c.to << ": " << out.messages.back();
         EXPECT_FALSE(std::filesystem::exists(run.output)) << c.to;
     }
 }

@@ -388,6 +388,15 @@ TEST(SheetCause, TextsByErrno) {
               "\"/media/pen/x.xlsx\". Grave-o em outra pasta.");
     EXPECT_EQ(sheet::CauseText(EISDIR, "/root/"),
               "\"/root/\" é uma pasta: informe o nome do arquivo a gravar.");
+    EXPECT_EQ(sheet::CauseText(ELOOP, "/a/laco.pdf"),
+              "O caminho \"/a/laco.pdf\" forma um laço de links simbólicos: não é possível gravar o arquivo. "
+              "Informe outro caminho.");
+    // Through a link, the folder told is the one that holds the file written; the file, the one named.
+    EXPECT_EQ(sheet::CauseText(EROFS, "/home/u/rel.pdf", "/media/pen/rel.pdf"),
+              "O disco ou a pasta \"/media/pen\" é somente leitura: não é possível gravar o arquivo "
+              "\"/home/u/rel.pdf\". Grave-o em outra pasta.");
+    EXPECT_EQ(sheet::CauseText(EACCES, "/home/u/rel.pdf", "/srv/comum/rel.pdf"),
+              "Sem permissão para gravar na pasta \"/srv/comum\".");
 }
 
 } // namespace
