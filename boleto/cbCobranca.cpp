@@ -345,6 +345,17 @@ std::string FormatarComMascara(const std::string& Mascara, const std::string& Te
     return rtl::FormatMaskText(Mascara, Texto);
 }
 
+bool Pontuacao(char ch) {
+    return ch == '.' || ch == '-' || ch == '/' || ch == ' ';
+}
+
+std::string SemPontuacao(const std::string& Texto) {
+    std::string r;
+    for (char ch : Texto)
+        if (!Pontuacao(ch)) r += ch;
+    return r;
+}
+
 std::string RemoverZerosEsquerda(const std::string& Texto) {
     for (std::size_t i = 0; i < Texto.size(); ++i) {
         const char c = Texto[i];

@@ -682,6 +682,11 @@ public:
 std::string CampoCodigoBarra(const std::string& Texto, int Tamanho, const std::string& Campo);
 // Edit-mask formatting ("!000\.000\.000\-00;0; " and the like).
 std::string FormatarComMascara(const std::string& Mascara, const std::string& Texto);
+// The characters the ERP types inside a number (a CPF "123.456.789-01", a postal code "13000-000").
+bool Pontuacao(char ch);
+// Texto without that punctuation: the digits a remittance's numeric field writes (and a check digit is
+// computed over), and what a slip's mask lays its own punctuation over.
+std::string SemPontuacao(const std::string& Texto);
 // Texto from its first "-" or digit 1-9 on; empty when there is none.
 std::string RemoverZerosEsquerda(const std::string& Texto);
 

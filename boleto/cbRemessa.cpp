@@ -68,12 +68,6 @@ std::string NomeCampo(const cnab::TCampo& c) {
                 (c.Tamanho == 1 ? " posição" : " posições"));
 }
 
-// The characters the ERP types inside a number (a CPF "123.456.789-01", a postal code "13000-000"): left
-// out of a numeric field.
-bool Pontuacao(char ch) {
-    return ch == '.' || ch == '-' || ch == '/' || ch == ' ';
-}
-
 // What FormatarCampo makes of each ASCII character inside a text (upper-cased, or a blank when outside the
 // field's character set), taken from FormatarCampo itself so that the two never part.
 struct TMapaAscii {
@@ -738,13 +732,6 @@ std::unique_ptr<TcbTitulo> NovoTitulo() {
         }
     }
     return std::make_unique<TcbTitulo>();
-}
-
-std::string SemPontuacao(const std::string& Texto) {
-    std::string r;
-    for (char ch : Texto)
-        if (!Pontuacao(ch)) r += ch;
-    return r;
 }
 
 std::string EnderecoSacado(const TcbTitulo& ATitulo) {

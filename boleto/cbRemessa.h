@@ -185,10 +185,6 @@ void ConferirContadores(const std::vector<TContador>& Contadores, int64_t Titulo
 // those are used up, a newly allocated one.
 std::unique_ptr<TcbTitulo> NovoTitulo();
 
-// Texto without the punctuation an N field leaves out (".", "-", "/", blanks): the number that field
-// writes, for a check digit computed over the same digits.
-std::string SemPontuacao(const std::string& Texto);
-
 // The payer's street, number and complement joined by blanks.
 std::string EnderecoSacado(const TcbTitulo& ATitulo);
 

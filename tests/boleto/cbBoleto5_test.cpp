@@ -221,6 +221,10 @@ TEST_F(Layout, PayerDocumentGuarantorAndValues) {
     };
     for (const auto& c : std::vector<Caso>{{tiPessoaFisica, "12345678909", "CPF: 123.456.789-09"},
                                            {tiPessoaJuridica, "12345678000199", "CNPJ: 12.345.678/0001-99"},
+                                           // As the ERP may hold them: the mask lays its punctuation
+                                           // over the digits, never beside the stored one.
+                                           {tiPessoaFisica, "123.456.789-09", "CPF: 123.456.789-09"},
+                                           {tiPessoaJuridica, "12.345.678/0001-99", "CNPJ: 12.345.678/0001-99"},
                                            {tiOutro, "ABC-1", "ABC-1"}}) {
         auto t = Completo("001");
         t->Sacado.TipoInscricao = c.tipo;
@@ -238,6 +242,8 @@ TEST_F(Layout, PayerDocumentGuarantorAndValues) {
     EXPECT_EQ(Texto(*f, "txtSacadoRuaNumeroComplemento"), "AV. BRASIL, 500   AP 3");
     EXPECT_EQ(Texto(*f, "txtSacadoCEPBairroCidadeEstado"), "01310-100    CENTRO    SÃO PAULO    SP");
     EXPECT_EQ(Texto(*f, "lblSacadoAvalista3"), "");
+    t->Sacado.Endereco.CEP = "01310-100";
+    EXPECT_EQ(Texto(*Padrao(*t), "txtSacadoCEPBairroCidadeEstado"), "01310-100    CENTRO    SÃO PAULO    SP");
     EXPECT_EQ(Texto(*f, "txtDataProcessamento2"), "15/06/2026"); // today, not DataProcessamento
 }
 

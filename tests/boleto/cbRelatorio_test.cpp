@@ -1,4 +1,5 @@
 // The text report of a collection.
+#include <algorithm>
 #include "RemessaTeste.h"
 
 #include "boleto/cbRelatorio.h"
@@ -96,6 +97,19 @@ TEST_F(Relatorio, TituloDeRetornoCompleto) {
         std::string(80, '-'),
     };
     EXPECT_EQ(b, esperado);
+}
+
+// Numbers as the ERP may hold them: the mask lays its punctuation over the digits.
+TEST_F(Relatorio, DocumentosECepGuardadosComPontuacao) {
+    const auto b = Bloco([](TcbTitulo& t) {
+        t.Cedente.NumeroCPFCGC = "12.345.678/0001-99";
+        t.Sacado.NumeroCPFCGC = "123.456.789-01";
+        t.Sacado.Endereco.CEP = "13010-050";
+    });
+    for (const char* linha : {" Nome / CNPJ     : Frigorífico Ação Ltda / 12.345.678/0001-99",
+                              " Nome / CPF      : José da Conceição / 123.456.789-01",
+                              " Endereço        : Rua das Flores 100 Sala 2 - Centro - Campinas - SP - 13010-050"})
+        EXPECT_NE(std::find(b.begin(), b.end(), linha), b.end()) << linha;
 }
 
 TEST_F(Relatorio, LinhasQueDependemDosValoresEDatas) {
