@@ -302,15 +302,7 @@ TEST_F(NumEditWidget, EveryPasteGoesThroughTheCleanUp) {
     EXPECT_EQ(edit->Text(), "1234");
     QGuiApplication::clipboard()->setText("9.876");
     edit->selectAll();
-    QTimer::singleShot(0, [] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_TRUE(menu);
-        for (QAction* a : menu->actions())
-            if (a->objectName() == "edit-paste") a->trigger();
-        menu->close();
-    });
-    QContextMenuEvent open(QContextMenuEvent::Keyboard, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
-    QCoreApplication::sendEvent(edit, &open);
+    uitest::PasteFromEditMenu(edit);
     EXPECT_EQ(edit->Text(), "9876");
 }
 

@@ -149,15 +149,7 @@ TEST_F(FormsTest, EditTakesOneLineOfATextHoweverItComesIn) {
         {"menu",
          [&](const QString& t) {
              QGuiApplication::clipboard()->setText(t);
-             QTimer::singleShot(0, [] {
-                 auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                 ASSERT_TRUE(menu);
-                 for (QAction* a : menu->actions())
-                     if (a->objectName() == "edit-paste") a->trigger();
-                 menu->close();
-             });
-             QContextMenuEvent open(QContextMenuEvent::Keyboard, QPoint(5, 5), e->mapToGlobal(QPoint(5, 5)));
-             QCoreApplication::sendEvent(e, &open);
+             uitest::PasteFromEditMenu(e);
          }},
         {"drop",
          [&](const QString& t) {

@@ -4,6 +4,9 @@
 #include "platform/ui/Application.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTest>
@@ -63,6 +66,19 @@ inline void TypeText(const QString& text) {
         QTest::sendKeyEvent(QTest::Release, target, key, QString(c), Qt::NoModifier);
     }
     QCoreApplication::processEvents();
+}
+
+// Runs the paste item of an edit's own context menu (the platform's edits name it "edit-paste").
+inline void PasteFromEditMenu(QWidget* edit) {
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* a : menu->actions())
+            if (a->objectName() == QLatin1String("edit-paste")) a->trigger();
+        menu->close();
+    });
+    QContextMenuEvent open(QContextMenuEvent::Keyboard, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(edit, &open);
 }
 
 // Drops a text on a control at a point, as a drag from another program does: it enters, moves
