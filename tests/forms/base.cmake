@@ -11,5 +11,5 @@ if(ZP_XVFB_RUN)
   add_test(NAME NumEditWidget.MiddleButtonUnderX
     COMMAND ${ZP_XVFB_RUN} -a $<TARGET_FILE:forms_base_tests> --gtest_filter=NumEditWidget.MiddleButton*)
   set_tests_properties(NumEditWidget.MiddleButtonUnderX PROPERTIES LABELS forms ENVIRONMENT "QT_QPA_PLATFORM=xcb"
-    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" RESOURCE_LOCK xvfb-run WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
 endif()

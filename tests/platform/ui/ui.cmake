@@ -10,5 +10,5 @@ if(ZP_XVFB_RUN)
   add_test(NAME FormsTest.EditTakesOneLineUnderX
     COMMAND ${ZP_XVFB_RUN} -a $<TARGET_FILE:ui_tests> --gtest_filter=FormsTest.EditTakesOneLine*)
   set_tests_properties(FormsTest.EditTakesOneLineUnderX PROPERTIES LABELS platform_ui
-    ENVIRONMENT "QT_QPA_PLATFORM=xcb" WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" RESOURCE_LOCK xvfb-run WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
 endif()
