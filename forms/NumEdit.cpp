@@ -1,19 +1,18 @@
 #include "forms/NumEdit.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Forms.h"
 
 #include <charconv>
 #include <cctype>
 #include <cmath>
-#include <memory>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFocusEvent>
-#include <QContextMenuEvent>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -275,8 +274,7 @@ TNumEditKeyResult TNumEditLogic::KeyPress(const TNumEditState& state, char key, 
 
 // ---------------------------------------------------------------------------------------------
 
-TNumEdit::TNumEdit(QWidget* parent, const std::string& name) : QLineEdit(parent) {
-    ui::SetName(this, name);
+TNumEdit::TNumEdit(QWidget* parent, const std::string& name) : ui::TCustomEdit(parent, name) {
     logic_.ComponentName = name;
     SetAlignment(TAlignment::taRightJustify);
     QObject::connect(this, &QLineEdit::textChanged, this, [this] {
@@ -336,6 +334,13 @@ bool TNumEdit::CheckRange() {
     return false;
 }
 
+void TNumEdit::CheckExit() {
+    if (TNumEditLogic::InRange(Value(), MinValue, MaxValue)) return;
+    outOfRange();
+    selectAll();
+    rtl::Abort();
+}
+
 std::string TNumEdit::DisplayText() const {
     const double v = Value();
     if (!TNumEditLogic::FitsFixed(v)) return Text();
@@ -367,12 +372,12 @@ void TNumEdit::apply(const TNumEditState& s) {
 void TNumEdit::keyPressEvent(QKeyEvent* e) {
     ui::Word key = ui::VirtualKeyOf(*e);
     const ui::TShiftState shift = ui::ShiftStateOf(*e);
-    if (OnKeyDown) {
+    if (OnKeyDown && key != 0) {
         OnKeyDown(this, key, shift);
         if (key == 0) return e->accept();
     }
     // Shift+Insert pastes as Ctrl+V does: through the same clean-up.
-    char c = e->matches(QKeySequence::Paste) ? static_cast<char>(ui::KEY_CTRL_V) : ui::CharOf(*e);
+    const char c = e->matches(QKeySequence::Paste) ? static_cast<char>(ui::KEY_CTRL_V) : ui::CharOf(*e);
     if (c == 0) {
         // Navigation and deletion keys are the edit's; other characters are no number.
         if (e->text().isEmpty() || !e->text().at(0).isPrint()) return QLineEdit::keyPressEvent(e);
@@ -380,11 +385,15 @@ void TNumEdit::keyPressEvent(QKeyEvent* e) {
         return e->accept();
     }
     if (c == '\t') return QLineEdit::keyPressEvent(e);
+    e->accept();
+    typeChar(c);
+}
+
+void TNumEdit::typeChar(char c) {
     if (OnKeyPress) {
         OnKeyPress(this, c);
-        if (c == 0) return e->accept();
+        if (c == 0) return;
     }
-    e->accept();
     if (isReadOnly() && c != ui::KEY_CTRL_C) return;
     const std::string clip = c == ui::KEY_CTRL_V ? ui::S(QGuiApplication::clipboard()->text()) : std::string();
     const TNumEditKeyResult r = logic_.KeyPress(state(), c, clip);
@@ -393,22 +402,21 @@ void TNumEdit::keyPressEvent(QKeyEvent* e) {
     if (!(r.State == state())) apply(r.State);
 }
 
-void TNumEdit::contextMenuEvent(QContextMenuEvent* e) {
-    // The edit's own menu, its paste going through the clean-up as Ctrl+V does.
-    std::unique_ptr<QMenu> menu(createStandardContextMenu());
-    for (QAction* a : menu->actions())
-        if (QObject::disconnect(a, &QAction::triggered, this, &QLineEdit::paste) ||
-            QObject::disconnect(a, SIGNAL(triggered()), this, SLOT(paste()))) {
-            a->setObjectName(QStringLiteral("edit-paste"));
-            QObject::connect(a, &QAction::triggered, this, [this] { Paste(); });
-        }
-    menu->exec(e->globalPos());
-}
-
-void TNumEdit::Paste() {
+void TNumEdit::InsertText(const QString& text, ui::TTextEntry how) {
     if (isReadOnly()) return;
-    const TNumEditKeyResult r =
-        logic_.KeyPress(state(), ui::KEY_CTRL_V, ui::S(QGuiApplication::clipboard()->text()));
+    if (how == ui::TTextEntry::Composed) {
+        // A dead key's accent, a composed letter, a digit from the input method: each character as
+        // if its key had typed it; nothing beyond ASCII is a number.
+        for (QChar ch : text) {
+            const char16_t u = ch.unicode();
+            if (u >= 0x20 && u < 0x7F)
+                typeChar(static_cast<char>(u));
+            else
+                QApplication::beep();
+        }
+        return;
+    }
+    const TNumEditKeyResult r = logic_.KeyPress(state(), ui::KEY_CTRL_V, ui::S(text));
     if (r.Beep) QApplication::beep();
     if (!(r.State == state())) apply(r.State);
 }
@@ -428,11 +436,21 @@ void TNumEdit::focusOutEvent(QFocusEvent* e) {
     clickFocus_ = false;
     if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason || !entered_)
         return QLineEdit::focusOutEvent(e);
-    if (!CheckRange()) return;
+    // In a window of the platform the window has run the range check (CheckExit) and, when it
+    // failed, told it and taken the focus back; elsewhere the field checks for itself.
+    auto* form = dynamic_cast<ui::TForm*>(window());
+    if (form ? !TNumEditLogic::InRange(Value(), MinValue, MaxValue) : !CheckRange()) return;
     entered_ = false;
     QLineEdit::focusOutEvent(e);
     update();
-    if (OnExit && !ui::Application().Guard(this, [this] { OnExit(this); })) setFocus(Qt::OtherFocusReason);
+    // An exit handler that fails (a look-up that could not run) keeps the field, and the window
+    // knows the field was not left.
+    if (OnExit && !ui::Application().Guard(this, [this] { OnExit(this); })) {
+        if (form)
+            form->RefuseExit(this);
+        else
+            setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TNumEdit::mousePressEvent(QMouseEvent* e) {
@@ -452,7 +470,7 @@ void TNumEdit::mouseReleaseEvent(QMouseEvent* e) {
         focusedByClick_ = false; // the click that focused the field keeps its selection
         return e->accept();
     }
-    QLineEdit::mouseReleaseEvent(e);
+    ui::TCustomEdit::mouseReleaseEvent(e);
 }
 
 void TNumEdit::paintEvent(QPaintEvent* e) {

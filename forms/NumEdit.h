@@ -68,7 +68,7 @@ private:
 
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 
-class TNumEdit : public QLineEdit {
+class TNumEdit : public ui::TCustomEdit, public ui::TExitCheck {
 public:
     TNumEdit(QWidget* parent, const std::string& name);
     ~TNumEdit() override;
@@ -85,9 +85,6 @@ public:
     // A value beyond fixed notation is refused like a value out of range (the text stays).
     void SetValue(double v);
 
-    std::string Text() const { return ui::S(text()); }
-    void SetText(const std::string& t) { setText(ui::Q(t)); }
-
     // Called instead of the beep when the range check fails.
     ui::TNotifyEvent OnOutOfRange;
     ui::TNotifyEvent OnEnter, OnExit, OnChange;
@@ -96,24 +93,29 @@ public:
 
     // Runs the range check as leaving the control does; false when it failed (focus taken back).
     bool CheckRange();
+    // The window asks before the focus leaves: a value out of range is told (OnOutOfRange or the
+    // beep) and the focus stays.
+    void CheckExit() override;
     // The text painted while not focused.
     std::string DisplayText() const;
-    // Pastes the clipboard's text through the clean-up (Ctrl+V, Shift+Insert and the edit's menu).
-    void Paste();
     const TNumEditLogic& Logic() const { return logic_; }
 
 protected:
+    // Composed text is typed, character by character through the key steps; pasted, dropped and
+    // middle-button text goes through the paste clean-up.
+    void InsertText(const QString& text, ui::TTextEntry how) override;
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
-    void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
     TNumEditState state() const;
     void apply(const TNumEditState& s);
+    // One typed character: OnKeyPress, then the key steps.
+    void typeChar(char c);
     void outOfRange();
 
     TNumEditLogic logic_;

@@ -127,6 +127,14 @@ void TF_RelatorioExportar::B_LocalizaClick(QObject* Sender) {
         SetActiveControl(caminho);
         return;
     }
+    // A line break or tab in a file name is no path the user meant (a paste from elsewhere).
+    if (ui::OneLine(ui::Q(path)) != ui::Q(path)) {
+        ui::MessageDlg("O caminho informado contém caracteres de controle (quebra de linha ou tabulação). "
+                       "Por favor, verifique!",
+                       ui::TMsgDlgType::mtInformation, ui::mbOK);
+        SetActiveControl(caminho);
+        return;
+    }
     if (!exportador_) return;
     if (cxComboFormaExportar->currentIndex() != 0)
         exportador_->exportar_pdf(ppRelatorio, ArquivoComExtensao(path, "pdf"));

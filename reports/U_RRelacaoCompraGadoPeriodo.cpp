@@ -132,6 +132,9 @@ TF_RRelacaoCompraGadoPeriodo::TF_RRelacaoCompraGadoPeriodo(QWidget* parent)
     edtPecuarista->SetDecimals(0);
     edtPecuarista->SetShowSeparator(false);
     edtPecuarista->OnExit = [this](QObject* s) { edtPecuaristaExit(s); };
+    // A code too long to be a number is no rancher's: told as an unknown one, and the field keeps
+    // the focus until it holds a code that was looked up.
+    edtPecuarista->OnOutOfRange = [this](QObject*) { PecuaristaNaoEncontrado(); };
     btnPecuarista = new ui::TSpeedButton(this, "btnPecuarista", "...");
     btnPecuarista->setGeometry(306, top + 60, 22, 22);
     btnPecuarista->setFocusPolicy(Qt::NoFocus);
@@ -322,6 +325,10 @@ void TF_RRelacaoCompraGadoPeriodo::edtPecuaristaExit(QObject*) {
         txtPecuarista->setText(ui::Q(name.AsString()));
         return;
     }
+    PecuaristaNaoEncontrado();
+}
+
+void TF_RRelacaoCompraGadoPeriodo::PecuaristaNaoEncontrado() {
     txtPecuarista->setText("");
     ui::MessageDlg("O Pecuarista informado não foi encontrado, verifique o cadastro de Pecuaristas!",
                    ui::TMsgDlgType::mtWarning, ui::mbOK);

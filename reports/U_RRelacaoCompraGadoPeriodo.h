@@ -77,6 +77,8 @@ public:
 
 private:
     void BuildReport();
+    // The rancher field holds a code of no rancher: the name is emptied and the warning shown.
+    void PecuaristaNaoEncontrado();
     // The window runs only for a company on which Q_Empresa stands and that the user chose;
     // false (after a warning) otherwise.
     bool CompanyReady();

@@ -5,6 +5,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QGroupBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -12,6 +19,8 @@
 #include <QStyle>
 #include <QTextDocument>
 #include <QPointer>
+
+#include <memory>
 
 namespace ui {
 
@@ -261,7 +270,82 @@ void TLabel::paintEvent(QPaintEvent* e) {
                           isEnabled(), shown, foregroundRole());
 }
 
-TEdit::TEdit(QWidget* parent, const std::string& name) : QLineEdit(parent) { ui::SetName(this, name); }
+QString OneLine(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\n' || u == u'\r' || u == u'\v' || u == u'\f' || u == 0x85 || u == 0x2028 || u == 0x2029) break;
+        out += c.category() == QChar::Other_Control ? QChar(u' ') : c;
+    }
+    return out;
+}
+
+TCustomEdit::TCustomEdit(QWidget* parent, const std::string& name) : QLineEdit(parent) { ui::SetName(this, name); }
+
+void TCustomEdit::InsertText(const QString& text, TTextEntry) { insert(OneLine(text)); }
+
+void TCustomEdit::Paste() {
+    if (isReadOnly()) return;
+    const QString clip = QGuiApplication::clipboard()->text();
+    if (!clip.isEmpty() || hasSelectedText()) InsertText(clip, TTextEntry::Paste);
+}
+
+void TCustomEdit::keyPressEvent(QKeyEvent* e) {
+    if (e->matches(QKeySequence::Paste)) {
+        Paste();
+        return e->accept();
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+void TCustomEdit::inputMethodEvent(QInputMethodEvent* e) {
+    const QString commit = e->commitString();
+    if (commit.isEmpty() || isReadOnly()) return QLineEdit::inputMethodEvent(e);
+    // The composition as it stands, without the text it hands over; that text is inserted as any
+    // other that enters the edit.
+    QInputMethodEvent rest(e->preeditString(), e->attributes());
+    QLineEdit::inputMethodEvent(&rest);
+    InsertText(commit, TTextEntry::Composed);
+    e->accept();
+}
+
+void TCustomEdit::mouseReleaseEvent(QMouseEvent* e) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (e->button() != Qt::MiddleButton || !clipboard->supportsSelection()) return QLineEdit::mouseReleaseEvent(e);
+    // The press put the caret under the pointer.
+    if (!isReadOnly()) {
+        deselect();
+        InsertText(clipboard->text(QClipboard::Selection), TTextEntry::PasteSelection);
+    }
+    e->accept();
+}
+
+void TCustomEdit::dropEvent(QDropEvent* e) {
+    // A text moved within the edit is already its own.
+    if (e->source() == this || isReadOnly() || !e->mimeData()->hasText()) return QLineEdit::dropEvent(e);
+    deselect();
+    setCursorPosition(cursorPositionAt(e->position().toPoint()));
+    e->acceptProposedAction();
+    InsertText(e->mimeData()->text(), TTextEntry::Drop);
+    // The drop is over: the edit stops drawing the drag's caret.
+    QDragLeaveEvent over;
+    QLineEdit::dragLeaveEvent(&over);
+}
+
+void TCustomEdit::contextMenuEvent(QContextMenuEvent* e) {
+    // The edit's own menu, its paste going through InsertText as Ctrl+V does.
+    std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    for (QAction* a : menu->actions())
+        if (QObject::disconnect(a, &QAction::triggered, this, &QLineEdit::paste) ||
+            QObject::disconnect(a, SIGNAL(triggered()), this, SLOT(paste()))) {
+            a->setObjectName(QStringLiteral("edit-paste"));
+            QObject::connect(a, &QAction::triggered, this, [this] { Paste(); });
+        }
+    menu->exec(e->globalPos());
+}
+
+TEdit::TEdit(QWidget* parent, const std::string& name) : TCustomEdit(parent, name) {}
 
 TMemo::TMemo(QWidget* parent, const std::string& name) : QPlainTextEdit(parent) {
     ui::SetName(this, name);

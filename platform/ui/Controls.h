@@ -148,11 +148,39 @@ private:
     bool hintIsOurs_ = false;
     QString ownHint_;
 };
-class TEdit : public QLineEdit {
+// How a text enters an edit other than by the key that types it.
+enum class TTextEntry { Composed, Paste, PasteSelection, Drop };
+
+// One line of a text, for a one-line field: the text up to its first line or paragraph break (CR,
+// LF, VT, FF, NEL, U+2028, U+2029); a tab or other control character within it becomes a blank.
+QString OneLine(const QString& text);
+
+// The platform's custom edit. Every text that enters it other than by a typed key (the clipboard's,
+// through Ctrl+V, Shift+Insert or the edit's own menu; the primary selection's, by the middle
+// button; a dropped text; the text an input method composes, as dead keys do) goes through
+// InsertText, where a descendant applies its rules.
+class TCustomEdit : public QLineEdit {
 public:
-    TEdit(QWidget* parent, const std::string& name);
+    TCustomEdit(QWidget* parent, const std::string& name);
     std::string Text() const { return S(text()); }
     void SetText(const std::string& t) { setText(Q(t)); }
+    // Pastes the clipboard's text through InsertText.
+    void Paste();
+
+protected:
+    // Inserts the text at the caret in place of the selection. The plain edit holds one line: it
+    // takes OneLine of the text.
+    virtual void InsertText(const QString& text, TTextEntry how);
+    void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+};
+
+class TEdit : public TCustomEdit {
+public:
+    TEdit(QWidget* parent, const std::string& name);
 };
 // Multi-line edit: Enter inserts a line break.
 class TMemo : public QPlainTextEdit {

@@ -5,15 +5,33 @@
 
 #include <QFocusEvent>
 #include <QMouseEvent>
+#include <QValidator>
 
 #include <cctype>
 #include <cstdio>
 
 namespace ui {
 
-TcxDateEdit::TcxDateEdit(QWidget* parent, const std::string& name) : QLineEdit(parent) {
-    ui::SetName(this, name);
+namespace {
+// The mask takes any number for a digit ("²", another script's digits); the edit takes only 0 to 9
+// besides its separators and blanks. A change that brings in anything else is undone, as the mask
+// drops a letter.
+class DigitsOnly : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        for (QChar c : input) {
+            const char16_t u = c.unicode();
+            if (!((u >= u'0' && u <= u'9') || u == u'/' || u == u'_' || u == u' ')) return Invalid;
+        }
+        return Acceptable;
+    }
+};
+} // namespace
+
+TcxDateEdit::TcxDateEdit(QWidget* parent, const std::string& name) : TCustomEdit(parent, name) {
     setInputMask(QStringLiteral("99/99/9999;_"));
+    setValidator(new DigitsOnly(this));
 }
 
 std::string TcxDateEdit::Text() const {
@@ -58,14 +76,22 @@ void TcxDateEdit::CheckExit() {
     rtl::Abort();
 }
 
+void TcxDateEdit::InsertText(const QString& text, TTextEntry how) {
+    QString kept;
+    for (QChar c : OneLine(text))
+        if (!c.isNumber() || (c >= u'0' && c <= u'9')) kept += c;
+    if (kept.isEmpty() && !text.isEmpty()) return; // nothing of it fits: the selection stays
+    TCustomEdit::InsertText(kept, how);
+}
+
 void TcxDateEdit::focusInEvent(QFocusEvent* e) {
-    QLineEdit::focusInEvent(e);
+    TCustomEdit::focusInEvent(e);
     // Typing into an empty field fills it from the first digit, however the focus came.
     if (IsEmpty()) setCursorPosition(0);
 }
 
 void TcxDateEdit::mousePressEvent(QMouseEvent* e) {
-    QLineEdit::mousePressEvent(e);
+    TCustomEdit::mousePressEvent(e);
     if (IsEmpty()) setCursorPosition(0);
 }
 

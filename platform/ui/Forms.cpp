@@ -253,14 +253,19 @@ bool TForm::RunExit(QWidget* w) {
         if (TControlEvents* e = guard ? FindEvents(w) : nullptr; e && e->OnExit) e->OnExit(w);
     });
     if (!ok) {
-        exitRefused_ = true;
-        if (guard) {
-            const bool before = std::exchange(restoring_, true);
-            w->setFocus(Qt::OtherFocusReason);
-            restoring_ = before;
-        }
+        if (guard)
+            RefuseExit(w);
+        else
+            exitRefused_ = true;
     }
     return ok;
+}
+
+void TForm::RefuseExit(QWidget* w) {
+    exitRefused_ = true;
+    const bool before = std::exchange(restoring_, true);
+    w->setFocus(Qt::OtherFocusReason);
+    restoring_ = before;
 }
 
 void TForm::DoKeyDown(Word& key, TShiftState shift) {
@@ -276,21 +281,24 @@ bool TForm::HandleKey(QWidget* target, QKeyEvent* e) {
     const TShiftState shift = ShiftStateOf(*e);
     if (isModifierKey(key) && CharOf(*e) == KEY_NULL) return false;
 
-    // Popup-menu shortcuts: the focused control's menu, then its parents' up to the window's own.
-    const TShortCut sc = ShortCut(key, shift);
-    for (QWidget* x = target; x; x = x->parentWidget()) {
-        if (TPopupMenu* m = PopupMenuOf(x); m && m->IsShortCut(sc)) return true;
-        if (x == this) break;
-    }
-
     TControlEvents* ev = target != this ? FindEvents(target) : nullptr;
-    if (KeyPreview) {
-        DoKeyDown(key, shift);
-        if (key == 0) return true;
-    }
-    if (ev && ev->OnKeyDown) {
-        ev->OnKeyDown(target, key, shift);
-        if (key == 0) return true;
+    // A key without a virtual key code ("/", "?", "@" ...) is no shortcut and has no key-down step:
+    // only its character is seen. A key-down handler consumes a key by clearing a code it was given.
+    if (key != 0) {
+        // Popup-menu shortcuts: the focused control's menu, then its parents' up to the window's own.
+        const TShortCut sc = ShortCut(key, shift);
+        for (QWidget* x = target; x; x = x->parentWidget()) {
+            if (TPopupMenu* m = PopupMenuOf(x); m && m->IsShortCut(sc)) return true;
+            if (x == this) break;
+        }
+        if (KeyPreview) {
+            DoKeyDown(key, shift);
+            if (key == 0) return true;
+        }
+        if (ev && ev->OnKeyDown) {
+            ev->OnKeyDown(target, key, shift);
+            if (key == 0) return true;
+        }
     }
 
     char c = CharOf(*e);

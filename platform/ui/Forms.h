@@ -88,6 +88,9 @@ public:
     // exception keeps the focus there. Called by the window's focus tracking; public for controls
     // that manage their own exit.
     bool RunExit(QWidget* w);
+    // A control whose own exit handling refused the change (its value was told as refused): the
+    // focus goes back to it, and the SetActiveControl(nullptr) under way reports the refusal.
+    void RefuseExit(QWidget* w);
     // Asks the focused control's exit check whether the focus may leave it for `to` (nullptr: the
     // next control, not known yet), before anything moves: a refusal is told by the check, and the
     // focus stays where it is. Tab, Enter-as-Tab (SelectNext), mouse clicks and wheel turns that

@@ -9,6 +9,9 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QMenu>
 #include <QTimer>
 
@@ -299,16 +302,53 @@ TEST_F(NumEditWidget, EveryPasteGoesThroughTheCleanUp) {
     EXPECT_EQ(edit->Text(), "1234");
     QGuiApplication::clipboard()->setText("9.876");
     edit->selectAll();
-    QTimer::singleShot(0, [] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_TRUE(menu);
-        for (QAction* a : menu->actions())
-            if (a->objectName() == "edit-paste") a->trigger();
-        menu->close();
-    });
-    QContextMenuEvent open(QContextMenuEvent::Keyboard, QPoint(5, 5), edit->mapToGlobal(QPoint(5, 5)));
-    QCoreApplication::sendEvent(edit, &open);
+    uitest::PasteFromEditMenu(edit);
     EXPECT_EQ(edit->Text(), "9876");
+}
+
+// Text that enters the field other than by its keys follows the keys' rules: composed text (dead
+// keys, an input method) is typed character by character, so an accent or a composed letter is
+// refused and its digits kept; a dropped text goes through the paste clean-up.
+TEST_F(NumEditWidget, ComposedAndDroppedTextFollowTheKeyRules) {
+    edit->SetDecimals(0);
+    edit->setFocus();
+    auto compose = [&](const QString& t) {
+        QInputMethodEvent im;
+        im.setCommitString(t);
+        QCoreApplication::sendEvent(edit, &im);
+    };
+    // 1, dead acute and space, dead tilde and a, 098.
+    uitest::Type("1");
+    compose("'");
+    compose(QString::fromUtf8("ã"));
+    uitest::Type("098");
+    EXPECT_EQ(edit->Text(), "1098");
+    compose(QString::fromUtf8("5²x"));
+    EXPECT_EQ(edit->Text(), "10985");
+    // An input method that composes into the field keeps its key handler's say.
+    edit->OnKeyPress = [](QObject*, char& k) {
+        if (k == '7') k = 0;
+    };
+    compose("67");
+    EXPECT_EQ(edit->Text(), "109856");
+    edit->OnKeyPress = nullptr;
+
+    edit->SetText("");
+    uitest::DropText(edit, "abc; drop 121098", QPoint(5, 5));
+    EXPECT_EQ(edit->Text(), "121098");
+}
+
+// The middle button pastes the primary selection through the same clean-up (only where the
+// platform has a primary selection: under X).
+TEST_F(NumEditWidget, MiddleButtonPastesTheSelectionThroughTheCleanUp) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection()) GTEST_SKIP() << "this platform has no primary selection";
+    edit->SetDecimals(0);
+    edit->setFocus();
+    edit->SetText("");
+    clipboard->setText("abc; drop 121098", QClipboard::Selection);
+    QTest::mouseClick(edit, Qt::MiddleButton, {}, QPoint(5, 5));
+    EXPECT_EQ(edit->Text(), "121098");
 }
 
 TEST_F(NumEditWidget, ClickThatFocusesSelectsAll) {

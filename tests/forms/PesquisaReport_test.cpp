@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QPainter>
 #include <QProxyStyle>
@@ -112,6 +113,26 @@ protected:
     ui::TScriptedResponder boxes;
     ui::TFormPtr<TF_PesquisaGlobal5Report> dlg;
 };
+
+// Every character typed reaches the search text through the dialog's key handling and the search
+// field's own key handler; a pasted text of several lines gives its first.
+TEST_F(PesquisaReport, SearchTextTakesEveryTypedCharacterAndOneLine) {
+    const QString all = uitest::PrintableAscii() + QString::fromUtf8("çãéÇÃÉ");
+    QString typed, pasted;
+    open(kItens, [&] {
+        dlg->Word_Search->setFocus();
+        QCoreApplication::processEvents();
+        uitest::TypeText(all);
+        typed = dlg->Word_Search->text();
+        dlg->Word_Search->selectAll();
+        QGuiApplication::clipboard()->setText(QString::fromUtf8("Ana\nBruno"));
+        uitest::Key(Qt::Key_V, Qt::ControlModifier);
+        pasted = dlg->Word_Search->text();
+        dlg->B_Cancela->Click();
+    });
+    EXPECT_EQ(typed, all);
+    EXPECT_EQ(pasted, "Ana");
+}
 
 TEST_F(PesquisaReport, SingleSelectionReturnsEveryColumnOfTheChosenRow) {
     Strings codigos, combo, grade;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+
 #include <QComboBox>
 #include <QLayout>
 #include <QRadioButton>
@@ -428,6 +430,25 @@ TEST_F(PesquisaDialogo5, RancherSearchOneRowConfirmsAtOnce) {
     // The statement kept its filter line with the typed text bound, never written into it.
     EXPECT_EQ(dlg->Query.ParamByName("ValorPesquisa").AsString(), "%BRUNO%");
     EXPECT_EQ(dlg->Query.SQL().Text().find("BRUNO"), std::string::npos);
+}
+
+// Every character typed reaches the search text, through the dialog's key handling; a pasted text
+// of several lines gives its first.
+TEST_F(PesquisaDialogo5, SearchTextTakesEveryTypedCharacterAndOneLine) {
+    const QString all = uitest::PrintableAscii() + QString::fromUtf8("çãéÇÃÉ");
+    QString typed, pasted;
+    openRanchers([&] {
+        EXPECT_EQ(uitest::Focused(), dlg->Word_Search);
+        uitest::TypeText(all);
+        typed = dlg->Word_Search->text();
+        dlg->Word_Search->selectAll();
+        QGuiApplication::clipboard()->setText(QString::fromUtf8("João\nSouza"));
+        uitest::Key(Qt::Key_V, Qt::ControlModifier);
+        pasted = dlg->Word_Search->text();
+        dlg->B_Cancela->Click();
+    });
+    EXPECT_EQ(typed, all);
+    EXPECT_EQ(pasted, QString::fromUtf8("João"));
 }
 
 TEST_F(PesquisaDialogo5, CancelReturnsNullAndNoRowStays) {

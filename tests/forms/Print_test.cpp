@@ -19,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
@@ -1018,6 +1019,51 @@ TEST(ArquivoComExtensao, TheExtensionFollowsTheFormat) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ArquivoComExtensao(c.path, c.ext), c.out) << c.path << " " << c.ext;
+}
+
+// The path is typed as its user types it, key by key through the dialog's key handling: every
+// character reaches it and the file is written where the path says. A pasted text of several lines
+// gives its first line; a path holding a line break or a tab is refused before anything is written.
+TEST_F(PrintTest, ExportPathTakesEveryTypedCharacterAndOneLine) {
+    Rows q;
+    Purchases(q, 1);
+    auto r = SmallReport();
+    auto d = ui::NewForm<TF_RelatorioExportar>();
+    d->Q_Registro = &q;
+    d->ppRelatorio = r.get();
+    uitest::ShowActive(d.get());
+    ui::TScriptedResponder boxes;
+    d->caminho->setFocus();
+    const QString all = uitest::PrintableAscii() + QString::fromUtf8("çãéÇÃÉ");
+    uitest::TypeText(all);
+    EXPECT_EQ(d->caminho->text(), all);
+
+    fs::create_directories(dir / "saída");
+    const std::string target = path("saída/relatório_#1 (cópia)");
+    d->caminho->clear();
+    uitest::TypeText(ui::Q(target));
+    ASSERT_EQ(d->caminho->Text(), target);
+    boxes.Push(ui::IDNO); // not opened
+    d->B_Localiza->Click();
+    EXPECT_TRUE(fs::exists(target + ".xlsx"));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"saída"}));
+
+    d->caminho->setFocus();
+    d->caminho->selectAll();
+    QGuiApplication::clipboard()->setText(ui::Q(path("colado") + "\n" + path("segunda")));
+    uitest::Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(d->caminho->Text(), path("colado"));
+
+    for (const char* control : {"\n", "\t", "\r"}) {
+        d->caminho->SetText(path(std::string("com") + control + "controle"));
+        boxes.Clear();
+        d->B_Localiza->Click();
+        ASSERT_EQ(boxes.Count(), 1);
+        EXPECT_EQ(boxes.Last().Text, "O caminho informado contém caracteres de controle (quebra de linha ou "
+                                     "tabulação). Por favor, verifique!");
+        EXPECT_EQ(uitest::Focused(), d->caminho);
+    }
+    EXPECT_EQ(entries(), (std::vector<std::string>{"saída"}));
 }
 
 TEST_F(PrintTest, ExportDialogFlows) {

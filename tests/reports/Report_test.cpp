@@ -22,6 +22,7 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -542,6 +543,89 @@ TEST_F(ReportRoad, AClickCannotLeaveAnImpossibleDate) {
         EXPECT_EQ(empresa->currentText(), company);
         EXPECT_FALSE(empresa->view()->isVisible()) << "the company list opened";
     }
+}
+
+// A rancher code the field refuses (too long to be any number the field holds) is told as an
+// unknown rancher, by Tab, Enter and a click alike, and the name shown for the previous code goes;
+// while the field holds it, Visualiza, Imprime and Exportar run nothing.
+TEST_F(ReportRoad, ARefusedRancherCodeStopsEveryAction) {
+    QWidget* form = host::FindReportWindow();
+    ASSERT_TRUE(form);
+    auto* pecuarista = form->findChild<QLineEdit*>("edtPecuarista");
+    auto* nome = form->findChild<QLabel*>("txtPecuarista");
+    auto* empresa = form->findChild<QComboBox*>("DBLookupComboEmpresa");
+    ASSERT_TRUE(pecuarista && nome && empresa);
+    form->findChild<QLineEdit*>("edtDataInicio")->setText("01/01/2024");
+    form->findChild<QLineEdit*>("edtDataFim")->setText("31/01/2024");
+    Boxes boxes;
+    // Any other window an action opens (preview, print or export dialog) is noted and closed.
+    std::vector<std::string> opened;
+    QTimer closer;
+    closer.setInterval(5);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || qobject_cast<QMessageBox*>(w) || w->property("zp-closed").toBool()) return;
+        w->setProperty("zp-closed", true);
+        opened.push_back(w->metaObject()->className());
+        QPointer<QWidget> guard(w);
+        QTimer::singleShot(0, w, [guard] {
+            if (guard) guard->close();
+        });
+    });
+    closer.start();
+    auto focusRancher = [&] {
+        form->activateWindow();
+        QApplication::setActiveWindow(form);
+        pecuarista->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        pecuarista->selectAll();
+    };
+
+    focusRancher();
+    QTest::keyClicks(pecuarista, "1000");
+    QTest::keyClick(pecuarista, Qt::Key_Tab);
+    const QString known = nome->text();
+    ASSERT_FALSE(known.isEmpty() || known == "<Todos>");
+
+    focusRancher();
+    QGuiApplication::clipboard()->setText("123456789012345678901234567");
+    QTest::keyClick(pecuarista, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(pecuarista->text().toStdString(), "123456789012345678901234567");
+    const std::vector<std::string> told = {
+        "O Pecuarista informado não foi encontrado, verifique o cadastro de Pecuaristas!"};
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Return}) {
+        boxes.texts.clear();
+        focusRancher(); // the box closed may leave no window active
+        QTest::keyClick(pecuarista, key);
+        QTest::qWait(30);
+        EXPECT_EQ(boxes.texts, told) << key;
+        EXPECT_EQ(form->focusWidget(), pecuarista) << key;
+    }
+    EXPECT_EQ(nome->text(), QString()) << "the name of the code before";
+    boxes.texts.clear();
+    focusRancher();
+    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, empresa->mapTo(form, QPoint(8, 8)));
+    QTest::qWait(30);
+    EXPECT_EQ(boxes.texts, told) << "click";
+    for (const char* action : {"B_Visualiza", "B_Imprime", "B_Exportar"}) {
+        boxes.texts.clear();
+        focusRancher();
+        form->findChild<QAbstractButton*>(action)->click();
+        QTest::qWait(50);
+        EXPECT_EQ(boxes.texts, told) << action;
+        EXPECT_EQ(form->focusWidget(), pecuarista) << action;
+    }
+    EXPECT_TRUE(opened.empty()) << opened.front();
+
+    // A code that was looked up runs the action again.
+    focusRancher();
+    QTest::keyClicks(pecuarista, "1000");
+    boxes.texts.clear();
+    form->findChild<QAbstractButton*>("B_Exportar")->click();
+    QTest::qWait(50);
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(nome->text(), known);
 }
 
 TEST(ServerClock, ThreeHoursExactlyPass) {

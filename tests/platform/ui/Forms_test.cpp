@@ -9,11 +9,18 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QLibraryInfo>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,6 +93,98 @@ TEST_F(FormsTest, KeyPreviewSeesKeysFirstAndCanSwallowOrChangeThem) {
     EXPECT_EQ(seen, "axc");
     EXPECT_EQ(controlSaw, "bc");
     EXPECT_EQ(form->e1->Text(), "bc");
+}
+
+// Key preview and a control's key-down handler consume only the keys they clear: every other key
+// that types a character reaches the focused control, those without a virtual key code ("/", "@",
+// the keypad's "/") and letters beyond ASCII among them.
+TEST_F(FormsTest, EveryTypedCharacterReachesTheFieldThroughTheKeyHandlers) {
+    form->KeyPreview = true;
+    int f5 = 0, enters = 0;
+    form->OnKeyDown = [&](QObject*, Word& k, TShiftState) {
+        if (k == VK_F5) {
+            k = 0;
+            ++f5;
+        }
+    };
+    form->OnKeyPress = [&](QObject*, char& k) {
+        if (k == KEY_ENTER) {
+            k = 0;
+            ++enters;
+        }
+    };
+    Events(form->e1).OnKeyDown = [](QObject*, Word&, TShiftState) {};
+    const QString text = uitest::PrintableAscii() + QString::fromUtf8("çãéÇÃÉñü€");
+    uitest::TypeText(text);
+    EXPECT_EQ(form->e1->text(), text);
+    form->e1->clear();
+    Key(Qt::Key_Slash, Qt::KeypadModifier);
+    Key(Qt::Key_F5);
+    Key(Qt::Key_Return);
+    EXPECT_EQ(form->e1->Text(), "/");
+    EXPECT_EQ(f5, 1);
+    EXPECT_EQ(enters, 1);
+}
+
+// A one-line edit takes the first line of a text of several, whichever way the text comes in; a tab
+// within that line becomes a blank.
+TEST_F(FormsTest, EditTakesOneLineOfATextHoweverItComesIn) {
+    TEdit* e = form->e2; // no popup menu of its own: the edit's standard menu
+    e->setFocus();
+    auto paste = [&](const QString& t) {
+        QGuiApplication::clipboard()->setText(t);
+        Key(Qt::Key_V, Qt::ControlModifier);
+    };
+    struct Way {
+        const char* name;
+        std::function<void(const QString&)> enter;
+    };
+    std::vector<Way> ways = {
+        {"Ctrl+V", paste},
+        {"Shift+Insert",
+         [&](const QString& t) {
+             QGuiApplication::clipboard()->setText(t);
+             Key(Qt::Key_Insert, Qt::ShiftModifier);
+         }},
+        {"menu",
+         [&](const QString& t) {
+             QGuiApplication::clipboard()->setText(t);
+             uitest::PasteFromEditMenu(e);
+         }},
+        {"drop",
+         [&](const QString& t) {
+             uitest::DropText(e, t, QPoint(5, 5));
+         }},
+        {"input method",
+         [&](const QString& t) {
+             QInputMethodEvent im;
+             im.setCommitString(t);
+             QCoreApplication::sendEvent(e, &im);
+         }},
+    };
+    if (QGuiApplication::clipboard()->supportsSelection())
+        ways.push_back({"middle button", [&](const QString& t) {
+                            QGuiApplication::clipboard()->setText(t, QClipboard::Selection);
+                            QTest::mouseClick(e, Qt::MiddleButton, {}, QPoint(5, 5));
+                        }});
+    for (const Way& w : ways) {
+        uitest::ShowActive(form.get()); // a menu shown before may have taken the window's activation
+        e->setFocus();
+        e->clear();
+        w.enter(QString::fromUtf8("/tmp/saída\tnova\nrelatorio"));
+        EXPECT_EQ(e->text(), QString::fromUtf8("/tmp/saída nova")) << w.name;
+    }
+    // Every line or paragraph break ends the line.
+    for (const char16_t brk : {u'\r', u'\v', u'\f', char16_t(0x85), char16_t(0x2028), char16_t(0x2029)}) {
+        e->clear();
+        paste(QString("abc") + QChar(brk) + "def");
+        EXPECT_EQ(e->Text(), "abc") << int(brk);
+    }
+    // Inserted at the caret, in place of the selection.
+    e->SetText("abcdef");
+    e->setSelection(2, 2);
+    paste("XY\nZ");
+    EXPECT_EQ(e->Text(), "abXYef");
 }
 
 TEST_F(FormsTest, ExitHandlerRunsOnLeavingAndCanKeepTheFocus) {
@@ -251,6 +350,57 @@ TEST(DateEdit, AClickIntoAnEmptyFieldTypesFromTheFirstDigit) {
     // In a field already filled the click places the caret where it lands.
     QTest::mouseClick(f.date, Qt::LeftButton, {}, QPoint(95, 11));
     EXPECT_GT(f.date->cursorPosition(), 0);
+}
+
+// Only the digits 0 to 9 fill a date's places, whichever way the text comes in: a superscript or
+// another script's digit, which the mask would take for a digit, is dropped as a letter is.
+TEST(DateEdit, OnlyTheDigitsZeroToNineFillTheDate) {
+    uitest::EnsureApp();
+    DateForm f;
+    uitest::ShowActive(&f);
+    f.date->setFocus();
+    struct Way {
+        const char* name;
+        std::function<void(const QString&)> enter;
+    };
+    const std::vector<Way> ways = {
+        {"keys", [](const QString& t) { uitest::TypeText(t); }},
+        {"paste",
+         [](const QString& t) {
+             QGuiApplication::clipboard()->setText(t + "\n02/02/2024");
+             uitest::Key(Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"input method",
+         [&](const QString& t) {
+             QInputMethodEvent im;
+             im.setCommitString(t);
+             QCoreApplication::sendEvent(f.date, &im);
+         }},
+        {"drop",
+         [&](const QString& t) {
+             uitest::DropText(f.date, t, QPoint(2, 5));
+         }},
+    };
+    auto entered = [&](const Way& w, const QString& t) {
+        f.date->clear();
+        f.date->setCursorPosition(0);
+        w.enter(t);
+        return f.date->displayText();
+    };
+    for (const Way& w : ways) {
+        const QString asLetter = entered(w, "x1/01/2024");
+        for (const char* number : {"²", "١", "１", "½"})
+            EXPECT_EQ(entered(w, QString::fromUtf8(number) + "1/01/2024"), asLetter) << w.name << " " << number;
+        EXPECT_EQ(entered(w, "31/01/2024"), "31/01/2024") << w.name;
+    }
+    // Typed in a digit's place, the field never holds a date that "does not exist" for it.
+    f.date->clear();
+    f.date->setCursorPosition(0);
+    uitest::TypeText(QString::fromUtf8("²1012024"));
+    TScriptedResponder boxes;
+    uitest::Key(Qt::Key_Tab);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Last().Text, "A data \"10/12/024_\" está incompleta. Informe dia, mês e ano (dd/mm/aaaa).");
 }
 
 TEST(DateEdit, LeavingWithAnIncompleteOrImpossibleDateIsRefused) {
