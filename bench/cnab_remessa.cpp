@@ -406,7 +406,8 @@ void BM_RetornoGrande(benchmark::State& state) {
     const double alvo = (mb && std::atof(mb) > 0 ? std::atof(mb) : 200.0) * 1e6;
     const int n = static_cast<int>(alvo / 402);
     const std::string pasta = NovaPasta();
-    const std::string arquivo = pasta + "/grande.ret", fins = pasta + "/fins.ret", cauda = pasta + "/cauda.ret";
+    const std::string arquivo = pasta + "/grande.ret", fins = pasta + "/fins.ret",
+                      cauda = pasta + "/cauda.ret";
     {
         std::string texto = Retorno(n);
         GravarDireto(arquivo, texto, false);
@@ -419,7 +420,8 @@ void BM_RetornoGrande(benchmark::State& state) {
     std::pair<long long, long long> leitura{};
     for (auto _ : state) {
         lida.Titulos.Clear();
-        const double segundos = zp_bench::Seconds([&] { leitura = PeakGrowth([&] { boleto::LerRetorno(lida); }); });
+        const double segundos =
+            zp_bench::Seconds([&] { leitura = PeakGrowth([&] { boleto::LerRetorno(lida); }); });
         state.SetIterationTime(segundos);
     }
     if (lida.Titulos.Count() != n) state.SkipWithError("the read gave another number of titles");

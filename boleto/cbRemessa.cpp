@@ -477,9 +477,9 @@ constexpr char kFimDeArquivo = '\x1A';
 
 // The refusal of line Linha (1-based), Total characters long, Marcas of them end-of-file marks.
 [[noreturn]] void TamanhoErrado(int Tamanho, int Linha, int Total, int Marcas) {
-    std::string m = rtl::Format(
-        "Tamanho de registro diferente de %d caracteres na linha %d. Tamanho = %d caracteres",
-        {Tamanho, Linha, Total});
+    std::string m =
+        rtl::Format("Tamanho de registro diferente de %d caracteres na linha %d. Tamanho = %d caracteres",
+                    {Tamanho, Linha, Total});
     if (Marcas > 0) m += rtl::Format(", dos quais %d de marca de fim de arquivo (0x1A)", {Marcas});
     throw rtl::Exception(m);
 }
@@ -530,8 +530,8 @@ rtl::TStringList LinhasDeRegistros(const std::string& Texto, int Tamanho) {
     std::size_t ini = fim;
     while (ini > 0 && !quebra(base[ini - 1]))
         --ini;
-    if (ini < fim && std::string_view(base + ini, fim - ini).find_first_not_of(kFimDeArquivo) ==
-                         std::string_view::npos) {
+    if (ini < fim &&
+        std::string_view(base + ini, fim - ini).find_first_not_of(kFimDeArquivo) == std::string_view::npos) {
         fim = ini;
         while (fim > 0 && quebra(base[fim - 1]))
             --fim;
@@ -557,7 +557,8 @@ rtl::TStringList LinhasDeRegistros(const std::string& Texto, int Tamanho) {
         int marcas = 0;
         if (termino == base + fim) {
             const std::size_t resto = linha.find_last_not_of(kFimDeArquivo);
-            marcas = static_cast<int>(resto == std::string_view::npos ? linha.size() : linha.size() - resto - 1);
+            marcas =
+                static_cast<int>(resto == std::string_view::npos ? linha.size() : linha.size() - resto - 1);
         }
         if (total - marcas != Tamanho) TamanhoErrado(Tamanho, numero, total, marcas);
         linhas.Add(std::string(linha));
@@ -606,10 +607,9 @@ void ConferirSequencial(const rtl::TStringList& Retorno, int Indice, int Posicao
     // Read as LerNumero reads it, with the line and position named only when it is no number.
     uint64_t lido = 0;
     const auto ini = static_cast<std::size_t>(Posicao - 1);
-    const std::string_view campo =
-        rtl::IsAscii(l) && ini + static_cast<std::size_t>(Tamanho) <= l.size()
-            ? std::string_view(l).substr(ini, static_cast<std::size_t>(Tamanho))
-            : std::string_view{};
+    const std::string_view campo = rtl::IsAscii(l) && ini + static_cast<std::size_t>(Tamanho) <= l.size()
+                                       ? std::string_view(l).substr(ini, static_cast<std::size_t>(Tamanho))
+                                       : std::string_view{};
     if (campo.empty() || DigitosEntreBrancos(campo, static_cast<uint64_t>(std::numeric_limits<int>::max()),
                                              lido) != TDigitos::Ok)
         lido = static_cast<uint64_t>(LerNumeroNa(l, Indice + 1, Posicao, Tamanho, Nome));
@@ -766,10 +766,11 @@ bool LerRetorno(TcbCobranca& ACobranca) {
         default:
             ACobranca.LayoutArquivo = laOutro;
             // Mostly a file whose trailing blanks an editor or a transfer took away.
-            throw rtl::Exception(rtl::Format("%s não é um arquivo de retorno de cobrança com layout CNAB240 ou "
-                                             "CNAB400: a linha 1 tem %d caracteres, e as linhas de um retorno "
-                                             "têm 240 ou 400 caracteres",
-                                             {ACobranca.NomeArquivo, tamanho}));
+            throw rtl::Exception(
+                rtl::Format("%s não é um arquivo de retorno de cobrança com layout CNAB240 ou "
+                            "CNAB400: a linha 1 tem %d caracteres, e as linhas de um retorno "
+                            "têm 240 ou 400 caracteres",
+                            {ACobranca.NomeArquivo, tamanho}));
         }
         retorno = cnab::LinhasDeRegistros(texto, tamanho);
         codigoLido = std::move(codigo);

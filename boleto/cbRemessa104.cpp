@@ -662,8 +662,9 @@ bool LerRetorno104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
     const std::string& h = Retorno[0];
     if (TamanhoRegistro(h) != 240) {
         ACobranca.LayoutArquivo = laOutro;
-        throw rtl::Exception(rtl::Format("Tamanho de registro diferente de 240 caracteres. Tamanho = %d caracteres",
-                                         {TamanhoRegistro(h)}));
+        throw rtl::Exception(
+            rtl::Format("Tamanho de registro diferente de 240 caracteres. Tamanho = %d caracteres",
+                        {TamanhoRegistro(h)}));
     }
     ACobranca.LayoutArquivo = laCNAB240;
     if (Trecho(h, 143, 1) != "2")
@@ -710,8 +711,8 @@ bool LerRetorno104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
             throw rtl::Exception(rtl::Format(
                 "Tipo de registro \"%s\" na linha %d não é definido no leiaute CNAB240", {tipo, i + 1}));
         if (segmento != "T" && segmento != "U" && segmento != "Y")
-            throw rtl::Exception(rtl::Format(
-                "Segmento \"%s\" na linha %d não é definido no retorno CNAB240", {segmento, i + 1}));
+            throw rtl::Exception(rtl::Format("Segmento \"%s\" na linha %d não é definido no retorno CNAB240",
+                                             {segmento, i + 1}));
         ConferirSequencial(Retorno, i, 9, 5, i - 1, "número do registro no lote");
     }
     ConferirContagem(Retorno, n - 2, 18, 6, n - 2, "total de registros do lote",
@@ -774,8 +775,9 @@ bool LerRetorno104CNAB400(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
     const std::string& h = Retorno[0];
     if (TamanhoRegistro(h) != 400) {
         ACobranca.LayoutArquivo = laOutro;
-        throw rtl::Exception(rtl::Format("Tamanho de registro diferente de 400 caracteres. Tamanho = %d caracteres",
-                                         {TamanhoRegistro(h)}));
+        throw rtl::Exception(
+            rtl::Format("Tamanho de registro diferente de 400 caracteres. Tamanho = %d caracteres",
+                        {TamanhoRegistro(h)}));
     }
     ACobranca.LayoutArquivo = laCNAB400;
     if (Trecho(h, 1, 19) != "02RETORNO01COBRANCA")

@@ -327,10 +327,17 @@ TEST_F(Arquivo104, Cnab240RecusasNaoGravamArquivo) {
 }
 
 TEST_F(Arquivo104, Cnab240RetornoComSegmentosTEU) {
-    std::vector<std::string> linhas{
-        HeaderArquivo(),         HeaderLote(),          T("06", "0000000011"), U("000000000000101"),
-        Linha(240, {{1, "10400013"}, {14, "Y"}}), T("02", "0000000012"), U("000000000000202"),  T("45", "0000000013"),
-        USemCredito(),           T("99", "0000000014"), U("000000000000404")};
+    std::vector<std::string> linhas{HeaderArquivo(),
+                                    HeaderLote(),
+                                    T("06", "0000000011"),
+                                    U("000000000000101"),
+                                    Linha(240, {{1, "10400013"}, {14, "Y"}}),
+                                    T("02", "0000000012"),
+                                    U("000000000000202"),
+                                    T("45", "0000000013"),
+                                    USemCredito(),
+                                    T("99", "0000000014"),
+                                    U("000000000000404")};
     for (const auto& l : remessa_teste::Trailers240(static_cast<int>(linhas.size()) + 2))
         linhas.push_back(l);
     remessa_teste::GravarLinhas(cobranca.NomeArquivo, linhas);
@@ -646,7 +653,8 @@ TEST_F(Arquivo104, Cnab240RetornoDanificado) {
              l.back().pop_back();
              l.back() += "\x1A";
          },
-         "Tamanho de registro diferente de 240 caracteres na linha 8. Tamanho = 240 caracteres, dos quais 1 de marca "
+         "Tamanho de registro diferente de 240 caracteres na linha 8. Tamanho = 240 caracteres, dos quais 1 "
+         "de marca "
          "de "
          "fim de arquivo (0x1A)"},
         {"marca antes do trailer", [](Linhas& l) { l[6] += "\x1A"; },
@@ -680,8 +688,7 @@ TEST_F(Arquivo104, Cnab240RetornoDanificado) {
              l[5] = l[3];
          },
          ForaDoLugar(5, 1, 3)},
-        {"número que não é número",
-         [](Linhas& l) { l[4].replace(8, 5, "0003X"); },
+        {"número que não é número", [](Linhas& l) { l[4].replace(8, 5, "0003X"); },
          "Linha 5, posição 9: número do registro no lote inválido \"0003X\""},
         // No record type or segment passed over in silence; the types and segments the layout defines
         // and the reader does not use (Y, records of types 2 and 4) stay passed over.
@@ -694,7 +701,8 @@ TEST_F(Arquivo104, Cnab240RetornoDanificado) {
         {"tipo de registro em branco", [](Linhas& l) { l[5][7] = ' '; },
          "Tipo de registro \" \" na linha 6 não é definido no leiaute CNAB240"},
         {"T num registro de outro tipo", [](Linhas& l) { l[4][7] = '4'; },
-         "Segmento T na linha 5 num registro do tipo 4: os segmentos T e U são registros de detalhe (tipo 3)"},
+         "Segmento T na linha 5 num registro do tipo 4: os segmentos T e U são registros de detalhe (tipo "
+         "3)"},
         {"header do arquivo no lote",
          [](Linhas& l) {
              l.insert(l.begin() + 4, HeaderArquivo());

@@ -20,9 +20,10 @@ class Arquivo341 : public remessa_teste::Remessa {};
 
 // The refusal of line Linha carrying the sequence number Lido.
 std::string ForaDoLugar(int Linha, int Lido) {
-    return rtl::Format("Registro fora do lugar na linha %d: o sequencial do registro é %d, e o registro desta "
-                       "linha é o %d (registro repetido, trocado ou fora de ordem)",
-                       {Linha, Lido, Linha});
+    return rtl::Format(
+        "Registro fora do lugar na linha %d: o sequencial do registro é %d, e o registro desta "
+        "linha é o %d (registro repetido, trocado ou fora de ordem)",
+        {Linha, Lido, Linha});
 }
 
 // A return header of bank Codigo, file 123 of 2099-12-31 (year "99" is 1999).
@@ -264,7 +265,8 @@ TEST(Ocorrencias341, CodigosDoRetorno) {
     for (const auto& [codigo, esperado] : casos) {
         SCOPED_TRACE(codigo);
         TcbCobranca c;
-        rtl::TStringList l = remessa_teste::Lista({Header(), Detalhe(codigo, "01", "1"), remessa_teste::Trailer400(3)});
+        rtl::TStringList l =
+            remessa_teste::Lista({Header(), Detalhe(codigo, "01", "1"), remessa_teste::Trailer400(3)});
         ASSERT_TRUE(cnab::LerRetorno341("341", "Banco Itaú S.A.", c, l));
         EXPECT_EQ(c.Titulos[0].TipoOcorrencia, esperado);
     }
@@ -351,7 +353,8 @@ TEST_F(Arquivo341, RetornoDanificado) {
              std::swap(l[1], l[2]);
          },
          ForaDoLugar(2, 3)},
-        {"linha apagada", [](Linhas& l) {
+        {"linha apagada",
+         [](Linhas& l) {
              l = remessa_teste::Numerar(l);
              l.erase(l.begin() + 1);
          },
@@ -510,9 +513,9 @@ TEST_F(Arquivo341, NumerosDoRetornoSoComDigitos) {
                 // Right-aligned, blanks before: a blank is allowed around the digits, never inside them.
                 const std::string campo = std::string(c.Tamanho - texto.size(), ' ') + texto;
                 SCOPED_TRACE(std::string(banco) + " " + c.Nome + " " + campo);
-                std::vector<std::string> l = remessa_teste::Numerar(
-                    {Header(banco), Detalhe("06", "01", "00000011"), Detalhe("02", "01", "00000012"),
-                     remessa_teste::Trailer400(4)});
+                std::vector<std::string> l =
+                    remessa_teste::Numerar({Header(banco), Detalhe("06", "01", "00000011"),
+                                            Detalhe("02", "01", "00000012"), remessa_teste::Trailer400(4)});
                 l[static_cast<std::size_t>(c.Linha - 1)].replace(static_cast<std::size_t>(c.Posicao - 1),
                                                                  campo.size(), campo);
                 remessa_teste::ConfereRetorno(

@@ -478,8 +478,9 @@ TEST_F(Arquivos, RetornoSoComRegistrosDoTamanhoDaPrimeiraLinha) {
         {"linha curta no meio", h + "\r" + r + "\r" + r.substr(1) + "\r" + r + "\r",
          "Tamanho de registro diferente de 400 caracteres na linha 3. Tamanho = 399 caracteres"},
         {"só fins de linha", fim,
-         cobranca.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400: a "
-                                "linha 1 tem 0 caracteres, e as linhas de um retorno têm 240 ou 400 caracteres"},
+         cobranca.NomeArquivo +
+             " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400: a "
+             "linha 1 tem 0 caracteres, e as linhas de um retorno têm 240 ou 400 caracteres"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.Nome);
