@@ -9,10 +9,14 @@
 #include <tuple>
 
 #include <cstring>
+#include <fstream>
+#include <new>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace boleto;
@@ -492,6 +496,48 @@ TEST_F(Arquivos, RetornoSoComRegistrosDoTamanhoDaPrimeiraLinha) {
             EXPECT_EQ(Mensagem([&] { LerRetorno(cobranca); }), c.Erro);
         EXPECT_EQ(resposta.Lidas, c.Lidas);
     }
+}
+
+// A return larger than the memory the process may take is refused in the module's words, without a title
+// left: the read's memory ends in an error the caller shows, not in std::bad_alloc.
+TEST_F(Arquivos, RetornoSemMemoriaRecusado) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+#else
+    std::vector<std::string> linhas{Linha(400, {{1, "02RETORNO01COBRANCA"}, {77, "341"}, {109, "00001"}})};
+    linhas.resize(20001, Linha(400, {{1, "1"}, {109, "02"}}));
+    linhas.push_back(remessa_teste::Trailer400(static_cast<int>(linhas.size()) + 1));
+    Retorno(linhas);
+    linhas.clear();
+    const pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        // Room for a few MB above what the process holds: far less than the titles of 8 MB of records.
+        std::ifstream status("/proc/self/status");
+        long kb = 0;
+        for (std::string l; std::getline(status, l);)
+            if (l.rfind("VmSize:", 0) == 0) kb = std::stol(l.substr(7));
+        const rlim_t limite = static_cast<rlim_t>(kb + 32 * 1024) * 1024;
+        const rlimit r{limite, limite};
+        if (kb == 0 || ::setrlimit(RLIMIT_AS, &r) != 0) ::_exit(4);
+        int codigo = 1;
+        try {
+            LerRetorno(cobranca);
+        } catch (const rtl::Exception& e) {
+            codigo = e.Message == "Não há memória para ler o retorno " + cobranca.NomeArquivo &&
+                             cobranca.Titulos.Count() == 0
+                         ? 0
+                         : 2;
+        } catch (const std::bad_alloc&) {
+            codigo = 3;
+        }
+        ::_exit(codigo);
+    }
+    int estado = 0;
+    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+    ASSERT_TRUE(WIFEXITED(estado));
+    EXPECT_EQ(WEXITSTATUS(estado), 0) << "1: read, 2: another error, 3: std::bad_alloc, 4: no limit set";
+#endif
 }
 
 TEST_F(Arquivos, RetornoDeBancoSemClasseOuSemOperacao) {
