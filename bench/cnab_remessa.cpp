@@ -14,7 +14,8 @@
 // read, first_read_MB during a first read (first_read_rss_MB: growth of the child's resident set), and
 // per title: read_bytes_per_title (read_MB over the titles) and title_bytes (what each title read keeps
 // live), beside titles_MB, the collection written. A second benchmark reads the same return with CR
-// alone ending its lines beside CR LF (cr_only_ratio, goal <= 1.2).
+// alone ending its lines beside CR LF (cr_only_ratio, goal <= 1.2); a third reads a return of about 200 MB
+// and gives the read's peak beside the file's size and per title (BM_RetornoGrande).
 #include "Repeat.h"
 
 #include "boleto/cbBancos.h"
@@ -394,8 +395,65 @@ void BM_RetornoSoComCR(benchmark::State& state) {
     std::filesystem::remove_all(pasta);
 }
 
+// A return of about 200 MB (ZP_BENCH_RETURN_MB) read once: the live heap's peak during the read beside
+// the file's size (peak_vs_file, goal <= 3) and per title (peak_bytes_per_title), with what the titles
+// alone keep (title_bytes) and the rest of the peak beside the file (overhead_vs_file: the text and the
+// lines). The same size of line ends alone (and a good return followed by 20 MB of them) is read too:
+// refused, or read, at about the file's size (lineends_peak_vs_file, trailing_peak_vs_file).
+void BM_RetornoGrande(benchmark::State& state) {
+    Unidades();
+    const char* mb = std::getenv("ZP_BENCH_RETURN_MB");
+    const double alvo = (mb && std::atof(mb) > 0 ? std::atof(mb) : 200.0) * 1e6;
+    const int n = static_cast<int>(alvo / 402);
+    const std::string pasta = NovaPasta();
+    const std::string arquivo = pasta + "/grande.ret", fins = pasta + "/fins.ret",
+                      cauda = pasta + "/cauda.ret";
+    {
+        std::string texto = Retorno(n);
+        GravarDireto(arquivo, texto, false);
+        GravarDireto(cauda, texto + std::string(20000000, '\n'), false);
+    }
+    GravarDireto(fins, std::string(static_cast<std::size_t>(alvo), '\n'), false);
+    const double tamanho = static_cast<double>(std::filesystem::file_size(arquivo));
+    boleto::TcbCobranca lida;
+    lida.NomeArquivo = arquivo;
+    std::pair<long long, long long> leitura{};
+    for (auto _ : state) {
+        lida.Titulos.Clear();
+        const double segundos =
+            zp_bench::Seconds([&] { leitura = PeakGrowth([&] { boleto::LerRetorno(lida); }); });
+        state.SetIterationTime(segundos);
+    }
+    if (lida.Titulos.Count() != n) state.SkipWithError("the read gave another number of titles");
+    lida.Titulos.Clear();
+    const auto [pico, vivo] = leitura;
+    state.counters["file_MB"] = tamanho / kMb;
+    state.counters["titles"] = n;
+    state.counters["peak_MB"] = static_cast<double>(pico) / kMb;
+    state.counters["peak_vs_file"] = static_cast<double>(pico) / tamanho;
+    state.counters["peak_bytes_per_title"] = static_cast<double>(pico) / n;
+    state.counters["title_bytes"] = static_cast<double>(vivo) / n;
+    state.counters["overhead_vs_file"] = static_cast<double>(pico - vivo) / tamanho;
+    // The read's peak over the file's size, the read refused or not.
+    const auto medir = [&](const std::string& caminho) {
+        boleto::TcbCobranca c;
+        c.NomeArquivo = caminho;
+        const long long p = PeakGrowth([&] {
+                                try {
+                                    boleto::LerRetorno(c);
+                                } catch (const rtl::Exception&) {
+                                }
+                            }).first;
+        return static_cast<double>(p) / static_cast<double>(std::filesystem::file_size(caminho));
+    };
+    state.counters["lineends_peak_vs_file"] = medir(fins);
+    state.counters["trailing_peak_vs_file"] = medir(cauda);
+    std::filesystem::remove_all(pasta);
+}
+
 } // namespace
 
+BENCHMARK(BM_RetornoGrande)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RetornoSoComCR)->Arg(80000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Remessa)->Arg(100000)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

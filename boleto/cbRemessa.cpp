@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <new>
 #include <string_view>
 #include <typeinfo>
 
@@ -425,7 +426,7 @@ private:
 // it passes limite), blanks only (Vazio), or anything else (Invalido).
 enum class TDigitos { Ok, Vazio, Invalido, Fora };
 
-TDigitos DigitosEntreBrancos(const std::string& texto, uint64_t limite, uint64_t& v) {
+TDigitos DigitosEntreBrancos(std::string_view texto, uint64_t limite, uint64_t& v) {
     std::size_t ini = 0, fim = texto.size();
     while (ini < fim && texto[ini] == ' ')
         ++ini;
@@ -627,8 +628,22 @@ int TamanhoRegistro(const std::string& Linha) {
     return static_cast<int>(rtl::IsAscii(Linha) ? Linha.size() : rtl::Utf8Length(Linha));
 }
 
+namespace {
+
+constexpr char kFimDeArquivo = '\x1A';
+
+// The refusal of line Linha (1-based), Total characters long, Marcas of them end-of-file marks.
+[[noreturn]] void TamanhoErrado(int Tamanho, int Linha, int Total, int Marcas) {
+    std::string m =
+        rtl::Format("Tamanho de registro diferente de %d caracteres na linha %d. Tamanho = %d caracteres",
+                    {Tamanho, Linha, Total});
+    if (Marcas > 0) m += rtl::Format(", dos quais %d de marca de fim de arquivo (0x1A)", {Marcas});
+    throw rtl::Exception(m);
+}
+
+} // namespace
+
 int ConferirTamanhos(const rtl::TStringList& Retorno, int Tamanho) {
-    constexpr char kFimDeArquivo = '\x1A';
     auto semVazias = [&](int n) {
         while (n > 0 && Retorno[n - 1].empty())
             --n;
@@ -656,14 +671,57 @@ int ConferirTamanhos(const rtl::TStringList& Retorno, int Tamanho) {
         const int cortadas = i == n - 1 ? marca : 0;
         // In characters: a line of 399 with one accented letter has 400 bytes and is still short.
         const int total = TamanhoRegistro(l);
-        if (total - cortadas == Tamanho) continue;
-        std::string m =
-            rtl::Format("Tamanho de registro diferente de %d bytes na linha %d. Tamanho = %d bytes",
-                        {Tamanho, i + 1, total});
-        if (cortadas > 0) m += rtl::Format(", dos quais %d de marca de fim de arquivo (0x1A)", {cortadas});
-        throw rtl::Exception(m);
+        if (total - cortadas != Tamanho) TamanhoErrado(Tamanho, i + 1, total, cortadas);
     }
     return n;
+}
+
+rtl::TStringList LinhasDeRegistros(const std::string& Texto, int Tamanho) {
+    const char* const base = Texto.data();
+    const auto quebra = [](char c) { return c == '\r' || c == '\n'; };
+    // The end of the records: the text without the empty lines closing it, nor a line of marks alone
+    // (with the empty lines before it), as ConferirTamanhos takes them off.
+    std::size_t fim = Texto.size();
+    while (fim > 0 && quebra(base[fim - 1]))
+        --fim;
+    std::size_t ini = fim;
+    while (ini > 0 && !quebra(base[ini - 1]))
+        --ini;
+    if (ini < fim &&
+        std::string_view(base + ini, fim - ini).find_first_not_of(kFimDeArquivo) == std::string_view::npos) {
+        fim = ini;
+        while (fim > 0 && quebra(base[fim - 1]))
+            --fim;
+    }
+    // Each line checked before it is kept: a line of another length ends the read there, before any
+    // line after it takes memory.
+    rtl::TStringList linhas;
+    // The next LF and CR, each searched again only once the line start has passed it (a text with CR
+    // alone is not searched to its end for an LF at every line).
+    const char *lf = nullptr, *cr = nullptr;
+    const auto proximo = [&](const char*& at, char c, const char* de) {
+        if (at && at >= de) return;
+        at = static_cast<const char*>(std::memchr(de, c, static_cast<std::size_t>(base + fim - de)));
+        if (!at) at = base + fim;
+    };
+    const char* inicio = base;
+    for (int numero = 1; inicio < base + fim; ++numero) {
+        proximo(lf, '\n', inicio);
+        proximo(cr, '\r', inicio);
+        const char* termino = std::min(lf, cr);
+        const std::string_view linha(inicio, static_cast<std::size_t>(termino - inicio));
+        const int total = static_cast<int>(rtl::IsAscii(linha) ? linha.size() : rtl::Utf8Length(linha));
+        int marcas = 0;
+        if (termino == base + fim) {
+            const std::size_t resto = linha.find_last_not_of(kFimDeArquivo);
+            marcas =
+                static_cast<int>(resto == std::string_view::npos ? linha.size() : linha.size() - resto - 1);
+        }
+        if (total - marcas != Tamanho) TamanhoErrado(Tamanho, numero, total, marcas);
+        linhas.Add(std::string(linha));
+        inicio = termino == cr && cr + 1 == lf ? lf + 1 : termino + 1; // CR LF is one line end
+    }
+    return linhas;
 }
 
 void ConferirContagem(const rtl::TStringList& Retorno, int Indice, int Posicao, int Tamanho, int Esperado,
@@ -676,9 +734,46 @@ int ConferirTrailer400(const rtl::TStringList& Retorno) {
     const int n = ConferirTamanhos(Retorno, 400);
     if (n < 2 || Trecho(Retorno[n - 1], 1, 1) != "9")
         throw rtl::Exception("Retorno incompleto: falta o registro trailer (tipo 9) na última linha");
+    for (int i = 0; i < n - 1; ++i) {
+        if (i > 0) Detalhe400(Retorno, i);
+        ConferirSequencial(Retorno, i, 395, 6, i + 1, "sequencial do registro");
+    }
     ConferirContagem(Retorno, n - 1, 395, 6, n, "sequencial do registro",
                      "O trailer da linha %d traz o sequencial %d, mas o arquivo tem %d registros");
     return n;
+}
+
+bool Detalhe400(const rtl::TStringList& Retorno, int Indice) {
+    const std::string& l = Retorno[Indice];
+    const char tipo = l.empty() ? '\0' : l[0];
+    if (tipo == '1') return true;
+    if (tipo >= '2' && tipo <= '8') return false;
+    if (tipo == '0')
+        throw rtl::Exception(
+            rtl::Format("Registro header (tipo 0) na linha %d, depois do início do arquivo", {Indice + 1}));
+    if (tipo == '9')
+        throw rtl::Exception(
+            rtl::Format("Registro trailer (tipo 9) na linha %d, antes do fim do arquivo", {Indice + 1}));
+    throw rtl::Exception(rtl::Format("Tipo de registro \"%s\" na linha %d não é definido no leiaute CNAB400",
+                                     {Trecho(l, 1, 1), Indice + 1}));
+}
+
+void ConferirSequencial(const rtl::TStringList& Retorno, int Indice, int Posicao, int Tamanho, int Esperado,
+                        const std::string& Nome) {
+    const std::string& l = Retorno[Indice];
+    // Read as LerNumero reads it, with the line and position named only when it is no number.
+    uint64_t lido = 0;
+    const auto ini = static_cast<std::size_t>(Posicao - 1);
+    const std::string_view campo = rtl::IsAscii(l) && ini + static_cast<std::size_t>(Tamanho) <= l.size()
+                                       ? std::string_view(l).substr(ini, static_cast<std::size_t>(Tamanho))
+                                       : std::string_view{};
+    if (campo.empty() || DigitosEntreBrancos(campo, static_cast<uint64_t>(std::numeric_limits<int>::max()),
+                                             lido) != TDigitos::Ok)
+        lido = static_cast<uint64_t>(LerNumeroNa(l, Indice + 1, Posicao, Tamanho, Nome));
+    if (lido != static_cast<uint64_t>(Esperado))
+        throw rtl::Exception(rtl::Format("Registro fora do lugar na linha %d: o %s é %d, e o registro "
+                                         "desta linha é o %d (registro repetido, trocado ou fora de ordem)",
+                                         {Indice + 1, Nome, static_cast<int64_t>(lido), Esperado}));
 }
 
 namespace {
@@ -762,6 +857,28 @@ constexpr std::size_t kLimiteRetorno = std::size_t{1} << 30;
 
 } // namespace
 
+namespace {
+
+// The lines of Texto, counted as TStringList::SetText splits them, up to Ate.
+int ContarLinhas(const std::string& Texto, int Ate) {
+    int n = 0;
+    std::size_t p = 0;
+    while (p < Texto.size() && n < Ate) {
+        ++n;
+        const std::size_t q = Texto.find_first_of("\r\n", p);
+        if (q == std::string::npos) break;
+        p = q + (Texto[q] == '\r' && q + 1 < Texto.size() && Texto[q + 1] == '\n' ? 2 : 1);
+    }
+    return n;
+}
+
+// A read that the memory could not hold: told as the module's error, naming the file.
+[[noreturn]] void SemMemoria(const TcbCobranca& ACobranca) {
+    throw rtl::Exception(rtl::Format("Não há memória para ler o retorno %s", {ACobranca.NomeArquivo}));
+}
+
+} // namespace
+
 bool LerRetorno(TcbCobranca& ACobranca) {
     std::error_code ec;
     if (!std::filesystem::exists(ACobranca.NomeArquivo, ec)) {
@@ -773,45 +890,66 @@ bool LerRetorno(TcbCobranca& ACobranca) {
     // read, opened once (a FIFO would wait for a writer, a device never end), and none far larger than any
     // return a bank sends.
     rtl::TStringList retorno;
+    std::string codigoLido;
     try {
-        retorno.SetText(
-            rtl::DecodeTextBytes(rtl::ReadRegularFileBytes(ACobranca.NomeArquivo, kLimiteRetorno)));
+        // The text lives in this block only: given back before the titles take their memory.
+        std::string texto =
+            rtl::DecodeTextBytes(rtl::ReadRegularFileBytes(ACobranca.NomeArquivo, kLimiteRetorno));
+        if (ContarLinhas(texto, 3) < 3) {
+            ACobranca.Titulos.Clear();
+            return false;
+        }
+        // The first line decides the layout before any other line is split: a file that cannot be a
+        // return is refused whatever it holds after it, and every line of one that can is checked for the
+        // record length as it is split (one line that is none stops the read there).
+        const std::string primeira = texto.substr(0, texto.find_first_of("\r\n"));
+        std::string codigo;
+        const int tamanho = cnab::TamanhoRegistro(primeira);
+        switch (tamanho) {
+        case 240:
+            ACobranca.LayoutArquivo = laCNAB240;
+            if (cnab::Trecho(primeira, 143, 1) != "2")
+                throw rtl::Exception(ACobranca.NomeArquivo +
+                                     " não é um arquivo de retorno de cobrança com layout CNAB240");
+            codigo = cnab::Trecho(primeira, 1, 3);
+            break;
+        case 400:
+            ACobranca.LayoutArquivo = laCNAB400;
+            if (cnab::Trecho(primeira, 1, 19) != "02RETORNO01COBRANCA")
+                throw rtl::Exception(ACobranca.NomeArquivo +
+                                     " não é um arquivo de retorno de cobrança com layout CNAB400");
+            codigo = cnab::Trecho(primeira, 77, 3);
+            break;
+        default:
+            ACobranca.LayoutArquivo = laOutro;
+            // Mostly a file whose trailing blanks an editor or a transfer took away.
+            throw rtl::Exception(
+                rtl::Format("%s não é um arquivo de retorno de cobrança com layout CNAB240 ou "
+                            "CNAB400: a linha 1 tem %d caracteres, e as linhas de um retorno "
+                            "têm 240 ou 400 caracteres",
+                            {ACobranca.NomeArquivo, tamanho}));
+        }
+        retorno = cnab::LinhasDeRegistros(texto, tamanho);
+        codigoLido = std::move(codigo);
+    } catch (const std::bad_alloc&) {
+        ACobranca.Titulos.Clear();
+        SemMemoria(ACobranca);
     } catch (...) {
         ACobranca.Titulos.Clear();
         throw;
     }
-    // The earlier titles leave the collection (as cleared) and stay at hand for the new ones to be built in.
+    ACobranca.TipoMovimento = tmRetorno;
+    // The earlier titles leave the collection (as cleared) and stay at hand for the new ones to be built
+    // in. A failing bank reader leaves the titles read before the failing record.
     TReserva reserva{ACobranca.Titulos.Retirar()};
     const TReservaAtiva ativa(reserva);
-    if (retorno.Count() < 3) return false;
-    const std::string& primeira = retorno[0];
-    std::string codigo;
-    const int tamanho = cnab::TamanhoRegistro(primeira);
-    switch (tamanho) {
-    case 240:
-        ACobranca.LayoutArquivo = laCNAB240;
-        if (cnab::Trecho(primeira, 143, 1) != "2")
-            throw rtl::Exception(ACobranca.NomeArquivo +
-                                 " não é um arquivo de retorno de cobrança com layout CNAB240");
-        codigo = cnab::Trecho(primeira, 1, 3);
-        break;
-    case 400:
-        ACobranca.LayoutArquivo = laCNAB400;
-        if (cnab::Trecho(primeira, 1, 19) != "02RETORNO01COBRANCA")
-            throw rtl::Exception(ACobranca.NomeArquivo +
-                                 " não é um arquivo de retorno de cobrança com layout CNAB400");
-        codigo = cnab::Trecho(primeira, 77, 3);
-        break;
-    default:
-        ACobranca.LayoutArquivo = laOutro;
-        // Mostly a file whose trailing blanks an editor or a transfer took away.
-        throw rtl::Exception(rtl::Format("%s não é um arquivo de retorno de cobrança com layout CNAB240 ou "
-                                         "CNAB400: a linha 1 tem %d bytes, e as linhas de um retorno têm 240 "
-                                         "ou 400 bytes",
-                                         {ACobranca.NomeArquivo, tamanho}));
+    try {
+        return despacho::LerRetorno(codigoLido, ACobranca, retorno);
+    } catch (const std::bad_alloc&) {
+        ACobranca.Titulos.Clear();
+        retorno.Clear();
+        SemMemoria(ACobranca);
     }
-    ACobranca.TipoMovimento = tmRetorno;
-    return despacho::LerRetorno(codigo, ACobranca, retorno);
 }
 
 } // namespace boleto

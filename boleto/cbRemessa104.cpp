@@ -686,8 +686,9 @@ bool LerRetorno104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
     const std::string& h = Retorno[0];
     if (TamanhoRegistro(h) != 240) {
         ACobranca.LayoutArquivo = laOutro;
-        throw rtl::Exception(rtl::Format("Tamanho de registro diferente de 240 bytes. Tamanho = %d bytes",
-                                         {TamanhoRegistro(h)}));
+        throw rtl::Exception(
+            rtl::Format("Tamanho de registro diferente de 240 caracteres. Tamanho = %d caracteres",
+                        {TamanhoRegistro(h)}));
     }
     ACobranca.LayoutArquivo = laCNAB240;
     if (Trecho(h, 143, 1) != "2")
@@ -708,12 +709,35 @@ bool LerRetorno104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
             "Retorno incompleto: falta o trailer do lote (registro tipo 5) na penúltima linha");
     // The titles of a file take the file date and number of its one batch header: a batch header or
     // trailer between them and the closing trailers is a second batch, which this reader does not take.
+    // Every record of the batch is of a type and segment the layout defines there, and a detail carries
+    // its place in the batch as its number (a detail repeated or swapped is no other title's record).
     for (int i = 2; i < n - 2; ++i) {
-        const std::string tipo = Trecho(Retorno[i], 8, 1);
+        const std::string& l = Retorno[i];
+        const std::string tipo = Trecho(l, 8, 1);
+        const std::string segmento = Trecho(l, 14, 1);
         if (tipo == "1" || tipo == "5")
             throw rtl::Exception(rtl::Format("Retorno não lido: o arquivo tem mais de um lote (%s de lote na "
                                              "linha %d), e o retorno CNAB240 é lido com um lote só",
                                              {tipo == "1" ? "header" : "trailer", i + 1}));
+        if (tipo == "0" || tipo == "9")
+            throw rtl::Exception(rtl::Format("Registro %s do arquivo (tipo %s) na linha %d, dentro do lote",
+                                             {tipo == "0" ? "header" : "trailer", tipo, i + 1}));
+        if (tipo == "2" || tipo == "4") {
+            // Records before and after the details, which this reader does not use; a T or U there is a
+            // title's segment under another record type.
+            if (segmento == "T" || segmento == "U")
+                throw rtl::Exception(rtl::Format("Segmento %s na linha %d num registro do tipo %s: os "
+                                                 "segmentos T e U são registros de detalhe (tipo 3)",
+                                                 {segmento, i + 1, tipo}));
+            continue;
+        }
+        if (tipo != "3")
+            throw rtl::Exception(rtl::Format(
+                "Tipo de registro \"%s\" na linha %d não é definido no leiaute CNAB240", {tipo, i + 1}));
+        if (segmento != "T" && segmento != "U" && segmento != "Y")
+            throw rtl::Exception(rtl::Format("Segmento \"%s\" na linha %d não é definido no retorno CNAB240",
+                                             {segmento, i + 1}));
+        ConferirSequencial(Retorno, i, 9, 5, i - 1, "número do registro no lote");
     }
     ConferirContagem(Retorno, n - 2, 18, 6, n - 2, "total de registros do lote",
                      "O trailer do lote da linha %d conta %d registros, mas o lote tem %d");
@@ -725,8 +749,8 @@ bool LerRetorno104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
     NaPosicao(2, 192, [&] { ACobranca.DataArquivo = LerDataDDMMAAAA(lote, 192); });
     ACobranca.NumeroArquivo = LerNumeroNa(lote, 2, 184, 8, "número do arquivo");
 
-    // Each T segment is one title, completed by the U segment right after it; segments of other kinds
-    // (Y and the like) are no title and are passed over.
+    // Each T segment is one title, completed by the U segment right after it; the other records of the
+    // batch (Y segments, records of types 2 and 4) are no title and are passed over.
     TcbTitulo w;
     const int fim = n - 2; // the two trailers
     for (int i = 2; i < fim; ++i) {
@@ -775,8 +799,9 @@ bool LerRetorno104CNAB400(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
     const std::string& h = Retorno[0];
     if (TamanhoRegistro(h) != 400) {
         ACobranca.LayoutArquivo = laOutro;
-        throw rtl::Exception(rtl::Format("Tamanho de registro diferente de 400 bytes. Tamanho = %d bytes",
-                                         {TamanhoRegistro(h)}));
+        throw rtl::Exception(
+            rtl::Format("Tamanho de registro diferente de 400 caracteres. Tamanho = %d caracteres",
+                        {TamanhoRegistro(h)}));
     }
     ACobranca.LayoutArquivo = laCNAB400;
     if (Trecho(h, 1, 19) != "02RETORNO01COBRANCA")
@@ -790,8 +815,8 @@ bool LerRetorno104CNAB400(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
 
     TcbTitulo w;
     for (int i = 1; i < n - 1; ++i) {
+        if (!Detalhe400(Retorno, i)) continue;
         const std::string& linha = Retorno[i];
-        if (Trecho(linha, 1, 1) != "1") continue;
         LerRegistro(DetalheLido400(), linha, w, i + 1);
         w.Cedente.ContaBancaria.Banco.SetCodigo(kCodigo);
         w.Cedente.Nome = nomeCedente;

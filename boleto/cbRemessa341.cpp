@@ -321,8 +321,8 @@ bool LerRetorno341(const std::string& Codigo, const std::string& NomeBanco, TcbC
     // (no copy through Add).
     const TLeitura& leitura = DetalheLido();
     for (int i = 1; i < n - 1; ++i) {
+        if (!Detalhe400(Retorno, i)) continue;
         const std::string& linha = Retorno[i];
-        if (linha.empty() || linha[0] != '1') continue; // the record type, one ASCII character
         auto t = NovoTitulo();
         LerRegistro(leitura, linha, *t, i + 1);
         t->Cedente.ContaBancaria.Banco.SetCodigo(Codigo);

@@ -382,9 +382,11 @@ std::string ReadAll(const std::string& path) {
 } // namespace
 
 std::string DecodeTextBytes(std::string bytes) {
-    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return bytes.substr(3);
     if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') return Utf16ToUtf8(bytes, 2, false);
     if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') return Utf16ToUtf8(bytes, 2, true);
+    // A UTF-8 mark before bytes that are no UTF-8 (a program that writes the mark and then its own code
+    // page): the rest is decoded as a file without the mark is.
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
     if (IsValidUtf8(bytes)) return bytes;
     return Windows1252ToUtf8(bytes);
 }

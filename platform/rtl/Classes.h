@@ -77,9 +77,10 @@ public:
     void SetValue(const std::string& name, const std::string& value); // empty value deletes the line
     int IndexOfName(const std::string& name) const;                   // ASCII case-insensitive
 
-    // A byte-order mark (UTF-8, UTF-16 LE/BE) decides the encoding, else Windows-1252 - except that text
+    // A byte-order mark (UTF-16 LE/BE) decides the encoding, else Windows-1252 - except that text
     // which is well-formed UTF-8 is read as UTF-8, so a file SaveToFile wrote reads back unchanged
-    // (Windows-1252 text with accented letters practically never forms valid UTF-8).
+    // (Windows-1252 text with accented letters practically never forms valid UTF-8). A UTF-8 mark is
+    // dropped and the rest read by that same rule.
     // EFOpenError "Cannot open file \"%s\". <reason>" when unreadable.
     void LoadFromFile(const std::string& path);
     // CR LF after every line, no BOM, written to a temporary file beside it and renamed over the target,
@@ -98,7 +99,7 @@ private:
 };
 
 // The text of a file's bytes, decoded as TStringList::LoadFromFile decodes them (byte-order mark,
-// else UTF-8 when well-formed, else Windows-1252).
+// else UTF-8 when well-formed, else Windows-1252; after a UTF-8 mark, the rest read by the same rule).
 std::string DecodeTextBytes(std::string bytes);
 
 // Run-time class lookup: a class registers a factory under its name.

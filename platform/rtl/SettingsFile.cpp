@@ -82,7 +82,15 @@ std::string ReadRegularFileBytes(const std::string& path, size_t limit) {
     // O_NONBLOCK: opening a FIFO returns at once instead of waiting for a writer; the descriptor is
     // then refused below before anything is read from it.
     const int raw = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (raw < 0) Fail(path, Reason(errno));
+    if (raw < 0) {
+        const int e = errno;
+        // A socket (and a device without its driver) cannot be opened at all: told by its kind, as a FIFO
+        // is, and not by the system's text for the failed open.
+        struct stat kind {};
+        if (::stat(path.c_str(), &kind) == 0 && !S_ISREG(kind.st_mode) && !S_ISDIR(kind.st_mode))
+            Fail(path, KindOf(kind.st_mode));
+        Fail(path, Reason(e));
+    }
     Fd fd(raw);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) Fail(path, Reason(errno));

@@ -116,9 +116,34 @@ inline std::string LerBytes(const std::filesystem::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The lines with the record numbers their places call for, where a line leaves that field blank: 400
+// characters, the sequence number (395-400) of line i (0-based) is i + 1; a detail of 240 characters
+// (type 3), its number in the batch (9-13) is i - 1. A number already written is kept.
+inline std::vector<std::string> Numerar(std::vector<std::string> linhas) {
+    auto numero = [](std::size_t v, std::size_t w) {
+        const std::string n = std::to_string(v);
+        return std::string(w - n.size(), '0') + n;
+    };
+    for (std::size_t i = 0; i < linhas.size(); ++i) {
+        std::string& l = linhas[i];
+        if (l.size() == 400 && l.compare(394, 6, "      ") == 0) l.replace(394, 6, numero(i + 1, 6));
+        if (l.size() == 240 && i >= 2 && l[7] == '3' && l.compare(8, 5, "     ") == 0)
+            l.replace(8, 5, numero(i - 1, 5));
+    }
+    return linhas;
+}
+
+inline rtl::TStringList Lista(const std::vector<std::string>& linhas) {
+    rtl::TStringList l;
+    for (const auto& s : Numerar(linhas))
+        l.Add(s);
+    return l;
+}
+
+// Writes the lines as a file, CR LF after each, numbered as Numerar numbers them.
 inline void GravarLinhas(const std::filesystem::path& p, const std::vector<std::string>& linhas) {
     std::ofstream out(p, std::ios::binary);
-    for (const auto& l : linhas)
+    for (const auto& l : Numerar(linhas))
         out << l << "\r\n";
 }
 

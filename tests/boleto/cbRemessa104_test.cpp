@@ -335,10 +335,17 @@ TEST_F(Arquivo104, Cnab240RecusasNaoGravamArquivo) {
 }
 
 TEST_F(Arquivo104, Cnab240RetornoComSegmentosTEU) {
-    std::vector<std::string> linhas{
-        HeaderArquivo(),         HeaderLote(),          T("06", "0000000011"), U("000000000000101"),
-        Linha(240, {{14, "Y"}}), T("02", "0000000012"), U("000000000000202"),  T("45", "0000000013"),
-        USemCredito(),           T("99", "0000000014"), U("000000000000404")};
+    std::vector<std::string> linhas{HeaderArquivo(),
+                                    HeaderLote(),
+                                    T("06", "0000000011"),
+                                    U("000000000000101"),
+                                    Linha(240, {{1, "10400013"}, {14, "Y"}}),
+                                    T("02", "0000000012"),
+                                    U("000000000000202"),
+                                    T("45", "0000000013"),
+                                    USemCredito(),
+                                    T("99", "0000000014"),
+                                    U("000000000000404")};
     for (const auto& l : remessa_teste::Trailers240(static_cast<int>(linhas.size()) + 2))
         linhas.push_back(l);
     remessa_teste::GravarLinhas(cobranca.NomeArquivo, linhas);
@@ -398,7 +405,7 @@ TEST(Retorno104, Cnab240CabecalhosRecusados) {
     const std::vector<Caso> casos{
         {{}, "O retorno está vazio. Não há dados para processar", laCNAB400},
         {{Linha(400, {}), fim, fim},
-         "Tamanho de registro diferente de 240 bytes. Tamanho = 400 bytes",
+         "Tamanho de registro diferente de 240 caracteres. Tamanho = 400 caracteres",
          laOutro},
         {{HeaderArquivo("104", "0", "1"), HeaderLote(), fim},
          "ret.txt não é um arquivo de retorno de cobrança com layout CNAB240",
@@ -530,7 +537,7 @@ TEST(Retorno104, Cnab400CabecalhosRecusados) {
     cob.NomeArquivo = "ret.txt";
     rtl::TStringList curto{Linha(240, {}), "1", "9"};
     EXPECT_EQ(Mensagem([&] { cnab::LerRetorno104CNAB400(cob, curto); }),
-              "Tamanho de registro diferente de 400 bytes. Tamanho = 240 bytes");
+              "Tamanho de registro diferente de 400 caracteres. Tamanho = 240 caracteres");
     EXPECT_EQ(cob.LayoutArquivo, laOutro);
     rtl::TStringList prefixo{Linha(400, {{1, "02RETORNO01COBRANCX"}, {77, "104"}}), "1", "9"};
     EXPECT_EQ(Mensagem([&] { cnab::LerRetorno104CNAB400(cob, prefixo); }),
@@ -543,6 +550,13 @@ TEST(Retorno104, Cnab400CabecalhosRecusados) {
 namespace {
 
 using Linhas = std::vector<std::string>;
+
+// The refusal of line Linha carrying the number Lido where its place calls for Esperado.
+std::string ForaDoLugar(int Linha, int Lido, int Esperado) {
+    return rtl::Format("Registro fora do lugar na linha %d: o número do registro no lote é %d, e o registro "
+                       "desta linha é o %d (registro repetido, trocado ou fora de ordem)",
+                       {Linha, Lido, Esperado});
+}
 
 // The two trailers counted anew for the lines before them.
 void Recontar(Linhas& l) {
@@ -587,7 +601,7 @@ TEST_F(Arquivo104, Cnab240RetornoDanificado) {
         {"sem trailer do lote", [](Linhas& l) { l.erase(l.end() - 2); },
          "Retorno incompleto: falta o trailer do lote (registro tipo 5) na penúltima linha"},
         {"linha curta", [](Linhas& l) { l[3].pop_back(); },
-         "Tamanho de registro diferente de 240 bytes na linha 4. Tamanho = 239 bytes"},
+         "Tamanho de registro diferente de 240 caracteres na linha 4. Tamanho = 239 caracteres"},
         {"linha do meio apagada", [](Linhas& l) { l.erase(l.begin() + 3); },
          "O trailer do lote da linha 6 conta 6 registros, mas o lote tem 5"},
         {"contagem do arquivo errada", [](Linhas& l) { l.back().replace(23, 6, "000099"); },
@@ -647,11 +661,12 @@ TEST_F(Arquivo104, Cnab240RetornoDanificado) {
              l.back().pop_back();
              l.back() += "\x1A";
          },
-         "Tamanho de registro diferente de 240 bytes na linha 8. Tamanho = 240 bytes, dos quais 1 de marca "
+         "Tamanho de registro diferente de 240 caracteres na linha 8. Tamanho = 240 caracteres, dos quais 1 "
+         "de marca "
          "de "
          "fim de arquivo (0x1A)"},
         {"marca antes do trailer", [](Linhas& l) { l[6] += "\x1A"; },
-         "Tamanho de registro diferente de 240 bytes na linha 7. Tamanho = 241 bytes"},
+         "Tamanho de registro diferente de 240 caracteres na linha 7. Tamanho = 241 caracteres"},
         // Two batches are refused as such, not as a damaged count.
         {"dois lotes",
          [](Linhas& l) {
@@ -666,6 +681,55 @@ TEST_F(Arquivo104, Cnab240RetornoDanificado) {
          "Retorno não lido: o arquivo tem mais de um lote (trailer de lote na linha 5), e o retorno CNAB240 "
          "é "
          "lido com um lote só"},
+        // Every record in its place (the numbers as written, before the damage): segments swapped or a pair
+        // repeated are no other title's values.
+        {"segmentos U trocados",
+         [](Linhas& l) {
+             l = remessa_teste::Numerar(l);
+             std::swap(l[3], l[5]);
+         },
+         ForaDoLugar(4, 4, 2)},
+        {"par repetido no lugar do seguinte",
+         [](Linhas& l) {
+             l = remessa_teste::Numerar(l);
+             l[4] = l[2];
+             l[5] = l[3];
+         },
+         ForaDoLugar(5, 1, 3)},
+        {"número que não é número", [](Linhas& l) { l[4].replace(8, 5, "0003X"); },
+         "Linha 5, posição 9: número do registro no lote inválido \"0003X\""},
+        // No record type or segment passed over in silence; the types and segments the layout defines
+        // and the reader does not use (Y, records of types 2 and 4) stay passed over.
+        {"segmento T em branco", [](Linhas& l) { l[4][13] = ' '; },
+         "Segmento \" \" na linha 5 não é definido no retorno CNAB240"},
+        {"segmento U em branco", [](Linhas& l) { l[3][13] = ' '; },
+         "Segmento \" \" na linha 4 não é definido no retorno CNAB240"},
+        {"segmento de remessa", [](Linhas& l) { l[2][13] = 'P'; },
+         "Segmento \"P\" na linha 3 não é definido no retorno CNAB240"},
+        {"tipo de registro em branco", [](Linhas& l) { l[5][7] = ' '; },
+         "Tipo de registro \" \" na linha 6 não é definido no leiaute CNAB240"},
+        {"T num registro de outro tipo", [](Linhas& l) { l[4][7] = '4'; },
+         "Segmento T na linha 5 num registro do tipo 4: os segmentos T e U são registros de detalhe (tipo "
+         "3)"},
+        {"header do arquivo no lote",
+         [](Linhas& l) {
+             l.insert(l.begin() + 4, HeaderArquivo());
+             Recontar(l);
+         },
+         "Registro header do arquivo (tipo 0) na linha 5, dentro do lote"},
+        {"trailer do arquivo no lote",
+         [](Linhas& l) {
+             l.insert(l.begin() + 2, l.back());
+             Recontar(l);
+         },
+         "Registro trailer do arquivo (tipo 9) na linha 3, dentro do lote"},
+        {"registros dos tipos 2 e 4 em volta dos detalhes",
+         [](Linhas& l) {
+             l.insert(l.begin() + 6, Linha(240, {{1, "10400014"}}));
+             l.insert(l.begin() + 2, Linha(240, {{1, "10400012"}}));
+             Recontar(l);
+         },
+         "", 2},
         {"header de outro lote",
          [](Linhas& l) {
              l.insert(l.begin() + 4, HeaderLote());
@@ -709,8 +773,14 @@ TEST_F(Arquivo104, Cnab400RetornoDanificado) {
          "Retorno incompleto: falta o registro trailer (tipo 9) na última linha"},
         {{h, detalhe("000000"), remessa_teste::Trailer400(4)},
          "O trailer da linha 3 traz o sequencial 4, mas o arquivo tem 3 registros"},
+        // A detail replaced by a copy of the one before; a detail whose record type was damaged.
+        {{h, detalhe("000000"), detalhe("000000").replace(394, 6, "000002"), remessa_teste::Trailer400(4)},
+         "Registro fora do lugar na linha 3: o sequencial do registro é 2, e o registro desta linha é o 3 "
+         "(registro repetido, trocado ou fora de ordem)"},
+        {{h, detalhe("000000"), detalhe("000000").replace(0, 1, " "), remessa_teste::Trailer400(4)},
+         "Tipo de registro \" \" na linha 3 não é definido no leiaute CNAB400"},
         {{h, detalhe("000000") + " ", remessa_teste::Trailer400(3)},
-         "Tamanho de registro diferente de 400 bytes na linha 2. Tamanho = 401 bytes"},
+         "Tamanho de registro diferente de 400 caracteres na linha 2. Tamanho = 401 caracteres"},
         {{h, detalhe("000000"), detalhe("000000"), remessa_teste::Trailer400(4) + "\x1A"}, "", 2},
         {{h, detalhe("000000"), detalhe("000000"), remessa_teste::Trailer400(4), "\x1A"}, "", 2},
         {{h, detalhe("000000").replace(279, 13, std::string(13, ' ')), remessa_teste::Trailer400(3)}, "", 1},

@@ -18,6 +18,14 @@ std::string At(const std::string& l, int pos, int n) {
 
 class Arquivo341 : public remessa_teste::Remessa {};
 
+// The refusal of line Linha carrying the sequence number Lido.
+std::string ForaDoLugar(int Linha, int Lido) {
+    return rtl::Format(
+        "Registro fora do lugar na linha %d: o sequencial do registro é %d, e o registro desta "
+        "linha é o %d (registro repetido, trocado ou fora de ordem)",
+        {Linha, Lido, Linha});
+}
+
 // A return header of bank Codigo, file 123 of 2099-12-31 (year "99" is 1999).
 std::string Header(const std::string& Codigo = "341") {
     return Linha(400, {{1, "02RETORNO01COBRANCA"},
@@ -257,7 +265,8 @@ TEST(Ocorrencias341, CodigosDoRetorno) {
     for (const auto& [codigo, esperado] : casos) {
         SCOPED_TRACE(codigo);
         TcbCobranca c;
-        rtl::TStringList l{Header(), Detalhe(codigo, "01", "1"), remessa_teste::Trailer400(3)};
+        rtl::TStringList l =
+            remessa_teste::Lista({Header(), Detalhe(codigo, "01", "1"), remessa_teste::Trailer400(3)});
         ASSERT_TRUE(cnab::LerRetorno341("341", "Banco Itaú S.A.", c, l));
         EXPECT_EQ(c.Titulos[0].TipoOcorrencia, esperado);
     }
@@ -320,16 +329,54 @@ TEST_F(Arquivo341, RetornoDanificado) {
         {"sem trailer", [](Linhas& l) { l.pop_back(); },
          "Retorno incompleto: falta o registro trailer (tipo 9) na última linha"},
         {"linha curta", [](Linhas& l) { l[2].pop_back(); },
-         "Tamanho de registro diferente de 400 bytes na linha 3. Tamanho = 399 bytes"},
+         "Tamanho de registro diferente de 400 caracteres na linha 3. Tamanho = 399 caracteres"},
         // In the 8-bit code page: 399 bytes, 400 once the letter is read as UTF-8.
         {"linha curta com letra acentuada", [](Linhas& l) { l[2].replace(324, 2, "\xC7"); },
-         "Tamanho de registro diferente de 400 bytes na linha 3. Tamanho = 399 bytes"},
+         "Tamanho de registro diferente de 400 caracteres na linha 3. Tamanho = 399 caracteres"},
         {"linha longa", [](Linhas& l) { l[1] += "X"; },
-         "Tamanho de registro diferente de 400 bytes na linha 2. Tamanho = 401 bytes"},
+         "Tamanho de registro diferente de 400 caracteres na linha 2. Tamanho = 401 caracteres"},
         {"linha do meio apagada", [](Linhas& l) { l.erase(l.begin() + 1); },
          "O trailer da linha 3 traz o sequencial 4, mas o arquivo tem 3 registros"},
         {"linha inserida", [](Linhas& l) { l.insert(l.begin() + 2, l[1]); },
          "O trailer da linha 5 traz o sequencial 4, mas o arquivo tem 5 registros"},
+        // Every record in its place (the numbers as written, before the damage): a detail replaced by a
+        // copy of the one before, or two swapped, are no payments of other titles.
+        {"detalhe trocado pela cópia do anterior",
+         [](Linhas& l) {
+             l = remessa_teste::Numerar(l);
+             l[2] = l[1];
+         },
+         ForaDoLugar(3, 2)},
+        {"detalhes trocados de lugar",
+         [](Linhas& l) {
+             l = remessa_teste::Numerar(l);
+             std::swap(l[1], l[2]);
+         },
+         ForaDoLugar(2, 3)},
+        {"linha apagada",
+         [](Linhas& l) {
+             l = remessa_teste::Numerar(l);
+             l.erase(l.begin() + 1);
+         },
+         ForaDoLugar(2, 3)},
+        {"header com outro sequencial", [](Linhas& l) { l[0].replace(394, 6, "000000"); },
+         "Registro fora do lugar na linha 1: o sequencial do registro é 0, e o registro desta linha é o 1 "
+         "(registro repetido, trocado ou fora de ordem)"},
+        {"trailer com o sequencial do detalhe", [](Linhas& l) { l[3].replace(394, 6, "000003"); },
+         "O trailer da linha 4 traz o sequencial 3, mas o arquivo tem 4 registros"},
+        {"sequencial que não é número", [](Linhas& l) { l[2].replace(394, 6, "+00003"); },
+         "Linha 3, posição 395: sequencial do registro inválido \"+00003\""},
+        // No record type passed over in silence: a detail whose type was damaged, a header or trailer out
+        // of its place; the types the layout has beside the details (here 5) stay passed over.
+        {"tipo de registro em branco", [](Linhas& l) { l[2][0] = ' '; },
+         "Tipo de registro \" \" na linha 3 não é definido no leiaute CNAB400"},
+        {"tipo de registro letra", [](Linhas& l) { l[1][0] = 'I'; },
+         "Tipo de registro \"I\" na linha 2 não é definido no leiaute CNAB400"},
+        {"header no meio", [](Linhas& l) { l[2][0] = '0'; },
+         "Registro header (tipo 0) na linha 3, depois do início do arquivo"},
+        {"trailer no meio", [](Linhas& l) { l[1][0] = '9'; },
+         "Registro trailer (tipo 9) na linha 2, antes do fim do arquivo"},
+        {"registro de outro tipo do leiaute", [](Linhas& l) { l[2][0] = '5'; }, "", 1},
         {"contagem que não é número", [](Linhas& l) { l[3].replace(394, 6, "00000X"); },
          "Linha 4, posição 395: sequencial do registro inválido \"00000X\""},
         // Amounts as banks send them: blanks for no amount, blanks after the digits.
@@ -363,13 +410,12 @@ TEST_F(Arquivo341, RetornoDanificado) {
              l.back().pop_back();
              l.back() += "\x1A\x1A";
          },
-         "Tamanho de registro diferente de 400 bytes na linha 4. Tamanho = 401 bytes, dos quais 2 de marca "
-         "de "
-         "fim de arquivo (0x1A)"},
+         "Tamanho de registro diferente de 400 caracteres na linha 4. Tamanho = 401 caracteres, dos quais 2 "
+         "de marca de fim de arquivo (0x1A)"},
         {"marca no meio do arquivo", [](Linhas& l) { l.insert(l.begin() + 2, "\x1A"); },
-         "Tamanho de registro diferente de 400 bytes na linha 3. Tamanho = 1 bytes"},
+         "Tamanho de registro diferente de 400 caracteres na linha 3. Tamanho = 1 caracteres"},
         {"marca colada num detalhe", [](Linhas& l) { l[1] += "\x1A"; },
-         "Tamanho de registro diferente de 400 bytes na linha 2. Tamanho = 401 bytes"},
+         "Tamanho de registro diferente de 400 caracteres na linha 2. Tamanho = 401 caracteres"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.Nome);
@@ -467,8 +513,9 @@ TEST_F(Arquivo341, NumerosDoRetornoSoComDigitos) {
                 // Right-aligned, blanks before: a blank is allowed around the digits, never inside them.
                 const std::string campo = std::string(c.Tamanho - texto.size(), ' ') + texto;
                 SCOPED_TRACE(std::string(banco) + " " + c.Nome + " " + campo);
-                std::vector<std::string> l{Header(banco), Detalhe("06", "01", "00000011"),
-                                           Detalhe("02", "01", "00000012"), remessa_teste::Trailer400(4)};
+                std::vector<std::string> l =
+                    remessa_teste::Numerar({Header(banco), Detalhe("06", "01", "00000011"),
+                                            Detalhe("02", "01", "00000012"), remessa_teste::Trailer400(4)});
                 l[static_cast<std::size_t>(c.Linha - 1)].replace(static_cast<std::size_t>(c.Posicao - 1),
                                                                  campo.size(), campo);
                 remessa_teste::ConfereRetorno(
@@ -592,4 +639,17 @@ TEST_F(Arquivo341, CamposComoOErpOsGuarda) {
     EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }),
               "Data do arquivo \"01/01/2070\" está fora dos anos 1970 a 2069, os que o campo de ano com dois "
               "dígitos comporta (posição 95) em remessa");
+}
+
+// A UTF-8 mark before a file in the 8-bit code page (a transfer program adds it): the names are read as
+// in the same file without the mark.
+TEST_F(Arquivo341, RetornoComMarcaUtf8EmCodigoDe8Bits) {
+    std::vector<std::string> l =
+        remessa_teste::Numerar({Header(), Detalhe("06", "01", "00000011"), remessa_teste::Trailer400(3)});
+    l[1].replace(324, 14, "JO\xC3O CONCEI\xC7\xC3O");
+    l[0].insert(0, "\xEF\xBB\xBF");
+    remessa_teste::GravarLinhas(cobranca.NomeArquivo, l);
+    ASSERT_TRUE(LerRetorno(cobranca));
+    ASSERT_EQ(cobranca.Titulos.Count(), 1);
+    EXPECT_EQ(cobranca.Titulos[0].Sacado.Nome, "JOÃO CONCEIÇÃO" + std::string(16, ' '));
 }

@@ -8,7 +8,16 @@
 #include <limits>
 #include <tuple>
 
+#include <cstring>
+#include <fstream>
+#include <new>
+
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace boleto;
 using namespace boleto::cnab;
@@ -423,8 +432,18 @@ TEST_F(Arquivos, RetornoQueNaoEArquivoComumRecusado) {
         std::string Caminho;
         std::string Motivo;
     };
+    // A socket cannot even be opened: told by its kind as the FIFO is, not by the system's text.
+    const std::string socket = (pasta / "sock").string();
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un endereco{};
+    endereco.sun_family = AF_UNIX;
+    ASSERT_LT(socket.size(), sizeof endereco.sun_path);
+    std::memcpy(endereco.sun_path, socket.c_str(), socket.size() + 1);
+    ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&endereco), sizeof endereco), 0);
     std::vector<Caso> casos{
         {fifo, "é um FIFO, não um arquivo comum"},
+        {socket, "é um socket, não um arquivo comum"},
         {pasta.string(), "é uma pasta, não um arquivo comum"},
         {grande, "tem 1073741825 bytes e passa do limite de 1 GiB"},
     };
@@ -441,6 +460,7 @@ TEST_F(Arquivos, RetornoQueNaoEArquivoComumRecusado) {
         EXPECT_EQ(cobranca.LayoutArquivo, laCNAB240);
         EXPECT_EQ(resposta.Lidas, -1);
     }
+    ::close(s);
 }
 
 TEST_F(Arquivos, RetornoEscolheOLeiautePeloTamanhoDaPrimeiraLinha) {
@@ -457,19 +477,22 @@ TEST_F(Arquivos, RetornoEscolheOLeiautePeloTamanhoDaPrimeiraLinha) {
         {Linha(240, {{1, "990"}, {143, "1"}}), laCNAB240,
          " não é um arquivo de retorno de cobrança com layout CNAB240"},
         {Linha(399, {{1, "02RETORNO01COBRANCA"}}), laOutro,
-         " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400: a linha 1 tem 399 bytes, e "
-         "as linhas de um retorno têm 240 ou 400 bytes"},
+         " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400: a linha 1 tem 399 "
+         "caracteres, e as linhas de um retorno têm 240 ou 400 caracteres"},
         // A 240-character header whose trailing blanks an editor stripped.
         {rtl::TrimRight(Linha(240, {{1, "990"}, {73, "FRIGORIFICO"}, {143, "2"}})), laOutro,
-         " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400: a linha 1 tem 143 bytes, e "
-         "as linhas de um retorno têm 240 ou 400 bytes"},
+         " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400: a linha 1 tem 143 "
+         "caracteres, e as linhas de um retorno têm 240 ou 400 caracteres"},
+        // Counted in characters: 400 of them, one a letter of two bytes.
+        {Linha(402, {{1, "02RETORNO01COBRANCA"}, {47, "AÇÃO"}, {79, "990"}}), laCNAB400, ""},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.Primeira.substr(0, 20));
         cobranca.TipoMovimento = tmRemessa;
         resposta = {};
         resposta.Retorno = false; // a bank that declines: the collection answers what the bank said
-        Retorno({c.Primeira, "1", "9"});
+        const int tamanho = TamanhoRegistro(c.Primeira);
+        Retorno({c.Primeira, Linha(tamanho, {{1, "1"}}), Linha(tamanho, {{1, "9"}})});
         if (c.Erro.empty()) {
             EXPECT_FALSE(LerRetorno(cobranca));
             EXPECT_EQ(resposta.Lidas, 3);
@@ -481,15 +504,95 @@ TEST_F(Arquivos, RetornoEscolheOLeiautePeloTamanhoDaPrimeiraLinha) {
         EXPECT_EQ(cobranca.LayoutArquivo, c.Layout);
     }
     resposta.Retorno = true;
-    Retorno({casos[0].Primeira, "1", "9"});
+    Retorno({casos[0].Primeira, Linha(400, {{1, "1"}}), Linha(400, {{1, "9"}})});
     EXPECT_TRUE(LerRetorno(cobranca));
 }
 
+// The bank's reader gets the records only, each of the first line's length: a line of another length
+// stops the read where it is met, before the bank reads anything, and the empty lines and end-of-file
+// marks closing a file are not handed on (nor kept in memory).
+TEST_F(Arquivos, RetornoSoComRegistrosDoTamanhoDaPrimeiraLinha) {
+    const std::string h = Linha(400, {{1, "02RETORNO01COBRANCA"}, {77, "990"}});
+    const std::string r = Linha(400, {{1, "1"}});
+    const std::string fim(100000, '\n');
+    struct Caso {
+        const char* Nome;
+        std::string Texto;
+        std::string Erro; // empty: handed to bank 990 as Lidas lines
+        int Lidas = -1;
+    };
+    const std::vector<Caso> casos{
+        {"linhas vazias e marca no fim", h + "\r\n" + r + "\r\n" + r + "\r\n" + fim + "\x1A" + fim, "", 3},
+        {"marca colada no último registro", h + "\n" + r + "\n" + r + "\x1A\n", "", 3},
+        {"linha vazia no meio", h + "\n" + r + fim + r + "\n",
+         "Tamanho de registro diferente de 400 caracteres na linha 3. Tamanho = 0 caracteres"},
+        {"linha curta no meio", h + "\r" + r + "\r" + r.substr(1) + "\r" + r + "\r",
+         "Tamanho de registro diferente de 400 caracteres na linha 3. Tamanho = 399 caracteres"},
+        {"só fins de linha", fim,
+         cobranca.NomeArquivo +
+             " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400: a "
+             "linha 1 tem 0 caracteres, e as linhas de um retorno têm 240 ou 400 caracteres"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Nome);
+        resposta = {};
+        { std::ofstream(cobranca.NomeArquivo, std::ios::binary) << c.Texto; }
+        if (c.Erro.empty())
+            EXPECT_TRUE(LerRetorno(cobranca));
+        else
+            EXPECT_EQ(Mensagem([&] { LerRetorno(cobranca); }), c.Erro);
+        EXPECT_EQ(resposta.Lidas, c.Lidas);
+    }
+}
+
+// A return larger than the memory the process may take is refused in the module's words, without a title
+// left: the read's memory ends in an error the caller shows, not in std::bad_alloc.
+TEST_F(Arquivos, RetornoSemMemoriaRecusado) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+#else
+    std::vector<std::string> linhas{Linha(400, {{1, "02RETORNO01COBRANCA"}, {77, "341"}, {109, "00001"}})};
+    linhas.resize(20001, Linha(400, {{1, "1"}, {109, "02"}}));
+    linhas.push_back(remessa_teste::Trailer400(static_cast<int>(linhas.size()) + 1));
+    Retorno(linhas);
+    linhas.clear();
+    const pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        // Room for a few MB above what the process holds: far less than the titles of 8 MB of records.
+        std::ifstream status("/proc/self/status");
+        long kb = 0;
+        for (std::string l; std::getline(status, l);)
+            if (l.rfind("VmSize:", 0) == 0) kb = std::stol(l.substr(7));
+        const rlim_t limite = static_cast<rlim_t>(kb + 32 * 1024) * 1024;
+        const rlimit r{limite, limite};
+        if (kb == 0 || ::setrlimit(RLIMIT_AS, &r) != 0) ::_exit(4);
+        int codigo = 1;
+        try {
+            LerRetorno(cobranca);
+        } catch (const rtl::Exception& e) {
+            codigo = e.Message == "Não há memória para ler o retorno " + cobranca.NomeArquivo &&
+                             cobranca.Titulos.Count() == 0
+                         ? 0
+                         : 2;
+        } catch (const std::bad_alloc&) {
+            codigo = 3;
+        }
+        ::_exit(codigo);
+    }
+    int estado = 0;
+    ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+    ASSERT_TRUE(WIFEXITED(estado));
+    EXPECT_EQ(WEXITSTATUS(estado), 0) << "1: read, 2: another error, 3: std::bad_alloc, 4: no limit set";
+#endif
+}
+
 TEST_F(Arquivos, RetornoDeBancoSemClasseOuSemOperacao) {
-    Retorno({Linha(400, {{1, "02RETORNO01COBRANCA"}, {77, "999"}}), "1", "9"});
+    Retorno({Linha(400, {{1, "02RETORNO01COBRANCA"}, {77, "999"}}), Linha(400, {{1, "1"}}),
+             Linha(400, {{1, "9"}})});
     EXPECT_EQ(Mensagem([&] { LerRetorno(cobranca); }),
               "Processamento de arquivos remessa / retorno para o banco 999 não está disponível");
-    Retorno({Linha(240, {{1, "991"}, {143, "2"}}), "1", "9"});
+    Retorno({Linha(240, {{1, "991"}, {143, "2"}}), Linha(240, {{1, "1"}}), Linha(240, {{1, "9"}})});
     EXPECT_EQ(Mensagem([&] { LerRetorno(cobranca); }),
               "O processamento de arquivo retorno do banco 991 não está disponível");
 }

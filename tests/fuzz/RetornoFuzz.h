@@ -5,7 +5,11 @@
 //  - a return it reads holds at most one title per detail line the file has;
 //  - no amount of a title read is negative (an amount field is digits only);
 //  - a return it reads has digits only (blanks around them allowed) in every occurrence code, file
-//    number and count it took: none was read from a sign, "$" or a hexadecimal number.
+//    number and count it took: none was read from a sign, "$" or a hexadecimal number;
+//  - a return it reads has every record carrying the number its place calls for (CNAB400: the sequence
+//    number at 395-400; CNAB240: the detail's number in the batch at 9-13), only records of the types and
+//    segments the layout defines between its headers and trailers, and exactly one title per detail (a
+//    record of type 1; a T segment): none passed over, none made up.
 #include "boleto/cbBancos.h"
 #include "boleto/cbCobranca.h"
 #include "boleto/cbRemessa.h"
@@ -96,6 +100,48 @@ inline void ConferirNumeros(const rtl::TStringList& l, const std::string& Banco)
     }
 }
 
+// For a return the reader of bank Banco took whole, giving Titulos titles: aborts when a record is not
+// in its place, is of a type or segment the layout does not define there, or when the titles are not
+// its details one for one.
+inline void ConferirRegistros(const rtl::TStringList& l, const std::string& Banco, int Titulos) {
+    using boleto::cnab::Trecho;
+    const auto numero = [&](int i, int Posicao, int Tamanho) {
+        const std::string c = Trecho(l[i], Posicao, Tamanho);
+        return SoDigitos(c) ? std::stoi(c) : -1;
+    };
+    const int tamanho = boleto::cnab::TamanhoRegistro(l[0]);
+    int detalhes = 0;
+    if (tamanho == 400 && (Banco == "341" || Banco == "653" || Banco == "104")) {
+        const int n = boleto::cnab::ConferirTamanhos(l, 400);
+        for (int i = 0; i < n; ++i)
+            if (numero(i, 395, 6) != i + 1) std::abort();
+        for (int i = 1; i < n - 1; ++i) {
+            const std::string tipo = Trecho(l[i], 1, 1);
+            if (tipo == "1")
+                ++detalhes;
+            else if (tipo.size() != 1 || tipo[0] < '2' || tipo[0] > '8')
+                std::abort();
+        }
+    } else if (tamanho == 240 && Banco == "104") {
+        const int n = boleto::cnab::ConferirTamanhos(l, 240);
+        for (int i = 2; i < n - 2; ++i) {
+            const std::string tipo = Trecho(l[i], 8, 1), segmento = Trecho(l[i], 14, 1);
+            if (tipo == "3") {
+                if (segmento != "T" && segmento != "U" && segmento != "Y") std::abort();
+                if (numero(i, 9, 5) != i - 1) std::abort();
+                detalhes += segmento == "T";
+            } else if (tipo != "2" && tipo != "4") {
+                std::abort();
+            } else if (segmento == "T" || segmento == "U") {
+                std::abort();
+            }
+        }
+    } else {
+        return;
+    }
+    if (detalhes != Titulos) std::abort();
+}
+
 // Runs Ler over the lines; MaxTitulos(lines) bounds the titles of a return read, which must have read
 // its numbers from digits (ConferirNumeros for Banco).
 template <class Ler, class Max>
@@ -106,6 +152,7 @@ void Executar(rtl::TStringList& linhas, const std::string& Banco, Ler&& ler, Max
         if (ler(c, linhas)) {
             if (c.Titulos.Count() > MaxTitulos(linhas.Count())) std::abort();
             ConferirNumeros(linhas, Banco);
+            ConferirRegistros(linhas, Banco, c.Titulos.Count());
         }
     } catch (const rtl::Exception&) {
     }

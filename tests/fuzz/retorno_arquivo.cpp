@@ -43,9 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             rtl::TStringList l;
             l.LoadFromFile(Arquivo());
             if (c.Titulos.Count() > l.Count()) std::abort();
-            const std::string& h = l[0];
-            retorno_fuzz::ConferirNumeros(
-                l, boleto::cnab::Trecho(h, c.LayoutArquivo == boleto::laCNAB240 ? 1 : 77, 3));
+            const std::string banco =
+                boleto::cnab::Trecho(l[0], c.LayoutArquivo == boleto::laCNAB240 ? 1 : 77, 3);
+            retorno_fuzz::ConferirNumeros(l, banco);
+            retorno_fuzz::ConferirRegistros(l, banco, c.Titulos.Count());
         }
     } catch (const rtl::Exception&) {
     }

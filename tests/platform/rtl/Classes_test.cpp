@@ -148,6 +148,11 @@ TEST_F(TempDir, LoadFromFileLineEndsAndEncodings) {
          "\xEF\xBB\xBF"
          "Recep\xC3\xA7\xC3\xA3o\n",
          {"Recepção"}},
+        // A UTF-8 mark written before text of the 8-bit code page: the rest read as if it had none.
+        {"utf8bom-ansi",
+         "\xEF\xBB\xBF"
+         "Expedi\xE7\xE3o\n",
+         {"Expedição"}},
         {"utf8", "Recep\xC3\xA7\xC3\xA3o\r\n", {"Recepção"}},
         {"ansi-like-utf8", "\xC3\xA7\xE3o", {"Ã§ão"}}, // one invalid sequence: all Windows-1252
         {"ansi-after-ascii", std::string(17, 'a') + "\xC3\xA7\xE3", {std::string(17, 'a') + "Ã§ã"}},
