@@ -308,7 +308,10 @@ const std::string kMascaraCPF = "!000\\.000\\.000\\-00;0; ";
 const std::string kMascaraCNPJ = "!00\\.000\\.000\\/0000\\-00;0; ";
 
 std::string Data(rtl::TDateTime d) {
-    return rtl::FormatDateTime("dd/mm/yyyy", d);
+    return d == 0 ? std::string() : rtl::FormatDateTime("dd/mm/yyyy", d);
+}
+std::string Vencimento(rtl::TDateTime d) {
+    return SemVencimento(d) ? "Contra apresentação" : Data(d);
 }
 std::string Valor(rtl::Currency v) {
     return rtl::FormatCurr("#,##0.00", v);
@@ -444,9 +447,11 @@ void TPreenchimento::MontarInstrucoes() {
     if (t_.GeraObsevacaoPadraoVariaveis == 1) {
         auto v = [](rtl::Currency c) { return rtl::FormatCurr("R$ #,##0.00", c); };
         if (t_.DataProtesto != 0) instrucoes_.Add("Protestar em " + Data(t_.DataProtesto));
+        // Without a date of its own the abatement runs to the due date; a title without one has no limit.
+        const rtl::TDateTime ateAbatimento = t_.DataAbatimento != 0 ? t_.DataAbatimento : t_.DataVencimento;
         if (t_.ValorAbatimento.Raw != 0)
-            instrucoes_.Add("Conceder abatimento de " + v(t_.ValorAbatimento) + " para pagamento até " +
-                            Data(t_.DataAbatimento != 0 ? t_.DataAbatimento : t_.DataVencimento));
+            instrucoes_.Add("Conceder abatimento de " + v(t_.ValorAbatimento) +
+                            (SemVencimento(ateAbatimento) ? "" : " para pagamento até " + Data(ateAbatimento)));
         if (t_.ValorDesconto.Raw != 0)
             instrucoes_.Add("Conceder desconto de " + v(t_.ValorDesconto) +
                             (t_.DataDesconto != 0 ? " para pagamento até " + Data(t_.DataDesconto) : ""));
@@ -489,11 +494,17 @@ void TPreenchimento::LinhaBeneficiario(int p, bool variantes, bool cnpjSempre, b
     }
 }
 
+void TPreenchimento::DataVencimento(int p) {
+    rpt::TppLabel* l = Set(N("txtDataVencimento", p), Vencimento(t_.DataVencimento));
+    // "Contra apresentação" fits the narrowest box in smaller type.
+    if (l) l->MinFontSize = 5;
+}
+
 void TPreenchimento::Parte(int p) {
     Cabecalho(p);
     Set(N("txtCodigoBanco", p), CodigoBanco(p));
     LocalPagamento(p);
-    Set(N("txtDataVencimento", p), Data(t_.DataVencimento));
+    DataVencimento(p);
     Beneficiario(p);
     Set(N("txtAgenciaCodigoCedente", p), agencia_);
     const bool semRegistro = SemRegistro();
@@ -582,7 +593,7 @@ void TPreenchimento::Entrega() {
         titulo->Caption = "Local de Pagamento";
         titulo->Font.Size = 6;
     }
-    Set(N("txtDataVencimento", p), Data(t_.DataVencimento));
+    DataVencimento(p);
     Beneficiario(p);
     Set(N("txtAgenciaCodigoCedente", p), agencia_);
     Set(N("txtNumeroDocumento", p), t_.NumeroDocumento);

@@ -145,7 +145,10 @@ private:
 // Texts of the filling.
 extern const std::string kMascaraCPF;
 extern const std::string kMascaraCNPJ;
+// A date "dd/mm/yyyy"; a date never set (0) prints nothing.
 std::string Data(rtl::TDateTime d);
+// The due date; "Contra apresentação" for a title without one.
+std::string Vencimento(rtl::TDateTime d);
 std::string Valor(rtl::Currency v);
 std::string Maiusculas(const std::string& s);
 // A party's tax number by its kind: "CPF: " or "CNPJ: " with its mask, as stored for any other kind.
@@ -221,6 +224,8 @@ protected:
     // Variantes: the correspondent variants apply; CnpjSempre: the name is followed by the registration
     // number in the main parts whatever the correspondent; Endereco: the part may show the address.
     void LinhaBeneficiario(int p, bool variantes, bool cnpjSempre, bool endereco);
+    // The due-date box of part p.
+    void DataVencimento(int p);
     void Parte(int p);
     void Entrega();
 };

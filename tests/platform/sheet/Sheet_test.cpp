@@ -367,6 +367,11 @@ TEST(SheetCause, TextsByErrno) {
               "\"/media/pen/x.xlsx\". Grave-o em outra pasta.");
     EXPECT_EQ(sheet::CauseText(EISDIR, "/root/"),
               "\"/root/\" é uma pasta: informe o nome do arquivo a gravar.");
+    // Never the system's text, whose language is the system's.
+    EXPECT_EQ(sheet::CauseText(EFBIG, "/a/x.pdf"),
+              "O arquivo \"/a/x.pdf\" ficou maior do que o disco ou o sistema permitem para um arquivo.");
+    EXPECT_EQ(sheet::CauseText(ENOTSUP, "/a/x.pdf"),
+              "Não foi possível gravar o arquivo \"/a/x.pdf\" (erro do sistema " + std::to_string(ENOTSUP) + ").");
 }
 
 } // namespace
