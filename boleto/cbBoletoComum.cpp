@@ -93,8 +93,16 @@ rpt::TppLabel& TDesenhoBoleto::Campo(rpt::TppBand& b, const std::string& titulo,
                                      bool negrito, const std::string& nomeTitulo) {
     Caixa(b, x, y, w, h);
     Texto(b, nomeTitulo, titulo, x + 3, y + 1, w - 6, 6);
-    return Texto(b, valor, "", x + 3, y + 10, w - 6, tamanho, negrito,
-                 direita ? rpt::TAlignment::taRightJustify : rpt::TAlignment::taLeftJustify);
+    rpt::TppLabel& l = Texto(b, valor, "", x + 3, y + 10, w - 6, tamanho, negrito,
+                             direita ? rpt::TAlignment::taRightJustify : rpt::TAlignment::taLeftJustify);
+    // The right-hand values are numbers, codes and dates.
+    return direita ? Numero(l) : l;
+}
+
+rpt::TppLabel& TDesenhoBoleto::Numero(rpt::TppLabel& l) {
+    l.MinFontSize = 5;
+    l.Numeric = true;
+    return l;
 }
 
 void TDesenhoBoleto::Cabecalho(rpt::TppBand& b, int parte, const std::vector<TLogo>& logos, bool rotuloNome) {
@@ -140,7 +148,7 @@ void TDesenhoBoleto::Entrega(rpt::TppBand& b, bool antigo) {
     Campo(b, v("Pagador", "Sacado"), N("txtSacadoNome", p), 0, 66, 300, 24);
     Campo(b, "Nosso Número", N("txtNossoNumero", p), 300, 66, 140, 24, true);
     Campo(b, "Vencimento", N("txtDataVencimento", p), 0, 90, 80, 24);
-    Campo(b, "N. do Documento", N("txtNumeroDocumento", p), 80, 90, 100, 24);
+    Numero(Campo(b, "N. do Documento", N("txtNumeroDocumento", p), 80, 90, 100, 24));
     Campo(b, "Espécie Moeda", N("txtEspecieMoeda", p), 180, 90, 70, 24);
     Campo(b, "Valor do Documento", N("txtValorDocumento", p), 250, 90, 190, 24, true);
     Campo(b, "Recebi(emos) o bloqueto", "", 0, 114, 120, 24);
@@ -199,7 +207,7 @@ void TDesenhoBoleto::Beneficiario(rpt::TppBand& b, int p, bool antigo, bool ende
 
 void TDesenhoBoleto::Documento(rpt::TppBand& b, int p, bool antigo) {
     Campo(b, antigo ? "Data de Emissão" : "Data do Documento", N("txtDataDocumento", p), 0, 88, 90, 24);
-    Campo(b, "Número do Documento", N("txtNumeroDocumento", p), 90, 88, 130, 24);
+    Numero(Campo(b, "Número do Documento", N("txtNumeroDocumento", p), 90, 88, 130, 24));
     Campo(b, "Espécie Doc.", N("txtEspecieDocumento", p), 220, 88, 70, 24);
     Campo(b, "Aceite", N("txtAceite", p), 290, 88, 50, 24);
     Campo(b, "Data do Processamento", N("txtDataProcessamento", p), 340, 88, 200, 24);
@@ -268,9 +276,9 @@ void TDesenhoBoleto::Pagador(rpt::TppBand& b, int p, bool antigo) {
     Texto(b, N("txtSacadoCEPBairroCidadeEstado", p), "", 50, 282, 486, 8);
     Caixa(b, 540, 256, 178, 40);
     Texto(b, "", antigo ? "CPF/CNPJ do Sacado" : "CPF/CNPJ do Pagador", 543, 257, 172, 6);
-    Texto(b, N("txtSacadoCPFCGC", p), "", 543, 265, 172, 8, false, rpt::TAlignment::taRightJustify);
+    Numero(Texto(b, N("txtSacadoCPFCGC", p), "", 543, 265, 172, 8, false, rpt::TAlignment::taRightJustify));
     Texto(b, "", "Código de Baixa", 543, 276, 172, 6);
-    Texto(b, N("txtCodigoBaixa", p), "", 543, 283, 172, 8, false, rpt::TAlignment::taRightJustify);
+    Numero(Texto(b, N("txtCodigoBaixa", p), "", 543, 283, 172, 8, false, rpt::TAlignment::taRightJustify));
 }
 
 void TDesenhoBoleto::SacadorAutenticacao(rpt::TppBand& b, int p) {

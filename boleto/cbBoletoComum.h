@@ -89,7 +89,10 @@ public:
     rpt::TppLabel& Texto(rpt::TppBand& b, const std::string& nome, const std::string& texto, double x,
                          double y, double w, double tamanho, bool negrito = false,
                          rpt::TAlignment al = rpt::TAlignment::taLeftJustify);
-    // A box of the grid: its rules, its 6-point title and its 8-point value.
+    // A number, a code or a date: printed whole, in type down to 5 points, or as a mark, never cut.
+    static rpt::TppLabel& Numero(rpt::TppLabel& l);
+    // A box of the grid: its rules, its 6-point title and its 8-point value; a right-aligned value is
+    // a number.
     rpt::TppLabel& Campo(rpt::TppBand& b, const std::string& titulo, const std::string& valor, double x,
                          double y, double w, double h, bool direita = false, double tamanho = 8,
                          bool negrito = false, const std::string& nomeTitulo = "");

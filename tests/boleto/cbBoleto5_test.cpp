@@ -589,3 +589,34 @@ TEST_F(Layout, SeparatorsInSlipTextsPrintAsBlanks) {
         EXPECT_EQ(numeros, 4);
     }
 }
+
+// Numbers and codes of the slip are printed whole (in smaller type where needed) or, too long even
+// then, as a mark with no digit in it; never cut to a different number: a long document number in
+// every part, on every layout.
+TEST_F(Layout, SlipNumbersPrintWholeOrAsAMarkNeverCut) {
+    auto medidor = rpt::CreateQtMeasurer();
+    for (const std::string& numero : {std::string("86420864208642086420"), std::string("8642086420") + "8642086420" +
+                                                                            "8642086420" + "8642086420"}) {
+        for (const std::string banco : {"001", "104", "021"}) {
+            SCOPED_TRACE(banco + " " + numero);
+            auto t = Completo(banco);
+            t->NumeroDocumento = numero;
+            auto f = CriarBoletoPreenchido(*t);
+            int partes = 0;
+            for (const auto& pagina : rpt::PreparePages(f->Report))
+                for (const Tinta& a : Tintas(pagina, *medidor)) {
+                    const std::string& x = a.Texto->Text;
+                    const bool marca = x.find_first_not_of('#') == std::string::npos;
+                    if (x != numero && !marca) {
+                        EXPECT_EQ(x.find(numero.substr(0, 8)), std::string::npos) << "cut: " << x;
+                        continue;
+                    }
+                    ++partes;
+                    EXPECT_FALSE(a.Texto->Clip) << x;
+                    EXPECT_LE(a.X1, a.Texto->X + a.Texto->W + 1e-6) << x;
+                    EXPECT_GE(a.X0, a.Texto->X - 1e-6) << x;
+                }
+            EXPECT_EQ(partes, 4);
+        }
+    }
+}
