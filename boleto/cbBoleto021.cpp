@@ -36,8 +36,11 @@ void Montar(TFormBoleto& f) {
         d.Documento(b, p, false);
         d.UsoBanco(b, p, {});
         d.Instrucoes(b, p, false);
-        // The ASBACE key at the foot of the instruction box.
-        d.Texto(b, "txtChaveASBACE" + std::to_string(p), "", 4, 243, 504, 7);
+        // The ASBACE key at the foot of the instruction box; the instruction lines end above it (those
+        // that do not fit are left out).
+        const rpt::TppLabel& chave = d.Texto(b, "txtChaveASBACE" + std::to_string(p), "", 4, 243, 504, 7);
+        rpt::TppMemo& instrucoes = *f.Memo(N("txtInstrucoes", p));
+        instrucoes.Height = chave.Top - instrucoes.Top;
         d.Valores(b, p, {}, false);
         d.Pagador(b, p, false);
         d.SacadorAutenticacao(b, p);

@@ -93,8 +93,16 @@ rpt::TppLabel& TDesenhoBoleto::Campo(rpt::TppBand& b, const std::string& titulo,
                                      bool negrito, const std::string& nomeTitulo) {
     Caixa(b, x, y, w, h);
     Texto(b, nomeTitulo, titulo, x + 3, y + 1, w - 6, 6);
-    return Texto(b, valor, "", x + 3, y + 10, w - 6, tamanho, negrito,
-                 direita ? rpt::TAlignment::taRightJustify : rpt::TAlignment::taLeftJustify);
+    rpt::TppLabel& l = Texto(b, valor, "", x + 3, y + 10, w - 6, tamanho, negrito,
+                             direita ? rpt::TAlignment::taRightJustify : rpt::TAlignment::taLeftJustify);
+    // The right-hand values are numbers, codes and dates.
+    return direita ? Numero(l) : l;
+}
+
+rpt::TppLabel& TDesenhoBoleto::Numero(rpt::TppLabel& l) {
+    l.MinFontSize = 5;
+    l.Numeric = true;
+    return l;
 }
 
 void TDesenhoBoleto::Cabecalho(rpt::TppBand& b, int parte, const std::vector<TLogo>& logos, bool rotuloNome) {
@@ -140,7 +148,7 @@ void TDesenhoBoleto::Entrega(rpt::TppBand& b, bool antigo) {
     Campo(b, v("Pagador", "Sacado"), N("txtSacadoNome", p), 0, 66, 300, 24);
     Campo(b, "Nosso Número", N("txtNossoNumero", p), 300, 66, 140, 24, true);
     Campo(b, "Vencimento", N("txtDataVencimento", p), 0, 90, 80, 24);
-    Campo(b, "N. do Documento", N("txtNumeroDocumento", p), 80, 90, 100, 24);
+    Numero(Campo(b, "N. do Documento", N("txtNumeroDocumento", p), 80, 90, 100, 24));
     Campo(b, "Espécie Moeda", N("txtEspecieMoeda", p), 180, 90, 70, 24);
     Campo(b, "Valor do Documento", N("txtValorDocumento", p), 250, 90, 190, 24, true);
     Campo(b, "Recebi(emos) o bloqueto", "", 0, 114, 120, 24);
@@ -199,7 +207,7 @@ void TDesenhoBoleto::Beneficiario(rpt::TppBand& b, int p, bool antigo, bool ende
 
 void TDesenhoBoleto::Documento(rpt::TppBand& b, int p, bool antigo) {
     Campo(b, antigo ? "Data de Emissão" : "Data do Documento", N("txtDataDocumento", p), 0, 88, 90, 24);
-    Campo(b, "Número do Documento", N("txtNumeroDocumento", p), 90, 88, 130, 24);
+    Numero(Campo(b, "Número do Documento", N("txtNumeroDocumento", p), 90, 88, 130, 24));
     Campo(b, "Espécie Doc.", N("txtEspecieDocumento", p), 220, 88, 70, 24);
     Campo(b, "Aceite", N("txtAceite", p), 290, 88, 50, 24);
     Campo(b, "Data do Processamento", N("txtDataProcessamento", p), 340, 88, 200, 24);
@@ -268,9 +276,9 @@ void TDesenhoBoleto::Pagador(rpt::TppBand& b, int p, bool antigo) {
     Texto(b, N("txtSacadoCEPBairroCidadeEstado", p), "", 50, 282, 486, 8);
     Caixa(b, 540, 256, 178, 40);
     Texto(b, "", antigo ? "CPF/CNPJ do Sacado" : "CPF/CNPJ do Pagador", 543, 257, 172, 6);
-    Texto(b, N("txtSacadoCPFCGC", p), "", 543, 265, 172, 8, false, rpt::TAlignment::taRightJustify);
+    Numero(Texto(b, N("txtSacadoCPFCGC", p), "", 543, 265, 172, 8, false, rpt::TAlignment::taRightJustify));
     Texto(b, "", "Código de Baixa", 543, 276, 172, 6);
-    Texto(b, N("txtCodigoBaixa", p), "", 543, 283, 172, 8, false, rpt::TAlignment::taRightJustify);
+    Numero(Texto(b, N("txtCodigoBaixa", p), "", 543, 283, 172, 8, false, rpt::TAlignment::taRightJustify));
 }
 
 void TDesenhoBoleto::SacadorAutenticacao(rpt::TppBand& b, int p) {
@@ -308,7 +316,10 @@ const std::string kMascaraCPF = "!000\\.000\\.000\\-00;0; ";
 const std::string kMascaraCNPJ = "!00\\.000\\.000\\/0000\\-00;0; ";
 
 std::string Data(rtl::TDateTime d) {
-    return rtl::FormatDateTime("dd/mm/yyyy", d);
+    return d == 0 ? std::string() : rtl::FormatDateTime("dd/mm/yyyy", d);
+}
+std::string Vencimento(rtl::TDateTime d) {
+    return SemVencimento(d) ? "Contra apresentação" : Data(d);
 }
 std::string Valor(rtl::Currency v) {
     return rtl::FormatCurr("#,##0.00", v);
@@ -444,9 +455,11 @@ void TPreenchimento::MontarInstrucoes() {
     if (t_.GeraObsevacaoPadraoVariaveis == 1) {
         auto v = [](rtl::Currency c) { return rtl::FormatCurr("R$ #,##0.00", c); };
         if (t_.DataProtesto != 0) instrucoes_.Add("Protestar em " + Data(t_.DataProtesto));
+        // Without a date of its own the abatement runs to the due date; a title without one has no limit.
+        const rtl::TDateTime ateAbatimento = t_.DataAbatimento != 0 ? t_.DataAbatimento : t_.DataVencimento;
         if (t_.ValorAbatimento.Raw != 0)
-            instrucoes_.Add("Conceder abatimento de " + v(t_.ValorAbatimento) + " para pagamento até " +
-                            Data(t_.DataAbatimento != 0 ? t_.DataAbatimento : t_.DataVencimento));
+            instrucoes_.Add("Conceder abatimento de " + v(t_.ValorAbatimento) +
+                            (SemVencimento(ateAbatimento) ? "" : " para pagamento até " + Data(ateAbatimento)));
         if (t_.ValorDesconto.Raw != 0)
             instrucoes_.Add("Conceder desconto de " + v(t_.ValorDesconto) +
                             (t_.DataDesconto != 0 ? " para pagamento até " + Data(t_.DataDesconto) : ""));
@@ -489,11 +502,17 @@ void TPreenchimento::LinhaBeneficiario(int p, bool variantes, bool cnpjSempre, b
     }
 }
 
+void TPreenchimento::DataVencimento(int p) {
+    rpt::TppLabel* l = Set(N("txtDataVencimento", p), Vencimento(t_.DataVencimento));
+    // "Contra apresentação" fits the narrowest box in smaller type.
+    if (l) l->MinFontSize = 5;
+}
+
 void TPreenchimento::Parte(int p) {
     Cabecalho(p);
     Set(N("txtCodigoBanco", p), CodigoBanco(p));
     LocalPagamento(p);
-    Set(N("txtDataVencimento", p), Data(t_.DataVencimento));
+    DataVencimento(p);
     Beneficiario(p);
     Set(N("txtAgenciaCodigoCedente", p), agencia_);
     const bool semRegistro = SemRegistro();
@@ -582,7 +601,7 @@ void TPreenchimento::Entrega() {
         titulo->Caption = "Local de Pagamento";
         titulo->Font.Size = 6;
     }
-    Set(N("txtDataVencimento", p), Data(t_.DataVencimento));
+    DataVencimento(p);
     Beneficiario(p);
     Set(N("txtAgenciaCodigoCedente", p), agencia_);
     Set(N("txtNumeroDocumento", p), t_.NumeroDocumento);

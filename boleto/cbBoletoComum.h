@@ -89,7 +89,10 @@ public:
     rpt::TppLabel& Texto(rpt::TppBand& b, const std::string& nome, const std::string& texto, double x,
                          double y, double w, double tamanho, bool negrito = false,
                          rpt::TAlignment al = rpt::TAlignment::taLeftJustify);
-    // A box of the grid: its rules, its 6-point title and its 8-point value.
+    // A number, a code or a date: printed whole, in type down to 5 points, or as a mark, never cut.
+    static rpt::TppLabel& Numero(rpt::TppLabel& l);
+    // A box of the grid: its rules, its 6-point title and its 8-point value; a right-aligned value is
+    // a number.
     rpt::TppLabel& Campo(rpt::TppBand& b, const std::string& titulo, const std::string& valor, double x,
                          double y, double w, double h, bool direita = false, double tamanho = 8,
                          bool negrito = false, const std::string& nomeTitulo = "");
@@ -145,7 +148,10 @@ private:
 // Texts of the filling.
 extern const std::string kMascaraCPF;
 extern const std::string kMascaraCNPJ;
+// A date "dd/mm/yyyy"; a date never set (0) prints nothing.
 std::string Data(rtl::TDateTime d);
+// The due date; "Contra apresentação" for a title without one.
+std::string Vencimento(rtl::TDateTime d);
 std::string Valor(rtl::Currency v);
 std::string Maiusculas(const std::string& s);
 // A party's tax number by its kind: "CPF: " or "CNPJ: " with its mask, as stored for any other kind.
@@ -221,6 +227,8 @@ protected:
     // Variantes: the correspondent variants apply; CnpjSempre: the name is followed by the registration
     // number in the main parts whatever the correspondent; Endereco: the part may show the address.
     void LinhaBeneficiario(int p, bool variantes, bool cnpjSempre, bool endereco);
+    // The due-date box of part p.
+    void DataVencimento(int p);
     void Parte(int p);
     void Entrega();
 };

@@ -8,6 +8,7 @@
 #include "platform/report/Renderer.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/sheet/Sheet.h"
 
 #include <QDir>
 #include <QPainter>
@@ -19,7 +20,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -121,23 +121,26 @@ std::string PastaTemporaria() {
     return base;
 }
 
-[[noreturn]] void FalhaPasta(const std::string& pasta, int erro) {
-    throw rtl::EInOutError(rtl::Format("A pasta temporária \"%s\" não existe ou não pode ser gravada: %s",
-                                       {pasta, std::strerror(erro)}));
+// A slip file that cannot be written, told with its cause in the user's words.
+[[noreturn]] void FalhaGravacao(int erro, const std::string& caminho) {
+    throw rtl::EInOutError("Não foi possível gravar o boleto. " +
+                           (erro != 0 ? sheet::CauseText(erro, caminho)
+                                      : "O arquivo \"" + caminho + "\" não foi gravado."));
 }
 
-// The slips' private folder (mode 0700) under the temporary folder, made with mkdtemp on first use.
-std::string PastaPrivada(bool refazer) {
+// The slips' private folder (mode 0700) under the temporary folder, made with mkdtemp on first use. A
+// folder that cannot be made is told as the slip nome that could not be written in the temporary folder.
+std::string PastaPrivada(bool refazer, const std::string& nome) {
     // The temporary folder as the environment names it (Qt's answer is empty for a folder that does not
     // exist, and an empty folder must never become the root).
     const std::string base = PastaTemporaria();
-    if (base == "/") FalhaPasta(base, EACCES);
+    if (base == "/") FalhaGravacao(EACCES, "/" + nome);
     std::lock_guard<std::mutex> trava(TravaPastas());
     auto& pastas = Pastas();
     auto it = pastas.find(base);
     if (it != pastas.end() && !refazer) return it->second;
     std::string modelo = base + "/boletos-XXXXXX";
-    if (!::mkdtemp(modelo.data())) FalhaPasta(base, errno);
+    if (!::mkdtemp(modelo.data())) FalhaGravacao(errno, base + "/" + nome);
     pastas[base] = modelo;
     return modelo;
 }
@@ -147,7 +150,7 @@ std::string PastaPrivada(bool refazer) {
 std::string CriarArquivo(const std::string& nome) {
     const std::string raiz = nome.substr(0, nome.size() - 4); // without ".pdf"
     for (int tentativa = 0; tentativa < 2; ++tentativa) {
-        const std::string pasta = PastaPrivada(tentativa > 0);
+        const std::string pasta = PastaPrivada(tentativa > 0, nome);
         for (int n = 1; n <= kNomes; ++n) {
             const std::string caminho =
                 pasta + "/" + (n == 1 ? nome : raiz + "-" + std::to_string(n) + ".pdf");
@@ -159,14 +162,14 @@ std::string CriarArquivo(const std::string& nome) {
             }
             if (errno == EEXIST) continue;
             if (errno == ENOENT && tentativa == 0) break; // the folder went away: make it again
-            throw rtl::EInOutError(
-                rtl::Format("Cannot create file \"%s\". %s", {caminho, std::strerror(errno)}));
+            FalhaGravacao(errno, caminho);
         }
         if (errno == EEXIST)
-            throw rtl::EInOutError(
-                rtl::Format("Cannot create file \"%s\". %s", {pasta + "/" + nome, std::strerror(EEXIST)}));
+            throw rtl::EInOutError("Não foi possível gravar o boleto. Os nomes de \"" + pasta + "/" + nome +
+                                   "\" a \"" + pasta + "/" + raiz + "-" + std::to_string(kNomes) +
+                                   ".pdf\" já estão em uso.");
     }
-    FalhaPasta(PastaTemporaria(), ENOENT);
+    FalhaGravacao(ENOENT, PastaTemporaria() + "/" + nome);
 }
 
 } // namespace
@@ -196,6 +199,9 @@ std::string GerarPDF(TcbTitulo& Titulo, const std::string& Operacao, const std::
     const std::string caminho = CriarArquivo(NomeArquivoPDF(Titulo));
     try {
         rpt::PrintToPdf(form->Report, caminho); // removes what it leaves half written
+    } catch (const rpt::EPdfWriteError& e) {
+        ::unlink(caminho.c_str());
+        FalhaGravacao(e.Cause, caminho);
     } catch (...) {
         ::unlink(caminho.c_str());
         throw;

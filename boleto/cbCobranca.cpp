@@ -858,8 +858,12 @@ std::string MensagemFator(rtl::TDateTime d, const std::string& titulo) {
 EFatorVencimento::EFatorVencimento(rtl::TDateTime Data, const std::string& Titulo)
     : rtl::Exception(MensagemFator(Data, Titulo)), Data(Data) {}
 
+bool SemVencimento(rtl::TDateTime Data) {
+    return Data >= 0 && Data < 1;
+}
+
 std::string CalcularFatorVencimento(rtl::TDateTime Data) {
-    if (Data >= 0 && Data < 1) return "0000"; // no due date
+    if (SemVencimento(Data)) return "0000";
     // Checked before any conversion: NaN, infinities and values beyond the calendar have no day count.
     if (!DataReal(Data) || Data < kBaseFator1997) throw EFatorVencimento(Data);
     if (Data >= kBaseFator2025) {

@@ -715,6 +715,8 @@ std::string DuploDigitoASBACE(const std::string& Chave);
 // at 1000 every 9000 days. An unset date (day 0) gives "0000". A date the factor cannot carry raises
 // EFatorVencimento.
 std::string CalcularFatorVencimento(rtl::TDateTime Data);
+// A title without a due date (a date within the day 0): factor "0000", paid on presentation.
+bool SemVencimento(rtl::TDateTime Data);
 
 // A due date the factor cannot carry: a date before 1997-10-07 (other than day 0, no due date), or a value
 // that is no date at all (NaN, infinite, outside the years 1 to 9999). Titulo, when not empty, names the

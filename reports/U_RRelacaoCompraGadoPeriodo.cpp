@@ -56,8 +56,10 @@ const Column kColumns[] = {
     {"Cabeças", "QUANTIDADE_CABECAS", "Cabeças", 170.67, 8.73, R, "", true},
     {"Valor Total Nota", "TOTAL_ACERTO_NF", "Valor Total Nota", 180.44, 16.31, R, "#,0.00;-#,0.00", true},
 };
-// The smallest type a number is printed in to fit its box (points).
-constexpr double kMenorFonteNumero = 4;
+// The smallest type a number is printed in to fit its box (points): a nine-digit invoice or a
+// ten-digit order still prints whole in the narrowest columns. A number too wide even then prints as
+// a mark, never cut.
+constexpr double kMenorFonteNumero = 3;
 
 template <class T>
 T& Text(rpt::TppBand& band, const std::string& name, double left, double top, double width, double height,
@@ -210,7 +212,10 @@ TLayoutCompraGado MontaLayoutCompraGado(rpt::TppReport& r) {
         t.DataField = c.field;
         t.DisplayFormat = c.format;
         t.Clip = true;
-        if (c.number) t.MinFontSize = kMenorFonteNumero;
+        if (c.number) {
+            t.MinFontSize = kMenorFonteNumero;
+            t.Numeric = true;
+        }
     }
 
     rpt::TppBand& f = r.Footer();
@@ -233,6 +238,7 @@ TLayoutCompraGado MontaLayoutCompraGado(rpt::TppReport& r) {
                                               10, false, false, R);
     page.VarType = rpt::TppVarType::vtPageNo;
     page.MinFontSize = kMenorFonteNumero;
+    page.Numeric = true;
 
     // The totals under their columns: the heads' box ends where the heads column ends, the value's is
     // the value column, so neither reaches into the other; a total too wide for its box is printed
@@ -248,10 +254,12 @@ TLayoutCompraGado MontaLayoutCompraGado(rpt::TppReport& r) {
                                        false, false, R);
     heads.DataField = "QUANTIDADE_CABECAS";
     heads.MinFontSize = kMenorFonteNumero;
+    heads.Numeric = true;
     auto& value = Text<rpt::TppDBCalc>(s, "ppDBCalc2", valor.left, 1.2, valor.width, 3, 6, false, false, R);
     value.DataField = "TOTAL_ACERTO_NF";
     value.DisplayFormat = "#,0.00;-#,0.00";
     value.MinFontSize = kMenorFonteNumero;
+    value.Numeric = true;
     Line(s, "ppLine6", 5.29, W);
     return out;
 }

@@ -3,6 +3,8 @@
 #include "platform/report/Pipeline.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <QString>
+
 #include <algorithm>
 
 namespace rpt {
@@ -25,40 +27,59 @@ size_t Utf8Len(unsigned char c) {
 }
 
 // A text as the page prints it (FileText): control characters never reach a device, where a line
-// break would draw a second line over the next row and the others an empty box. On one line, a line
-// break (CR, LF or the pair) and a tab print as one blank; a wrapped text keeps its breaks, as LF,
-// and its tabs print as a blank. Every other control character (C0, DEL, C1) prints as nothing.
+// break would draw a second line over the next row and the others an empty box. Every line or
+// paragraph break (CR, LF or the pair, VT, FF, NEL, U+2028 and U+2029, as texts pasted from other
+// programs hold them) prints on one line as one blank and a wrapped text keeps it as LF; a tab prints
+// as a blank. Every other control character (C0, DEL, C1) prints as nothing.
 std::string PrintedText(std::string text, bool oneLine) {
     text = rtl::ValidUtf8(std::move(text));
-    auto control = [&](size_t i) -> size_t { // bytes of the control character at i, 0 for none
+    enum : uint8_t { kNone, kBreak, kTab, kDrop };
+    // What the character at i is, and its length in bytes.
+    auto kind = [&](size_t i, size_t& n) -> uint8_t {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F) return 1;
-        if (c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80)
-            return 2;
-        return 0;
+        const auto next = [&](size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0; };
+        n = 1;
+        if (c == '\t') return kTab;
+        if (c == '\r' || c == '\n' || c == 0x0B || c == 0x0C) return kBreak;
+        if (c < 0x20 || c == 0x7F) return kDrop;
+        if (c == 0xC2 && (next(1) & 0xE0) == 0x80) {
+            n = 2;
+            return next(1) == 0x85 ? kBreak : kDrop;
+        }
+        if (c == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) {
+            n = 3;
+            return kBreak;
+        }
+        return kNone;
     };
-    size_t i = 0;
-    while (i < text.size() && !control(i))
-        ++i;
+    size_t i = 0, n = 1;
+    while (i < text.size() && kind(i, n) == kNone)
+        i += n;
     if (i == text.size()) return rtl::FileText(std::move(text));
     std::string out = text.substr(0, i);
     out.reserve(text.size());
     while (i < text.size()) {
-        const size_t n = control(i);
-        if (!n) {
-            out += text[i++];
-            continue;
-        }
-        const char c = text[i];
-        i += n;
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i < text.size() && text[i] == '\n') ++i;
+        const uint8_t k = kind(i, n);
+        if (k == kNone) {
+            out.append(text, i, n);
+        } else if (k == kBreak) {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++n;
             out += oneLine ? ' ' : '\n';
-        } else if (c == '\t') {
+        } else if (k == kTab) {
             out += ' ';
         }
+        i += n;
     }
     return rtl::FileText(std::move(out));
+}
+
+// Whether the text holds combining marks. The font's measures place every mark on its base letter's
+// line, where the shaper stacks them upward (or downward) as far as they go.
+bool HasCombiningMarks(const std::string& text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return false;
+    const QString s = QString::fromStdString(text);
+    return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isMark(); });
 }
 
 std::vector<std::string> SplitParagraphs(const std::string& text) {
@@ -165,6 +186,8 @@ bool TPaginator::NeedsClip(bool clip, bool wrap, const TReportFont& font, TAlign
     // Wrapped texts and texts of their own width keep the setting as it is.
     if (!clip || wrap || w <= 0) return clip;
     if (text.empty()) return false;
+    // How far stacked marks reach is not known: such a text is cut at its box, top and bottom too.
+    if (HasCombiningMarks(text)) return true;
     // The pen starts where the alignment puts the advance; the cut matters only when some ink lies
     // outside the box.
     const TTextMeasurer::TExtent e = Measurer().Extent(font, text);
@@ -175,6 +198,14 @@ bool TPaginator::NeedsClip(bool clip, bool wrap, const TReportFont& font, TAlign
         start + e.Ink.Left < 0 || start + e.Ink.Right > w || e.Ink.Top + drop < 0 || e.Ink.Bottom + drop > h;
     if (cut) outlineTop = e.OutlineTop + drop, outlineBottom = e.OutlineBottom + drop;
     return cut;
+}
+
+std::string TPaginator::Mark(const TReportFont& font, double w) {
+    // As many signs as the box holds whole (the sign's ink lies within its advance).
+    std::string mark;
+    while (mark.size() < 256 && Measurer().TextWidth(font, mark + '#') <= w + kEps)
+        mark += '#';
+    return mark;
 }
 
 int TPaginator::Run(const TPageSink& sink) {
@@ -470,8 +501,17 @@ void TPaginator::Emit(TppBand& band, double top) {
                 }
             }
             double top = 0, bottom = -1;
-            const bool clip = NeedsClip(t->Clip, t->WordWrap, *font, t->Alignment, text, t->Width, t->Height,
-                                        top, bottom, drop);
+            const bool oneLineNumber = t->Numeric && !t->WordWrap && t->Width > 0;
+            bool clip = NeedsClip(t->Clip || oneLineNumber, t->WordWrap, *font, t->Alignment, text, t->Width,
+                                  t->Height, top, bottom, drop);
+            if (oneLineNumber && clip) {
+                // Too wide even in its smallest type: the mark, never part of the number.
+                text = Mark(t->Font, t->Width);
+                font = &t->Font;
+                baselineFont = -1;
+                clip = false;
+                top = 0, bottom = -1;
+            }
             page_.Items.push_back(TPageText{x, y, t->Width, t->Height, std::move(text), FontOf(part, *font),
                                             t->Alignment, t->Color, clip, t->WordWrap, top, bottom,
                                             baselineFont});

@@ -91,8 +91,11 @@ private:
     std::string TextOf(const TPart& part);
     void Accumulate(TppDBPipeline* pipeline);
     TTextMeasurer& Measurer();
-    // A cut text keeps its cut only when the text does not fit its box; one that fits is drawn
-    // whole, which looks the same and spares every device the clipping.
+    // The row of '#' that stands for a number too wide for its box: as many as the box holds.
+    std::string Mark(const TReportFont& font, double w);
+    // A cut text keeps its cut only when the text does not fit its box (or holds combining marks,
+    // whose reach the font's measures do not tell); one that fits is drawn whole, which looks the
+    // same and spares every device the clipping.
     // Sets where the text's outlines reach (unknown unless it is cut); drop moves its line down
     // from the box's top.
     bool NeedsClip(bool clip, bool wrap, const TReportFont& font, TAlignment align, const std::string& text,

@@ -82,6 +82,10 @@ public:
     // this size, until it fits (0: never); the box stays as laid out, and the text on the baseline
     // of the box's own type.
     double MinFontSize = 0;
+    // A number: printed whole or not at all. One that does not fit its box even at MinFontSize prints
+    // as a row of '#' across the box in the box's own type, which no one reads as a number, and never
+    // as a number cut short.
+    bool Numeric = false;
 };
 
 class TppLabel : public TppTextComponent {

@@ -54,8 +54,19 @@ std::string CauseText(int err, const std::string& fileName, const std::string& w
     case ENOSPC:
     case EDQUOT:
         return "Não há espaço suficiente no disco para gravar o arquivo \"" + fileName + "\".";
+    case EFBIG:
+        return "O arquivo \"" + fileName + "\" ficou maior do que o disco ou o sistema permitem para um arquivo.";
+    case EIO:
+        return "Erro de leitura ou gravação no disco ao gravar o arquivo \"" + fileName + "\".";
+    case ENAMETOOLONG:
+        return "O nome do arquivo \"" + fileName + "\" é longo demais.";
+    case EMFILE:
+    case ENFILE:
+        return "Há arquivos abertos demais para gravar o arquivo \"" + fileName + "\". Feche outros programas.";
     default:
-        return std::string(std::strerror(err)) + ": \"" + fileName + "\"";
+        // Never the system's own text, whose language is the system's: its number for whoever looks it up.
+        return "Não foi possível gravar o arquivo \"" + fileName + "\" (erro do sistema " + std::to_string(err) +
+               ").";
     }
 }
 

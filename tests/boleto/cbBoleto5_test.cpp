@@ -504,3 +504,125 @@ TEST_F(Layout, EveryBankBoxHoldsOneReadableNameAndNoTextOverlaps) {
         EXPECT_EQ(caixas, 4);
     }
 }
+
+// Bank 021's instruction box ends above its ASBACE key: however many instruction lines the title has,
+// the lines that fit are the first ones, in order, and none is drawn over the key (or any other text),
+// in each of the three main parts.
+TEST_F(Layout, Bank021InstructionLinesEndAboveTheKey) {
+    auto medidor = rpt::CreateQtMeasurer();
+    auto t = Completo("021");
+    for (int i = 1; i <= 12; ++i)
+        t->Instrucoes.Add("Instrução " + std::to_string(i));
+    auto f = CriarBoletoPreenchido(*t);
+    int chaves = 0;
+    const double e = 0.05;
+    for (const auto& pagina : rpt::PreparePages(f->Report)) {
+        const auto tintas = Tintas(pagina, *medidor);
+        for (const Tinta& a : tintas)
+            for (const Tinta& b : tintas)
+                if (&a < &b && a.X0 < b.X1 - e && b.X0 < a.X1 - e && a.Y0 < b.Y1 - e && b.Y0 < a.Y1 - e)
+                    ADD_FAILURE() << "\"" << a.Texto->Text << "\" over \"" << b.Texto->Text << "\"";
+        for (const rpt::TPageText* chave : pagina.Texts()) {
+            if (chave->Text.rfind("CHAVE ASBACE: ", 0) != 0) continue;
+            ++chaves;
+            // The part's instruction lines: above the key, in its column.
+            std::vector<std::string> linhas;
+            for (const rpt::TPageText* l : pagina.Texts())
+                if (l->Text.rfind("Instrução ", 0) == 0 && l->Y < chave->Y && l->Y > chave->Y - rpt::Px(120)) {
+                    linhas.push_back(l->Text);
+                    EXPECT_LE(l->Y + l->H, chave->Y + 1e-9) << l->Text;
+                }
+            ASSERT_GE(linhas.size(), 8u);
+            ASSERT_LT(linhas.size(), 12u);
+            for (std::size_t i = 0; i < linhas.size(); ++i)
+                EXPECT_EQ(linhas[i], "Instrução " + std::to_string(i + 1));
+        }
+    }
+    EXPECT_EQ(chaves, 3);
+}
+
+// A title without a due date (its bar code carries the factor 0000) is paid on presentation: every part
+// of every layout says so, whole inside its box, and no date of 1899 is printed anywhere; an abatement
+// without a date of its own has no limit then.
+TEST_F(Layout, SlipWithoutDueDateSaysContraApresentacao) {
+    auto medidor = rpt::CreateQtMeasurer();
+    for (const auto& [banco, registrada] : std::vector<std::pair<std::string, std::string>>{
+             {"001", "1"}, {"104", "1"}, {"021", "1"}, {"399", "0"}}) {
+        SCOPED_TRACE(banco);
+        auto t = Completo(banco, {{"CobrancaRegistrada", registrada}});
+        t->DataVencimento = 0;
+        t->DataDocumento = 0;
+        t->GeraObsevacaoPadraoVariaveis = 1;
+        t->ValorAbatimento = rtl::Currency::FromInt(10);
+        EXPECT_EQ(t->CodigoBarra()->Codigo.substr(5, 4), "0000");
+        auto f = CriarBoletoPreenchido(*t);
+        for (const std::string& parte : kPartes)
+            EXPECT_EQ(Texto(*f, "txtDataVencimento" + parte), "Contra apresentação") << parte;
+        EXPECT_EQ(f->Memo("txtInstrucoes")->Lines[0], "Conceder abatimento de R$ 10,00");
+        int vencimentos = 0;
+        for (const auto& pagina : rpt::PreparePages(f->Report))
+            for (const Tinta& a : Tintas(pagina, *medidor)) {
+                EXPECT_EQ(a.Texto->Text.find("1899"), std::string::npos) << a.Texto->Text;
+                if (a.Texto->Text != "Contra apresentação") continue;
+                ++vencimentos;
+                EXPECT_FALSE(a.Texto->Clip) << "cut";
+                EXPECT_GE(a.X0, a.Texto->X - 1e-6);
+                EXPECT_LE(a.X1, a.Texto->X + a.Texto->W + 1e-6);
+            }
+        EXPECT_EQ(vencimentos, 4);
+    }
+}
+
+// Names and numbers pasted from other programs with Unicode line or paragraph separators print on
+// their one line in every part: the payer's name never over its address, the document number never
+// over the caption under it.
+TEST_F(Layout, SeparatorsInSlipTextsPrintAsBlanks) {
+    for (const std::string banco : {"001", "021"}) {
+        SCOPED_TRACE(banco);
+        auto t = Completo(banco);
+        t->Sacado.Nome = "José\u2028da Silva";
+        t->NumeroDocumento = "DOC\u202977";
+        auto f = CriarBoletoPreenchido(*t);
+        int nomes = 0, numeros = 0;
+        for (const auto& pagina : rpt::PreparePages(f->Report))
+            for (const rpt::TPageText* x : pagina.Texts()) {
+                EXPECT_EQ(x->Text.find("\u2028"), std::string::npos) << x->Text;
+                EXPECT_EQ(x->Text.find("\u2029"), std::string::npos) << x->Text;
+                nomes += x->Text == "JOSÉ DA SILVA";
+                numeros += x->Text == "DOC 77";
+            }
+        EXPECT_EQ(nomes, 4);
+        EXPECT_EQ(numeros, 4);
+    }
+}
+
+// Numbers and codes of the slip are printed whole (in smaller type where needed) or, too long even
+// then, as a mark with no digit in it; never cut to a different number: a long document number in
+// every part, on every layout.
+TEST_F(Layout, SlipNumbersPrintWholeOrAsAMarkNeverCut) {
+    auto medidor = rpt::CreateQtMeasurer();
+    for (const std::string& numero : {std::string("86420864208642086420"), std::string("8642086420") + "8642086420" +
+                                                                            "8642086420" + "8642086420"}) {
+        for (const std::string banco : {"001", "104", "021"}) {
+            SCOPED_TRACE(banco + " " + numero);
+            auto t = Completo(banco);
+            t->NumeroDocumento = numero;
+            auto f = CriarBoletoPreenchido(*t);
+            int partes = 0;
+            for (const auto& pagina : rpt::PreparePages(f->Report))
+                for (const Tinta& a : Tintas(pagina, *medidor)) {
+                    const std::string& x = a.Texto->Text;
+                    const bool marca = x.find_first_not_of('#') == std::string::npos;
+                    if (x != numero && !marca) {
+                        EXPECT_EQ(x.find(numero.substr(0, 8)), std::string::npos) << "cut: " << x;
+                        continue;
+                    }
+                    ++partes;
+                    EXPECT_FALSE(a.Texto->Clip) << x;
+                    EXPECT_LE(a.X1, a.Texto->X + a.Texto->W + 1e-6) << x;
+                    EXPECT_GE(a.X0, a.Texto->X - 1e-6) << x;
+                }
+            EXPECT_EQ(partes, 4);
+        }
+    }
+}

@@ -224,11 +224,59 @@ TEST_F(Saida, MissingTemporaryFolderIsAnErrorNamingIt) {
         GerarPDF(*t, "", "A", mensagem);
         ADD_FAILURE() << "no error";
     } catch (const rtl::EInOutError& e) {
-        // The system's text of the error, in whatever language the system speaks.
-        EXPECT_EQ(e.Message, "A pasta temporária \"" + falta +
-                                 "\" não existe ou não pode ser gravada: " + std::strerror(ENOENT));
+        EXPECT_EQ(e.Message, "Não foi possível gravar o boleto. A pasta \"" + falta + "\" não existe.");
     }
     EXPECT_FALSE(QFile::exists(QString::fromStdString(falta)));
+}
+
+// A slip file that cannot be created or written in full is told in Portuguese with its cause, naming the
+// file, and leaves nothing behind: a disk that stops taking data, one whose file grew too large, a write
+// that fails without a cause, and a private folder that is no folder any more.
+TEST_F(Saida, SlipFileThatCannotBeWrittenIsToldInPortugueseWithItsCause) {
+    auto t = boleto_teste::Titulo("001");
+    rtl::TStringList mensagem;
+    const std::string pasta = Pasta(GerarPDF(*t, "", "A", mensagem));
+    const std::string nome = pasta + "/Tit12345678DOC7715062026100000";
+    struct Caso {
+        int erro;
+        long resposta; // of the failing write
+        std::string causa;
+    };
+    const std::vector<Caso> casos{
+        {EFBIG, -1, "O arquivo \"" + nome + "-2.pdf\" ficou maior do que o disco ou o sistema permitem para um arquivo."},
+        {EIO, -1, "Erro de leitura ou gravação no disco ao gravar o arquivo \"" + nome + "-2.pdf\"."},
+        {ENOSPC, -1, "Não há espaço suficiente no disco para gravar o arquivo \"" + nome + "-2.pdf\"."},
+        {0, 0, "O arquivo \"" + nome + "-2.pdf\" não foi gravado."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.erro);
+        rpt::SetPdfFileWrite([&](int, const char*, unsigned long) -> long {
+            errno = c.erro;
+            return c.resposta;
+        });
+        try {
+            GerarPDF(*t, "", "A", mensagem);
+            ADD_FAILURE() << "no error";
+        } catch (const rtl::EInOutError& e) {
+            EXPECT_EQ(e.Message, "Não foi possível gravar o boleto. " + c.causa);
+        }
+        rpt::SetPdfFileWrite(nullptr);
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(nome + "-2.pdf")));
+    }
+
+    // The private folder replaced by a file: the slip cannot be created in it.
+    QDir(QString::fromStdString(pasta)).removeRecursively();
+    {
+        std::FILE* f = std::fopen(pasta.c_str(), "w");
+        ASSERT_TRUE(f);
+        std::fclose(f);
+    }
+    try {
+        GerarPDF(*t, "", "A", mensagem);
+        ADD_FAILURE() << "no error";
+    } catch (const rtl::EInOutError& e) {
+        EXPECT_EQ(e.Message, "Não foi possível gravar o boleto. A pasta \"" + pasta + "\" não existe.");
+    }
 }
 
 TEST_F(Saida, PdfPrinterChoice) {

@@ -5,6 +5,7 @@
 #include "platform/report/Paginator.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/Renderer.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -154,35 +155,93 @@ TEST(ReportLayout, LargeTotalsAndLongOrderNumbersFitTheirBoxes) {
     EXPECT_EQ(page.Fonts[static_cast<size_t>(small->Font)].Size, 6);
 }
 
+// Every numeric column, and the totals under them, with numbers of 9, 10 and 13 digits: each prints
+// whole inside its box (in smaller type where needed) or, where even the smallest type is too wide, as
+// a row of '#' with no digit in it; never a number cut short. Invoices and orders of up to ten digits
+// print whole.
+TEST(ReportLayout, NumbersArePrintedWholeOrAsAMarkNeverCut) {
+    const double margin = 6.35;
+    const double numberColumns[] = {0.53, 8.47, 43.70, 170.67, 180.44}; // O.C., Nota, Pecuarista, Cabeças, Valor
+    for (const size_t digits : {9u, 10u, 13u}) {
+        SCOPED_TRACE(std::to_string(digits) + " digits");
+        LaidOut l;
+        const std::string whole = std::string("1234567890123").substr(0, digits);
+        const rtl::Variant n(static_cast<int64_t>(std::stoll(whole)));
+        const rtl::TDateTime day = rtl::EncodeDate(2024, 1, 15);
+        l.Rows.AddRow({n, n, rtl::Variant::FromDateTime(day), rtl::Variant::FromDateTime(day), n,
+                       rtl::Variant("PECUARISTA"), rtl::Variant("12.345.678/0001-90"), rtl::Variant("FAZENDA"),
+                       rtl::Variant("CAMPO GRANDE"), rtl::Variant("MS"), n, rtl::Variant(std::stod(whole))});
+        const std::vector<rpt::TPage> pages = l.Run();
+        ASSERT_EQ(pages.size(), 1u);
+        const rpt::TPage& page = pages[0];
+        const std::string money = rtl::FormatFloat("#,0.00;-#,0.00", std::stod(whole));
+        auto check = [&](const rpt::TPageText& t, const std::string& number) {
+            const Span s = SpanOf(*l.Measurer, page, t);
+            EXPECT_FALSE(t.Clip) << t.Text << " is cut";
+            EXPECT_GE(s.Left, t.X - 1e-6) << t.Text << " leaves its box";
+            EXPECT_LE(s.Right, t.X + t.W + 1e-6) << t.Text << " leaves its box";
+            if (t.Text == number) return;
+            EXPECT_GT(digits, 10u) << number << " printed as " << t.Text;
+            EXPECT_FALSE(t.Text.empty()) << number;
+            EXPECT_EQ(t.Text.find_first_not_of('#'), std::string::npos) << number << " printed as " << t.Text;
+        };
+
+        const rpt::TPageText* date = page.FindText("15/01/2024");
+        ASSERT_TRUE(date);
+        int seen = 0;
+        for (const rpt::TPageText* t : RowAt(page, date->Y))
+            for (const double left : numberColumns)
+                if (std::abs(t->X - (margin + left)) < 1e-6) {
+                    check(*t, left == 180.44 ? money : whole);
+                    ++seen;
+                }
+        EXPECT_EQ(seen, 5);
+
+        const rpt::TPageText* total = page.FindText("TOTAL");
+        ASSERT_TRUE(total);
+        std::vector<const rpt::TPageText*> totals;
+        for (const rpt::TPageText* t : page.Texts())
+            if (t != total && !t->Text.empty() && std::abs(t->Y - total->Y) < 0.5) totals.push_back(t);
+        ASSERT_EQ(totals.size(), 2u);
+        check(*totals[0], whole);
+        check(*totals[1], money);
+    }
+}
+
 } // namespace
 
 namespace {
 
+// A control character, or a line or paragraph separator.
 bool HasControl(const std::string& s) {
     for (size_t i = 0; i < s.size(); ++i) {
         const auto c = static_cast<unsigned char>(s[i]);
         if (c < 0x20 || c == 0x7F || (c == 0xC2 && i + 1 < s.size() && (s[i + 1] & 0xE0) == 0x80))
             return true;
+        if (s.compare(i, 3, "\u2028") == 0 || s.compare(i, 3, "\u2029") == 0) return true;
     }
     return false;
 }
 
-// Data typed or imported with line breaks, tabs and other control characters: every text prints on
-// its one line (a break or a tab as a blank, the others as nothing), the header's too, and nothing
-// of the row reaches into the next.
+// Data typed, imported or pasted from other programs with line breaks (CR, LF, NEL, the Unicode line
+// and paragraph separators), tabs and other control characters: every text prints on its one line (a
+// break or a tab as a blank, the others as nothing), the header's and the footer's too, and nothing of
+// the row reaches into the next.
 TEST(ReportLayout, TextsWithLineBreaksAndControlCharactersPrintOnOneLine) {
     LaidOut l;
-    AddOrder(l.Rows, 1001, 5001, 10, 100, "MARIA\tTAB LF\nCR\rFM", "FAZENDA\x7F SANTA\x01 FE",
-             "CAMPO\r\nGRANDE\xC2\x85");
+    AddOrder(l.Rows, 1001, 5001, 10, 100, "MARIA\tTAB LF\nCR\rFM\u2028LS\u2029PS", "FAZENDA\x7F SANTA\x01 FE",
+             "CAMPO\r\nGRANDE\xC2\x85MS\u2029SUL");
     AddOrder(l.Rows, 1002, 5002, 20, 200);
-    l.Report.Find<rpt::TppLabel>("txtPecuaristaRpt")->Caption = "77 - MARIA\tTAB LF\nCR\rFM";
+    l.Report.Find<rpt::TppLabel>("txtPecuaristaRpt")->Caption = "77 - MARIA\tTAB LF\nCR\rFM\u2028LS";
+    l.Report.Find<rpt::TppLabel>("ppNomeUsuario")->Caption = "OPERADOR\u2029ZEPRA";
     const std::vector<rpt::TPage> pages = l.Run();
     ASSERT_EQ(pages.size(), 1u);
     const rpt::TPage& page = pages[0];
 
     for (const rpt::TPageText* t : page.Texts())
         EXPECT_FALSE(HasControl(t->Text)) << "[" << t->Text << "]";
-    EXPECT_TRUE(page.FindText("77 - MARIA TAB LF CR FM"));
+    EXPECT_TRUE(page.FindText("77 - MARIA TAB LF CR FM LS"));
+    EXPECT_TRUE(page.FindText("OPERADOR ZEPRA"));
 
     const rpt::TPageText* first = page.FindText("1001");
     const rpt::TPageText* second = page.FindText("1002");
@@ -191,8 +250,8 @@ TEST(ReportLayout, TextsWithLineBreaksAndControlCharactersPrintOnOneLine) {
     for (const rpt::TPageText* t : RowAt(page, first->Y))
         texts.push_back(t->Text);
     EXPECT_EQ(texts, (std::vector<std::string>{"1001", "5001", "15/01/2024", "17/01/2024", "1234567",
-                                               "MARIA TAB LF CR FM", "12.345.678/0001-90", "FAZENDA SANTA FE",
-                                               "CAMPO GRANDE", "MS", "10", "100,00"}));
+                                               "MARIA TAB LF CR FM LS PS", "12.345.678/0001-90",
+                                               "FAZENDA SANTA FE", "CAMPO GRANDE MS SUL", "MS", "10", "100,00"}));
     // Each text's one line, and its ink, ends above the next row's texts.
     double nextTop = 1e9;
     for (const rpt::TPageText* t : RowAt(page, second->Y))
@@ -317,6 +376,43 @@ TEST(ReportLayout, NumbersPrintedSmallerKeepTheirRowsBaseline) {
         EXPECT_LE(std::abs(a - b), 1)
             << "at " << dpi << " dpi: the note's digits end at " << b << ", the order's at " << a;
     }
+}
+
+// Stacked combining marks (a name pasted with them) are drawn inside their row's box: the text is cut
+// at its box's height as at its width, also where the column's other rows are cut with it.
+TEST(ReportLayout, StackedCombiningMarksStayInsideTheirRow) {
+    LaidOut l;
+    std::string marked = "JOSE";
+    for (int i = 0; i < 12; ++i)
+        marked += "\u0301";
+    // The row above is cut at its box too (its letter past the box's end), and its ink in the box is a
+    // dot at the column's left edge, clear of where the marks rise.
+    const std::string cut = "." + std::string(100, ' ') + "X";
+    AddOrder(l.Rows, 1001, 5001, 10, 100, cut);
+    AddOrder(l.Rows, 1002, 5002, 20, 200, marked + " SILVA");
+    AddOrder(l.Rows, 1003, 5003, 30, 300, cut);
+    const std::vector<rpt::TPage> pages = l.Run();
+    ASSERT_EQ(pages.size(), 1u);
+    const rpt::TPageText* name = pages[0].FindText(marked + " SILVA");
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(name->Clip);
+
+    // The name column drawn alone: nothing above the marked name's box but the dot.
+    rpt::TPage column = pages[0];
+    std::erase_if(column.Items, [&](const rpt::TPageItem& i) {
+        const auto* t = std::get_if<rpt::TPageText>(&i);
+        return !t || t->X != name->X;
+    });
+    const double dpi = 300, k = dpi / 25.4, top = name->Y - 3;
+    const QImage img = Strip(column, dpi, top, 3 + name->H);
+    int above = 0, inside = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = static_cast<int>((name->X + 1) * k); x < static_cast<int>((name->X + name->W) * k); ++x) {
+            if (qGray(img.pixel(x, y)) >= 128) continue;
+            (top + (y + 1) / k <= name->Y ? above : inside) += 1;
+        }
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(above, 0) << "pixels drawn over the row above";
 }
 
 } // namespace

@@ -370,18 +370,27 @@ TEST(Fitting, TextsWiderThanTheirBoxGetSmallerTypeDownToTheirFloor) {
         double width, floor;
         double size; // printed at
         bool cut;
+        bool numeric = false;
+        const char* printed = nullptr; // when not the text
     } cases[] = {
         {"12345678", 5, 4, 6, false},     // fits: the layout's type
         {"12345678", 4, 4, 5, false},     // 4.0 mm at 5 pt
         {"1234567890", 4.4, 4, 4, false}, // down to the floor exactly
         {"1234567890", 3, 4, 4, true},    // still too wide at the floor: cut
         {"1234567890", 3, 0, 6, true},    // no floor: never smaller
+        // A number is never cut: too wide even at its floor, it is the row of signs its box holds in
+        // the box's own type.
+        {"1234567890", 4.4, 4, 4, false, true},
+        {"1234567890", 3.1, 4, 6, false, true, "#####"},
+        {"1234567890", 3.1, 0, 6, false, true, "#####"},
+        {"1234567890", 0.5, 4, 6, false, true, ""}, // not even one sign fits
     };
     for (const Case& c : cases) {
         TppReport r;
         auto& t = TitleLabel(r, c.text, c.width, 3);
         t.Font.Size = 6;
-        t.Clip = true;
+        t.Clip = !c.numeric;
+        t.Numeric = c.numeric;
         t.MinFontSize = c.floor;
         SizedMeasurer m;
         std::vector<TPage> pages;
@@ -389,7 +398,7 @@ TEST(Fitting, TextsWiderThanTheirBoxGetSmallerTypeDownToTheirFloor) {
             pages.push_back(std::move(p));
             return true;
         });
-        const TPageText* shown = pages.at(0).FindText(c.text);
+        const TPageText* shown = pages.at(0).FindText(c.printed ? c.printed : c.text);
         ASSERT_TRUE(shown) << c.text;
         EXPECT_EQ(pages[0].Fonts[static_cast<size_t>(shown->Font)].Size, c.size) << c.text << " in " << c.width;
         EXPECT_EQ(shown->Clip, c.cut) << c.text << " in " << c.width;
@@ -403,9 +412,9 @@ TEST(Fitting, TextsWiderThanTheirBoxGetSmallerTypeDownToTheirFloor) {
     }
 }
 
-// Control characters never reach a page: a one-line text prints a line break (CR, LF, CR LF) or a
-// tab as a blank and drops the others (C0, DEL, C1); a wrapped text keeps its breaks as LF; a memo's
-// lines come from its breaks alone. A text in the ERP's single-byte code page keeps its letters.
+// Control characters never reach a page: a one-line text prints a line or paragraph break (CR, LF,
+// CR LF, VT, FF, NEL, U+2028, U+2029) or a tab as a blank and drops the others (C0, DEL, C1); a
+// wrapped text keeps its breaks as LF; a memo's lines come from its breaks alone. A text in the ERP's single-byte code page keeps its letters.
 TEST(Texts, ControlCharactersNeverReachThePage) {
     struct Case {
         const char* text;
@@ -414,7 +423,9 @@ TEST(Texts, ControlCharactersNeverReachThePage) {
     } cases[] = {
         {"MARIA\tTAB LF\nCR\rFM", false, "MARIA TAB LF CR FM"},
         {"A\r\nB\n\rC", false, "A B  C"},
-        {"JO\x7FS\x01\x1F\xC2\x85\xC2\x9F\xC3\x89", false, "JOSÉ"},
+        {"JO\x7FS\x01\x1F\xC2\x80\xC2\x9F\xC3\x89", false, "JOSÉ"},
+        {"A\u2028B\u2029C\vD\fE\xC2\x85" "F", false, "A B C D E F"},
+        {"A\u2028B\u2029C\xC2\x85" "D", true, "A\nB\nC\nD"},
         {"", false, ""},
         {"JOS\xC9 \x85 \x7F", false, "JOSÉ … "}, // Windows-1252: 0x85 is an ellipsis
         {"A\r\nB\rC\tD\x7F", true, "A\nB\nC D"},
@@ -434,11 +445,12 @@ TEST(Texts, ControlCharactersNeverReachThePage) {
     m.Height = 20;
     m.Lines.Add("one\ttwo\x7F\rthree");
     m.Lines.Add("four\x01");
+    m.Lines.Add("five\u2029six");
     std::vector<std::string> lines;
     const auto memoPages = RunAll(r);
     for (auto* t : memoPages.at(0).Texts())
         lines.push_back(t->Text);
-    EXPECT_EQ(lines, (std::vector<std::string>{"one two", "three", "four"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"one two", "three", "four", "five", "six"}));
 }
 
 TEST(Memos, StretchingMemoGrowsItsBandAndWrapsAtBlanks) {

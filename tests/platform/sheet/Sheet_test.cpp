@@ -397,6 +397,11 @@ TEST(SheetCause, TextsByErrno) {
               "\"/home/u/rel.pdf\". Grave-o em outra pasta.");
     EXPECT_EQ(sheet::CauseText(EACCES, "/home/u/rel.pdf", "/srv/comum/rel.pdf"),
               "Sem permissão para gravar na pasta \"/srv/comum\".");
+    // Never the system's text, whose language is the system's.
+    EXPECT_EQ(sheet::CauseText(EFBIG, "/a/x.pdf"),
+              "O arquivo \"/a/x.pdf\" ficou maior do que o disco ou o sistema permitem para um arquivo.");
+    EXPECT_EQ(sheet::CauseText(ENOTSUP, "/a/x.pdf"),
+              "Não foi possível gravar o arquivo \"/a/x.pdf\" (erro do sistema " + std::to_string(ENOTSUP) + ").");
 }
 
 } // namespace
