@@ -58,8 +58,6 @@ std::string CauseText(int err, const std::string& fileName, const std::string& w
         return "O arquivo \"" + fileName + "\" ficou maior do que o disco ou o sistema permitem para um arquivo.";
     case EIO:
         return "Erro de leitura ou gravação no disco ao gravar o arquivo \"" + fileName + "\".";
-    case ENAMETOOLONG:
-        return "O nome do arquivo \"" + fileName + "\" é longo demais.";
     case EMFILE:
     case ENFILE:
         return "Há arquivos abertos demais para gravar o arquivo \"" + fileName + "\". Feche outros programas.";
