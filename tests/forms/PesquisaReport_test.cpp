@@ -1,7 +1,7 @@
-#include "erp/StandIn.h"
 #include "forms/C_PesquisaGlobal5Report.h"
 #include "platform/db/DBTables.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/forms/StandInDatabase.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +11,8 @@
 #include <QComboBox>
 #include <QPainter>
 #include <QProxyStyle>
-#include <QStyleFactory>
 #include <QRadioButton>
+#include <QStyleFactory>
 #include <QTimer>
 
 #include <functional>
@@ -21,30 +21,14 @@ using namespace forms;
 
 namespace {
 
-class StandInDb {
-public:
-    static StandInDb& Get() {
-        static StandInDb db;
+struct StandInDb {
+    static forms_test::StandInDatabase& Get() {
+        static forms_test::StandInDatabase db(
+            "FILTRO_T", {"CREATE TABLE ZEPRA.FILTRO_ITEM(CODIGO NUMBER, NOME VARCHAR2(60), ATIVO NUMBER)",
+                         "INSERT INTO ZEPRA.FILTRO_ITEM VALUES (1,'Ana',1),(2,'Bruno',0),(3,'Carla',1),"
+                         "(4,NULL,1),(5,'Davi',0),(6,'Elisa',1)"});
         return db;
     }
-    db::TDatabase database;
-
-private:
-    StandInDb() {
-        erp::Install();
-        auto alias = erp::RegisterAlias("FILTRO_T", "memory:filtro_t");
-        keeper_ = erp::Create(alias);
-        keeper_->ExecNative("CREATE TABLE ZEPRA.FILTRO_ITEM(CODIGO NUMBER, NOME VARCHAR2(60), ATIVO NUMBER)");
-        keeper_->ExecNative("INSERT INTO ZEPRA.FILTRO_ITEM VALUES (1,'Ana',1),(2,'Bruno',0),(3,'Carla',1),"
-                            "(4,NULL,1),(5,'Davi',0),(6,'Elisa',1)");
-        database.SetName("Database1");
-        database.SetDatabaseName("Data_Base");
-        database.SetDriverName("ORACLE");
-        database.SetLoginPrompt(false);
-        database.Params().SetText("SERVER NAME=FILTRO_T\nUSER NAME=ZEPRA");
-        database.Open();
-    }
-    std::shared_ptr<db::sqlite::SqliteConnection> keeper_;
 };
 
 std::vector<std::string> column(db::TDataSet& q, const std::string& field) {
@@ -277,7 +261,8 @@ TEST_F(PesquisaReport, ClickOnTheCheckBoxTogglesOnlyThatRow) {
 class CheckRecorder : public QProxyStyle {
 public:
     CheckRecorder() : QProxyStyle(QStyleFactory::create("Fusion")) {}
-    void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
+    void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p,
+                       const QWidget* w) const override {
         if (pe == PE_IndicatorItemViewItemCheck) ticked.push_back(opt->state & State_On);
         QProxyStyle::drawPrimitive(pe, opt, p, w);
     }

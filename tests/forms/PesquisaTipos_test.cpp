@@ -1,12 +1,12 @@
 // Filters on date, amount, whole-number and text columns through both marker-line search dialogs,
 // on a session set up as the module sets its own (dates DD/MM/YYYY, decimal comma): the typed text
 // reads as the grid writes the column, and a text that does not read is the database's error.
-#include "erp/StandIn.h"
 #include "forms/C_PesquisaGlobal5.h"
 #include "forms/C_PesquisaGlobal5Report.h"
 #include "frame/U_Erro.h"
 #include "platform/db/DBTables.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/forms/StandInDatabase.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,40 +20,22 @@ using namespace forms;
 
 namespace {
 
-class StandInDb {
-public:
-    static StandInDb& Get() {
-        static StandInDb db;
+struct StandInDb {
+    static forms_test::StandInDatabase& Get() {
+        static forms_test::StandInDatabase db(
+            "TIPOS_T",
+            {"CREATE TABLE ZEPRA.LANCAMENTO(CODIGO NUMBER(10), DATA DATE, VALOR NUMBER(10,2), "
+             "CABECAS INTEGER, HISTORICO VARCHAR2(40))",
+             "INSERT INTO ZEPRA.LANCAMENTO VALUES (1,'2023-12-25 00:00:00',20,12,'Natal'),"
+             "(2,'2024-01-05 00:00:00',10.5,30,'Reis'),(3,'2024-02-29 00:00:00',1234.56,7,'Bissexto'),"
+             "(4,'2025-01-05 00:00:00',0.5,100,'Reis de novo'),(5,NULL,10,45,'Sem data')"},
+            true);
         return db;
     }
-    db::TDatabase database;
-
-private:
-    StandInDb() {
-        erp::Install();
-        auto alias = erp::RegisterAlias("TIPOS_T", "memory:tipos_t");
-        keeper_ = erp::Create(alias);
-        keeper_->ExecNative("CREATE TABLE ZEPRA.LANCAMENTO(CODIGO NUMBER(10), DATA DATE, VALOR NUMBER(10,2), "
-                            "CABECAS INTEGER, HISTORICO VARCHAR2(40))");
-        keeper_->ExecNative("INSERT INTO ZEPRA.LANCAMENTO VALUES (1,'2023-12-25 00:00:00',20,12,'Natal'),"
-                            "(2,'2024-01-05 00:00:00',10.5,30,'Reis'),(3,'2024-02-29 00:00:00',1234.56,7,'Bissexto'),"
-                            "(4,'2025-01-05 00:00:00',0.5,100,'Reis de novo'),(5,NULL,10,45,'Sem data')");
-        database.SetName("Database1");
-        database.SetDatabaseName("Data_Base");
-        database.SetDriverName("ORACLE");
-        database.SetLoginPrompt(false);
-        database.Params().SetText("SERVER NAME=TIPOS_T\nUSER NAME=ZEPRA");
-        database.Open();
-        // The session set-up of the module's own connection.
-        db::TQuery nls;
-        nls.SetDatabaseName("Data_Base");
-        nls.SQL().SetText("BEGIN ZEPRA.SET_NLS_PARAMETERS; END;");
-        nls.ExecSQL();
-    }
-    std::shared_ptr<db::sqlite::SqliteConnection> keeper_;
 };
 
-const char* kLancamentos = "select codigo, data, valor, cabecas, historico from zepra.lancamento order by codigo";
+const char* kLancamentos =
+    "select codigo, data, valor, cabecas, historico from zepra.lancamento order by codigo";
 
 // The codes listed, joined by ','.
 std::string codigos(db::TDataSet& q) {
@@ -161,9 +143,9 @@ TEST_F(PesquisaTipos, PesquisaGlobal5ReadsTheTypedTextAsTheColumnIsShown) {
     for (const auto& c : kCasos) {
         erro_.clear();
         std::string listados;
-        const rtl::Variant v =
-            whileShown(dlg.get(), busca(*dlg, dlg->ComboBox1, dlg->ComboBox2, dlg->Word_Search, dlg->Query, c, listados),
-                       [&] { return dlg->Open(kLancamentos, 1, 5, 3, TF_PesquisaGlobal5::pgWordSearch, ""); });
+        const rtl::Variant v = whileShown(
+            dlg.get(), busca(*dlg, dlg->ComboBox1, dlg->ComboBox2, dlg->Word_Search, dlg->Query, c, listados),
+            [&] { return dlg->Open(kLancamentos, 1, 5, 3, TF_PesquisaGlobal5::pgWordSearch, ""); });
         const std::string confirmado = v.IsNull() ? "" : std::to_string(v.AsInteger());
         EXPECT_EQ(resultado(confirmado, listados), c.esperado) << descreve(c) << "\n" << erro_;
         // The typed text is bound, never written into the statement.
@@ -199,7 +181,8 @@ TEST_F(PesquisaTipos, ReportFilterDialogReadsTheTypedTextAsTheColumnIsShown) {
 // A refused value reaches the error window with the database's text, and the list stays as it was.
 TEST_F(PesquisaTipos, RefusedDateIsShownByTheErrorWindow) {
     frame::F_Erro = ui::CreateForm<frame::TF_Erro>();
-    ui::Application().SetOnException([](QObject* s, const std::exception& e) { frame::F_Erro->Translate(s, e); });
+    ui::Application().SetOnException(
+        [](QObject* s, const std::exception& e) { frame::F_Erro->Translate(s, e); });
     std::string memo, listados;
     QTimer watcher;
     watcher.setInterval(5);

@@ -1,10 +1,10 @@
-#include "erp/StandIn.h"
 #include "forms/C_PesquisaGlobal.h"
 #include "forms/C_PesquisaGlobal2.h"
 #include "forms/C_PesquisaGlobal5.h"
 #include "forms/PesquisaCore.h"
 #include "platform/db/DBTables.h"
 #include "platform/ui/Dialogs.h"
+#include "tests/forms/StandInDatabase.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -137,38 +137,21 @@ TEST(PesquisaTexto, OrdenaTextoPorColunaCyclesAscDescAsc) {
 // The stand-in database
 // ---------------------------------------------------------------------------------------------
 
-class StandInDb {
-public:
-    static StandInDb& Get() {
-        static StandInDb db;
+struct StandInDb {
+    static forms_test::StandInDatabase& Get() {
+        static forms_test::StandInDatabase db(
+            "PESQUISA_T",
+            {"CREATE TABLE ZEPRA.PESSOA(CODIGO NUMBER, NOME VARCHAR2(60), NASCIMENTO DATE, "
+             "\"PESO \"\"KG\"\"\" NUMBER)",
+             "INSERT INTO ZEPRA.PESSOA VALUES (1,'SILVA','2024-01-05 00:00:00',10),(2,'Silva',NULL,20),"
+             "(3,'silva',NULL,30),(4,'JOÃO',NULL,NULL),(5,'João',NULL,NULL),(6,'O''Brien',NULL,NULL),"
+             "(7,'50% off',NULL,NULL),(8,'Souza',NULL,NULL),(10,'Dez',NULL,NULL)",
+             // Ranchers, and one entity that is none.
+             "INSERT INTO ZEPRA_VEN.ENTIDADE VALUES (1001,'Ana Souza','1','S'),(1002,'Bruno Lima','2','S'),"
+             "(1003,'Carla Souza','3','S'),(1004,'Davi Alves','4','S'),(900,'Transportadora Souza','9','S')",
+             "INSERT INTO ZEPRA_PEC.PECUARISTA VALUES (1001),(1002),(1003),(1004)"});
         return db;
     }
-    db::TDatabase database;
-
-private:
-    StandInDb() {
-        erp::Install();
-        auto alias = erp::RegisterAlias("PESQUISA_T", "memory:pesquisa_t");
-        keeper_ = erp::Create(alias);
-        keeper_->ExecNative("CREATE TABLE ZEPRA.PESSOA(CODIGO NUMBER, NOME VARCHAR2(60), NASCIMENTO DATE, "
-                            "\"PESO \"\"KG\"\"\" NUMBER)");
-        keeper_->ExecNative(
-            "INSERT INTO ZEPRA.PESSOA VALUES (1,'SILVA','2024-01-05 00:00:00',10),(2,'Silva',NULL,20),"
-            "(3,'silva',NULL,30),(4,'JOÃO',NULL,NULL),(5,'João',NULL,NULL),(6,'O''Brien',NULL,NULL),"
-            "(7,'50% off',NULL,NULL),(8,'Souza',NULL,NULL),(10,'Dez',NULL,NULL)");
-        // Ranchers, and one entity that is none.
-        keeper_->ExecNative(
-            "INSERT INTO ZEPRA_VEN.ENTIDADE VALUES (1001,'Ana Souza','1','S'),(1002,'Bruno Lima','2','S'),"
-            "(1003,'Carla Souza','3','S'),(1004,'Davi Alves','4','S'),(900,'Transportadora Souza','9','S')");
-        keeper_->ExecNative("INSERT INTO ZEPRA_PEC.PECUARISTA VALUES (1001),(1002),(1003),(1004)");
-        database.SetName("Database1");
-        database.SetDatabaseName("Data_Base");
-        database.SetDriverName("ORACLE");
-        database.SetLoginPrompt(false);
-        database.Params().SetText("SERVER NAME=PESQUISA_T\nUSER NAME=ZEPRA");
-        database.Open();
-    }
-    std::shared_ptr<db::sqlite::SqliteConnection> keeper_;
 };
 
 // The values of one column, top to bottom; the current row stays.
@@ -370,7 +353,8 @@ TEST_F(PesquisaDialogo5, SearchTextTooLongIsToldAndTheListStays) {
         dlg->Word_Search->setFocus();
         // The field takes 32767 characters: accented ones make the text longer in bytes than LIKE takes.
         std::string longo;
-        for (int i = 0; i < 30000; ++i) longo += "ã";
+        for (int i = 0; i < 30000; ++i)
+            longo += "ã";
         dlg->Word_Search->SetText(longo);
         EXPECT_EQ(dlg->Word_Search->Text(), longo);
         uitest::Key(Qt::Key_F3);
@@ -381,8 +365,9 @@ TEST_F(PesquisaDialogo5, SearchTextTooLongIsToldAndTheListStays) {
         found = 1;
     });
     ui::Application().SetOnException(nullptr);
-    EXPECT_EQ(shown, "O texto de pesquisa é longo demais: a pesquisa aceita até 50.000 bytes. Informe um texto de "
-                     "pesquisa mais curto.");
+    EXPECT_EQ(shown,
+              "O texto de pesquisa é longo demais: a pesquisa aceita até 50.000 bytes. Informe um texto de "
+              "pesquisa mais curto.");
     EXPECT_EQ(before, (std::vector<std::string>{"Ana Souza", "Carla Souza"}));
     EXPECT_EQ(after, before);
     EXPECT_EQ(found, 1);
@@ -397,7 +382,8 @@ TEST_F(PesquisaDialogo5, ColumnsFitTheirValuesAndTheSearchTextIsReadable) {
         for (int c = 0; c < g->model()->columnCount(); ++c)
             widths.push_back(g->columnWidth(c));
         for (int r = 0; r < g->model()->rowCount(); ++r)
-            longest = std::max(longest, g->fontMetrics().horizontalAdvance(g->model()->index(r, 1).data().toString()));
+            longest = std::max(longest,
+                               g->fontMetrics().horizontalAdvance(g->model()->index(r, 1).data().toString()));
         searchWidth = dlg->Word_Search->width();
         dlg->B_Cancela->Click();
     });
