@@ -1,6 +1,7 @@
 #include "platform/sheet/Sheet.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/WriteCause.h"
 
 #include <xlsxwriter.h>
 
@@ -17,12 +18,6 @@ namespace {
 // The most a cell holds; longer texts are cut at a character boundary.
 constexpr size_t kMaxCellBytes = 32767;
 
-std::string folderOf(const std::string& fileName) {
-    const auto slash = fileName.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : fileName.substr(0, slash);
-}
-
 // The library prints numbers (values, date serials, column widths, margins) with the C library's
 // printf family, which follows the locale: every call into it runs with this thread in the C locale.
 using LibraryScope = rtl::TCLocaleScope;
@@ -32,40 +27,7 @@ using LibraryScope = rtl::TCLocaleScope;
 std::string CauseText(int err, const std::string& fileName) { return CauseText(err, fileName, fileName); }
 
 std::string CauseText(int err, const std::string& fileName, const std::string& writtenFile) {
-    const std::string folder = folderOf(writtenFile);
-    switch (err) {
-    case ENOENT:
-    case ENOTDIR:
-        return "A pasta \"" + folder + "\" não existe.";
-    case EACCES:
-    case EPERM:
-        return "Sem permissão para gravar na pasta \"" + folder + "\".";
-    case EROFS:
-        // A write-protected stick or a share mounted read-only: the permissions are not the cause.
-        return "O disco ou a pasta \"" + folder + "\" é somente leitura: não é possível gravar o arquivo \"" +
-               fileName + "\". Grave-o em outra pasta.";
-    case ELOOP:
-        return "O caminho \"" + fileName +
-               "\" forma um laço de links simbólicos: não é possível gravar o arquivo. Informe outro caminho.";
-    case ENAMETOOLONG:
-        return "O caminho \"" + fileName + "\" é longo demais: informe um nome de arquivo ou de pasta mais curto.";
-    case EISDIR:
-        return "\"" + fileName + "\" é uma pasta: informe o nome do arquivo a gravar.";
-    case ENOSPC:
-    case EDQUOT:
-        return "Não há espaço suficiente no disco para gravar o arquivo \"" + fileName + "\".";
-    case EFBIG:
-        return "O arquivo \"" + fileName + "\" ficou maior do que o disco ou o sistema permitem para um arquivo.";
-    case EIO:
-        return "Erro de leitura ou gravação no disco ao gravar o arquivo \"" + fileName + "\".";
-    case EMFILE:
-    case ENFILE:
-        return "Há arquivos abertos demais para gravar o arquivo \"" + fileName + "\". Feche outros programas.";
-    default:
-        // Never the system's own text, whose language is the system's: its number for whoever looks it up.
-        return "Não foi possível gravar o arquivo \"" + fileName + "\" (erro do sistema " + std::to_string(err) +
-               ").";
-    }
+    return rtl::WriteCauseText(err, fileName, writtenFile);
 }
 
 // --- TWorksheet -------------------------------------------------------------------------------------

@@ -213,7 +213,13 @@ TEST_F(TempDir, SaveToFileWritesCrLfAndReplacesAtomically) {
     Write("target/keep", "old");
     EXPECT_THROW(l.SaveToFile(Path("target")), EInOutError);
     EXPECT_EQ(Read("target/keep"), "old");
-    EXPECT_THROW(l.SaveToFile(Path("missing/dir/file")), EInOutError);
+    // Told in the module's words, naming the folder that is not there (never the system's text).
+    try {
+        l.SaveToFile(Path("missing/dir/file"));
+        ADD_FAILURE() << "saved into a missing folder";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.Message, "A pasta \"" + Path("missing/dir") + "\" não existe.");
+    }
     size_t entries = 0;
     for (const auto& e : fs::directory_iterator(dir_)) {
         (void)e;
@@ -232,7 +238,14 @@ TEST_F(TempDir, SaveToFileWritesCrLfAndReplacesAtomically) {
     EXPECT_TRUE(fs::is_symlink(Path("dangling")));
     EXPECT_EQ(Read("made.txt"), "made\r\n");
     fs::create_symlink(Path("loop"), Path("loop"));
-    EXPECT_THROW(TStringList{"x"}.SaveToFile(Path("loop")), EInOutError);
+    try {
+        TStringList{"x"}.SaveToFile(Path("loop"));
+        ADD_FAILURE() << "saved through a loop of links";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.Message.rfind("O caminho \"" + Path("loop") + "\" forma um laço de links simbólicos", 0),
+                  0u)
+            << e.Message;
+    }
     EXPECT_TRUE(fs::is_symlink(Path("loop")));
 }
 
