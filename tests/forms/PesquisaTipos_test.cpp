@@ -127,23 +127,12 @@ protected:
     std::string erro_;
 };
 
-// Runs the steps inside the modal showing that call starts.
-template <class F> auto whileShown(QWidget* ctx, std::function<void()> steps, F&& call) {
-    QTimer::singleShot(0, ctx, [ctx, steps = std::move(steps)] {
-        for (int i = 0; i < 100 && QApplication::activeWindow() != ctx; ++i)
-            QTest::qWait(5);
-        QCoreApplication::processEvents();
-        steps();
-    });
-    return call();
-}
-
 TEST_F(PesquisaTipos, PesquisaGlobal5ReadsTheTypedTextAsTheColumnIsShown) {
     auto dlg = ui::NewForm<TF_PesquisaGlobal5>();
     for (const auto& c : kCasos) {
         erro_.clear();
         std::string listados;
-        const rtl::Variant v = whileShown(
+        const rtl::Variant v = uitest::WhileShown(
             dlg.get(), busca(*dlg, dlg->ComboBox1, dlg->ComboBox2, dlg->Word_Search, dlg->Query, c, listados),
             [&] { return dlg->Open(kLancamentos, 1, 5, 3, TF_PesquisaGlobal5::pgWordSearch, ""); });
         const std::string confirmado = v.IsNull() ? "" : std::to_string(v.AsInteger());
@@ -165,7 +154,7 @@ TEST_F(PesquisaTipos, ReportFilterDialogReadsTheTypedTextAsTheColumnIsShown) {
         dlg->Word_Search->SetText("");
         dlg->parametrosPesquisa.Sql = kLancamentos;
         dlg->parametrosPesquisa.DefaultField = 5;
-        std::unique_ptr<rtl::TStringList> r = whileShown(
+        std::unique_ptr<rtl::TStringList> r = uitest::WhileShown(
             dlg.get(), busca(*dlg, dlg->ComboBox1, dlg->ComboBox2, dlg->Word_Search, dlg->Query, c, listados),
             [&] { return dlg->Open(); });
         // Confirmed: every column of the row, the code first.
@@ -193,7 +182,7 @@ TEST_F(PesquisaTipos, RefusedDateIsShownByTheErrorWindow) {
     });
     watcher.start();
     auto dlg = ui::NewForm<TF_PesquisaGlobal5>();
-    whileShown(
+    uitest::WhileShown(
         dlg.get(),
         [&] {
             escolhe(dlg->ComboBox1, "DATA");

@@ -282,17 +282,6 @@ TEST_F(PesquisaJanelas, OrdenaGridPorColunaCyclesAndRestoresOnFailure) {
 // The dialogs, driven while they are shown
 // ---------------------------------------------------------------------------------------------
 
-// Runs the steps inside the modal showing that call starts.
-template <class F> auto whileShown(QWidget* ctx, std::function<void()> steps, F&& call) {
-    QTimer::singleShot(0, ctx, [ctx, steps = std::move(steps)] {
-        for (int i = 0; i < 100 && QApplication::activeWindow() != ctx; ++i)
-            QTest::qWait(5);
-        QCoreApplication::processEvents();
-        steps();
-    });
-    return call();
-}
-
 const char* kRanchers = "select distinct e.id_entidade \"Código\", e.nome \"Nome\"\r\n"
                         "from zepra_ven.v_entidade e, zepra_pec.pecuarista p\r\n"
                         "where e.id_entidade = p.id_entidade\r\n"
@@ -305,7 +294,7 @@ protected:
         dlg = ui::NewForm<TF_PesquisaGlobal5>();
     }
     rtl::Variant openRanchers(std::function<void()> steps) {
-        return whileShown(dlg.get(), std::move(steps), [&] {
+        return uitest::WhileShown(dlg.get(), std::move(steps), [&] {
             return dlg->Open(kRanchers, 1, 2, 3, TF_PesquisaGlobal5::pgWordSearch, "");
         });
     }
@@ -459,7 +448,7 @@ TEST_F(PesquisaDialogo5, RowIdColumnsHiddenAndNeverTheFilterColumn) {
     const char* sql = "select codigo * 100 \"RowId\", codigo, nome from zepra.pessoa";
     std::vector<std::string> offered, visible;
     std::string chosen;
-    auto v = whileShown(
+    auto v = uitest::WhileShown(
         dlg.get(),
         [&] {
             for (int i = 0; i < dlg->ComboBox1->count(); ++i)
@@ -477,7 +466,7 @@ TEST_F(PesquisaDialogo5, RowIdColumnsHiddenAndNeverTheFilterColumn) {
     EXPECT_EQ(visible, (std::vector<std::string>{"CODIGO", "NOME"}));
 
     // The default column survives the removal of ROWID before it; out of range falls back too.
-    whileShown(
+    uitest::WhileShown(
         dlg.get(),
         [&] {
             chosen = ui::S(dlg->ComboBox1->currentText());
@@ -485,7 +474,7 @@ TEST_F(PesquisaDialogo5, RowIdColumnsHiddenAndNeverTheFilterColumn) {
         },
         [&] { return dlg->Open(sql, 2, 3, 4, TF_PesquisaGlobal5::pgWordSearch, ""); });
     EXPECT_EQ(chosen, "NOME");
-    whileShown(
+    uitest::WhileShown(
         dlg.get(),
         [&] {
             chosen = ui::S(dlg->ComboBox1->currentText());
@@ -497,7 +486,7 @@ TEST_F(PesquisaDialogo5, RowIdColumnsHiddenAndNeverTheFilterColumn) {
 
 TEST_F(PesquisaDialogo5, SortFieldTitleClickAndSingleStyle) {
     std::vector<std::string> first, sorted, filteredSorted;
-    auto v = whileShown(
+    auto v = uitest::WhileShown(
         dlg.get(),
         [&] {
             first = column(dlg->Query, "NOME");
@@ -515,7 +504,7 @@ TEST_F(PesquisaDialogo5, SortFieldTitleClickAndSingleStyle) {
     EXPECT_EQ(v.AsString(), "Dez");
 
     // A filter after a title sort keeps the sort; a sort after a filter keeps the filter.
-    whileShown(
+    uitest::WhileShown(
         dlg.get(),
         [&] {
             dlg->DBGrid1TitleClick(dlg->DBGrid1->Columns(1));
@@ -543,7 +532,7 @@ TEST_F(PesquisaJanelas, PesquisaGlobal2FiltersWithItsOwnOperatorOrder) {
     auto dlg = ui::NewForm<TF_PesquisaGlobal2>();
     std::string operador;
     std::vector<std::string> found;
-    auto v = whileShown(
+    auto v = uitest::WhileShown(
         dlg.get(),
         [&] {
             operador = ui::S(dlg->ComboBox2->currentText());
@@ -560,7 +549,7 @@ TEST_F(PesquisaJanelas, PesquisaGlobal2FiltersWithItsOwnOperatorOrder) {
     EXPECT_EQ(v.AsInteger(), 1);
 
     // One row does not confirm here; Esc cancels.
-    v = whileShown(
+    v = uitest::WhileShown(
         dlg.get(),
         [&] {
             dlg->Word_Search->SetText("o'brien");
@@ -580,7 +569,7 @@ TEST_F(PesquisaJanelas, PesquisaGlobalBindsThePatternAndKeepsResults) {
     dlg->ResultField = 2;
     dlg->WordSearch = true;
     std::vector<std::string> all, started, ended;
-    auto v = whileShown(
+    auto v = uitest::WhileShown(
         dlg.get(),
         [&] {
             all = column(dlg->Query, "CODIGO"); // empty text with "Conteúdo": every row
@@ -608,7 +597,7 @@ TEST_F(PesquisaJanelas, PesquisaGlobalBindsThePatternAndKeepsResults) {
     EXPECT_FALSE(dlg->Query.Active());
 
     // Cancel: Null, and the last confirmed row stays.
-    v = whileShown(
+    v = uitest::WhileShown(
         dlg.get(),
         [&] {
             dlg->DBGrid1->setFocus();
@@ -623,7 +612,7 @@ TEST_F(PesquisaJanelas, PesquisaGlobalBindsThePatternAndKeepsResults) {
     dlg->WordSearch = false;
     dlg->ResultField = 1;
     bool panel = true;
-    v = whileShown(
+    v = uitest::WhileShown(
         dlg.get(),
         [&] {
             panel = dlg->Panel1->isVisible();

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <functional>
+
 namespace uitest {
 
 inline void EnsureApp() { ui::Application().EnsureHandle(); }
@@ -93,6 +95,17 @@ inline void DropText(QWidget* target, const QString& text, QPoint at) {
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &drop);
     QCoreApplication::processEvents();
+}
+
+// Runs the steps inside the modal showing that call starts.
+template <class F> auto WhileShown(QWidget* ctx, std::function<void()> steps, F&& call) {
+    QTimer::singleShot(0, ctx, [ctx, steps = std::move(steps)] {
+        for (int i = 0; i < 100 && QApplication::activeWindow() != ctx; ++i)
+            QTest::qWait(5);
+        QCoreApplication::processEvents();
+        steps();
+    });
+    return call();
 }
 
 } // namespace uitest
