@@ -84,8 +84,8 @@ public:
     // EFOpenError "Cannot open file \"%s\". <reason>" when unreadable.
     void LoadFromFile(const std::string& path);
     // CR LF after every line, no BOM, written to a temporary file beside it and renamed over the target,
-    // so a failure leaves the old file (or none) and never a truncated one. EFCreateError "Cannot create file
-    // ...". A symbolic link is written through (see LinkedFile).
+    // so a failure leaves the old file (or none) and never a truncated one. EFCreateError with the cause
+    // in the module's words (WriteCauseText). A symbolic link is written through (see LinkedFile).
     void SaveToFile(const std::string& path, TTextEncoding encoding = TTextEncoding::Utf8) const;
 
     const std::vector<std::string>& Items() const { return items_; }
