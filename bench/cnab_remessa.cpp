@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -403,7 +404,9 @@ void BM_RetornoSoComCR(benchmark::State& state) {
 void BM_RetornoGrande(benchmark::State& state) {
     Unidades();
     const char* mb = std::getenv("ZP_BENCH_RETURN_MB");
-    const double alvo = (mb && std::atof(mb) > 0 ? std::atof(mb) : 200.0) * 1e6;
+    double megas = 0;
+    if (mb) std::from_chars(mb, mb + std::strlen(mb), megas);
+    const double alvo = (megas > 0 ? megas : 200.0) * 1e6;
     const int n = static_cast<int>(alvo / 402);
     const std::string pasta = NovaPasta();
     const std::string arquivo = pasta + "/grande.ret", fins = pasta + "/fins.ret",

@@ -3,6 +3,7 @@
 #include "platform/db/DB.h"
 #include "platform/db/OracleFunctions.h"
 #include "platform/db/SqlLexer.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <charconv>
 
@@ -98,40 +99,15 @@ rtl::TDateTime ReadSessionDate(std::string_view text, const std::string& format)
 }
 
 double ReadSessionNumber(std::string_view text, const SessionFormats& f) {
-    const std::string_view t = trimmed(text);
-    // The number rewritten in the characters from_chars reads, whatever the session's characters.
-    std::string plain;
-    size_t p = 0;
-    if (p < t.size() && (t[p] == '+' || t[p] == '-')) {
-        if (t[p] == '-') plain += '-';
-        ++p;
+    // The runtime's reading (sign, digits, one decimal character, an exponent; no group separator),
+    // with the session's decimal character.
+    rtl::TFormatSettings fs = rtl::FormatSettings();
+    fs.DecimalSeparator = f.decimal;
+    try {
+        return rtl::StrToFloat(std::string(trimmed(text)), fs);
+    } catch (const rtl::EConvertError&) {
+        fail("ORA-01722: invalid number");
     }
-    size_t digits = 0;
-    bool decimal = false;
-    for (; p < t.size(); ++p) {
-        if (digit(t[p])) {
-            plain += t[p];
-            ++digits;
-        } else if (t[p] == f.decimal && !decimal) {
-            plain += '.';
-            decimal = true;
-        } else {
-            break;
-        }
-    }
-    if (digits > 0 && p < t.size() && (t[p] == 'e' || t[p] == 'E')) {
-        plain += 'e';
-        ++p;
-        if (p < t.size() && (t[p] == '+' || t[p] == '-')) plain += t[p++];
-        const size_t from = p;
-        while (p < t.size() && digit(t[p])) plain += t[p++];
-        if (p == from) digits = 0;
-    }
-    double v = 0;
-    if (digits == 0 || p != t.size()) fail("ORA-01722: invalid number");
-    const auto r = std::from_chars(plain.data(), plain.data() + plain.size(), v);
-    if (r.ec != std::errc() || r.ptr != plain.data() + plain.size()) fail("ORA-01722: invalid number");
-    return v;
 }
 
 std::optional<StatementParam> SessionValue(const StatementParam& p, oracle::ColumnKind kind, const SessionFormats& f) {
