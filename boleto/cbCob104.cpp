@@ -106,6 +106,10 @@ bool TcbBanco104::LerRetorno(TcbCobranca& ACobranca, rtl::TStringList& Retorno) 
     return cnab::LerRetorno104(ACobranca, Retorno);
 }
 
+bool TcbBanco104::LerRegistros(TcbCobranca& ACobranca, cnab::TDivisor& Registros) {
+    return cnab::LerRetorno104(ACobranca, Registros);
+}
+
 bool TcbBanco104::GerarRemessaCNAB240(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
     return cnab::GerarRemessa104CNAB240(ACobranca, Remessa);
 }

@@ -1,11 +1,12 @@
 #pragma once
 // Bank 104: modulo-11 digit over the 17-digit nosso número, spread over the free field.
 #include "boleto/cbRegrasComuns.h"
+#include "boleto/cbRemessaLeitura.h"
 #include "platform/rtl/Units.h"
 
 namespace boleto {
 
-class TcbBanco104 final : public regras::TcbRegrasBanco<TcbBanco104> {
+class TcbBanco104 final : public regras::TcbRegrasBanco<TcbBanco104>, public cnab::TLeitorRetorno {
 public:
     static constexpr const char* Codigo = "104";
     static constexpr regras::TArquivos Arquivos = regras::TArquivos::Proprios;
@@ -19,6 +20,8 @@ public:
     // Remittance in the collection's LayoutArquivo; return in the layout of the first line's length.
     bool GerarRemessa(TcbCobranca& ACobranca, rtl::TStringList& Remessa);
     bool LerRetorno(TcbCobranca& ACobranca, rtl::TStringList& Retorno);
+    // The same, each record read as it is split.
+    bool LerRegistros(TcbCobranca& ACobranca, cnab::TDivisor& Registros) override;
     // The two layouts themselves (not published).
     bool GerarRemessaCNAB240(TcbCobranca& ACobranca, rtl::TStringList& Remessa);
     bool LerRetornoCNAB240(TcbCobranca& ACobranca, rtl::TStringList& Retorno);

@@ -60,6 +60,10 @@ bool TcbBanco341::LerRetorno(TcbCobranca& ACobranca, rtl::TStringList& Retorno) 
     return cnab::LerRetorno341(Codigo, GetNomeBanco(), ACobranca, Retorno);
 }
 
+bool TcbBanco341::LerRegistros(TcbCobranca& ACobranca, cnab::TDivisor& Registros) {
+    return cnab::LerRetorno341(Codigo, GetNomeBanco(), ACobranca, Registros);
+}
+
 } // namespace boleto
 
 RTL_UNIT(cbCob341, boleto::TcbBanco341::Registrar, nullptr);

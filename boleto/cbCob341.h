@@ -1,11 +1,12 @@
 #pragma once
 // Bank 341: modulo-10 digit over agency, account, wallet and nosso número.
 #include "boleto/cbRegrasComuns.h"
+#include "boleto/cbRemessaLeitura.h"
 #include "platform/rtl/Units.h"
 
 namespace boleto {
 
-class TcbBanco341 final : public regras::TcbRegrasBanco<TcbBanco341> {
+class TcbBanco341 final : public regras::TcbRegrasBanco<TcbBanco341>, public cnab::TLeitorRetorno {
 public:
     static constexpr const char* Codigo = "341";
     static constexpr regras::TArquivos Arquivos = regras::TArquivos::Proprios;
@@ -19,6 +20,8 @@ public:
     // The 400-character files shared with bank 653.
     bool GerarRemessa(TcbCobranca& ACobranca, rtl::TStringList& Remessa);
     bool LerRetorno(TcbCobranca& ACobranca, rtl::TStringList& Retorno);
+    // The same, each record read as it is split.
+    bool LerRegistros(TcbCobranca& ACobranca, cnab::TDivisor& Registros) override;
 };
 
 } // namespace boleto

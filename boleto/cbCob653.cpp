@@ -46,6 +46,10 @@ bool TcbBanco653::LerRetorno(TcbCobranca& ACobranca, rtl::TStringList& Retorno) 
     return cnab::LerRetorno341(Codigo, GetNomeBanco(), ACobranca, Retorno);
 }
 
+bool TcbBanco653::LerRegistros(TcbCobranca& ACobranca, cnab::TDivisor& Registros) {
+    return cnab::LerRetorno341(Codigo, GetNomeBanco(), ACobranca, Registros);
+}
+
 } // namespace boleto
 
 RTL_UNIT(cbCob653, boleto::TcbBanco653::Registrar, nullptr);

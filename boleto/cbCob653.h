@@ -1,11 +1,12 @@
 #pragma once
 // Bank 653: modulo-10 digit over the nosso número; company code in the free field.
 #include "boleto/cbRegrasComuns.h"
+#include "boleto/cbRemessaLeitura.h"
 #include "platform/rtl/Units.h"
 
 namespace boleto {
 
-class TcbBanco653 final : public regras::TcbRegrasBanco<TcbBanco653> {
+class TcbBanco653 final : public regras::TcbRegrasBanco<TcbBanco653>, public cnab::TLeitorRetorno {
 public:
     static constexpr const char* Codigo = "653";
     static constexpr regras::TArquivos Arquivos = regras::TArquivos::Proprios;
@@ -19,6 +20,8 @@ public:
     // The 400-character files shared with bank 341.
     bool GerarRemessa(TcbCobranca& ACobranca, rtl::TStringList& Remessa);
     bool LerRetorno(TcbCobranca& ACobranca, rtl::TStringList& Retorno);
+    // The same, each record read as it is split.
+    bool LerRegistros(TcbCobranca& ACobranca, cnab::TDivisor& Registros) override;
 };
 
 } // namespace boleto

@@ -1,5 +1,7 @@
 #include "boleto/cbRemessa.h"
 
+#include "boleto/cbRemessaLeitura.h"
+
 #include "platform/rtl/SettingsFile.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -19,7 +21,7 @@ namespace boleto {
 namespace {
 
 // Byte offset of character index i of s (s.size() when beyond).
-std::size_t Byte(const std::string& s, std::size_t i) {
+std::size_t Byte(std::string_view s, std::size_t i) {
     std::size_t chars = 0, b = 0;
     // Runs of ASCII, a character a byte, eight bytes at a time.
     while (chars + 8 <= i && b + 8 <= s.size()) {
@@ -523,11 +525,11 @@ std::string MontarRegistro(const TLayout& Layout, const TContexto& AContexto) {
     return r;
 }
 
-std::string Trecho(const std::string& Linha, int Posicao, int Tamanho) {
+std::string Trecho(std::string_view Linha, int Posicao, int Tamanho) {
     if (Posicao < 1 || Tamanho <= 0) return {};
     const std::size_t ini = Byte(Linha, static_cast<std::size_t>(Posicao - 1));
     const std::size_t fim = Byte(Linha, static_cast<std::size_t>(Posicao - 1 + Tamanho));
-    return Linha.substr(ini, fim - ini);
+    return std::string(Linha.substr(ini, fim - ini));
 }
 
 int LerNumero(const std::string& Texto, const std::string& Nome) {
@@ -585,7 +587,7 @@ int LerNumeroNa(const std::string& Linha, int NumeroLinha, int Posicao, int Tama
     return lido;
 }
 
-void LerRegistro(const TLeitura& Leitura, const std::string& Linha, TcbTitulo& ATitulo, int NumeroLinha) {
+void LerRegistro(const TLeitura& Leitura, std::string_view Linha, TcbTitulo& ATitulo, int NumeroLinha) {
     // One byte a character: the fields are cut directly.
     const bool ascii = rtl::IsAscii(Linha);
     const TCampoLido* atual = nullptr;
@@ -596,7 +598,7 @@ void LerRegistro(const TLeitura& Leitura, const std::string& Linha, TcbTitulo& A
             if (ascii) {
                 const auto ini = static_cast<std::size_t>(c.Posicao - 1);
                 if (ini < Linha.size())
-                    texto.assign(Linha, ini, static_cast<std::size_t>(c.Tamanho));
+                    texto.assign(Linha.substr(ini, static_cast<std::size_t>(c.Tamanho)));
                 else
                     texto.clear();
                 c.Gravar(ATitulo, texto);
@@ -624,156 +626,8 @@ TCampoLido NumeroLido(int Posicao, int Tamanho, const std::string& Nome,
                       }};
 }
 
-int TamanhoRegistro(const std::string& Linha) {
+int TamanhoRegistro(std::string_view Linha) {
     return static_cast<int>(rtl::IsAscii(Linha) ? Linha.size() : rtl::Utf8Length(Linha));
-}
-
-namespace {
-
-constexpr char kFimDeArquivo = '\x1A';
-
-// The refusal of line Linha (1-based), Total characters long, Marcas of them end-of-file marks.
-[[noreturn]] void TamanhoErrado(int Tamanho, int Linha, int Total, int Marcas) {
-    std::string m =
-        rtl::Format("Tamanho de registro diferente de %d caracteres na linha %d. Tamanho = %d caracteres",
-                    {Tamanho, Linha, Total});
-    if (Marcas > 0) m += rtl::Format(", dos quais %d de marca de fim de arquivo (0x1A)", {Marcas});
-    throw rtl::Exception(m);
-}
-
-} // namespace
-
-int ConferirTamanhos(const rtl::TStringList& Retorno, int Tamanho) {
-    auto semVazias = [&](int n) {
-        while (n > 0 && Retorno[n - 1].empty())
-            --n;
-        return n;
-    };
-    // Marks at the end of line n - 1.
-    auto marcas = [&](int n) {
-        const std::string& l = Retorno[n - 1];
-        const std::size_t resto = l.find_last_not_of(kFimDeArquivo);
-        return static_cast<int>(resto == std::string::npos ? l.size() : l.size() - resto - 1);
-    };
-    int n = semVazias(Retorno.Count());
-    // Marks on a line of their own are no record; right after the last record they are cut from its
-    // length.
-    int marca = 0;
-    if (n > 0) {
-        marca = marcas(n);
-        if (marca == static_cast<int>(Retorno[n - 1].size())) {
-            n = semVazias(n - 1);
-            marca = 0;
-        }
-    }
-    for (int i = 0; i < n; ++i) {
-        const std::string& l = Retorno[i];
-        const int cortadas = i == n - 1 ? marca : 0;
-        // In characters: a line of 399 with one accented letter has 400 bytes and is still short.
-        const int total = TamanhoRegistro(l);
-        if (total - cortadas != Tamanho) TamanhoErrado(Tamanho, i + 1, total, cortadas);
-    }
-    return n;
-}
-
-rtl::TStringList LinhasDeRegistros(const std::string& Texto, int Tamanho) {
-    const char* const base = Texto.data();
-    const auto quebra = [](char c) { return c == '\r' || c == '\n'; };
-    // The end of the records: the text without the empty lines closing it, nor a line of marks alone
-    // (with the empty lines before it), as ConferirTamanhos takes them off.
-    std::size_t fim = Texto.size();
-    while (fim > 0 && quebra(base[fim - 1]))
-        --fim;
-    std::size_t ini = fim;
-    while (ini > 0 && !quebra(base[ini - 1]))
-        --ini;
-    if (ini < fim &&
-        std::string_view(base + ini, fim - ini).find_first_not_of(kFimDeArquivo) == std::string_view::npos) {
-        fim = ini;
-        while (fim > 0 && quebra(base[fim - 1]))
-            --fim;
-    }
-    // Each line checked before it is kept: a line of another length ends the read there, before any
-    // line after it takes memory.
-    rtl::TStringList linhas;
-    // The next LF and CR, each searched again only once the line start has passed it (a text with CR
-    // alone is not searched to its end for an LF at every line).
-    const char *lf = nullptr, *cr = nullptr;
-    const auto proximo = [&](const char*& at, char c, const char* de) {
-        if (at && at >= de) return;
-        at = static_cast<const char*>(std::memchr(de, c, static_cast<std::size_t>(base + fim - de)));
-        if (!at) at = base + fim;
-    };
-    const char* inicio = base;
-    for (int numero = 1; inicio < base + fim; ++numero) {
-        proximo(lf, '\n', inicio);
-        proximo(cr, '\r', inicio);
-        const char* termino = std::min(lf, cr);
-        const std::string_view linha(inicio, static_cast<std::size_t>(termino - inicio));
-        const int total = static_cast<int>(rtl::IsAscii(linha) ? linha.size() : rtl::Utf8Length(linha));
-        int marcas = 0;
-        if (termino == base + fim) {
-            const std::size_t resto = linha.find_last_not_of(kFimDeArquivo);
-            marcas =
-                static_cast<int>(resto == std::string_view::npos ? linha.size() : linha.size() - resto - 1);
-        }
-        if (total - marcas != Tamanho) TamanhoErrado(Tamanho, numero, total, marcas);
-        linhas.Add(std::string(linha));
-        inicio = termino == cr && cr + 1 == lf ? lf + 1 : termino + 1; // CR LF is one line end
-    }
-    return linhas;
-}
-
-void ConferirContagem(const rtl::TStringList& Retorno, int Indice, int Posicao, int Tamanho, int Esperado,
-                      const char* Nome, const char* Mensagem) {
-    const int lido = LerNumeroNa(Retorno[Indice], Indice + 1, Posicao, Tamanho, Nome);
-    if (lido != Esperado) throw rtl::Exception(rtl::Format(Mensagem, {Indice + 1, lido, Esperado}));
-}
-
-int ConferirTrailer400(const rtl::TStringList& Retorno) {
-    const int n = ConferirTamanhos(Retorno, 400);
-    if (n < 2 || Trecho(Retorno[n - 1], 1, 1) != "9")
-        throw rtl::Exception("Retorno incompleto: falta o registro trailer (tipo 9) na última linha");
-    for (int i = 0; i < n - 1; ++i) {
-        if (i > 0) Detalhe400(Retorno, i);
-        ConferirSequencial(Retorno, i, 395, 6, i + 1, "sequencial do registro");
-    }
-    ConferirContagem(Retorno, n - 1, 395, 6, n, "sequencial do registro",
-                     "O trailer da linha %d traz o sequencial %d, mas o arquivo tem %d registros");
-    return n;
-}
-
-bool Detalhe400(const rtl::TStringList& Retorno, int Indice) {
-    const std::string& l = Retorno[Indice];
-    const char tipo = l.empty() ? '\0' : l[0];
-    if (tipo == '1') return true;
-    if (tipo >= '2' && tipo <= '8') return false;
-    if (tipo == '0')
-        throw rtl::Exception(
-            rtl::Format("Registro header (tipo 0) na linha %d, depois do início do arquivo", {Indice + 1}));
-    if (tipo == '9')
-        throw rtl::Exception(
-            rtl::Format("Registro trailer (tipo 9) na linha %d, antes do fim do arquivo", {Indice + 1}));
-    throw rtl::Exception(rtl::Format("Tipo de registro \"%s\" na linha %d não é definido no leiaute CNAB400",
-                                     {Trecho(l, 1, 1), Indice + 1}));
-}
-
-void ConferirSequencial(const rtl::TStringList& Retorno, int Indice, int Posicao, int Tamanho, int Esperado,
-                        const std::string& Nome) {
-    const std::string& l = Retorno[Indice];
-    // Read as LerNumero reads it, with the line and position named only when it is no number.
-    uint64_t lido = 0;
-    const auto ini = static_cast<std::size_t>(Posicao - 1);
-    const std::string_view campo = rtl::IsAscii(l) && ini + static_cast<std::size_t>(Tamanho) <= l.size()
-                                       ? std::string_view(l).substr(ini, static_cast<std::size_t>(Tamanho))
-                                       : std::string_view{};
-    if (campo.empty() || DigitosEntreBrancos(campo, static_cast<uint64_t>(std::numeric_limits<int>::max()),
-                                             lido) != TDigitos::Ok)
-        lido = static_cast<uint64_t>(LerNumeroNa(l, Indice + 1, Posicao, Tamanho, Nome));
-    if (lido != static_cast<uint64_t>(Esperado))
-        throw rtl::Exception(rtl::Format("Registro fora do lugar na linha %d: o %s é %d, e o registro "
-                                         "desta linha é o %d (registro repetido, trocado ou fora de ordem)",
-                                         {Indice + 1, Nome, static_cast<int64_t>(lido), Esperado}));
 }
 
 namespace {
@@ -885,16 +739,17 @@ bool LerRetorno(TcbCobranca& ACobranca) {
         ACobranca.Titulos.Clear();
         throw rtl::Exception(rtl::Format("O arquivo %s não foi localizado", {ACobranca.NomeArquivo}));
     }
-    // The lines are loaded before the titles of an earlier read are freed: they would otherwise be cut out
-    // of the freed titles' space, and the new titles would find it in fragments. Only a regular file is
-    // read, opened once (a FIFO would wait for a writer, a device never end), and none far larger than any
+    // The text is loaded before the titles of an earlier read are freed: it would otherwise be cut out of
+    // the freed titles' space, and the new titles would find it in fragments. Only a regular file is read,
+    // opened once (a FIFO would wait for a writer, a device never end), and none far larger than any
     // return a bank sends.
-    rtl::TStringList retorno;
-    std::string codigoLido;
+    std::string texto;
+    std::string codigo;
+    std::unique_ptr<TcbClasseBanco> banco;
+    cnab::TLeitorRetorno* leitor = nullptr;
+    rtl::TStringList retorno; // for a bank whose reader takes the lines as a list
     try {
-        // The text lives in this block only: given back before the titles take their memory.
-        std::string texto =
-            rtl::DecodeTextBytes(rtl::ReadRegularFileBytes(ACobranca.NomeArquivo, kLimiteRetorno));
+        texto = rtl::DecodeTextBytes(rtl::ReadRegularFileBytes(ACobranca.NomeArquivo, kLimiteRetorno));
         if (ContarLinhas(texto, 3) < 3) {
             ACobranca.Titulos.Clear();
             return false;
@@ -903,7 +758,6 @@ bool LerRetorno(TcbCobranca& ACobranca) {
         // return is refused whatever it holds after it, and every line of one that can is checked for the
         // record length as it is split (one line that is none stops the read there).
         const std::string primeira = texto.substr(0, texto.find_first_of("\r\n"));
-        std::string codigo;
         const int tamanho = cnab::TamanhoRegistro(primeira);
         switch (tamanho) {
         case 240:
@@ -929,8 +783,15 @@ bool LerRetorno(TcbCobranca& ACobranca) {
                             "têm 240 ou 400 caracteres",
                             {ACobranca.NomeArquivo, tamanho}));
         }
-        retorno = cnab::LinhasDeRegistros(texto, tamanho);
-        codigoLido = std::move(codigo);
+        banco = CriarClasseBanco(codigo);
+        leitor = dynamic_cast<cnab::TLeitorRetorno*>(banco.get());
+        if (!leitor) {
+            // The lines split and checked now, the text given back before the titles take their memory.
+            cnab::TDivisorTexto divisor(texto);
+            divisor.SetTamanho(tamanho);
+            retorno = cnab::LinhasDeRegistros(divisor);
+            std::string().swap(texto);
+        }
     } catch (const std::bad_alloc&) {
         ACobranca.Titulos.Clear();
         SemMemoria(ACobranca);
@@ -944,10 +805,15 @@ bool LerRetorno(TcbCobranca& ACobranca) {
     TReserva reserva{ACobranca.Titulos.Retirar()};
     const TReservaAtiva ativa(reserva);
     try {
-        return despacho::LerRetorno(codigoLido, ACobranca, retorno);
+        if (leitor) {
+            cnab::TDivisorTexto divisor(texto);
+            return leitor->LerRegistros(ACobranca, divisor);
+        }
+        return despacho::LerRetorno(codigo, ACobranca, retorno);
     } catch (const std::bad_alloc&) {
         ACobranca.Titulos.Clear();
         retorno.Clear();
+        std::string().swap(texto);
         SemMemoria(ACobranca);
     }
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -24,8 +25,9 @@ bool GerarRemessa(TcbCobranca& ACobranca);
 // header. False (titles cleared, nothing else touched) for a file of fewer than three lines. Only a
 // regular file of at most 1 GiB is read (rtl::ReadRegularFileBytes: a folder, FIFO, socket or device, or a
 // larger file, is refused at once naming the file). The first line's length decides the layout before the
-// rest is split, and every line must be a record of that length (LinhasDeRegistros), so that what a read
-// holds besides its titles stays within a small multiple of the file's size; a read the memory cannot hold
+// rest is split, and every line must be a record of that length (cbRemessaLeitura.h): a bank reader that
+// takes the records as they are split reads each into its title before the next is split, so that the
+// read holds the file's text and the titles and no table of its lines; a read the memory cannot hold
 // raises "Não há memória para ler o retorno %s" with no title left.
 bool LerRetorno(TcbCobranca& ACobranca);
 
@@ -103,7 +105,7 @@ std::string MontarRegistro(const TLayout& Layout, const TContexto& AContexto);
 void MontarRegistro(const TLayout& Layout, const TContexto& AContexto, std::string& Registro);
 
 // Reading. Positions are 1-based; a line too short gives a shorter (or empty) text.
-std::string Trecho(const std::string& Linha, int Posicao, int Tamanho);
+std::string Trecho(std::string_view Linha, int Posicao, int Tamanho);
 // A whole number of a numeric field (a code, a count, a file number) by the rule of the amounts: decimal
 // digits, blanks before and after them allowed. Anything else (blanks only, a sign, "$", a hexadecimal
 // digit, a blank between digits, a number beyond the int range) raises rtl::EConvertError
@@ -145,43 +147,11 @@ TCampoLido NumeroLido(int Posicao, int Tamanho, const std::string& Nome,
                       std::function<void(TcbTitulo&, int)> Gravar);
 // Reads the fields of Linha (line NumeroLinha of the file, 1-based) into ATitulo; an error of a field names
 // the line and the field's position (as NaPosicao).
-void LerRegistro(const TLeitura& Leitura, const std::string& Linha, TcbTitulo& ATitulo, int NumeroLinha = 0);
+void LerRegistro(const TLeitura& Leitura, std::string_view Linha, TcbTitulo& ATitulo, int NumeroLinha = 0);
 
-// The record lines of a return file's text whose records are Tamanho characters long: its lines
-// without the empty lines and end-of-file marks closing it (as ConferirTamanhos counts them), each
-// checked as it is split, so that a line of another length is refused (with ConferirTamanhos' message)
-// before any line after it is kept.
-rtl::TStringList LinhasDeRegistros(const std::string& Texto, int Tamanho);
-// Number of record lines of a return file: its lines without the empty lines at its end and without the
-// DOS end-of-file marks (0x1A, one or a run of them) closing the file, on a line of their own or right
-// after the last record (where they stay in the line, after the record's last position). Every record
-// line must be exactly Tamanho characters long, else
-// "Tamanho de registro diferente de %d caracteres na linha %d. Tamanho = %d caracteres" with the line's
-// whole length (end-of-file marks included, and then said: ", dos quais %d de marca de fim de arquivo
-// (0x1A)").
-int ConferirTamanhos(const rtl::TStringList& Retorno, int Tamanho);
 // The length of a record line as the record-length checks and messages count it: its characters (a
 // character a byte in the files' 8-bit code page).
-int TamanhoRegistro(const std::string& Linha);
-// The number (LerNumeroNa, Nome in its error) a trailer carries at Posicao; raises
-// Mensagem (with the line number, the number read and Esperado) when it differs from Esperado.
-void ConferirContagem(const rtl::TStringList& Retorno, int Indice, int Posicao, int Tamanho, int Esperado,
-                      const char* Nome, const char* Mensagem);
-
-// Framing of a 400-character return: every record line 400 characters, the last one the trailer ("9" at
-// position 1) whose sequence number (395-400) is the number of records, every record before it carrying
-// its own line number there, and every record between header and trailer of a type the layout defines
-// (Detalhe400). Returns the number of records; raises otherwise, before any title is read.
-int ConferirTrailer400(const rtl::TStringList& Retorno);
-// The record type (position 1) of line Indice of a 400-character return, between its header and its
-// trailer: true for a detail ("1"), false for the other records the layouts define there ("2" to "8"),
-// which the readers pass over. A header ("0") or trailer ("9") out of its place, or any other type (a
-// blank, a letter), is refused naming the line.
-bool Detalhe400(const rtl::TStringList& Retorno, int Indice);
-// The sequence number (Nome) a record of line Indice carries at Posicao: raises naming the line when it
-// is not Esperado, the number the record's place calls for (a record repeated, swapped or out of order).
-void ConferirSequencial(const rtl::TStringList& Retorno, int Indice, int Posicao, int Tamanho, int Esperado,
-                        const std::string& Nome);
+int TamanhoRegistro(std::string_view Linha);
 
 // A counter a remittance layout writes: in a file of n titles it reaches PorTitulo * n + Fixos, in a field
 // of Digitos digits; Nome says which it is ("sequencial do registro").

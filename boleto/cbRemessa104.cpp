@@ -1,6 +1,7 @@
 #include "boleto/cbRemessa104.h"
 
 #include "boleto/cbRemessa.h"
+#include "boleto/cbRemessaLeitura.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <charconv>
@@ -640,16 +641,22 @@ bool GerarRemessa104(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
 }
 
 bool LerRetorno104(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
+    TDivisorLista registros(Retorno);
+    return LerRetorno104(ACobranca, registros);
+}
+
+bool LerRetorno104(TcbCobranca& ACobranca, TDivisor& Registros) {
     ACobranca.Titulos.Clear();
-    if (Retorno.Count() == 0) Vazio();
-    const int n = TamanhoRegistro(Retorno[0]);
+    std::string h;
+    if (!Registros.Inicio(h)) Vazio();
+    const int n = TamanhoRegistro(h);
     if (n == 240) {
         ACobranca.LayoutArquivo = laCNAB240;
-        return LerRetorno104CNAB240(ACobranca, Retorno);
+        return LerRetorno104CNAB240(ACobranca, Registros);
     }
     if (n == 400) {
         ACobranca.LayoutArquivo = laCNAB400;
-        return LerRetorno104CNAB400(ACobranca, Retorno);
+        return LerRetorno104CNAB400(ACobranca, Registros);
     }
     ACobranca.LayoutArquivo = laOutro;
     throw rtl::Exception(rtl::Format("Tamanho de registro inválido: %d", {n}));
@@ -680,17 +687,28 @@ bool GerarRemessa104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
     return true;
 }
 
+namespace {
+void LerTitulos240(TcbCobranca& ACobranca, TLeitorRegistros& registros, const std::string& h);
+} // namespace
+
 bool LerRetorno104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
+    TDivisorLista registros(Retorno);
+    return LerRetorno104CNAB240(ACobranca, registros);
+}
+
+bool LerRetorno104CNAB240(TcbCobranca& ACobranca, TDivisor& Registros) {
     ACobranca.Titulos.Clear();
-    if (Retorno.Count() == 0) Vazio();
-    const std::string& h = Retorno[0];
-    if (TamanhoRegistro(h) != 240) {
+    std::string inicio;
+    if (!Registros.Inicio(inicio)) Vazio();
+    if (TamanhoRegistro(inicio) != 240) {
         ACobranca.LayoutArquivo = laOutro;
         throw rtl::Exception(
             rtl::Format("Tamanho de registro diferente de 240 caracteres. Tamanho = %d caracteres",
-                        {TamanhoRegistro(h)}));
+                        {TamanhoRegistro(inicio)}));
     }
     ACobranca.LayoutArquivo = laCNAB240;
+    TLeitorRegistros registros(Enquadramento240(), Registros, ACobranca);
+    const std::string h = registros.Primeira();
     if (Trecho(h, 143, 1) != "2")
         throw rtl::Exception(ACobranca.NomeArquivo +
                              " não é um arquivo de retorno de cobrança com layout CNAB240");
@@ -698,80 +716,57 @@ bool LerRetorno104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
     if (Trecho(h, 8, 1) != "0")
         throw rtl::Exception(
             "Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240");
-    if (Retorno.Count() < 2 || Trecho(Retorno[1], 9, 3) != "T01")
-        throw rtl::Exception("Este não é um lote de retorno de cobrança");
-    const int n = ConferirTamanhos(Retorno, 240);
-    if (n < 3 || Trecho(Retorno[n - 1], 8, 1) != "9")
-        throw rtl::Exception(
-            "Retorno incompleto: falta o trailer do arquivo (registro tipo 9) na última linha");
-    if (n < 4 || Trecho(Retorno[n - 2], 8, 1) != "5")
-        throw rtl::Exception(
-            "Retorno incompleto: falta o trailer do lote (registro tipo 5) na penúltima linha");
     // The titles of a file take the file date and number of its one batch header: a batch header or
-    // trailer between them and the closing trailers is a second batch, which this reader does not take.
-    // Every record of the batch is of a type and segment the layout defines there, and a detail carries
-    // its place in the batch as its number (a detail repeated or swapped is no other title's record).
-    for (int i = 2; i < n - 2; ++i) {
-        const std::string& l = Retorno[i];
-        const std::string tipo = Trecho(l, 8, 1);
-        const std::string segmento = Trecho(l, 14, 1);
-        if (tipo == "1" || tipo == "5")
-            throw rtl::Exception(rtl::Format("Retorno não lido: o arquivo tem mais de um lote (%s de lote na "
-                                             "linha %d), e o retorno CNAB240 é lido com um lote só",
-                                             {tipo == "1" ? "header" : "trailer", i + 1}));
-        if (tipo == "0" || tipo == "9")
-            throw rtl::Exception(rtl::Format("Registro %s do arquivo (tipo %s) na linha %d, dentro do lote",
-                                             {tipo == "0" ? "header" : "trailer", tipo, i + 1}));
-        if (tipo == "2" || tipo == "4") {
-            // Records before and after the details, which this reader does not use; a T or U there is a
-            // title's segment under another record type.
-            if (segmento == "T" || segmento == "U")
-                throw rtl::Exception(rtl::Format("Segmento %s na linha %d num registro do tipo %s: os "
-                                                 "segmentos T e U são registros de detalhe (tipo 3)",
-                                                 {segmento, i + 1, tipo}));
+    // trailer between it and the closing trailers is a second batch, which this reader does not take, as
+    // is a record of the batch naming another batch or bank.
+    TRegistro r;
+    if (!registros.Proxima(r) || Trecho(r.Linha, 9, 3) != "T01")
+        throw rtl::Exception("Este não é um lote de retorno de cobrança");
+    registros.ConferirExtremos();
+    const std::string lote(r.Linha);
+    return registros.Ler([&] {
+        NaPosicao(2, 192, [&] { ACobranca.DataArquivo = LerDataDDMMAAAA(lote, 192); });
+        ACobranca.NumeroArquivo = LerNumeroNa(lote, 2, 184, 8, "número do arquivo");
+        LerTitulos240(ACobranca, registros, h);
+        return true;
+    });
+}
+
+namespace {
+
+// The titles of a 240 return after its batch header: each T segment is one title, completed by the U
+// segment right after it; the other records of the batch (Y segments, records of types 2 and 4) are no
+// title and are passed over. A T is read once its U is there.
+void LerTitulos240(TcbCobranca& ACobranca, TLeitorRegistros& registros, const std::string& h) {
+    TcbTitulo w;
+    TRegistro r;
+    std::string t;      // the T segment waiting for its U
+    int linhaT = 0;     // its line, 0 when none waits
+    while (registros.Proxima(r)) {
+        const char segmento = r.Detalhe ? r.Segmento : '\0';
+        if (linhaT != 0 && segmento != 'U')
+            throw rtl::Exception(rtl::Format("Segmento T na linha %d sem o segmento U depois dele", {linhaT}));
+        if (segmento == 'T') {
+            t.assign(r.Linha);
+            linhaT = r.Numero;
             continue;
         }
-        if (tipo != "3")
-            throw rtl::Exception(rtl::Format(
-                "Tipo de registro \"%s\" na linha %d não é definido no leiaute CNAB240", {tipo, i + 1}));
-        if (segmento != "T" && segmento != "U" && segmento != "Y")
-            throw rtl::Exception(rtl::Format("Segmento \"%s\" na linha %d não é definido no retorno CNAB240",
-                                             {segmento, i + 1}));
-        ConferirSequencial(Retorno, i, 9, 5, i - 1, "número do registro no lote");
-    }
-    ConferirContagem(Retorno, n - 2, 18, 6, n - 2, "total de registros do lote",
-                     "O trailer do lote da linha %d conta %d registros, mas o lote tem %d");
-    ConferirContagem(Retorno, n - 1, 18, 6, 1, "total de lotes do arquivo",
-                     "O trailer do arquivo da linha %d conta %d lotes, mas o arquivo tem %d");
-    ConferirContagem(Retorno, n - 1, 24, 6, n, "total de registros do arquivo",
-                     "O trailer do arquivo da linha %d conta %d registros, mas o arquivo tem %d");
-    const std::string& lote = Retorno[1];
-    NaPosicao(2, 192, [&] { ACobranca.DataArquivo = LerDataDDMMAAAA(lote, 192); });
-    ACobranca.NumeroArquivo = LerNumeroNa(lote, 2, 184, 8, "número do arquivo");
-
-    // Each T segment is one title, completed by the U segment right after it; the other records of the
-    // batch (Y segments, records of types 2 and 4) are no title and are passed over.
-    TcbTitulo w;
-    const int fim = n - 2; // the two trailers
-    for (int i = 2; i < fim; ++i) {
-        const std::string segmento = Trecho(Retorno[i], 14, 1);
-        if (segmento == "U")
-            throw rtl::Exception(rtl::Format("Segmento U na linha %d sem o segmento T antes dele", {i + 1}));
-        if (segmento != "T") continue;
-        if (i + 1 >= fim || Trecho(Retorno[i + 1], 14, 1) != "U")
-            throw rtl::Exception(rtl::Format("Segmento T na linha %d sem o segmento U depois dele", {i + 1}));
+        if (segmento != 'U') continue;
+        if (linhaT == 0)
+            throw rtl::Exception(rtl::Format("Segmento U na linha %d sem o segmento T antes dele", {r.Numero}));
         // What the U fills belongs to this title only.
         w.ValorMoraJuros = w.ValorDesconto = w.ValorAbatimento = w.ValorIOF = kZero;
         w.ValorOutrasDespesas = w.ValorOutrosCreditos = kZero;
         w.DataCredito = 0;
-        LerRegistro(SegmentoT(), Retorno[i], w, i + 1);
+        LerRegistro(SegmentoT(), t, w, linhaT);
         LerRegistro(CedenteLido240(), h, w, 1);
-        LerRegistro(SegmentoU(), Retorno[i + 1], w, i + 2);
-        ++i;
+        LerRegistro(SegmentoU(), r.Linha, w, r.Numero);
+        linhaT = 0;
         ACobranca.Titulos.Add(w);
     }
-    return true;
 }
+
+} // namespace
 
 bool GerarRemessa104CNAB400(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
     Remessa.Clear();
@@ -794,35 +789,43 @@ bool GerarRemessa104CNAB400(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
 }
 
 bool LerRetorno104CNAB400(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
+    TDivisorLista registros(Retorno);
+    return LerRetorno104CNAB400(ACobranca, registros);
+}
+
+bool LerRetorno104CNAB400(TcbCobranca& ACobranca, TDivisor& Registros) {
     ACobranca.Titulos.Clear();
-    if (Retorno.Count() == 0) Vazio();
-    const std::string& h = Retorno[0];
-    if (TamanhoRegistro(h) != 400) {
+    std::string inicio;
+    if (!Registros.Inicio(inicio)) Vazio();
+    if (TamanhoRegistro(inicio) != 400) {
         ACobranca.LayoutArquivo = laOutro;
         throw rtl::Exception(
             rtl::Format("Tamanho de registro diferente de 400 caracteres. Tamanho = %d caracteres",
-                        {TamanhoRegistro(h)}));
+                        {TamanhoRegistro(inicio)}));
     }
     ACobranca.LayoutArquivo = laCNAB400;
+    TLeitorRegistros registros(Enquadramento400(), Registros, ACobranca);
+    const std::string h = registros.Primeira();
     if (Trecho(h, 1, 19) != "02RETORNO01COBRANCA")
         throw rtl::Exception(ACobranca.NomeArquivo +
                              " não é um arquivo de retorno de cobrança com layout CNAB400");
     if (Trecho(h, 77, 3) != kCodigo) OutroBanco();
-    const int n = ConferirTrailer400(Retorno);
-    const std::string nomeCedente = rtl::Trim(Trecho(h, 47, 30));
-    NaPosicao(1, 95, [&] { ACobranca.DataArquivo = LerDataDDMMAA(h, 95); });
-    ACobranca.NumeroArquivo = LerNumeroNa(h, 1, 390, 5, "número do arquivo");
-
-    TcbTitulo w;
-    for (int i = 1; i < n - 1; ++i) {
-        if (!Detalhe400(Retorno, i)) continue;
-        const std::string& linha = Retorno[i];
-        LerRegistro(DetalheLido400(), linha, w, i + 1);
-        w.Cedente.ContaBancaria.Banco.SetCodigo(kCodigo);
-        w.Cedente.Nome = nomeCedente;
-        ACobranca.Titulos.Add(w);
-    }
-    return true;
+    registros.ConferirExtremos();
+    return registros.Ler([&] {
+        const std::string nomeCedente = rtl::Trim(Trecho(h, 47, 30));
+        NaPosicao(1, 95, [&] { ACobranca.DataArquivo = LerDataDDMMAA(h, 95); });
+        ACobranca.NumeroArquivo = LerNumeroNa(h, 1, 390, 5, "número do arquivo");
+        TcbTitulo w;
+        TRegistro r;
+        while (registros.Proxima(r)) {
+            if (!r.Detalhe) continue;
+            LerRegistro(DetalheLido400(), r.Linha, w, r.Numero);
+            w.Cedente.ContaBancaria.Banco.SetCodigo(kCodigo);
+            w.Cedente.Nome = nomeCedente;
+            ACobranca.Titulos.Add(w);
+        }
+        return true;
+    });
 }
 
 } // namespace boleto::cnab

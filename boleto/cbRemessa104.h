@@ -24,4 +24,10 @@ bool LerRetorno104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Retorno);
 bool GerarRemessa104CNAB400(TcbCobranca& ACobranca, rtl::TStringList& Remessa);
 bool LerRetorno104CNAB400(TcbCobranca& ACobranca, rtl::TStringList& Retorno);
 
+// The same readers over the records as they are split (cbRemessaLeitura.h).
+class TDivisor;
+bool LerRetorno104(TcbCobranca& ACobranca, TDivisor& Registros);
+bool LerRetorno104CNAB240(TcbCobranca& ACobranca, TDivisor& Registros);
+bool LerRetorno104CNAB400(TcbCobranca& ACobranca, TDivisor& Registros);
+
 } // namespace boleto::cnab

@@ -1,5 +1,7 @@
 #include "boleto/cbRemessa341.h"
 
+#include "boleto/cbRemessaLeitura.h"
+
 #include "boleto/cbRemessa.h"
 #include "platform/rtl/SysUtils.h"
 #include <memory>
@@ -304,33 +306,42 @@ bool GerarRemessa341(const std::string& Codigo, const std::string& NomeBanco, Tc
 
 bool LerRetorno341(const std::string& Codigo, const std::string& NomeBanco, TcbCobranca& ACobranca,
                    rtl::TStringList& Retorno) {
+    TDivisorLista registros(Retorno);
+    return LerRetorno341(Codigo, NomeBanco, ACobranca, registros);
+}
+
+bool LerRetorno341(const std::string& Codigo, const std::string& NomeBanco, TcbCobranca& ACobranca,
+                   TDivisor& Registros) {
     ACobranca.Titulos.Clear();
-    if (Retorno.Count() == 0) throw rtl::Exception("O retorno está vazio. Não há dados para processar");
-    const std::string& h = Retorno[0];
-    if (Trecho(h, 1, 19) != "02RETORNO01COBRANCA")
+    std::string inicio;
+    if (!Registros.Inicio(inicio)) throw rtl::Exception("O retorno está vazio. Não há dados para processar");
+    if (Trecho(inicio, 1, 19) != "02RETORNO01COBRANCA")
         throw rtl::Exception(ACobranca.NomeArquivo + " não é um arquivo de retorno de cobrança");
-    if (Trecho(h, 77, 3) != Codigo)
+    if (Trecho(inicio, 77, 3) != Codigo)
         throw rtl::Exception(
             rtl::Format("Este não é um retorno de cobrança do banco %s - %s", {Codigo, NomeBanco}));
-    const int n = ConferirTrailer400(Retorno);
-    const std::string nomeCedente = rtl::Trim(Trecho(h, 47, 30));
-    NaPosicao(1, 95, [&] { ACobranca.DataArquivo = LerDataDDMMAA(h, 95); });
-    ACobranca.NumeroArquivo = LerNumeroNa(h, 1, 109, 5, "número do arquivo");
-
-    // Every detail sets the same fields: each is read into a title of its own, handed to the list as it is
-    // (no copy through Add).
-    const TLeitura& leitura = DetalheLido();
-    for (int i = 1; i < n - 1; ++i) {
-        if (!Detalhe400(Retorno, i)) continue;
-        const std::string& linha = Retorno[i];
-        auto t = NovoTitulo();
-        LerRegistro(leitura, linha, *t, i + 1);
-        t->Cedente.ContaBancaria.Banco.SetCodigo(Codigo);
-        t->Cedente.Nome = nomeCedente;
-        t->Sacado.TipoInscricao = tiOutro;
-        ACobranca.Titulos.Insert(ACobranca.Titulos.Count(), std::move(t));
-    }
-    return true;
+    TLeitorRegistros registros(Enquadramento400(), Registros, ACobranca);
+    const std::string h = registros.Primeira();
+    registros.ConferirExtremos();
+    return registros.Ler([&] {
+        const std::string nomeCedente = rtl::Trim(Trecho(h, 47, 30));
+        NaPosicao(1, 95, [&] { ACobranca.DataArquivo = LerDataDDMMAA(h, 95); });
+        ACobranca.NumeroArquivo = LerNumeroNa(h, 1, 109, 5, "número do arquivo");
+        // Every detail sets the same fields: each is read into a title of its own as its record is
+        // split, handed to the list as it is (no copy through Add).
+        const TLeitura& leitura = DetalheLido();
+        TRegistro r;
+        while (registros.Proxima(r)) {
+            if (!r.Detalhe) continue;
+            auto t = NovoTitulo();
+            LerRegistro(leitura, r.Linha, *t, r.Numero);
+            t->Cedente.ContaBancaria.Banco.SetCodigo(Codigo);
+            t->Cedente.Nome = nomeCedente;
+            t->Sacado.TipoInscricao = tiOutro;
+            ACobranca.Titulos.Insert(ACobranca.Titulos.Count(), std::move(t));
+        }
+        return true;
+    });
 }
 
 } // namespace boleto::cnab

@@ -19,5 +19,9 @@ bool GerarRemessa341(const std::string& Codigo, const std::string& NomeBanco, Tc
 // One title per detail record ("1" at position 1) between the header and the last line.
 bool LerRetorno341(const std::string& Codigo, const std::string& NomeBanco, TcbCobranca& ACobranca,
                    rtl::TStringList& Retorno);
+// The same over the records as they are split (cbRemessaLeitura.h).
+class TDivisor;
+bool LerRetorno341(const std::string& Codigo, const std::string& NomeBanco, TcbCobranca& ACobranca,
+                   TDivisor& Registros);
 
 } // namespace boleto::cnab

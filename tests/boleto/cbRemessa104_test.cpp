@@ -737,6 +737,38 @@ TEST_F(Arquivo104, Cnab240RetornoDanificado) {
          },
          "Retorno não lido: o arquivo tem mais de um lote (header de lote na linha 5), e o retorno CNAB240 é "
          "lido com um lote só"},
+        // Every record of the batch names its one batch and the bank, and the batch opens with its header:
+        // a record of another batch or bank is no record of this file.
+        {"detalhe de outro lote", [](Linhas& l) { l[3].replace(3, 4, "0002"); },
+         "Registro do lote \"0002\" na linha 4, dentro do lote 0001"},
+        {"trailer do lote sem lote", [](Linhas& l) { l[6].replace(3, 4, "0000"); },
+         "Registro do lote \"0000\" na linha 7, dentro do lote 0001"},
+        {"header do lote de outro lote", [](Linhas& l) { l[1].replace(3, 4, "0002"); },
+         "Registro do lote \"0002\" na linha 2, dentro do lote 0001"},
+        {"detalhe de outro banco", [](Linhas& l) { l[4].replace(0, 3, "237"); },
+         "Registro do banco \"237\" na linha 5, num retorno do banco 104"},
+        {"header do lote de outro banco", [](Linhas& l) { l[1].replace(0, 3, "237"); },
+         "Registro do banco \"237\" na linha 2, num retorno do banco 104"},
+        {"header do lote de outro tipo", [](Linhas& l) { l[1][7] = '3'; },
+         "Registro do tipo \"3\" na linha 2, onde o retorno CNAB240 tem o header do lote (tipo 1)"},
+        // What closes the file after the trailer, line by line: marks, blanks and tabs are no records.
+        {"duas linhas de marcas no fim",
+         [](Linhas& l) {
+             l.insert(l.end(), {"\x1A", "\x1A"});
+         },
+         "", 2},
+        {"linha de um branco no fim", [](Linhas& l) { l.push_back(" "); }, "", 2},
+        {"brancos, tabulações e marcas no fim",
+         [](Linhas& l) {
+             l.insert(l.end(), {"\t", std::string(240, ' '), " \x1A\t", ""});
+         },
+         "", 2},
+        {"linha de um branco antes do último registro",
+         [](Linhas& l) {
+             const std::string trailer = l.back();
+             l.insert(l.end(), {" ", trailer});
+         },
+         "Retorno incompleto: falta o trailer do lote (registro tipo 5) na penúltima linha"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.Nome);

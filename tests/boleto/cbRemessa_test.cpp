@@ -524,6 +524,8 @@ TEST_F(Arquivos, RetornoSoComRegistrosDoTamanhoDaPrimeiraLinha) {
     const std::vector<Caso> casos{
         {"linhas vazias e marca no fim", h + "\r\n" + r + "\r\n" + r + "\r\n" + fim + "\x1A" + fim, "", 3},
         {"marca colada no último registro", h + "\n" + r + "\n" + r + "\x1A\n", "", 3},
+        {"linhas de brancos, tabulações e marcas no fim",
+         h + "\r\n" + r + "\r\n" + r + "\r\n \r\n\x1A\x1A\r\n\t \r" + fim, "", 3},
         {"linha vazia no meio", h + "\n" + r + fim + r + "\n",
          "Tamanho de registro diferente de 400 caracteres na linha 3. Tamanho = 0 caracteres"},
         {"linha curta no meio", h + "\r" + r + "\r" + r.substr(1) + "\r" + r + "\r",

@@ -9,7 +9,12 @@
 //  - a return it reads has every record carrying the number its place calls for (CNAB400: the sequence
 //    number at 395-400; CNAB240: the detail's number in the batch at 9-13), only records of the types and
 //    segments the layout defines between its headers and trailers, and exactly one title per detail (a
-//    record of type 1; a T segment): none passed over, none made up.
+//    record of type 1; a T segment): none passed over, none made up;
+//  - a CNAB240 return it reads has a batch header (type 1) on its second line, and every record of the
+//    batch, batch header to batch trailer, names batch 0001 and bank 104: a line naming another batch or
+//    bank is refused;
+//  - lines holding only end-of-file marks, blanks or tabs after the last record never refuse a return it
+//    reads, nor change the titles read.
 #include "boleto/cbBancos.h"
 #include "boleto/cbCobranca.h"
 #include "boleto/cbRemessa.h"
@@ -54,6 +59,21 @@ inline void ConferirValores(const boleto::TcbCobranca& c) {
     }
 }
 
+// The record lines of a return's lines: all but the lines closing it that hold only end-of-file marks,
+// blanks or tabs (never the first).
+inline int Registros(const rtl::TStringList& l) {
+    int n = l.Count();
+    while (n > 1 && l[n - 1].find_first_not_of(std::string("\x1A \t", 3)) == std::string::npos)
+        --n;
+    return n;
+}
+
+// Lines of end-of-file marks, blanks and tabs, which a reader must pass over after the last record.
+inline const std::vector<std::string>& LinhasDeFim() {
+    static const std::vector<std::string> l{"", " ", "\t", "\x1A\x1A", " \x1A\t", std::string(400, ' ')};
+    return l;
+}
+
 // Digits with blanks before and after them only (Brancos: blanks only too).
 inline bool SoDigitos(const std::string& campo, bool Brancos = false) {
     const std::size_t ini = campo.find_first_not_of(' ');
@@ -77,7 +97,7 @@ inline void ConferirNumeros(const rtl::TStringList& l, const std::string& Banco)
     const int tamanho = boleto::cnab::TamanhoRegistro(l[0]);
     if (tamanho == 400 && (Banco == "341" || Banco == "653" || Banco == "104")) {
         const bool b104 = Banco == "104";
-        const int n = boleto::cnab::ConferirTamanhos(l, 400);
+        const int n = Registros(l);
         ExigirDigitos(l, 0, b104 ? 390 : 109, 5);
         for (int i = 1; i < n - 1; ++i) {
             if (Trecho(l[i], 1, 1) != "1") continue;
@@ -90,7 +110,7 @@ inline void ConferirNumeros(const rtl::TStringList& l, const std::string& Banco)
         }
         ExigirDigitos(l, n - 1, 395, 6);
     } else if (tamanho == 240 && Banco == "104") {
-        const int n = boleto::cnab::ConferirTamanhos(l, 240);
+        const int n = Registros(l);
         ExigirDigitos(l, 1, 184, 8);
         for (int i = 2; i < n - 2; ++i)
             if (Trecho(l[i], 14, 1) == "T") ExigirDigitos(l, i, 16, 2);
@@ -112,7 +132,7 @@ inline void ConferirRegistros(const rtl::TStringList& l, const std::string& Banc
     const int tamanho = boleto::cnab::TamanhoRegistro(l[0]);
     int detalhes = 0;
     if (tamanho == 400 && (Banco == "341" || Banco == "653" || Banco == "104")) {
-        const int n = boleto::cnab::ConferirTamanhos(l, 400);
+        const int n = Registros(l);
         for (int i = 0; i < n; ++i)
             if (numero(i, 395, 6) != i + 1) std::abort();
         for (int i = 1; i < n - 1; ++i) {
@@ -123,7 +143,10 @@ inline void ConferirRegistros(const rtl::TStringList& l, const std::string& Banc
                 std::abort();
         }
     } else if (tamanho == 240 && Banco == "104") {
-        const int n = boleto::cnab::ConferirTamanhos(l, 240);
+        const int n = Registros(l);
+        if (Trecho(l[1], 8, 1) != "1") std::abort();
+        for (int i = 1; i < n - 1; ++i)
+            if (Trecho(l[i], 1, 3) != "104" || Trecho(l[i], 4, 4) != "0001") std::abort();
         for (int i = 2; i < n - 2; ++i) {
             const std::string tipo = Trecho(l[i], 8, 1), segmento = Trecho(l[i], 14, 1);
             if (tipo == "3") {
@@ -148,8 +171,10 @@ template <class Ler, class Max>
 void Executar(rtl::TStringList& linhas, const std::string& Banco, Ler&& ler, Max&& MaxTitulos) {
     boleto::TcbCobranca c;
     c.NomeArquivo = "retorno.txt";
+    bool lido = false;
     try {
         if (ler(c, linhas)) {
+            lido = true;
             if (c.Titulos.Count() > MaxTitulos(linhas.Count())) std::abort();
             ConferirNumeros(linhas, Banco);
             ConferirRegistros(linhas, Banco, c.Titulos.Count());
@@ -157,6 +182,18 @@ void Executar(rtl::TStringList& linhas, const std::string& Banco, Ler&& ler, Max
     } catch (const rtl::Exception&) {
     }
     ConferirValores(c); // the titles read before a failure too
+    if (!lido) return;
+    // The same return closed by lines of marks, blanks and tabs: read the same.
+    rtl::TStringList comFim = linhas;
+    for (const auto& f : LinhasDeFim())
+        comFim.Add(f);
+    boleto::TcbCobranca d;
+    d.NomeArquivo = c.NomeArquivo;
+    try {
+        if (!ler(d, comFim) || d.Titulos.Count() != c.Titulos.Count()) std::abort();
+    } catch (const rtl::Exception&) {
+        std::abort();
+    }
 }
 
 // A record of Tamanho blanks with each text at its 1-based position.

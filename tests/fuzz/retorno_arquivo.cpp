@@ -30,16 +30,25 @@ const std::string& Arquivo() {
 
 } // namespace
 
+namespace {
+
+void Gravar(const uint8_t* data, size_t size, const std::string& Depois = {}) {
+    std::ofstream out(Arquivo(), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    out << Depois;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     retorno_fuzz::RegistrarBancos();
-    {
-        std::ofstream out(Arquivo(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    Gravar(data, size);
     boleto::TcbCobranca c;
     c.NomeArquivo = Arquivo();
+    bool lido = false;
     try {
         if (boleto::LerRetorno(c)) {
+            lido = true;
             rtl::TStringList l;
             l.LoadFromFile(Arquivo());
             if (c.Titulos.Count() > l.Count()) std::abort();
@@ -51,5 +60,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const rtl::Exception&) {
     }
     retorno_fuzz::ConferirValores(c);
+    // Closed by lines of marks, blanks and tabs: read the same (a UTF-16 file aside, whose text these
+    // bytes are not).
+    const bool utf16 = size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF));
+    if (lido && !utf16) {
+        std::string fim = "\r\n";
+        for (const auto& f : retorno_fuzz::LinhasDeFim())
+            fim += f + "\n";
+        Gravar(data, size, fim + "\x1A");
+        boleto::TcbCobranca d;
+        d.NomeArquivo = Arquivo();
+        try {
+            if (!boleto::LerRetorno(d) || d.Titulos.Count() != c.Titulos.Count()) std::abort();
+        } catch (const rtl::Exception&) {
+            std::abort();
+        }
+    }
     return 0;
 }

@@ -1,0 +1,391 @@
+#include "boleto/cbRemessaLeitura.h"
+
+#include "boleto/cbRemessa.h"
+#include "platform/rtl/SysUtils.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace boleto::cnab {
+
+namespace {
+
+constexpr char kFimDeArquivo = '\x1A';
+
+bool Quebra(char c) { return c == '\r' || c == '\n'; }
+
+// The end-of-file marks closing a line.
+int Marcas(std::string_view Linha) {
+    const std::size_t resto = Linha.find_last_not_of(kFimDeArquivo);
+    return static_cast<int>(resto == std::string_view::npos ? Linha.size() : Linha.size() - resto - 1);
+}
+
+// The refusal of line Linha (1-based), Total characters long, Marcas of them end-of-file marks.
+[[noreturn]] void TamanhoErrado(int Tamanho, int Linha, int Total, int Marcas) {
+    std::string m =
+        rtl::Format("Tamanho de registro diferente de %d caracteres na linha %d. Tamanho = %d caracteres",
+                    {Tamanho, Linha, Total});
+    if (Marcas > 0) m += rtl::Format(", dos quais %d de marca de fim de arquivo (0x1A)", {Marcas});
+    throw rtl::Exception(m);
+}
+
+// The first byte of the character at Posicao (1-based), '\0' beyond the line.
+char Caractere(std::string_view Linha, int Posicao) {
+    const auto i = static_cast<std::size_t>(Posicao - 1);
+    if (i < Linha.size() && rtl::IsAscii(Linha.substr(0, i + 1))) return Linha[i];
+    const std::string c = Trecho(Linha, Posicao, 1);
+    return c.empty() ? '\0' : c[0];
+}
+
+} // namespace
+
+bool LinhaDeFim(std::string_view Linha) {
+    return Linha.find_first_not_of(std::string_view("\x1A \t", 3)) == std::string_view::npos;
+}
+
+bool TDivisor::Proxima(std::string_view& Linha, int& Numero) {
+    if (!Cortar(Linha, doFim_)) return false;
+    Numero = ++numero_;
+    // In characters: a line of 399 with one accented letter has 400 bytes and is still short.
+    const int total = TamanhoRegistro(Linha);
+    const int marcas = doFim_ == 0 ? Marcas(Linha) : 0;
+    if (total - marcas != tamanho_) TamanhoErrado(tamanho_, Numero, total, marcas);
+    return true;
+}
+
+TDivisorLista::TDivisorLista(const rtl::TStringList& Linhas) : linhas_(Linhas), fim_(Linhas.Count()) {
+    while (fim_ > 1 && LinhaDeFim(linhas_[fim_ - 1]))
+        --fim_;
+}
+
+bool TDivisorLista::Inicio(std::string& Linha) const {
+    if (linhas_.Count() == 0) return false;
+    Linha = linhas_[0];
+    return true;
+}
+
+bool TDivisorLista::DoFim(int Ultima, std::string& Linha) const {
+    if (Ultima < 0 || Ultima >= kConhecidasDoFim || Ultima >= fim_) return false;
+    Linha = linhas_[fim_ - 1 - Ultima];
+    return true;
+}
+
+bool TDivisorLista::Cortar(std::string_view& Linha, int& DoFim) {
+    if (proxima_ >= fim_) return false;
+    Linha = linhas_[proxima_];
+    DoFim = fim_ - 1 - proxima_ < kConhecidasDoFim ? fim_ - 1 - proxima_ : -1;
+    ++proxima_;
+    return true;
+}
+
+TDivisorTexto::TDivisorTexto(std::string_view Texto) : texto_(Texto) {
+    const char* const t = texto_.data();
+    // The end of the records: the lines closing the text that hold nothing but marks, blanks or tabs
+    // are left out (never the first line).
+    std::size_t f = texto_.size();
+    for (;;) {
+        while (f > 0 && Quebra(t[f - 1]))
+            --f;
+        std::size_t i = f;
+        while (i > 0 && !Quebra(t[i - 1]))
+            --i;
+        if (i == 0 || !LinhaDeFim(texto_.substr(i, f - i))) break;
+        f = i;
+    }
+    fim_ = f;
+    // The starts of the last lines, back from the end (CR LF one line end).
+    std::size_t fimLinha = fim_;
+    while (fim_ > 0 && contadas_ < kConhecidasDoFim) {
+        std::size_t i = fimLinha;
+        while (i > 0 && !Quebra(t[i - 1]))
+            --i;
+        ultimas_[contadas_++] = i;
+        if (i == 0) break;
+        fimLinha = i - 1;
+        if (t[fimLinha] == '\n' && fimLinha > 0 && t[fimLinha - 1] == '\r') --fimLinha;
+    }
+}
+
+bool TDivisorTexto::Inicio(std::string& Linha) const {
+    if (texto_.empty()) return false;
+    const std::size_t q = texto_.find_first_of("\r\n");
+    Linha.assign(texto_.substr(0, q));
+    return true;
+}
+
+bool TDivisorTexto::DoFim(int Ultima, std::string& Linha) const {
+    if (Ultima < 0 || Ultima >= contadas_) return false;
+    const std::size_t ini = ultimas_[Ultima];
+    const std::size_t fim = Ultima == 0 ? fim_ : texto_.find_first_of("\r\n", ini);
+    Linha.assign(texto_.substr(ini, fim - ini));
+    return true;
+}
+
+bool TDivisorTexto::Cortar(std::string_view& Linha, int& DoFim) {
+    if (inicio_ >= fim_) return false;
+    const char* const base = texto_.data();
+    const char* const de = base + inicio_;
+    const auto proximo = [&](const char*& at, char c) {
+        if (at && at >= de) return;
+        at = static_cast<const char*>(std::memchr(de, c, static_cast<std::size_t>(base + fim_ - de)));
+        if (!at) at = base + fim_;
+    };
+    proximo(lf_, '\n');
+    proximo(cr_, '\r');
+    const char* termino = std::min(lf_, cr_);
+    Linha = std::string_view(de, static_cast<std::size_t>(termino - de));
+    DoFim = -1;
+    for (int k = 0; k < contadas_; ++k)
+        if (ultimas_[k] == inicio_) DoFim = k;
+    // CR LF is one line end.
+    inicio_ = static_cast<std::size_t>((termino == cr_ && cr_ + 1 == lf_ ? lf_ + 1 : termino + 1) - base);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Framing
+
+namespace {
+
+using TAcao = TEnquadramento::TAcao;
+
+} // namespace
+
+const TEnquadramento& Enquadramento400() {
+    static const TEnquadramento e{
+        .Leiaute = "CNAB400",
+        .Tamanho = 400,
+        .PosicaoTipo = 1,
+        .PosicaoSegmento = 0,
+        .Trailers = {{'9',
+                      2,
+                      "Retorno incompleto: falta o registro trailer (tipo 9) na última linha",
+                      false,
+                      {{395, 6, "sequencial do registro", 0, 0,
+                        "O trailer da linha %d traz o sequencial %d, mas o arquivo tem %d registros"}}}},
+        .TipoSegunda = '\0',
+        .SegundaErrada = nullptr,
+        .Meio = {{'1', TAcao::Detalhe},
+                 {'2', TAcao::Passar},
+                 {'3', TAcao::Passar},
+                 {'4', TAcao::Passar},
+                 {'5', TAcao::Passar},
+                 {'6', TAcao::Passar},
+                 {'7', TAcao::Passar},
+                 {'8', TAcao::Passar},
+                 {'0', TAcao::Recusar, "Registro header (tipo 0) na linha %d, depois do início do arquivo"},
+                 {'9', TAcao::Recusar, "Registro trailer (tipo 9) na linha %d, antes do fim do arquivo"}},
+        .SegmentoIndefinido = nullptr,
+        .SegmentoForaDoTipo = nullptr,
+        .PosicaoSequencia = 395,
+        .TamanhoSequencia = 6,
+        .NomeSequencia = "sequencial do registro",
+        .DesvioSequencia = 0,
+        .TiposSequencia = {},
+        .DoLote = {},
+    };
+    return e;
+}
+
+const TEnquadramento& Enquadramento240() {
+    static const TEnquadramento e{
+        .Leiaute = "CNAB240",
+        .Tamanho = 240,
+        .PosicaoTipo = 8,
+        .PosicaoSegmento = 14,
+        .Trailers = {{'9',
+                      3,
+                      "Retorno incompleto: falta o trailer do arquivo (registro tipo 9) na última linha",
+                      false,
+                      {{18, 6, "total de lotes do arquivo", 1, 0,
+                        "O trailer do arquivo da linha %d conta %d lotes, mas o arquivo tem %d"},
+                       {24, 6, "total de registros do arquivo", 0, 0,
+                        "O trailer do arquivo da linha %d conta %d registros, mas o arquivo tem %d"}}},
+                     {'5',
+                      4,
+                      "Retorno incompleto: falta o trailer do lote (registro tipo 5) na penúltima linha",
+                      true,
+                      {{18, 6, "total de registros do lote", 0, -1,
+                        "O trailer do lote da linha %d conta %d registros, mas o lote tem %d"}}}},
+        .TipoSegunda = '1',
+        .SegundaErrada = "Registro do tipo \"%s\" na linha %d, onde o retorno CNAB240 tem o header do lote "
+                         "(tipo 1)",
+        .Meio = {{'3', TAcao::Detalhe, nullptr, "TUY"},
+                 {'2', TAcao::Passar, nullptr, "TU"},
+                 {'4', TAcao::Passar, nullptr, "TU"},
+                 {'1', TAcao::Recusar,
+                  "Retorno não lido: o arquivo tem mais de um lote (header de lote na linha %d), e o retorno "
+                  "CNAB240 é lido com um lote só"},
+                 {'5', TAcao::Recusar,
+                  "Retorno não lido: o arquivo tem mais de um lote (trailer de lote na linha %d), e o "
+                  "retorno CNAB240 é lido com um lote só"},
+                 {'0', TAcao::Recusar, "Registro header do arquivo (tipo 0) na linha %d, dentro do lote"},
+                 {'9', TAcao::Recusar, "Registro trailer do arquivo (tipo 9) na linha %d, dentro do lote"}},
+        .SegmentoIndefinido = "Segmento \"%s\" na linha %d não é definido no retorno CNAB240",
+        .SegmentoForaDoTipo =
+            "Segmento %s na linha %d num registro do tipo %s: os segmentos T e U são registros de detalhe "
+            "(tipo 3)",
+        .PosicaoSequencia = 9,
+        .TamanhoSequencia = 5,
+        .NomeSequencia = "número do registro no lote",
+        .DesvioSequencia = -2,
+        .TiposSequencia = "3",
+        .DoLote = {{1, 3, "104", "Registro do banco \"%s\" na linha %d, num retorno do banco %s"},
+                   {4, 4, "0001", "Registro do lote \"%s\" na linha %d, dentro do lote %s"}},
+    };
+    return e;
+}
+
+TLeitorRegistros::TLeitorRegistros(const TEnquadramento& Enquadramento, TDivisor& Divisor,
+                                   TcbCobranca& Cobranca)
+    : e_(Enquadramento), divisor_(Divisor), cobranca_(Cobranca) {
+    divisor_.SetTamanho(e_.Tamanho);
+}
+
+void TLeitorRegistros::Recusado() {
+    recusado_ = true;
+    cobranca_.Titulos.Clear();
+}
+
+void TLeitorRegistros::Concluir() {
+    TRegistro r;
+    while (Proxima(r)) {
+    }
+}
+
+std::string TLeitorRegistros::Primeira() {
+    try {
+        std::string_view l;
+        if (divisor_.Proxima(l, numero_)) primeira_.assign(l);
+    } catch (...) {
+        Recusado();
+        throw;
+    }
+    return primeira_;
+}
+
+void TLeitorRegistros::ConferirExtremos() {
+    if (extremos_) return;
+    extremos_ = true;
+    try {
+        std::string l;
+        for (std::size_t k = 0; k < e_.Trailers.size(); ++k) {
+            const TEnquadramento::TTrailer& t = e_.Trailers[k];
+            if (!divisor_.AoMenos(t.MinimoDeLinhas) || !divisor_.DoFim(static_cast<int>(k), l) ||
+                Caractere(l, e_.PosicaoTipo) != t.Tipo)
+                throw rtl::Exception(t.Falta);
+        }
+        TRegistro r;
+        r.Linha = primeira_;
+        r.Numero = 1;
+        r.Tipo = Caractere(primeira_, e_.PosicaoTipo);
+        ConferirSequencia(r);
+    } catch (...) {
+        Recusado();
+        throw;
+    }
+}
+
+bool TLeitorRegistros::Proxima(TRegistro& Registro) {
+    try {
+        // The records after the opening ones are framed once the trailers at the end are known.
+        if (!(numero_ == 1 && e_.TipoSegunda != '\0')) ConferirExtremos();
+        std::string_view l;
+        if (!divisor_.Proxima(l, numero_)) return false;
+        Registro = TRegistro{l, numero_, Caractere(l, e_.PosicaoTipo),
+                             e_.PosicaoSegmento > 0 ? Caractere(l, e_.PosicaoSegmento) : '\0', false};
+        Conferir(Registro);
+    } catch (...) {
+        Recusado();
+        throw;
+    }
+    return true;
+}
+
+void TLeitorRegistros::Conferir(TRegistro& r) {
+    // A trailer at the end, with its counts.
+    const int doFim = divisor_.DoFimAtual();
+    const int abertura = e_.TipoSegunda != '\0' ? 2 : 1; // the header, and the batch header
+    if (doFim >= 0 && static_cast<std::size_t>(doFim) < e_.Trailers.size() && r.Numero > abertura) {
+        const TEnquadramento::TTrailer& t = e_.Trailers[static_cast<std::size_t>(doFim)];
+        if (t.DoLote) ConferirDoLote(r);
+        const std::string linha(r.Linha);
+        for (const TEnquadramento::TContagem& c : t.Contagens) {
+            const int esperado = c.Fixo != 0 ? c.Fixo : r.Numero + c.Desvio;
+            const int lido = LerNumeroNa(linha, r.Numero, c.Posicao, c.Tamanho, c.Nome);
+            if (lido != esperado) throw rtl::Exception(rtl::Format(c.Mensagem, {r.Numero, lido, esperado}));
+        }
+        return;
+    }
+    // The batch header.
+    if (r.Numero == 2 && e_.TipoSegunda != '\0') {
+        if (r.Tipo != e_.TipoSegunda)
+            throw rtl::Exception(
+                rtl::Format(e_.SegundaErrada, {Trecho(r.Linha, e_.PosicaoTipo, 1), r.Numero}));
+        ConferirDoLote(r);
+        return;
+    }
+    // A record between: of a type (and segment) the layout defines there.
+    const auto tipo = std::find_if(e_.Meio.begin(), e_.Meio.end(),
+                                   [&](const TEnquadramento::TTipo& t) { return t.Tipo == r.Tipo; });
+    if (tipo == e_.Meio.end())
+        throw rtl::Exception(rtl::Format("Tipo de registro \"%s\" na linha %d não é definido no leiaute %s",
+                                         {Trecho(r.Linha, e_.PosicaoTipo, 1), r.Numero, e_.Leiaute}));
+    const bool noSegmento =
+        !tipo->Segmentos.empty() && r.Segmento != '\0' && tipo->Segmentos.find(r.Segmento) != std::string_view::npos;
+    switch (tipo->Acao) {
+    case TAcao::Recusar:
+        throw rtl::Exception(rtl::Format(tipo->Mensagem, {r.Numero}));
+    case TAcao::Passar:
+        if (noSegmento)
+            throw rtl::Exception(rtl::Format(e_.SegmentoForaDoTipo, {Trecho(r.Linha, e_.PosicaoSegmento, 1),
+                                                                     r.Numero, Trecho(r.Linha, e_.PosicaoTipo, 1)}));
+        break;
+    case TAcao::Detalhe:
+        if (!tipo->Segmentos.empty() && !noSegmento)
+            throw rtl::Exception(
+                rtl::Format(e_.SegmentoIndefinido, {Trecho(r.Linha, e_.PosicaoSegmento, 1), r.Numero}));
+        r.Detalhe = true;
+        break;
+    }
+    ConferirDoLote(r);
+    ConferirSequencia(r);
+}
+
+void TLeitorRegistros::ConferirDoLote(const TRegistro& r) {
+    for (const TEnquadramento::TCampoDoLote& c : e_.DoLote) {
+        const std::string lido = Trecho(r.Linha, c.Posicao, c.Tamanho);
+        if (lido != c.Valor) throw rtl::Exception(rtl::Format(c.Mensagem, {lido, r.Numero, c.Valor}));
+    }
+}
+
+void TLeitorRegistros::ConferirSequencia(const TRegistro& r) {
+    if (!e_.TiposSequencia.empty() && e_.TiposSequencia.find(r.Tipo) == std::string_view::npos) return;
+    const int esperado = r.Numero + e_.DesvioSequencia;
+    // Read as LerNumero reads it, with the line and position named only when it is no number.
+    const std::string campo = Trecho(r.Linha, e_.PosicaoSequencia, e_.TamanhoSequencia);
+    int lido = 0;
+    try {
+        lido = LerNumero(campo, e_.NomeSequencia);
+    } catch (const rtl::EConvertError&) {
+        lido = LerNumeroNa(std::string(r.Linha), r.Numero, e_.PosicaoSequencia, e_.TamanhoSequencia,
+                           e_.NomeSequencia);
+    }
+    if (lido != esperado)
+        throw rtl::Exception(rtl::Format("Registro fora do lugar na linha %d: o %s é %d, e o registro "
+                                         "desta linha é o %d (registro repetido, trocado ou fora de ordem)",
+                                         {r.Numero, e_.NomeSequencia, lido, esperado}));
+}
+
+rtl::TStringList LinhasDeRegistros(TDivisor& Divisor) {
+    rtl::TStringList linhas;
+    std::string_view l;
+    int n = 0;
+    while (Divisor.Proxima(l, n))
+        linhas.Add(std::string(l));
+    return linhas;
+}
+
+TLeitorRetorno::~TLeitorRetorno() = default;
+
+} // namespace boleto::cnab

@@ -1,0 +1,220 @@
+#pragma once
+// Reading a return file: the one splitter of its lines and the one framing check of its records, the
+// framing of each layout declared as data (TEnquadramento). A bank reader asks TLeitorRegistros for the
+// records one by one: each line is split, checked for its length and framed once, and handed over before
+// the next one is split, so that no table of lines is kept while the titles are read.
+#include "boleto/cbCobranca.h"
+#include "platform/rtl/Classes.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace boleto::cnab {
+
+// A line holding only DOS end-of-file marks (0x1A), blanks or tabs, or nothing: after the last record
+// such lines are no records and are dropped.
+bool LinhaDeFim(std::string_view Linha);
+
+// The splitter of a return's record lines: every line up to the last one that is not LinhaDeFim (the first
+// line always a record), each exactly Tamanho characters long, the end-of-file marks right after the last
+// record (on its line) not counted; a line of another length is refused as it is split with
+// "Tamanho de registro diferente de %d caracteres na linha %d. Tamanho = %d caracteres" (its whole
+// length, and ", dos quais %d de marca de fim de arquivo (0x1A)" for the marks of the last one). The
+// lines are handed over as they stand (the last one with its marks).
+class TDivisor {
+public:
+    // How many lines from the end the splitter knows.
+    static constexpr int kConhecidasDoFim = 4;
+
+    virtual ~TDivisor() = default;
+    // The first line of the file, unsplit and unchecked; false for a file without lines.
+    virtual bool Inicio(std::string& Linha) const = 0;
+    // The record line Ultima lines from the end (0: the last record line), unchecked; false when the file
+    // has fewer lines or Ultima is not below kConhecidasDoFim.
+    virtual bool DoFim(int Ultima, std::string& Linha) const = 0;
+    // Whether the file has at least Linhas record lines (Linhas up to kConhecidasDoFim).
+    virtual bool AoMenos(int Linhas) const = 0;
+    // The next record line (valid until the next call) and its number (1-based); false past the last.
+    bool Proxima(std::string_view& Linha, int& Numero);
+    // Where the line Proxima gave last stands from the end (0: the last record line), -1 when farther
+    // than kConhecidasDoFim.
+    int DoFimAtual() const { return doFim_; }
+    int Tamanho() const { return tamanho_; }
+    void SetTamanho(int Tamanho) { tamanho_ = Tamanho; }
+
+protected:
+    // The next line as it stands, and where it stands from the end (-1: farther); false past the last.
+    virtual bool Cortar(std::string_view& Linha, int& DoFim) = 0;
+
+private:
+    int tamanho_ = 0;
+    int numero_ = 0;
+    int doFim_ = -1;
+};
+
+// The lines of a list (the banks' published readers take their file as one).
+class TDivisorLista final : public TDivisor {
+public:
+    explicit TDivisorLista(const rtl::TStringList& Linhas);
+    bool Inicio(std::string& Linha) const override;
+    bool DoFim(int Ultima, std::string& Linha) const override;
+    bool AoMenos(int Linhas) const override { return fim_ >= Linhas; }
+
+protected:
+    bool Cortar(std::string_view& Linha, int& DoFim) override;
+
+private:
+    const rtl::TStringList& linhas_;
+    int fim_ = 0; // the lines after the records left out
+    int proxima_ = 0;
+};
+
+// The lines of a file's text (UTF-8), split on CR LF, LF or CR as TStringList::SetText splits them. The
+// text is not copied: it must outlive the splitter.
+class TDivisorTexto final : public TDivisor {
+public:
+    explicit TDivisorTexto(std::string_view Texto);
+    bool Inicio(std::string& Linha) const override;
+    bool DoFim(int Ultima, std::string& Linha) const override;
+    bool AoMenos(int Linhas) const override { return contadas_ >= Linhas; }
+
+protected:
+    bool Cortar(std::string_view& Linha, int& DoFim) override;
+
+private:
+    std::string_view texto_;
+    std::size_t fim_ = 0;    // end of the last record line
+    std::size_t inicio_ = 0; // start of the next line
+    std::size_t ultimas_[kConhecidasDoFim] = {}; // starts of the last record lines, the last one first
+    int contadas_ = 0;                            // how many of them there are
+    const char* lf_ = nullptr; // the next LF and CR at or after inicio_, each searched again only once
+    const char* cr_ = nullptr; // passed (a text with CR alone is not searched to its end at every line)
+};
+
+// The framing of a layout: where the record type and segment stand, what each place of the file may
+// hold, where the sequence number stands and how it runs, the fields every record of the batch repeats
+// and the counts of the trailers. Every message takes the line number as its first "%d".
+struct TEnquadramento {
+    // What a record type between the opening records and the trailers is.
+    enum class TAcao { Detalhe, Passar, Recusar };
+    struct TTipo {
+        char Tipo;
+        TAcao Acao;
+        const char* Mensagem = nullptr; // Recusar: the refusal, with the line number
+        std::string_view Segmentos = {}; // Detalhe: the segments it may hold (none: any); Passar: those it may not
+    };
+    // A count a trailer carries: Fixo when not 0, else the trailer's own line number plus Desvio.
+    struct TContagem {
+        int Posicao;
+        int Tamanho;
+        const char* Nome;
+        int Fixo;
+        int Desvio;
+        const char* Mensagem; // line, number read, number expected
+    };
+    // A trailer at the end: its type, the fewest lines a file with it has, the refusal when it is missing,
+    // whether it is a record of the batch (DoLote), the counts it carries.
+    struct TTrailer {
+        char Tipo;
+        int MinimoDeLinhas;
+        const char* Falta;
+        bool DoLote;
+        std::vector<TContagem> Contagens;
+    };
+    // A field every record of the batch (line 2 up to the batch trailer) carries with the same text.
+    struct TCampoDoLote {
+        int Posicao;
+        int Tamanho;
+        const char* Valor;
+        const char* Mensagem; // line, text read, Valor
+    };
+
+    const char* Leiaute; // "CNAB240": the refusal of an undefined record type names it
+    int Tamanho;
+    int PosicaoTipo;
+    int PosicaoSegmento; // 0: no segment
+    std::vector<TTrailer> Trailers; // from the last line back
+    // The record the second line must be (0: any record of the middle), and its refusal (line, type read).
+    char TipoSegunda;
+    const char* SegundaErrada;
+    std::vector<TTipo> Meio; // the types of the records between; any other is refused
+    const char* SegmentoIndefinido; // segment, line
+    const char* SegmentoForaDoTipo; // segment, line, type
+    // The sequence number: the line number plus Desvio, in the records of TiposSequencia (none: every
+    // record before the last).
+    int PosicaoSequencia;
+    int TamanhoSequencia;
+    const char* NomeSequencia;
+    int DesvioSequencia;
+    std::string_view TiposSequencia;
+    std::vector<TCampoDoLote> DoLote;
+};
+
+const TEnquadramento& Enquadramento400();
+const TEnquadramento& Enquadramento240();
+
+// A record as framed.
+struct TRegistro {
+    std::string_view Linha;
+    int Numero = 0;
+    char Tipo = '\0';
+    char Segmento = '\0';
+    bool Detalhe = false; // a title's record
+};
+
+// The framing check over a splitter, for the collection being read into: every refusal of the framing
+// (a length, a place, a sequence number, a count) leaves the collection without titles, as a damaged file
+// gives none; an error the bank reader raises (Ler) leaves the titles read before it.
+class TLeitorRegistros {
+public:
+    TLeitorRegistros(const TEnquadramento& Enquadramento, TDivisor& Divisor, TcbCobranca& Cobranca);
+    // The first line, split and checked for its length (the bank reader checks what it is).
+    std::string Primeira();
+    // The trailers at the end of the file, before any record after the first is framed; then the first
+    // line's own framing (its sequence number).
+    void ConferirExtremos();
+    // The next record, framed; false past the last one (whose counts are then checked).
+    bool Proxima(TRegistro& Registro);
+    // Runs Ler, the bank reader's reading of the records; an error it raises is raised once the rest of
+    // the file is framed, so that a damaged file is told by its framing (with no title left) whatever
+    // record the reader failed on first, and a sound one by the reader's error (with the titles read
+    // before it).
+    template <class F> bool Ler(F&& Ler) {
+        try {
+            return Ler();
+        } catch (const rtl::Exception&) {
+            if (!recusado_) Concluir();
+            throw;
+        }
+    }
+    // Frames every record left.
+    void Concluir();
+
+private:
+    void Recusado();
+    void Conferir(TRegistro& r);
+    void ConferirDoLote(const TRegistro& r);
+    void ConferirSequencia(const TRegistro& r);
+
+    const TEnquadramento& e_;
+    TDivisor& divisor_;
+    TcbCobranca& cobranca_;
+    std::string primeira_;
+    bool extremos_ = false;
+    bool recusado_ = false; // the framing refused the file
+    int numero_ = 0;
+};
+
+// The record lines of a text as a list, every line checked by the splitter (for a bank whose reader takes
+// a list).
+rtl::TStringList LinhasDeRegistros(TDivisor& Divisor);
+
+// A bank class whose return reader takes the records as they are split.
+class TLeitorRetorno {
+public:
+    virtual ~TLeitorRetorno();
+    virtual bool LerRegistros(TcbCobranca& ACobranca, TDivisor& Registros) = 0;
+};
+
+} // namespace boleto::cnab
