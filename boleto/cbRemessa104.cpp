@@ -688,7 +688,62 @@ bool GerarRemessa104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
 }
 
 namespace {
+
+// The framing of the 240-character return: one batch (0001) of this bank between the file's header and
+// trailer, the details (type 3) of T, U and Y segments numbered in the batch.
+const TEnquadramento& Enquadramento240() {
+    static const TEnquadramento e{
+        .Leiaute = "CNAB240",
+        .Tamanho = 240,
+        .PosicaoTipo = 8,
+        .PosicaoSegmento = 14,
+        .Trailers = {{'9',
+                      3,
+                      "Retorno incompleto: falta o trailer do arquivo (registro tipo 9) na última linha",
+                      false,
+                      {{18, 6, "total de lotes do arquivo", 1, 0,
+                        "O trailer do arquivo da linha %d conta %d lotes, mas o arquivo tem %d"},
+                       {24, 6, "total de registros do arquivo", 0, 0,
+                        "O trailer do arquivo da linha %d conta %d registros, mas o arquivo tem %d"}}},
+                     {'5',
+                      4,
+                      "Retorno incompleto: falta o trailer do lote (registro tipo 5) na penúltima linha",
+                      true,
+                      {{18, 6, "total de registros do lote", 0, -1,
+                        "O trailer do lote da linha %d conta %d registros, mas o lote tem %d"}}}},
+        .TipoSegunda = '1',
+        .SegundaErrada = "Registro do tipo \"%s\" na linha %d, onde o retorno CNAB240 tem o header do lote "
+                         "(tipo 1)",
+        .Meio = {{'3', TEnquadramento::TAcao::Detalhe, nullptr, "TUY"},
+                 {'2', TEnquadramento::TAcao::Passar, nullptr, "TU"},
+                 {'4', TEnquadramento::TAcao::Passar, nullptr, "TU"},
+                 {'1', TEnquadramento::TAcao::Recusar,
+                  "Retorno não lido: o arquivo tem mais de um lote (header de lote na linha %d), e o retorno "
+                  "CNAB240 é lido com um lote só"},
+                 {'5', TEnquadramento::TAcao::Recusar,
+                  "Retorno não lido: o arquivo tem mais de um lote (trailer de lote na linha %d), e o "
+                  "retorno CNAB240 é lido com um lote só"},
+                 {'0', TEnquadramento::TAcao::Recusar,
+                  "Registro header do arquivo (tipo 0) na linha %d, dentro do lote"},
+                 {'9', TEnquadramento::TAcao::Recusar,
+                  "Registro trailer do arquivo (tipo 9) na linha %d, dentro do lote"}},
+        .SegmentoIndefinido = "Segmento \"%s\" na linha %d não é definido no retorno CNAB240",
+        .SegmentoForaDoTipo =
+            "Segmento %s na linha %d num registro do tipo %s: os segmentos T e U são registros de detalhe "
+            "(tipo 3)",
+        .PosicaoSequencia = 9,
+        .TamanhoSequencia = 5,
+        .NomeSequencia = "número do registro no lote",
+        .DesvioSequencia = -2,
+        .TiposSequencia = "3",
+        .DoLote = {{1, 3, kCodigo, "Registro do banco \"%s\" na linha %d, num retorno do banco %s"},
+                   {4, 4, "0001", "Registro do lote \"%s\" na linha %d, dentro do lote %s"}},
+    };
+    return e;
+}
+
 void LerTitulos240(TcbCobranca& ACobranca, TLeitorRegistros& registros, const std::string& h);
+
 } // namespace
 
 bool LerRetorno104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Retorno) {
@@ -740,12 +795,13 @@ namespace {
 void LerTitulos240(TcbCobranca& ACobranca, TLeitorRegistros& registros, const std::string& h) {
     TcbTitulo w;
     TRegistro r;
-    std::string t;      // the T segment waiting for its U
-    int linhaT = 0;     // its line, 0 when none waits
+    std::string t;  // the T segment waiting for its U
+    int linhaT = 0; // its line, 0 when none waits
     while (registros.Proxima(r)) {
         const char segmento = r.Detalhe ? r.Segmento : '\0';
         if (linhaT != 0 && segmento != 'U')
-            throw rtl::Exception(rtl::Format("Segmento T na linha %d sem o segmento U depois dele", {linhaT}));
+            throw rtl::Exception(
+                rtl::Format("Segmento T na linha %d sem o segmento U depois dele", {linhaT}));
         if (segmento == 'T') {
             t.assign(r.Linha);
             linhaT = r.Numero;
@@ -753,7 +809,8 @@ void LerTitulos240(TcbCobranca& ACobranca, TLeitorRegistros& registros, const st
         }
         if (segmento != 'U') continue;
         if (linhaT == 0)
-            throw rtl::Exception(rtl::Format("Segmento U na linha %d sem o segmento T antes dele", {r.Numero}));
+            throw rtl::Exception(
+                rtl::Format("Segmento U na linha %d sem o segmento T antes dele", {r.Numero}));
         // What the U fills belongs to this title only.
         w.ValorMoraJuros = w.ValorDesconto = w.ValorAbatimento = w.ValorIOF = kZero;
         w.ValorOutrasDespesas = w.ValorOutrosCreditos = kZero;

@@ -12,7 +12,9 @@ namespace {
 
 constexpr char kFimDeArquivo = '\x1A';
 
-bool Quebra(char c) { return c == '\r' || c == '\n'; }
+bool Quebra(char c) {
+    return c == '\r' || c == '\n';
+}
 
 // The end-of-file marks closing a line.
 int Marcas(std::string_view Linha) {
@@ -187,55 +189,6 @@ const TEnquadramento& Enquadramento400() {
     return e;
 }
 
-const TEnquadramento& Enquadramento240() {
-    static const TEnquadramento e{
-        .Leiaute = "CNAB240",
-        .Tamanho = 240,
-        .PosicaoTipo = 8,
-        .PosicaoSegmento = 14,
-        .Trailers = {{'9',
-                      3,
-                      "Retorno incompleto: falta o trailer do arquivo (registro tipo 9) na última linha",
-                      false,
-                      {{18, 6, "total de lotes do arquivo", 1, 0,
-                        "O trailer do arquivo da linha %d conta %d lotes, mas o arquivo tem %d"},
-                       {24, 6, "total de registros do arquivo", 0, 0,
-                        "O trailer do arquivo da linha %d conta %d registros, mas o arquivo tem %d"}}},
-                     {'5',
-                      4,
-                      "Retorno incompleto: falta o trailer do lote (registro tipo 5) na penúltima linha",
-                      true,
-                      {{18, 6, "total de registros do lote", 0, -1,
-                        "O trailer do lote da linha %d conta %d registros, mas o lote tem %d"}}}},
-        .TipoSegunda = '1',
-        .SegundaErrada = "Registro do tipo \"%s\" na linha %d, onde o retorno CNAB240 tem o header do lote "
-                         "(tipo 1)",
-        .Meio = {{'3', TAcao::Detalhe, nullptr, "TUY"},
-                 {'2', TAcao::Passar, nullptr, "TU"},
-                 {'4', TAcao::Passar, nullptr, "TU"},
-                 {'1', TAcao::Recusar,
-                  "Retorno não lido: o arquivo tem mais de um lote (header de lote na linha %d), e o retorno "
-                  "CNAB240 é lido com um lote só"},
-                 {'5', TAcao::Recusar,
-                  "Retorno não lido: o arquivo tem mais de um lote (trailer de lote na linha %d), e o "
-                  "retorno CNAB240 é lido com um lote só"},
-                 {'0', TAcao::Recusar, "Registro header do arquivo (tipo 0) na linha %d, dentro do lote"},
-                 {'9', TAcao::Recusar, "Registro trailer do arquivo (tipo 9) na linha %d, dentro do lote"}},
-        .SegmentoIndefinido = "Segmento \"%s\" na linha %d não é definido no retorno CNAB240",
-        .SegmentoForaDoTipo =
-            "Segmento %s na linha %d num registro do tipo %s: os segmentos T e U são registros de detalhe "
-            "(tipo 3)",
-        .PosicaoSequencia = 9,
-        .TamanhoSequencia = 5,
-        .NomeSequencia = "número do registro no lote",
-        .DesvioSequencia = -2,
-        .TiposSequencia = "3",
-        .DoLote = {{1, 3, "104", "Registro do banco \"%s\" na linha %d, num retorno do banco %s"},
-                   {4, 4, "0001", "Registro do lote \"%s\" na linha %d, dentro do lote %s"}},
-    };
-    return e;
-}
-
 TLeitorRegistros::TLeitorRegistros(const TEnquadramento& Enquadramento, TDivisor& Divisor,
                                    TcbCobranca& Cobranca)
     : e_(Enquadramento), divisor_(Divisor), cobranca_(Cobranca) {
@@ -331,15 +284,16 @@ void TLeitorRegistros::Conferir(TRegistro& r) {
     if (tipo == e_.Meio.end())
         throw rtl::Exception(rtl::Format("Tipo de registro \"%s\" na linha %d não é definido no leiaute %s",
                                          {Trecho(r.Linha, e_.PosicaoTipo, 1), r.Numero, e_.Leiaute}));
-    const bool noSegmento =
-        !tipo->Segmentos.empty() && r.Segmento != '\0' && tipo->Segmentos.find(r.Segmento) != std::string_view::npos;
+    const bool noSegmento = !tipo->Segmentos.empty() && r.Segmento != '\0' &&
+                            tipo->Segmentos.find(r.Segmento) != std::string_view::npos;
     switch (tipo->Acao) {
     case TAcao::Recusar:
         throw rtl::Exception(rtl::Format(tipo->Mensagem, {r.Numero}));
     case TAcao::Passar:
         if (noSegmento)
-            throw rtl::Exception(rtl::Format(e_.SegmentoForaDoTipo, {Trecho(r.Linha, e_.PosicaoSegmento, 1),
-                                                                     r.Numero, Trecho(r.Linha, e_.PosicaoTipo, 1)}));
+            throw rtl::Exception(
+                rtl::Format(e_.SegmentoForaDoTipo, {Trecho(r.Linha, e_.PosicaoSegmento, 1), r.Numero,
+                                                    Trecho(r.Linha, e_.PosicaoTipo, 1)}));
         break;
     case TAcao::Detalhe:
         if (!tipo->Segmentos.empty() && !noSegmento)

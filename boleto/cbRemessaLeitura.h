@@ -84,10 +84,10 @@ protected:
 
 private:
     std::string_view texto_;
-    std::size_t fim_ = 0;    // end of the last record line
-    std::size_t inicio_ = 0; // start of the next line
+    std::size_t fim_ = 0;                        // end of the last record line
+    std::size_t inicio_ = 0;                     // start of the next line
     std::size_t ultimas_[kConhecidasDoFim] = {}; // starts of the last record lines, the last one first
-    int contadas_ = 0;                            // how many of them there are
+    int contadas_ = 0;                           // how many of them there are
     const char* lf_ = nullptr; // the next LF and CR at or after inicio_, each searched again only once
     const char* cr_ = nullptr; // passed (a text with CR alone is not searched to its end at every line)
 };
@@ -102,7 +102,8 @@ struct TEnquadramento {
         char Tipo;
         TAcao Acao;
         const char* Mensagem = nullptr; // Recusar: the refusal, with the line number
-        std::string_view Segmentos = {}; // Detalhe: the segments it may hold (none: any); Passar: those it may not
+        std::string_view Segmentos =
+            {}; // Detalhe: the segments it may hold (none: any); Passar: those it may not
     };
     // A count a trailer carries: Fixo when not 0, else the trailer's own line number plus Desvio.
     struct TContagem {
@@ -133,12 +134,12 @@ struct TEnquadramento {
     const char* Leiaute; // "CNAB240": the refusal of an undefined record type names it
     int Tamanho;
     int PosicaoTipo;
-    int PosicaoSegmento; // 0: no segment
+    int PosicaoSegmento;            // 0: no segment
     std::vector<TTrailer> Trailers; // from the last line back
     // The record the second line must be (0: any record of the middle), and its refusal (line, type read).
     char TipoSegunda;
     const char* SegundaErrada;
-    std::vector<TTipo> Meio; // the types of the records between; any other is refused
+    std::vector<TTipo> Meio;        // the types of the records between; any other is refused
     const char* SegmentoIndefinido; // segment, line
     const char* SegmentoForaDoTipo; // segment, line, type
     // The sequence number: the line number plus Desvio, in the records of TiposSequencia (none: every
@@ -151,8 +152,8 @@ struct TEnquadramento {
     std::vector<TCampoDoLote> DoLote;
 };
 
+// The 400-character returns of banks 341, 653 and 104 (bank 104's 240-character one is its own).
 const TEnquadramento& Enquadramento400();
-const TEnquadramento& Enquadramento240();
 
 // A record as framed.
 struct TRegistro {

@@ -413,7 +413,11 @@ TEST_F(Arquivo341, RetornoDanificado) {
          "Tamanho de registro diferente de 400 caracteres na linha 4. Tamanho = 401 caracteres, dos quais 2 "
          "de marca de fim de arquivo (0x1A)"},
         // Any run of lines of marks, blanks or tabs closing the file.
-        {"duas linhas de marcas", [](Linhas& l) { l.insert(l.end(), {"\x1A", "\x1A"}); }, "", 2},
+        {"duas linhas de marcas",
+         [](Linhas& l) {
+             l.insert(l.end(), {"\x1A", "\x1A"});
+         },
+         "", 2},
         {"linha de um branco", [](Linhas& l) { l.push_back(" "); }, "", 2},
         {"brancos, tabulações e marcas",
          [](Linhas& l) {

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         retorno_fuzz::Linha(240, {{1, "10400011T01"}, {184, "00000001"}, {192, "15012026"}})};
     rtl::TStringList l = retorno_fuzz::Linhas(headers, data, size);
     retorno_fuzz::Executar(
-        l, "104", [](boleto::TcbCobranca& c, rtl::TStringList& r) { return boleto::cnab::LerRetorno104(c, r); },
+        l, "104",
+        [](boleto::TcbCobranca& c, rtl::TStringList& r) { return boleto::cnab::LerRetorno104(c, r); },
         [](int n) { return (n - 4) / 2; });
     return 0;
 }

@@ -9,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         400, {{1, "02RETORNO01COBRANCA"}, {47, "FRIGORIFICO"}, {77, "104"}, {95, "150126"}, {390, "00001"}});
     rtl::TStringList l = retorno_fuzz::Linhas({header}, data, size);
     retorno_fuzz::Executar(
-        l, "104", [](boleto::TcbCobranca& c, rtl::TStringList& r) { return boleto::cnab::LerRetorno104(c, r); },
+        l, "104",
+        [](boleto::TcbCobranca& c, rtl::TStringList& r) { return boleto::cnab::LerRetorno104(c, r); },
         [](int n) { return n - 2; });
     return 0;
 }

@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     retorno_fuzz::ConferirValores(c);
     // Closed by lines of marks, blanks and tabs: read the same (a UTF-16 file aside, whose text these
     // bytes are not).
-    const bool utf16 = size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF));
+    const bool utf16 =
+        size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF));
     if (lido && !utf16) {
         std::string fim = "\r\n";
         for (const auto& f : retorno_fuzz::LinhasDeFim())
