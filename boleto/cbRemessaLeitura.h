@@ -94,7 +94,7 @@ private:
 
 // The framing of a layout: where the record type and segment stand, what each place of the file may
 // hold, where the sequence number stands and how it runs, the fields every record of the batch repeats
-// and the counts of the trailers. Every message takes the line number as its first "%d".
+// and the counts of the trailers. Each message says what it is formatted with.
 struct TEnquadramento {
     // What a record type between the opening records and the trailers is.
     enum class TAcao { Detalhe, Passar, Recusar };
@@ -102,8 +102,8 @@ struct TEnquadramento {
         char Tipo;
         TAcao Acao;
         const char* Mensagem = nullptr; // Recusar: the refusal, with the line number
-        std::string_view Segmentos =
-            {}; // Detalhe: the segments it may hold (none: any); Passar: those it may not
+        // Detalhe: the segments it may hold (none: any); Passar: those it may not hold.
+        std::string_view Segmentos = {};
     };
     // A count a trailer carries: Fixo when not 0, else the trailer's own line number plus Desvio.
     struct TContagem {
@@ -128,7 +128,7 @@ struct TEnquadramento {
         int Posicao;
         int Tamanho;
         const char* Valor;
-        const char* Mensagem; // line, text read, Valor
+        const char* Mensagem; // text read, line, Valor
     };
 
     const char* Leiaute; // "CNAB240": the refusal of an undefined record type names it
@@ -136,10 +136,12 @@ struct TEnquadramento {
     int PosicaoTipo;
     int PosicaoSegmento;            // 0: no segment
     std::vector<TTrailer> Trailers; // from the last line back
-    // The record the second line must be (0: any record of the middle), and its refusal (line, type read).
+    // The record the second line must be (0: any record of the middle), and its refusal (type read, line).
     char TipoSegunda;
     const char* SegundaErrada;
-    std::vector<TTipo> Meio;        // the types of the records between; any other is refused
+    // The types of the records between; any other is refused with "Tipo de registro \"%s\" na linha %d
+    // não é definido no leiaute %s" (type, line, Leiaute).
+    std::vector<TTipo> Meio;
     const char* SegmentoIndefinido; // segment, line
     const char* SegmentoForaDoTipo; // segment, line, type
     // The sequence number: the line number plus Desvio, in the records of TiposSequencia (none: every
@@ -175,7 +177,7 @@ public:
     // The trailers at the end of the file, before any record after the first is framed; then the first
     // line's own framing (its sequence number).
     void ConferirExtremos();
-    // The next record, framed; false past the last one (whose counts are then checked).
+    // The next record, framed (a trailer with its counts); false past the last one.
     bool Proxima(TRegistro& Registro);
     // Runs Ler, the bank reader's reading of the records; an error it raises is raised once the rest of
     // the file is framed, so that a damaged file is told by its framing (with no title left) whatever
