@@ -10,12 +10,6 @@ namespace forms {
 
 namespace {
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 bool runFileDialog(QWidget* parent, std::string& fileName, const std::string& ext) {
     QFileDialog dlg(parent);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
@@ -30,20 +24,6 @@ bool runFileDialog(QWidget* parent, std::string& fileName, const std::string& ex
 }
 
 } // namespace
-
-std::string ArquivoComExtensao(const std::string& path, const std::string& ext) {
-    if (!path.empty() && path.back() == '/') return path;
-    const auto slash = path.find_last_of("/\\");
-    const auto dot = path.find_last_of('.');
-    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
-                        dot + 1 < path.size() && (slash == std::string::npos ? dot > 0 : dot > slash + 1);
-    if (hasExt) {
-        const std::string current = lower(path.substr(dot + 1));
-        if (current == lower(ext)) return path;
-        if (current == "xlsx" || current == "xls" || current == "pdf") return path.substr(0, dot + 1) + ext;
-    }
-    return path + "." + ext;
-}
 
 TF_RelatorioExportar::TF_RelatorioExportar(QWidget* parent) : TF_Consult_Form5(parent) {
     SetName("F_RelatorioExportar");
@@ -127,7 +107,8 @@ void TF_RelatorioExportar::B_LocalizaClick(QObject* Sender) {
         SetActiveControl(caminho);
         return;
     }
-    // A line break or tab in a file name is no path the user meant (a paste from elsewhere).
+    // A line break or tab in a file name is no path the user meant (a paste from elsewhere), nor is a
+    // bidirectional control, which shows the name in another order than the file's.
     if (ui::OneLine(ui::Q(path)) != ui::Q(path)) {
         ui::MessageDlg("O caminho informado contém caracteres de controle (quebra de linha ou tabulação). "
                        "Por favor, verifique!",

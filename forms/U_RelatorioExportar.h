@@ -3,6 +3,7 @@
 // PDF) and the target file; Salvar exports through a hidden TF_Print_Form5 that lives as long as the
 // dialog. The file name always carries the chosen format's extension.
 #include "forms/C_Consult_Form5.h"
+#include "forms/ExportFileName.h"
 #include "platform/rtl/Units.h"
 
 #include <functional>
@@ -21,11 +22,6 @@ class TppReport;
 namespace forms {
 
 class TF_Print_Form5;
-
-// The path with the extension of the format ("xlsx", "pdf"): kept when it already has it (any
-// case), put in place of the other format's extension ("xlsx", "xls", "pdf"), added otherwise. A path
-// that ends in a slash names a folder and is kept as it is, for the export to say so.
-std::string ArquivoComExtensao(const std::string& path, const std::string& ext);
 
 class TF_RelatorioExportar : public TF_Consult_Form5 {
 public:

@@ -6,25 +6,34 @@
 // without a display to show it on the host refuses to start so.
 // Non-interactive (--action or --demo): the report window is shown modeless and driven through its
 // controls; see ReportDriver.h.
+#include "forms/ExportFileName.h"
 #include "host/HostSession.h"
 #include "host/ReportDriver.h"
 
 #include "platform/rtl/ExceptionText.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/WriteCause.h"
 
 #include <QApplication>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
-#include <map>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -50,8 +59,8 @@ void Usage() {
         "  --demo DIR         the whole road without a user: PDF, xlsx and the preview's first page in DIR");
 }
 
+// The folder was made before the run.
 std::vector<host::ReportRun> DemoRuns(const host::ReportRun& base, const std::string& dir) {
-    std::filesystem::create_directories(dir);
     auto abs = [&](const char* name) { return std::filesystem::absolute(std::filesystem::path(dir) / name).string(); };
     host::ReportRun pdf = base, xlsx = base, view = base;
     pdf.action = xlsx.action = "exportar";
@@ -90,55 +99,22 @@ bool WrittenSince(const std::string& path, const FileState& before) {
            st.st_mtim.tv_nsec != before.mtime.tv_nsec;
 }
 
-// A file a run is asked for, and the files beside it that may be what the module writes for it: the
-// module gives the name the chosen format's extension ("rel" -> "rel.pdf", "rel.xlsx" -> "rel.pdf"),
-// so the candidates are the name itself and the names that begin with it, or with it without its
-// extension, followed by a dot.
+// The one file a run owes and its state before the run: the file the export dialog writes for the
+// name and format asked (the name with the format's extension), the file printed into, the preview's
+// picture. Nothing else beside it (a log the run's output is redirected into) is the run's file.
 struct Planned {
     std::string path;
-    std::map<std::string, FileState> before; // candidate -> its state before the run
+    FileState before;
 };
-bool Candidate(const std::string& name, const std::string& asked) {
-    if (name == asked) return true;
-    const auto dot = asked.find_last_of('.');
-    const std::string stem = dot != std::string::npos && dot > 0 ? asked.substr(0, dot) : asked;
-    for (const std::string& p : {asked, stem})
-        if (name.size() > p.size() + 1 && name.compare(0, p.size() + 1, p + ".") == 0) return true;
-    return false;
-}
-Planned Plan(const std::string& path) {
-    Planned p;
-    p.path = path;
-    const std::filesystem::path asked(path);
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(asked.parent_path(), ec)) {
-        const std::string name = e.path().filename().string();
-        if (Candidate(name, asked.filename().string())) p.before[e.path().string()] = StateOf(e.path().string());
-    }
-    p.before.emplace(path, StateOf(path));
-    return p;
-}
-// The candidates the run has written, in name order.
-std::vector<std::string> WrittenFor(const Planned& p) {
-    std::vector<std::string> out;
-    const std::filesystem::path asked(p.path);
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(asked.parent_path(), ec)) {
-        const std::string file = e.path().string();
-        if (!Candidate(e.path().filename().string(), asked.filename().string())) continue;
-        auto b = p.before.find(file);
-        if (WrittenSince(file, b == p.before.end() ? FileState{} : b->second)) out.push_back(file);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
+Planned Plan(const std::string& path) { return {path, StateOf(path)}; }
 
 // One action on the report window; false when the module refused it or a file it owes was not
 // written, whatever the module's box said on the way. company: the company the report ran for.
 bool RunOnce(const host::ReportRun& r, int& company) {
     std::vector<Planned> planned;
     // Printing without a file goes to a printer; every other action owes its files, an export always.
-    if (!r.output.empty()) planned.push_back(Plan(r.output));
+    if (!r.output.empty())
+        planned.push_back(Plan(r.action == "exportar" ? forms::ArquivoComExtensao(r.output, r.format) : r.output));
     if (!r.pngPrefix.empty()) planned.push_back(Plan(r.pngPrefix + "-1.png"));
     const bool unnamedExport = r.action == "exportar" && r.output.empty();
 
@@ -154,9 +130,10 @@ bool RunOnce(const host::ReportRun& r, int& company) {
     const bool told = !out.refusals.empty();
     const std::string why = !told && !out.messages.empty() ? ": " + out.messages.back() : std::string();
     for (const Planned& p : planned) {
-        const std::vector<std::string> written = WrittenFor(p);
-        for (const std::string& f : written) std::printf("written: %s\n", f.c_str());
-        if (!written.empty()) continue;
+        if (WrittenSince(p.path, p.before)) {
+            std::printf("written: %s\n", p.path.c_str());
+            continue;
+        }
         std::printf("NOT written: %s\n", p.path.c_str());
         ok = false;
         if (!told) std::fprintf(stderr, "erp-host: %s: %s not written%s\n", r.action.c_str(), p.path.c_str(), why.c_str());
@@ -169,11 +146,17 @@ bool RunOnce(const host::ReportRun& r, int& company) {
     return ok;
 }
 
-// A number option's value within its range; a usage error (status 2) otherwise.
+// A number option's value within its range; a usage error (status 2) otherwise. A number is written
+// in decimal digits (a minus sign before them is read, to be told out of range): no other base, no
+// blanks.
 int NumberOption(const std::string& option, const std::string& value, int low, int high) {
     int n = 0;
-    if (!rtl::TryStrToInt(value, n)) {
-        std::fprintf(stderr, "erp-host: %s expects a number, not '%s'\n", option.c_str(), value.c_str());
+    const size_t sign = value.rfind('-', 0) == 0 ? 1 : 0;
+    const bool decimal =
+        value.size() > sign && value.find_first_not_of("0123456789", sign) == std::string::npos;
+    if (!decimal || !rtl::TryStrToInt(value, n)) {
+        std::fprintf(stderr, "erp-host: %s expects a number (decimal digits), not '%s'\n", option.c_str(),
+                     value.c_str());
         std::exit(2);
     }
     if (n < low || n > high) {
@@ -202,7 +185,38 @@ bool Set(const char* name) {
     return v && *v;
 }
 
-// Whether a window shown here can be seen: a display to show it on, or a platform named that shows
+// Whether an X server answers at DISPLAY: the connection the X platform makes, its authorisation
+// included (a display named where no server runs is no display).
+bool XServerAnswers() {
+    if (!Set("DISPLAY")) return false;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const bool answers = xcb_connection_has_error(c) == 0;
+    xcb_disconnect(c);
+    return answers;
+}
+
+// Whether a Wayland compositor listens where WAYLAND_DISPLAY says: the socket of that name in
+// XDG_RUNTIME_DIR (or the absolute path it names), or the connection handed over in WAYLAND_SOCKET.
+bool CompositorAnswers() {
+    if (Set("WAYLAND_SOCKET")) return true;
+    if (!Set("WAYLAND_DISPLAY")) return false;
+    std::string path = std::getenv("WAYLAND_DISPLAY");
+    if (path[0] != '/') {
+        if (!Set("XDG_RUNTIME_DIR")) return false;
+        path = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/" + path;
+    }
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path) return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return answers;
+}
+
+// Whether a window shown here can be seen: a display that answers, or a platform named that shows
 // it somewhere (any but the offscreen and minimal ones, which draw into memory only).
 bool VisibleDisplay() {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -214,9 +228,9 @@ bool VisibleDisplay() {
             const std::string entry = list.substr(at, end - at);
             const std::string name = entry.substr(0, entry.find(':'));
             if (name == "xcb") {
-                if (Set("DISPLAY")) return true;
+                if (XServerAnswers()) return true;
             } else if (name.rfind("wayland", 0) == 0) {
-                if (Set("WAYLAND_DISPLAY")) return true;
+                if (CompositorAnswers()) return true;
             } else if (!name.empty() && name != "offscreen" && name != "minimal" && name != "minimalegl") {
                 return true;
             }
@@ -224,7 +238,7 @@ bool VisibleDisplay() {
         }
         return false;
     }
-    return Set("DISPLAY") || Set("WAYLAND_DISPLAY");
+    return XServerAnswers() || CompositorAnswers();
 }
 
 } // namespace
@@ -235,7 +249,7 @@ int main(int argc, char** argv) {
     run.from = "01/01/2024";
     run.to = "31/03/2024";
     std::string demoDir;
-    bool syncOnly = false, resync = false;
+    bool demo = false, syncOnly = false, resync = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -262,7 +276,10 @@ int main(int argc, char** argv) {
         else if (a == "--format") run.format = value();
         else if (a == "--out") run.output = value();
         else if (a == "--png") run.pngPrefix = value();
-        else if (a == "--demo") demoDir = value();
+        else if (a == "--demo") {
+            demoDir = value();
+            demo = true;
+        }
         else if (a == "--help" || a == "-h") {
             Usage();
             return 0;
@@ -271,6 +288,21 @@ int main(int argc, char** argv) {
             Usage();
             return 2;
         }
+    }
+    // Names as typed: UTF-8 text, as the window and the module hold them (another byte would be read
+    // as some other character, and a file of another name written), and a folder named where one is
+    // asked for.
+    const std::pair<const char*, const std::string*> names[] = {
+        {"--out", &run.output}, {"--db", &o.dbFolder}, {"--demo", &demoDir}};
+    for (const auto& [option, name] : names)
+        if (!rtl::IsValidUtf8(*name)) {
+            std::fprintf(stderr, "erp-host: %s takes a name in UTF-8 text; the one given holds other bytes\n",
+                         option);
+            return 2;
+        }
+    if (o.dbFolder.empty() || (demo && demoDir.empty())) {
+        std::fprintf(stderr, "erp-host: %s needs a folder, not an empty name\n", o.dbFolder.empty() ? "--db" : "--demo");
+        return 2;
     }
     rtl::TDateTime from = 0, to = 0;
     if (!DateAsTyped(run.from, from) || !DateAsTyped(run.to, to)) {
@@ -291,17 +323,29 @@ int main(int argc, char** argv) {
     if (!run.pngPrefix.empty()) run.pngPrefix = std::filesystem::absolute(run.pngPrefix).string();
     run.company = o.company;
     if (o.modulePath.empty()) o.modulePath = host::DefaultModulePath();
-    const bool unattended = !run.action.empty() || !demoDir.empty();
+    if (demo) {
+        std::error_code ec;
+        if (std::filesystem::exists(demoDir, ec) && !std::filesystem::is_directory(demoDir, ec)) {
+            std::fprintf(stderr, "erp-host: --demo needs a folder, and '%s' is not one\n", demoDir.c_str());
+            return 2;
+        }
+        if (std::filesystem::create_directories(demoDir, ec), ec) {
+            const std::string first = (std::filesystem::path(demoDir) / "ABT027.pdf").string();
+            std::fprintf(stderr, "erp-host: --demo: %s\n", rtl::WriteCauseText(ec.value(), first, first).c_str());
+            return 2;
+        }
+    }
+    const bool unattended = !run.action.empty() || demo;
     // The report window shown for a user nobody can see would wait for that user for ever.
-    if (!unattended && !syncOnly && !VisibleDisplay()) {
+    const bool visible = !unattended && VisibleDisplay();
+    if (!unattended && !syncOnly && !visible) {
         std::fprintf(stderr,
                      "erp-host: there is no display to show the report window on: run the report without a "
                      "user with --action visualiza, imprime or exportar (or --demo DIR), or give it a display\n");
         return 2;
     }
-    if (unattended && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Nothing to show, or no display that answers: drawn into memory.
+    if ((unattended || !visible) && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // in step with stderr when both go to one place
     QApplication app(argc, argv);
@@ -316,7 +360,7 @@ int main(int argc, char** argv) {
             std::printf("module synchronised; session rows left: %d\n", connection.PendingSessionRows());
             if (unattended) {
                 std::vector<host::ReportRun> runs =
-                    demoDir.empty() ? std::vector<host::ReportRun>{run} : DemoRuns(run, demoDir);
+                    demo ? DemoRuns(run, demoDir) : std::vector<host::ReportRun>{run};
                 module.ShowReport(false);
                 int company = -1;
                 if (resync) {

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <functional>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,13 +14,16 @@ namespace zp_test {
 // Runs work in a child, sends it the signals in turn once it is ready and returns its wait status
 // (-1 when it could not be started). work runs in the child only; the child never returns from it
 // into the test.
-inline int SignalledChild(const std::function<void()>& work, std::initializer_list<int> signals) {
+inline int SignalledChild(const std::function<void()>& work, std::initializer_list<int> toSend) {
     int ready[2];
     if (::pipe(ready) != 0) return -1;
     const pid_t child = ::fork();
     if (child < 0) return -1;
     if (child == 0) {
         ::close(ready[0]);
+        // A signal that dumps core (QUIT) leaves no core file of the child's.
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
         work();
         const char c = 'r';
         if (::write(ready[1], &c, 1) != 1) ::_exit(120);
@@ -31,7 +35,7 @@ inline int SignalledChild(const std::function<void()>& work, std::initializer_li
     const bool started = ::read(ready[0], &c, 1) == 1;
     ::close(ready[0]);
     if (started)
-        for (int sig : signals)
+        for (int sig : toSend)
             ::kill(child, sig);
     else
         ::kill(child, SIGKILL);

@@ -6,6 +6,8 @@
 #include <QDataStream>
 #include <QTemporaryFile>
 
+#include <unistd.h>
+
 namespace rpt {
 
 namespace {
@@ -29,7 +31,6 @@ void TPageStore::Clear() {
     offsets_.clear();
     images_.clear();
     byKey_.clear();
-    pending_.Clear();
     file_.reset();
     loaded_ = TPage{};
     loadedIndex_ = -1;
@@ -60,7 +61,9 @@ void TPageStore::Add(TPage&& page) {
         file_ = std::make_unique<QTemporaryFile>();
         if (!file_->open())
             throw rtl::EInOutError("Cannot create file \"" + file_->fileTemplate().toStdString() + "\"");
-        pending_.Set(file_->fileName().toStdString());
+        // Nameless from here on: the open file lives as long as the store holds it, and nothing is
+        // left in the folder however the process ends. (Its name is no longer ours to remove.)
+        if (::unlink(QFile::encodeName(file_->fileName()).constData()) == 0) file_->setAutoRemove(false);
     }
     QByteArray bytes;
     {

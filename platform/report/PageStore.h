@@ -1,9 +1,8 @@
 #pragma once
 // Pages kept for the screen: the first ones in memory, the rest written compactly to a temporary file
-// and read back on demand, so a preview of any length holds a bounded number of pages in memory.
+// (without a name in its folder once open) and read back on demand, so a preview of any length holds a bounded number of pages in memory.
 // Pictures are kept once each, however many pages show them.
 #include "platform/report/Page.h"
-#include "platform/rtl/PendingFiles.h"
 
 #include <map>
 #include <memory>
@@ -33,7 +32,6 @@ private:
     int pagesInMemory_;
     std::vector<TPage> memory_;
     std::unique_ptr<QTemporaryFile> file_;
-    rtl::TPendingFile pending_; // the temporary file, gone with an interrupted run too
     std::vector<qint64> offsets_;
     std::vector<QImage> images_;
     std::map<qint64, int> byKey_;

@@ -1,7 +1,7 @@
 #pragma once
 // Files being made that are not yet what the user asked for (a temporary file that will replace a
-// target, a spill file, a database being generated): while a TPendingFile names one, a SIGTERM,
-// SIGINT or SIGHUP that ends the process removes it first, so an interrupted run leaves none of them
+// target, a database being generated): while a TPendingFile names one, a SIGTERM, SIGINT,
+// SIGHUP or SIGQUIT that ends the process removes it first, so an interrupted run leaves none of them
 // behind. The signal then takes the course it had before (the process ends as the signal ends it, a
 // handler installed earlier still runs); a signal the process ignores stays ignored and removes
 // nothing.

@@ -17,7 +17,7 @@ public:
     // (NotAFile), and when the target exists and the user may not write it (refused as writing it directly would be, before anything is
     // written).
     explicit TTempTarget(std::string target);
-    // Removes the temporary file unless committed; so does a SIGTERM, SIGINT or SIGHUP that ends the
+    // Removes the temporary file unless committed; so does a SIGTERM, SIGINT, SIGHUP or SIGQUIT that ends the
     // process meanwhile (rtl::TPendingFile).
     ~TTempTarget();
     TTempTarget(const TTempTarget&) = delete;

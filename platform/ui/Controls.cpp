@@ -270,13 +270,21 @@ void TLabel::paintEvent(QPaintEvent* e) {
                           isEnabled(), shown, foregroundRole());
 }
 
+namespace {
+
+bool BidiControl(char16_t u) {
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
+} // namespace
+
 QString OneLine(const QString& text) {
     QString out;
     out.reserve(text.size());
     for (QChar c : text) {
         const char16_t u = c.unicode();
         if (u == u'\n' || u == u'\r' || u == u'\v' || u == u'\f' || u == 0x85 || u == 0x2028 || u == 0x2029) break;
-        out += c.category() == QChar::Other_Control ? QChar(u' ') : c;
+        out += c.category() == QChar::Other_Control || BidiControl(u) ? QChar(u' ') : c;
     }
     return out;
 }

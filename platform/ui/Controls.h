@@ -152,7 +152,11 @@ private:
 enum class TTextEntry { Composed, Paste, PasteSelection, Drop };
 
 // One line of a text, for a one-line field: the text up to its first line or paragraph break (CR,
-// LF, VT, FF, NEL, U+2028, U+2029); a tab or other control character within it becomes a blank.
+// LF, VT, FF, NEL, U+2028, U+2029); a tab or other control character within it becomes a blank, and
+// so does a bidirectional control (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069), which
+// would show the text in another order than the one it is read in ("rtl<U+202E>abc.txt" shown as
+// "rtltxt.cba"). A text that is not its own one line (a path typed into the export dialog) holds one
+// of these.
 QString OneLine(const QString& text);
 
 // The platform's custom edit. Every text that enters it other than by a typed key (the clipboard's,

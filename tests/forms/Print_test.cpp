@@ -1023,7 +1023,8 @@ TEST(ArquivoComExtensao, TheExtensionFollowsTheFormat) {
 
 // The path is typed as its user types it, key by key through the dialog's key handling: every
 // character reaches it and the file is written where the path says. A pasted text of several lines
-// gives its first line; a path holding a line break or a tab is refused before anything is written.
+// gives its first line, a bidirectional control in it a blank; a path holding a line break, a tab or
+// a bidirectional control is refused before anything is written.
 TEST_F(PrintTest, ExportPathTakesEveryTypedCharacterAndOneLine) {
     Rows q;
     Purchases(q, 1);
@@ -1053,8 +1054,12 @@ TEST_F(PrintTest, ExportPathTakesEveryTypedCharacterAndOneLine) {
     QGuiApplication::clipboard()->setText(ui::Q(path("colado") + "\n" + path("segunda")));
     uitest::Key(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(d->caminho->Text(), path("colado"));
+    d->caminho->selectAll();
+    QGuiApplication::clipboard()->setText(ui::Q(path("rtl\u202Eabc\u200F.txt")));
+    uitest::Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(d->caminho->Text(), path("rtl abc .txt"));
 
-    for (const char* control : {"\n", "\t", "\r"}) {
+    for (const char* control : {"\n", "\t", "\r", "\u202E", "\u200F"}) {
         d->caminho->SetText(path(std::string("com") + control + "controle"));
         boxes.Clear();
         d->B_Localiza->Click();

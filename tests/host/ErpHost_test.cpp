@@ -52,11 +52,11 @@ protected:
     }
 
     // Runs erp-host on the shared stand-in (created by the first run) with the given options;
-    // `environment` goes before the command, `host` replaces the built program. A run that does not
-    // end within a minute is stopped (status 124).
+    // `environment` goes before the command, `host` replaces the built program, `log` (when named)
+    // takes its standard output. A run that does not end within a minute is stopped (status 124).
     static Result Run(const std::string& options, const std::string& environment = "",
-                      const std::string& host = ZP_ERP_HOST) {
-        const fs::path out = dir / "stdout", err = dir / "stderr";
+                      const std::string& host = ZP_ERP_HOST, const fs::path& log = {}) {
+        const fs::path out = log.empty() ? dir / "stdout" : log, err = dir / "stderr";
         const std::string cmd = "QT_QPA_PLATFORM=offscreen " + environment + " timeout -k 5 60 '" + host +
                                 "' --db '" + (dir / "db").string() + "' --orders 80 " + options + " >'" +
                                 out.string() + "' 2>'" + err.string() + "'";
@@ -222,10 +222,28 @@ TEST_F(ErpHost, OptionsOutsideTheirRangeAreRefused) {
     }
 }
 
+// An X display number no server answers at here: neither its socket nor an abstract one is there.
+std::string DisplayWithoutAServer() {
+    const std::string sockets = ReadAll("/proc/net/unix");
+    for (int n = 4321;; ++n) {
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        if (!fs::exists(socket) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock") &&
+            sockets.find(socket + "\n") == std::string::npos)
+            return ":" + std::to_string(n);
+    }
+}
+
 // Without a display the report window is not shown for a user no one can see: the host refuses at
-// once, saying how to run the report without a user, whether a platform was named or not.
+// once, saying how to run the report without a user, whether a platform was named or not. A display
+// named where no server or compositor answers is none.
 TEST_F(ErpHost, WithoutADisplayTheWindowIsRefusedAtOnce) {
     const char* const noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY";
+    const std::string x = DisplayWithoutAServer();
+    const fs::path runtime = dir / "runtime";
+    fs::create_directories(runtime);
+    // (env takes its -u options before the variables it sets.)
+    const std::string noServer = " DISPLAY=" + x;
+    const std::string noCompositor = " XDG_RUNTIME_DIR='" + runtime.string() + "' WAYLAND_DISPLAY=wayland-9";
     const struct {
         std::string environment, options;
     } cases[] = {
@@ -233,6 +251,11 @@ TEST_F(ErpHost, WithoutADisplayTheWindowIsRefusedAtOnce) {
         {noDisplay, ""}, // offscreen named
         {std::string(noDisplay) + " QT_QPA_PLATFORM=minimal", "--format pdf --out '" + File("janela.pdf") + "'"},
         {std::string(noDisplay) + " QT_QPA_PLATFORM=xcb", ""},
+        {"env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM" + noServer, ""},
+        {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb" + noServer, ""},
+        {"env -u DISPLAY -u QT_QPA_PLATFORM" + noCompositor, ""},
+        {"env -u DISPLAY QT_QPA_PLATFORM=wayland" + noCompositor, ""},
+        {"env -u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY='" + (runtime / "missing").string() + "'", ""},
     };
     for (const auto& c : cases) {
         const std::string what = c.environment + " " + c.options;
@@ -244,6 +267,10 @@ TEST_F(ErpHost, WithoutADisplayTheWindowIsRefusedAtOnce) {
         EXPECT_EQ(r.out.find("module synchronised"), std::string::npos) << what << "\n" << r.out;
     }
     EXPECT_FALSE(fs::exists(File("janela.pdf")));
+    // Without the window to show, such a display is not asked for.
+    const Result r = Run("--sync-only", "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM" + noServer);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    ExpectReleased(r);
 }
 
 // The module gives the file the chosen format's extension; the host tells the file it wrote.
@@ -273,6 +300,62 @@ TEST_F(ErpHost, ExportTellsTheFileTheModuleWrote) {
     EXPECT_NE(r.err.find("--format must be xlsx or pdf"), std::string::npos) << r.err;
     for (const char* f : {"fmt", "fmt.xlsx", "fmt.pdf", "fmt.csv"})
         EXPECT_FALSE(fs::exists(File(f))) << f;
+}
+
+// The run is judged by the one file the module writes for the name and format asked, whatever else
+// changes beside it (here the log its own output goes to): a spreadsheet that could not be written
+// fails the run, and a run that succeeds tells its file alone.
+TEST_F(ErpHost, TheVerdictRestsOnTheFileTheModuleWrites) {
+    fs::create_directories(File("veredito.xlsx")); // no file can be written there
+    Result r = Run("--from 01/01/2024 --to 31/01/2024 --action exportar --format xlsx --out '" +
+                       File("veredito.xlsx") + "'",
+                   "", ZP_ERP_HOST, File("veredito.log"));
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("[mensagem] Erro ao Gerar Arquivo!"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("NOT written: " + File("veredito.xlsx") + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(("\n" + r.out).find("\nwritten: "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("report totals"), std::string::npos) << r.out;
+
+    r = Run("--from 01/01/2024 --to 31/01/2024 --action exportar --format pdf --out '" + File("relog") + "'", "",
+            ZP_ERP_HOST, File("relog.log"));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    size_t told = 0;
+    for (size_t at = ("\n" + r.out).find("\nwritten: "); at != std::string::npos;
+         at = ("\n" + r.out).find("\nwritten: ", at + 1))
+        ++told;
+    EXPECT_EQ(told, 1u) << r.out;
+    EXPECT_NE(r.out.find("written: " + File("relog.pdf") + "\n"), std::string::npos) << r.out;
+}
+
+// Options are read as they are typed: a number in decimal digits, a name in UTF-8 text, a folder
+// where one is named; anything else is refused before the run, naming the option.
+TEST_F(ErpHost, OptionsAreReadAsTyped) {
+    const std::string bad = "\"$(printf '" + File("x") + "\\377bad')\"";
+    const struct {
+        std::string options, told;
+    } cases[] = {
+        {"--orders 0x10", "--orders expects a number (decimal digits), not '0x10'"},
+        {"--company '$10'", "--company expects a number (decimal digits), not '$10'"},
+        {"--language ' 1'", "--language expects a number (decimal digits), not ' 1'"},
+        {"--rancher +5", "--rancher expects a number (decimal digits), not '+5'"},
+        {"--action exportar --format pdf --out " + bad + ".pdf",
+         "--out takes a name in UTF-8 text; the one given holds other bytes"},
+        {"--db " + bad, "--db takes a name in UTF-8 text; the one given holds other bytes"},
+        {"--demo " + bad, "--demo takes a name in UTF-8 text; the one given holds other bytes"},
+        {"--db ''", "--db needs a folder, not an empty name"},
+        {"--demo ''", "--demo needs a folder, not an empty name"},
+        {"--demo /dev/null", "--demo needs a folder, and '/dev/null' is not one"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run(c.options + " --sync-only");
+        EXPECT_EQ(r.status, 2) << c.options << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find("erp-host: " + c.told + "\n"), std::string::npos) << c.options << "\n" << r.err;
+        EXPECT_EQ(r.out.find("module synchronised"), std::string::npos) << c.options << "\n" << r.out;
+    }
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_FALSE(name.rfind("x", 0) == 0 && name.find("bad") != std::string::npos) << e.path();
+    }
 }
 
 // Printing into the file named, with a default printer and without one: the file is written and no

@@ -1,8 +1,12 @@
 // Pages kept for the screen come back exactly as they were put, from memory or from the file.
 #include "platform/report/PageStore.h"
 
+#include "tests/Signalled.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 using namespace rpt;
@@ -74,6 +78,31 @@ TEST(PageStore, PagesComeBackAsTheyWereFromMemoryAndFromTheFile) {
     EXPECT_EQ(store.Count(), 0);
     store.Add(Sample(9));
     EXPECT_EQ(Describe(store.Get(0)), Describe(Sample(9)));
+}
+
+// The pages spilled to the temporary folder leave nothing there, even when the process is killed
+// outright while the store holds them.
+TEST(PageStore, SpilledPagesLeaveNoFileInTheTemporaryFolder) {
+    namespace fs = std::filesystem;
+    const fs::path tmp = fs::temp_directory_path() / ("zp-page-store-" + std::to_string(::getpid()));
+    fs::remove_all(tmp);
+    fs::create_directories(tmp);
+    const int status = zp_test::SignalledChild(
+        [&] {
+            ::setenv("TMPDIR", tmp.c_str(), 1);
+            static TPageStore store(1);
+            for (int i = 1; i <= 3; ++i)
+                store.Add(Sample(i));
+            // Still read back from the file.
+            if (Describe(store.Get(2)) != Describe(Sample(3))) ::_exit(121);
+        },
+        {SIGKILL});
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(tmp))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{});
+    fs::remove_all(tmp);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// Files pending when TERM, INT or HUP ends the process are removed first; the signal then takes the
+// Files pending when TERM, INT, HUP or QUIT ends the process are removed first; the signal then takes the
 // course it had before, and with no file pending the earlier handlers are back.
 #include "platform/rtl/PendingFiles.h"
 #include "tests/Signalled.h"
@@ -29,7 +29,7 @@ protected:
 };
 
 TEST_F(PendingFiles, TerminatingSignalsRemoveThePendingFilesAndEndTheProcessAsBefore) {
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(sig);
         const std::string pending = File("pendente"), kept = File("mantido");
         const int status = zp_test::SignalledChild(

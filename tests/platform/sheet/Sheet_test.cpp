@@ -137,12 +137,13 @@ TEST_F(SheetTest, TempTargetReplacesTheFileOnlyWhenCommitted) {
     EXPECT_NE(perms & fs::perms::owner_read, fs::perms::none);
 }
 
-// A run ended by TERM, INT or HUP while the file is being written (a desktop logging out, Ctrl+C)
+// A run ended by TERM, INT, HUP or QUIT while the file is being written (a desktop logging out,
+// Ctrl+C, Ctrl+\)
 // leaves the file it was to replace as it was, and no temporary file beside it.
 TEST_F(SheetTest, InterruptedWriteLeavesTheTargetAndNoTemporaryFile) {
     const std::string target = path("relatorio.xlsx");
     std::ofstream(target) << "anterior";
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(sig);
         const int status = zp_test::SignalledChild(
             [&] {

@@ -180,6 +180,10 @@ TEST_F(FormsTest, EditTakesOneLineOfATextHoweverItComesIn) {
         paste(QString("abc") + QChar(brk) + "def");
         EXPECT_EQ(e->Text(), "abc") << int(brk);
     }
+    // A bidirectional control is a blank as a tab is: the text shows in the order it is read.
+    e->clear();
+    paste(QString::fromUtf8("rtl\u202Eabc\u200F.txt\u061C\u2066x\u2069"));
+    EXPECT_EQ(e->Text(), "rtl abc .txt  x ");
     // Inserted at the caret, in place of the selection.
     e->SetText("abcdef");
     e->setSelection(2, 2);

@@ -5,10 +5,4 @@ if(TARGET zdb)
 endif()
 zp_test(ui_tests LABEL platform_ui SOURCES ${_ui_tests} LIBS ui Qt6::Test)
 # The middle-button paste of the primary selection, under a virtual X server where one can be run.
-find_program(ZP_XVFB_RUN xvfb-run)
-if(ZP_XVFB_RUN)
-  add_test(NAME FormsTest.EditTakesOneLineUnderX
-    COMMAND ${ZP_XVFB_RUN} -a $<TARGET_FILE:ui_tests> --gtest_filter=FormsTest.EditTakesOneLine*)
-  set_tests_properties(FormsTest.EditTakesOneLineUnderX PROPERTIES LABELS platform_ui
-    ENVIRONMENT "QT_QPA_PLATFORM=xcb" RESOURCE_LOCK xvfb-run WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
-endif()
+zp_x_test(FormsTest.EditTakesOneLineUnderX TARGET ui_tests FILTER FormsTest.EditTakesOneLine* LABEL platform_ui)
