@@ -136,14 +136,11 @@ std::optional<double> numberOf(sqlite3_value* v) {
     case SQLITE_FLOAT: return sqlite3_value_double(v);
     case SQLITE_NULL: return std::nullopt;
     default: {
-        std::string s = textOf(v);
-        size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
-        if (b == std::string::npos) return std::nullopt;
-        s = s.substr(b, e - b + 1);
-        if (!s.empty() && s[0] == '+') s.erase(0, 1);
+        const std::string s = textOf(v);
+        if (s.find_first_not_of(' ') == std::string::npos) return std::nullopt;
+        rtl::TDecimal n;
         double d = 0;
-        auto r = std::from_chars(s.data(), s.data() + s.size(), d);
-        if (r.ec != std::errc() || r.ptr != s.data() + s.size()) oraError("ORA-01722: invalid number");
+        if (!rtl::TryStrToDecimal(s, '.', n) || !rtl::DecimalToFloat(n, d)) oraError("ORA-01722: invalid number");
         return d;
     }
     }

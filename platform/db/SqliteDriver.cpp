@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -136,11 +135,9 @@ rtl::Variant numberText(sqlite3_value* v, const std::string& column) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
         s.remove_suffix(1);
     if (s.empty()) return {};
-    std::string_view digits = s.front() == '+' ? s.substr(1) : s;
+    rtl::TDecimal n;
     double d = 0;
-    const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), d);
-    if (!digits.empty() && r.ec == std::errc() && r.ptr == digits.data() + digits.size() && std::isfinite(d))
-        return rtl::Variant(d);
+    if (rtl::TryStrToDecimal(s, '.', n) && rtl::DecimalToFloat(n, d)) return rtl::Variant(d);
     unreadable(column, v, "número", ".");
 }
 
