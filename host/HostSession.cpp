@@ -4,6 +4,7 @@
 #include "erp/StandIn.h"
 #include "module/M71238_KP55190.h"
 #include "platform/db/SqliteDriver.h"
+#include "platform/db/SqliteErrors.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/PendingFiles.h"
 #include "platform/rtl/SysUtils.h"
@@ -182,8 +183,9 @@ HostConnection::Totals HostConnection::ReportTotals(rtl::TDateTime from, rtl::TD
     auto plain = erp::Connect(alias_, user_);
     sqlite3* db = plain->Raw();
     sqlite3_stmt* st = nullptr;
+    // Its failures are told as the module's own statements are (a schema whose file went, a damaged file).
     if (sqlite3_prepare_v2(db, kTotalsSql, -1, &st, nullptr) != SQLITE_OK)
-        throw rtl::EDatabaseError(sqlite3_errmsg(db));
+        throw rtl::EDatabaseError(db::sqlite::ErrorText(db, plain->Folder(), kTotalsSql));
     const std::string start = db::sqlite::DateTimeToText(std::floor(from)),
                       end = db::sqlite::DateTimeToText(reports::FimDoDia(to));
     sqlite3_bind_int(st, 1, company);
@@ -197,7 +199,7 @@ HostConnection::Totals HostConnection::ReportTotals(rtl::TDateTime from, rtl::TD
         t.heads = sqlite3_column_double(st, 1);
         t.value = sqlite3_column_double(st, 2);
     }
-    const std::string error = rc == SQLITE_ROW ? std::string() : sqlite3_errmsg(db);
+    const std::string error = rc == SQLITE_ROW ? std::string() : db::sqlite::ErrorText(db, plain->Folder(), kTotalsSql);
     sqlite3_finalize(st);
     if (!error.empty()) throw rtl::EDatabaseError(error);
     return t;

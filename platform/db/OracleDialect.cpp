@@ -444,7 +444,7 @@ ColumnKind columnKind(const std::string& column, Ctx& cx) {
     return cx.probed[key] = k;
 }
 
-// The conditions of a WHERE range that set a plain column against a parameter: "col op :p",
+// The conditions of a WHERE range that set a plain column (also in parentheses) against a parameter: "col op :p",
 // ":p op col", "col [NOT] BETWEEN :a AND :b", "col [NOT] IN (:a, ...)" mark the parameters with the
 // column's kind; "col [NOT] LIKE :p" (or a literal) on a DATE or NUMBER column gives the column's
 // index, to be written by the session's formats.
@@ -470,15 +470,32 @@ std::map<size_t, ColumnKind> sessionConversions(const Nodes& ns, size_t b, size_
     auto mark = [&](const Node& p, ColumnKind kind) {
         if (kind != ColumnKind::Other) cx.kinds.emplace(sql::UpperAscii(p.text), kind);
     };
+    // A plain column at k, also in parentheses ("(a.d)", at any depth): its text, and its end in ce.
+    auto column = [&](size_t k, size_t& ce, std::string& text) {
+        if (!ns[k].group) {
+            if (!plainColumn(ns, k, e, cx, ce)) return false;
+            text = columnText(ns, k, ce, cx);
+            return true;
+        }
+        const Nodes* in = &ns[k].kids;
+        while (in->size() == 1 && (*in)[0].group)
+            in = &(*in)[0].kids;
+        size_t end = 0;
+        if (in->empty() || !plainColumn(*in, 0, in->size(), cx, end) || end != in->size()) return false;
+        text = columnText(*in, 0, end, cx);
+        ce = k + 1;
+        return true;
+    };
     for (size_t i = b; i < e; ++i) {
         if (!starts(i)) continue;
         size_t ce = 0;
-        if (param(ns, i, e) && comparison(i + 1) && i + 2 < e && plainColumn(ns, i + 2, e, cx, ce) && ends(ce)) {
-            mark(ns[i], columnKind(columnText(ns, i + 2, ce, cx), cx));
+        std::string text;
+        if (param(ns, i, e) && comparison(i + 1) && i + 2 < e && column(i + 2, ce, text) && ends(ce)) {
+            mark(ns[i], columnKind(text, cx));
             continue;
         }
-        if (!plainColumn(ns, i, e, cx, ce)) continue;
-        auto kind = [&] { return columnKind(columnText(ns, i, ce, cx), cx); };
+        if (!column(i, ce, text)) continue;
+        auto kind = [&] { return columnKind(text, cx); };
         size_t k = ce < e && isKw(ns[ce], "NOT") ? ce + 1 : ce;
         if (k >= e) continue;
         if (k == ce && comparison(k) && param(ns, k + 1, e) && ends(k + 2)) {
@@ -517,7 +534,7 @@ std::string expr(const Nodes& ns, size_t b, size_t e, Ctx& cx) {
             if (n.kids.size() == 1 && isOp(n.kids[0], "+"))
                 fail("ORA-01705: an outer join cannot be specified on this expression (+)");
             if (startsSelect(n.kids)) items.push_back({IK::Operand, "(" + selectStmt(n.kids, 0, n.kids.size(), cx, nullptr) + ")"});
-            else items.push_back({IK::Operand, "(" + expr(n.kids, 0, n.kids.size(), cx) + ")"});
+            else items.push_back({IK::Operand, column(i, "(" + expr(n.kids, 0, n.kids.size(), cx) + ")")});
             continue;
         }
         switch (n.kind) {

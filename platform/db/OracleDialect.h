@@ -10,7 +10,7 @@
 //    parentheses) into calls of the functions that stand for them;
 //  - '' into NULL; ":name"/":1" into numbered parameters ("?N", one number per distinct name);
 //  - unquoted result aliases into upper-case names, as Oracle names them;
-//  - a column declared DATE or NUMBER that a SELECT's WHERE compares with a parameter (=, <>, <,
+//  - a column declared DATE or NUMBER (also in parentheses) that a SELECT's WHERE compares with a parameter (=, <>, <,
 //    <=, >, >=, BETWEEN, IN) or matches with LIKE: the parameter is marked with the column's kind,
 //    so that the driver reads a text bound to it by the session's formats, and the column of LIKE is
 //    written by those formats (zdb_nls_text), as Oracle converts implicitly. The column's declared

@@ -85,6 +85,32 @@ char32_t lowerOf(char32_t c) {
 
 // --- values ----------------------------------------------------------------------------------
 
+// Numbers read and written before the session sets its formats: a point before the decimals.
+const sqlite::SessionFormats kNoSession{"DD/MM/YYYY", '.', ','};
+
+// The session's formats of the connection, or those before it sets them.
+const sqlite::SessionFormats& sessionOf(sqlite3_context* ctx) {
+    const auto& formats = static_cast<sqlite::SqliteConnection*>(sqlite3_user_data(ctx))->Formats();
+    return formats ? *formats : kNoSession;
+}
+
+// A stored number as the session's writer takes it: an INTEGER digit for digit.
+std::optional<rtl::TDecimal> decimalOf(sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return rtl::DecimalFromInt64(sqlite3_value_int64(v));
+    case SQLITE_FLOAT:
+        if (!std::isfinite(sqlite3_value_double(v))) return std::nullopt;
+        return rtl::DecimalFromFloat(sqlite3_value_double(v));
+    default: return std::nullopt;
+    }
+}
+
+void resultNumber(sqlite3_context* ctx, const rtl::TDecimal& d) {
+    const rtl::Variant v = sqlite::SessionNumberValue(d);
+    if (v.VarType() == rtl::TVarType::Int64) sqlite3_result_int64(ctx, v.AsInt64());
+    else sqlite3_result_double(ctx, v.AsFloat());
+}
+
 bool isNull(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
 
 std::string textOf(sqlite3_value* v) {
@@ -110,14 +136,11 @@ std::optional<double> numberOf(sqlite3_value* v) {
     case SQLITE_FLOAT: return sqlite3_value_double(v);
     case SQLITE_NULL: return std::nullopt;
     default: {
-        std::string s = textOf(v);
-        size_t b = s.find_first_not_of(' '), e = s.find_last_not_of(' ');
-        if (b == std::string::npos) return std::nullopt;
-        s = s.substr(b, e - b + 1);
-        if (!s.empty() && s[0] == '+') s.erase(0, 1);
+        const std::string s = textOf(v);
+        if (s.find_first_not_of(' ') == std::string::npos) return std::nullopt;
+        rtl::TDecimal n;
         double d = 0;
-        auto r = std::from_chars(s.data(), s.data() + s.size(), d);
-        if (r.ec != std::errc() || r.ptr != s.data() + s.size()) oraError("ORA-01722: invalid number");
+        if (!rtl::TryStrToDecimal(s, '.', n) || !rtl::DecimalToFloat(n, d)) oraError("ORA-01722: invalid number");
         return d;
     }
     }
@@ -190,20 +213,7 @@ std::string LowerText(const std::string& s) {
 
 std::string NumberText(double v) {
     if (std::isnan(v) || std::isinf(v)) return v > 0 ? "~" : "-~";
-    if (v == std::trunc(v) && std::fabs(v) < 1e15) {
-        char b[32];
-        std::snprintf(b, sizeof b, "%lld", static_cast<long long>(v));
-        return b;
-    }
-    char b[40];
-    std::string s(b, std::to_chars(b, b + sizeof b, v, std::chars_format::general, 15).ptr);
-    if (s.find('e') == std::string::npos && s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    if (s.compare(0, 2, "0.") == 0) s.erase(0, 1);
-    else if (s.compare(0, 3, "-0.") == 0) s.erase(1, 1);
-    return s;
+    return sqlite::WriteSessionNumber(rtl::DecimalFromFloat(v), kNoSession);
 }
 
 std::string FormatNumber(double v, const std::string& format) {
@@ -430,6 +440,8 @@ void fToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         if (auto d = dateOf(argv[0])) return resultText(ctx, FormatDate(*d, fmt ? *fmt : "DD/MM/YYYY"));
         int t = sqlite3_value_type(argv[0]);
         if (t == SQLITE_TEXT && !fmt) return resultText(ctx, textOf(argv[0]));
+        if (!fmt)
+            if (auto d = decimalOf(argv[0])) return resultText(ctx, sqlite::WriteSessionNumber(*d, sessionOf(ctx)));
         auto n = numberOf(argv[0]);
         if (!n) return sqlite3_result_null(ctx);
         resultText(ctx, fmt ? FormatNumber(*n, *fmt) : NumberText(*n));
@@ -454,9 +466,11 @@ void fToNumber(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
             if (r.ec != std::errc() || r.ptr != s.data() + s.size()) oraError("ORA-01722: invalid number");
             return sqlite3_result_double(ctx, d);
         }
-        auto n = numberOf(argv[0]);
-        if (!n) return sqlite3_result_null(ctx);
-        sqlite3_result_double(ctx, *n);
+        // Without a format model: a number stays as it is, a text reads by the session's decimal character.
+        if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) return sqlite3_result_value(ctx, argv[0]);
+        const std::string s = textOf(argv[0]);
+        if (s.find_first_not_of(' ') == std::string::npos) return sqlite3_result_null(ctx);
+        resultNumber(ctx, sqlite::ReadSessionNumber(s, sessionOf(ctx)));
     });
 }
 
@@ -650,10 +664,6 @@ void Register(sqlite::SqliteConnection& c) {
         {"ora_rtrim", -1, [](sqlite3_context* x, int n, sqlite3_value** v) { fTrim(x, n, v, false, true); }},
         {"ora_substr", 2, fSubstr},
         {"ora_substr", 3, fSubstr},
-        {"ora_to_char", 1, fToChar},
-        {"ora_to_char", 2, fToChar},
-        {"ora_to_number", 1, fToNumber},
-        {"ora_to_number", 2, fToNumber},
         {"ora_to_date", 1, fToDate},
         {"ora_to_date", 2, fToDate},
         {"ora_trunc", 1, fTrunc},
@@ -682,6 +692,11 @@ void Register(sqlite::SqliteConnection& c) {
         if (sqlite3_create_function_v2(db, name, nArg, SQLITE_UTF8, &c, fn, nullptr, nullptr, nullptr) != SQLITE_OK)
             throw EDatabaseError(sqlite3_errmsg(db));
     };
+    // Without a format model they read and write by the session's formats.
+    bind("ora_to_char", 1, fToChar);
+    bind("ora_to_char", 2, fToChar);
+    bind("ora_to_number", 1, fToNumber);
+    bind("ora_to_number", 2, fToNumber);
     bind("zdb_sysdate", 0, [](sqlite3_context* x, int, sqlite3_value**) {
         auto* conn = static_cast<sqlite::SqliteConnection*>(sqlite3_user_data(x));
         resultDate(x, conn->SysDate());
@@ -699,7 +714,7 @@ void Register(sqlite::SqliteConnection& c) {
         if (formats && textOf(v[1]) == "D")
             if (auto d = dateOf(v[0])) return resultText(x, FormatDate(*d, formats->dateFormat));
         if (formats && textOf(v[1]) == "N" && (type == SQLITE_INTEGER || type == SQLITE_FLOAT))
-            return resultText(x, sqlite::WriteSessionNumber(sqlite3_value_double(v[0]), *formats));
+            if (auto d = decimalOf(v[0])) return resultText(x, sqlite::WriteSessionNumber(*d, *formats));
         sqlite3_result_value(x, v[0]);
     });
     bind("zdb_set_role", 2, [](sqlite3_context* x, int, sqlite3_value** v) {

@@ -1,11 +1,10 @@
 #include "platform/db/SessionFormats.h"
 
 #include "platform/db/DB.h"
-#include "platform/db/OracleFunctions.h"
 #include "platform/db/SqlLexer.h"
 #include "platform/rtl/SysUtils.h"
 
-#include <charconv>
+#include <algorithm>
 
 namespace db::sqlite {
 
@@ -98,16 +97,19 @@ rtl::TDateTime ReadSessionDate(std::string_view text, const std::string& format)
     return date + time;
 }
 
-double ReadSessionNumber(std::string_view text, const SessionFormats& f) {
-    // The runtime's reading (sign, digits, one decimal character, an exponent; no group separator),
-    // with the session's decimal character.
-    rtl::TFormatSettings fs = rtl::FormatSettings();
-    fs.DecimalSeparator = f.decimal;
-    try {
-        return rtl::StrToFloat(std::string(trimmed(text)), fs);
-    } catch (const rtl::EConvertError&) {
-        fail("ORA-01722: invalid number");
-    }
+rtl::TDecimal ReadSessionNumber(std::string_view text, const SessionFormats& f) {
+    rtl::TDecimal d;
+    double v = 0;
+    if (!rtl::TryStrToDecimal(text, f.decimal, d) || !rtl::DecimalToFloat(d, v)) fail("ORA-01722: invalid number");
+    return d;
+}
+
+rtl::Variant SessionNumberValue(const rtl::TDecimal& d) {
+    int64_t whole = 0;
+    if (rtl::DecimalToInt64(d, whole)) return rtl::Variant(whole);
+    double v = 0;
+    rtl::DecimalToFloat(d, v);
+    return rtl::Variant(v);
 }
 
 std::optional<StatementParam> SessionValue(const StatementParam& p, oracle::ColumnKind kind, const SessionFormats& f) {
@@ -119,13 +121,26 @@ std::optional<StatementParam> SessionValue(const StatementParam& p, oracle::Colu
     if (trimmed(s).empty()) return std::nullopt;
     if (kind == oracle::ColumnKind::Date)
         return StatementParam{p.name, TFieldType::ftDateTime, rtl::Variant::FromDateTime(ReadSessionDate(s, f.dateFormat))};
-    return StatementParam{p.name, TFieldType::ftFloat, rtl::Variant(ReadSessionNumber(s, f))};
+    return StatementParam{p.name, TFieldType::ftUnknown, SessionNumberValue(ReadSessionNumber(s, f))};
 }
 
-std::string WriteSessionNumber(double v, const SessionFormats& f) {
-    std::string s = oracle_functions::NumberText(v);
-    for (char& c : s)
-        if (c == '.') c = f.decimal;
+std::string WriteSessionNumber(const rtl::TDecimal& d, const SessionFormats& f) {
+    // As long as the text stays within Oracle's 64 characters, positional; beyond, one digit before the
+    // decimal character and an exponent.
+    constexpr int kWidth = 64;
+    const int n = static_cast<int>(d.Digits.size()), x = d.Exponent;
+    const int64_t length = (d.Negative ? 1 : 0) + (x >= n ? int64_t{x} : x > 0 ? n + 1 : 1 + int64_t{n} - x);
+    if (length > kWidth) {
+        std::string s = d.Negative ? "-" : "";
+        s += d.Digits[0];
+        if (n > 1) s += f.decimal + d.Digits.substr(1);
+        const int64_t e = int64_t{x} - 1;
+        return s + (e < 0 ? "E-" : "E+") + std::to_string(e < 0 ? -e : e);
+    }
+    std::string s = rtl::DecimalToStr(d, f.decimal);
+    // Oracle writes no zero before the decimal character.
+    if (s.compare(0, 2, std::string("0") + f.decimal) == 0) s.erase(0, 1);
+    else if (s.compare(0, 3, std::string("-0") + f.decimal) == 0) s.erase(1, 1);
     return s;
 }
 

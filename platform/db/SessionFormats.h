@@ -10,6 +10,8 @@
 #include "platform/db/Driver.h"
 #include "platform/db/OracleDialect.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variant.h"
 
 #include <optional>
 #include <string>
@@ -25,11 +27,17 @@ struct SessionFormats {
 
 // A text as a date of the format: elements DD, MM, YYYY/RRRR, YY/RR, HH24/HH, MI, SS and punctuation.
 rtl::TDateTime ReadSessionDate(std::string_view text, const std::string& format);
-// A text as a number: sign, digits, one decimal character, an exponent; the group separator and any
-// other character make it an invalid number (ORA-01722), as without a format model.
-double ReadSessionNumber(std::string_view text, const SessionFormats& f);
-// A number as TO_CHAR writes it without a format model, with the session's decimal character.
-std::string WriteSessionNumber(double v, const SessionFormats& f);
+// A text as a number, every digit kept: sign, digits, one decimal character, an exponent; the group
+// separator, any other character and a magnitude beyond a double's make it an invalid number
+// (ORA-01722), as without a format model.
+rtl::TDecimal ReadSessionNumber(std::string_view text, const SessionFormats& f);
+// A number as TO_CHAR writes it without a format model, with the session's decimal character: every
+// digit, no exponent ("12345678901234567", "10,5", ",5" for 0.5), unless the text would pass 64
+// characters (then "1,5E+100").
+std::string WriteSessionNumber(const rtl::TDecimal& d, const SessionFormats& f);
+// What a number binds as: a whole number that fits 64 bits as an integer, so that it compares with an
+// INTEGER column digit for digit; else the nearest double.
+rtl::Variant SessionNumberValue(const rtl::TDecimal& d);
 
 // What binds for a parameter compared with a column of that kind: a text, unless empty or blank, read
 // as a date or a number by the formats; nullopt when the parameter binds as it is.

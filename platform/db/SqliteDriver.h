@@ -15,6 +15,7 @@
 #include "platform/db/Driver.h"
 #include "platform/db/OracleDialect.h"
 #include "platform/db/SessionFormats.h"
+#include "platform/db/SqliteErrors.h"
 
 #include <functional>
 #include <map>
@@ -114,10 +115,6 @@ void RemoveConnectionSetup(const std::string& key);
 // For "memory:<name>": the schemas to attach (each shared in memory under "<name>/<SCHEMA>").
 void AddMemorySchemas(const std::string& name, const std::vector<std::string>& schemas);
 std::vector<std::string> MemorySchemas(const std::string& name);
-
-// A database file or folder the system refused (err: its errno value), told as the driver tells it:
-// what failed ("Não foi possível ... \"<folder>\""), the reason in the user's words and what to check.
-std::string FolderErrorText(const std::string& what, int err);
 
 // The SQLITE driver object (registered by name when the engine starts).
 std::shared_ptr<Driver> MakeDriver();

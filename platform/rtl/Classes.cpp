@@ -2,7 +2,7 @@
 
 #include "platform/rtl/PendingFiles.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/rtl/WriteCause.h"
+#include "platform/rtl/SystemCause.h"
 
 #include <algorithm>
 #include <atomic>
@@ -413,55 +413,6 @@ std::string LinkedFile(const std::string& path, int& error) {
         const auto slash = at.find_last_of('/');
         if (to[0] != '/' && slash != std::string::npos) to.insert(0, at, 0, slash + 1);
         at = std::move(to);
-    }
-}
-
-namespace {
-std::string FolderOf(const std::string& fileName) {
-    const auto slash = fileName.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : fileName.substr(0, slash);
-}
-} // namespace
-
-std::string WriteCauseText(int err, const std::string& fileName, const std::string& writtenFile) {
-    const std::string folder = FolderOf(writtenFile);
-    switch (err) {
-    case ENOENT:
-    case ENOTDIR:
-        return "A pasta \"" + folder + "\" não existe.";
-    case EACCES:
-    case EPERM:
-        return "Sem permissão para gravar na pasta \"" + folder + "\".";
-    case EROFS:
-        // A write-protected stick or a share mounted read-only: the permissions are not the cause.
-        return "O disco ou a pasta \"" + folder + "\" é somente leitura: não é possível gravar o arquivo \"" +
-               fileName + "\". Grave-o em outra pasta.";
-    case ELOOP:
-        return "O caminho \"" + fileName +
-               "\" forma um laço de links simbólicos: não é possível gravar o arquivo. Informe outro "
-               "caminho.";
-    case ENAMETOOLONG:
-        return "O caminho \"" + fileName +
-               "\" é longo demais: informe um nome de arquivo ou de pasta mais curto.";
-    case EISDIR:
-        return "\"" + fileName + "\" é uma pasta: informe o nome do arquivo a gravar.";
-    case ENOSPC:
-    case EDQUOT:
-        return "Não há espaço suficiente no disco para gravar o arquivo \"" + fileName + "\".";
-    case EFBIG:
-        return "O arquivo \"" + fileName +
-               "\" ficou maior do que o disco ou o sistema permitem para um arquivo.";
-    case EIO:
-        return "Erro de leitura ou gravação no disco ao gravar o arquivo \"" + fileName + "\".";
-    case EMFILE:
-    case ENFILE:
-        return "Há arquivos abertos demais para gravar o arquivo \"" + fileName +
-               "\". Feche outros programas.";
-    default:
-        // Never the system's own text, whose language is the system's: its number for whoever looks it up.
-        return "Não foi possível gravar o arquivo \"" + fileName + "\" (erro do sistema " +
-               std::to_string(err) + ").";
     }
 }
 

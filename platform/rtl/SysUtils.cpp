@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include <locale.h>
 
@@ -37,12 +38,6 @@ TFormatSettings& FormatSettings() {
 // Decimal digits of a number: value = 0.D1D2D3... x 10^Exponent (Digits without leading zeros).
 // ---------------------------------------------------------------------------------------------
 namespace {
-
-struct TDecimal {
-    bool Negative = false;
-    std::string Digits; // empty for zero
-    int Exponent = 0;   // position of the decimal point relative to the first digit
-};
 
 void StripTrailingZeros(TDecimal& d) {
     while (!d.Digits.empty() && d.Digits.back() == '0') {
@@ -553,44 +548,8 @@ bool ParseInt64(const std::string& s, int64_t lo, int64_t hi, int64_t& out) {
 }
 
 bool ParseFloat(const std::string& s, const TFormatSettings& fs, double& out) {
-    const std::string t = Trim(s);
-    std::string norm;
-    size_t i = 0;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
-        if (t[i] == '-') norm += '-';
-        ++i;
-    }
-    int digits = 0;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
-        norm += t[i++];
-        ++digits;
-    }
-    if (i < t.size() && t[i] == fs.DecimalSeparator) {
-        norm += '.';
-        ++i;
-        while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
-            norm += t[i++];
-            ++digits;
-        }
-    }
-    if (digits == 0) return false;
-    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-        norm += 'e';
-        ++i;
-        if (i < t.size() && (t[i] == '+' || t[i] == '-')) norm += t[i++];
-        int expDigits = 0;
-        while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
-            norm += t[i++];
-            ++expDigits;
-        }
-        if (expDigits == 0) return false;
-    }
-    if (i != t.size()) return false;
-    double v = 0;
-    const auto res = std::from_chars(norm.data(), norm.data() + norm.size(), v);
-    if (res.ec != std::errc() || res.ptr != norm.data() + norm.size() || !std::isfinite(v)) return false;
-    out = v;
-    return true;
+    TDecimal d;
+    return TryStrToDecimal(s, fs.DecimalSeparator, d) && DecimalToFloat(d, out);
 }
 
 EConvertError NotInteger(const std::string& s) {
@@ -650,6 +609,118 @@ bool TryStrToFloat(const std::string& s, double& out) {
 double StrToFloatDef(const std::string& s, double def) {
     double v = 0;
     return TryStrToFloat(s, v) ? v : def;
+}
+
+bool TryStrToDecimal(std::string_view s, char decimalSeparator, TDecimal& out) {
+    const std::string t = Trim(s);
+    TDecimal d;
+    size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) d.Negative = t[i++] == '-';
+    auto digit = [&](size_t k) { return k < t.size() && t[k] >= '0' && t[k] <= '9'; };
+    int64_t point = 0; // digits before the decimal character
+    for (; digit(i); ++i, ++point)
+        d.Digits += t[i];
+    if (i < t.size() && t[i] == decimalSeparator)
+        for (++i; digit(i); ++i)
+            d.Digits += t[i];
+    if (d.Digits.empty()) return false;
+    // Far beyond what a double or any text holds, the exponent only tells too large or too small.
+    constexpr int64_t kCap = 1'000'000'000;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        bool negative = false;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+        if (!digit(i)) return false;
+        int64_t e = 0;
+        for (; digit(i); ++i)
+            e = std::min(kCap, e * 10 + (t[i] - '0'));
+        point += negative ? -e : e;
+    }
+    if (i != t.size()) return false;
+    const size_t first = d.Digits.find_first_not_of('0');
+    if (first == std::string::npos) {
+        out = TDecimal{};
+        return true;
+    }
+    d.Digits.erase(0, first);
+    point -= static_cast<int64_t>(first);
+    d.Exponent = static_cast<int>(std::clamp(point, -2 * kCap, 2 * kCap));
+    StripTrailingZeros(d);
+    out = std::move(d);
+    return true;
+}
+
+TDecimal DecimalFromInt64(int64_t v) {
+    TDecimal d;
+    if (v == 0) return d;
+    d.Negative = v < 0;
+    d.Digits = std::to_string(v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v));
+    d.Exponent = static_cast<int>(d.Digits.size());
+    StripTrailingZeros(d);
+    return d;
+}
+
+TDecimal DecimalFromFloat(double v) {
+    TDecimal d;
+    if (v == 0 || !std::isfinite(v)) return d;
+    d.Negative = v < 0;
+    char buf[80];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
+    ParseScientific(buf, res.ptr, d);
+    return d;
+}
+
+bool DecimalToInt64(const TDecimal& d, int64_t& out) {
+    const int n = static_cast<int>(d.Digits.size());
+    if (n == 0) {
+        out = 0;
+        return true;
+    }
+    if (d.Exponent < n || d.Exponent > 19) return false;
+    unsigned __int128 mag = 0;
+    for (char c : d.Digits)
+        mag = mag * 10 + static_cast<unsigned>(c - '0');
+    for (int k = n; k < d.Exponent; ++k)
+        mag *= 10;
+    const unsigned __int128 limit =
+        static_cast<unsigned __int128>(std::numeric_limits<int64_t>::max()) + (d.Negative ? 1 : 0);
+    if (mag > limit) return false;
+    const uint64_t m = static_cast<uint64_t>(mag);
+    out = d.Negative ? static_cast<int64_t>(0 - m) : static_cast<int64_t>(m);
+    return true;
+}
+
+bool DecimalToFloat(const TDecimal& d, double& out) {
+    if (d.Digits.empty()) {
+        out = 0;
+        return true;
+    }
+    const std::string text = (d.Negative ? "-0." : "0.") + d.Digits + "e" + std::to_string(d.Exponent);
+    double v = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+std::string DecimalToStr(const TDecimal& d, char decimalSeparator) {
+    if (d.Digits.empty()) return "0";
+    std::string s = d.Negative ? "-" : "";
+    const int n = static_cast<int>(d.Digits.size());
+    if (d.Exponent >= n) {
+        s += d.Digits;
+        s.append(static_cast<size_t>(d.Exponent - n), '0');
+    } else if (d.Exponent > 0) {
+        s += d.Digits.substr(0, static_cast<size_t>(d.Exponent));
+        s += decimalSeparator;
+        s += d.Digits.substr(static_cast<size_t>(d.Exponent));
+    } else {
+        s += '0';
+        s += decimalSeparator;
+        s.append(static_cast<size_t>(-d.Exponent), '0');
+        s += d.Digits;
+    }
+    return s;
 }
 
 // ---------------------------------------------------------------------------------------------

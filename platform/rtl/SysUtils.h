@@ -63,6 +63,28 @@ double StrToFloat(const std::string& s, const TFormatSettings& fs);
 bool TryStrToFloat(const std::string& s, double& out);
 double StrToFloatDef(const std::string& s, double def);
 
+// A decimal number with every digit it was written with: value = 0.D1D2D3... x 10^Exponent, Digits without
+// leading or trailing zeros (empty for zero, which is never negative).
+struct TDecimal {
+    bool Negative = false;
+    std::string Digits;
+    int Exponent = 0; // position of the decimal point relative to the first digit
+    bool operator==(const TDecimal&) const = default;
+};
+// The text StrToFloat reads (blanks around, a sign, digits with the given decimal separator, an optional
+// exponent; no thousands separators) as a decimal, whatever its size; false for any other text.
+bool TryStrToDecimal(std::string_view s, char decimalSeparator, TDecimal& out);
+TDecimal DecimalFromInt64(int64_t v);
+// The shortest decimal that reads back as v (zero for what is not finite).
+TDecimal DecimalFromFloat(double v);
+// The whole number when the decimal is one and fits 64 bits.
+bool DecimalToInt64(const TDecimal& d, int64_t& out);
+// The nearest double; false when the magnitude is beyond a double's range.
+bool DecimalToFloat(const TDecimal& d, double& out);
+// Positional text, never an exponent: "-1234,5", "0,5", "1000000000000000". It is as long as the digits
+// and the zeros the exponent asks for: the caller bounds the exponent.
+std::string DecimalToStr(const TDecimal& d, char decimalSeparator);
+
 // Dates: FormatDateTime with c d dd ddd dddd ddddd dddddd m mm mmm mmmm yy yyyy h hh n nn s ss z zzz t tt
 // am/pm a/p ampm, "/" and ":" (the settings' separators) and quoted literals. m after h means minutes.
 // Day and month names are Portuguese.

@@ -6,6 +6,7 @@ add_library(rtl STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SysUtils.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Classes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SystemCause.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PendingFiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Units.cpp)
 # Default visibility: a shared library built on the runtime (the database engine) exports it to its users.

@@ -1,7 +1,7 @@
 #include "platform/sheet/Sheet.h"
 
 #include "platform/rtl/SysUtils.h"
-#include "platform/rtl/WriteCause.h"
+#include "platform/rtl/SystemCause.h"
 
 #include <xlsxwriter.h>
 

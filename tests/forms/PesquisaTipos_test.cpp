@@ -25,17 +25,19 @@ struct StandInDb {
         static forms_test::StandInDatabase db(
             "TIPOS_T",
             {"CREATE TABLE ZEPRA.LANCAMENTO(CODIGO NUMBER(10), DATA DATE, VALOR NUMBER(10,2), "
-             "CABECAS INTEGER, HISTORICO VARCHAR2(40))",
-             "INSERT INTO ZEPRA.LANCAMENTO VALUES (1,'2023-12-25 00:00:00',20,12,'Natal'),"
-             "(2,'2024-01-05 00:00:00',10.5,30,'Reis'),(3,'2024-02-29 00:00:00',1234.56,7,'Bissexto'),"
-             "(4,'2025-01-05 00:00:00',0.5,100,'Reis de novo'),(5,NULL,10,45,'Sem data')"},
+             "CABECAS INTEGER, HISTORICO VARCHAR2(40), DOCUMENTO NUMBER(20))",
+             "INSERT INTO ZEPRA.LANCAMENTO VALUES (1,'2023-12-25 00:00:00',20,12,'Natal',12345678901234567),"
+             "(2,'2024-01-05 00:00:00',10.5,30,'Reis',9007199254740993),"
+             "(3,'2024-02-29 00:00:00',1234.56,7,'Bissexto',1000000000000000),"
+             "(4,'2025-01-05 00:00:00',0.5,100,'Reis de novo',9007199254740992),"
+             "(5,NULL,10,45,'Sem data',12345678901234568)"},
             true);
         return db;
     }
 };
 
 const char* kLancamentos =
-    "select codigo, data, valor, cabecas, historico from zepra.lancamento order by codigo";
+    "select codigo, data, valor, cabecas, historico, documento from zepra.lancamento order by codigo";
 
 // The codes listed, joined by ','.
 std::string codigos(db::TDataSet& q) {
@@ -59,7 +61,8 @@ struct Caso {
 };
 
 // Column kind x operator x typed text, as the grid shows the values: 25/12/2023, 05/01/2024,
-// 29/02/2024, 05/01/2025 and none; 20,00, 10,50, 1234,56, 0,50, 10,00; 12, 30, 7, 100, 45.
+// 29/02/2024, 05/01/2025 and none; 20,00, 10,50, 1234,56, 0,50, 10,00; 12, 30, 7, 100, 45; and
+// documents beyond a double's digits, each beside a neighbour a double cannot tell from it.
 const Caso kCasos[] = {
     {"DATA", "=", "05/01/2024", "2"},
     {"DATA", "=", "5/1/2024", "2"},
@@ -87,6 +90,12 @@ const Caso kCasos[] = {
     {"CABECAS", "=", "1.234,56", "ORA-01722"},
     {"CABECAS", "<", "abc", "ORA-01722"},
     {"CABECAS", "Finalizado", "0", "2,4"},
+    {"DOCUMENTO", "=", "12345678901234567", "1"},
+    {"DOCUMENTO", "=", "9007199254740993", "2"},
+    {"DOCUMENTO", "=", "1000000000000000", "3"},
+    {"DOCUMENTO", "Contendo", "12345678901234567", "1"},
+    {"DOCUMENTO", "Contendo", "9007199254740993", "2"},
+    {"DOCUMENTO", "Contendo", "1000000000000000", "3"},
     {"HISTORICO", "Contendo", "reis", "2,4"},
     {"HISTORICO", "=", "natal", "1"},
 };

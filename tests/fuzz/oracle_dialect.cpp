@@ -3,8 +3,10 @@
 // one closed SQLite statement holding no comment: no NUL, every quote closed, no "--" or "/*" and
 // no ";" outside a quoted part (read as SQLite reads it), complete once a ";" is added, and, where
 // SQLite prepares it, nothing left behind it. The statements that ask for a compared column's type
-// hold the same.
+// hold the same. The same text as a number typed for a NUMBER column: invalid (ORA-01722), or a
+// number whose text, as the session writes it, reads back as that number, digit for digit.
 #include "platform/db/OracleDialect.h"
+#include "platform/db/SessionFormats.h"
 
 #include <sqlite3.h>
 
@@ -96,11 +98,28 @@ bool FuzzCatalog::ColumnTypeOf(const std::string& sqliteSelect, db::TFieldType& 
     return true;
 }
 
+void checkSessionNumber(const std::string& text) {
+    const db::sqlite::SessionFormats f;
+    rtl::TDecimal d;
+    try {
+        d = db::sqlite::ReadSessionNumber(text, f);
+    } catch (const rtl::EDatabaseError&) {
+        return;
+    }
+    const std::string written = db::sqlite::WriteSessionNumber(d, f);
+    try {
+        if (db::sqlite::ReadSessionNumber(written, f) != d) broken("a number written does not read back as itself", written);
+    } catch (const rtl::EDatabaseError&) {
+        broken("a number written does not read back", written);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 64 * 1024) return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
+    checkSessionNumber(text);
     static const FuzzCatalog catalog;
     db::oracle::Translation tr;
     try {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <clocale>
 
 namespace {
@@ -347,6 +349,16 @@ TEST_F(Dialect, TextsMeetingDatesAndNumbersReadBySessionFormats) {
         {"select a.id from zs.a a where a.id = :v", {{"v", " 2 "}}, "2"},
         {"select a.id from zs.a a where a.id < :v order by 1", {{"v", "2,5"}}, "1,2"},
         {"select b.id from zs.b b where b.qtd like :v", {{"v", "7"}}, "2"},
+        // a column in parentheses is that column
+        {"select a.id from zs.a a where (a.d) = :v order by 1", {{"v", "31/01/2024"}}, "1"},
+        {"select a.id from zs.a a where :v > ((a.id)) order by 1", {{"v", "2,5"}}, "1,2"},
+        {"select b.id from zs.b b where (b.qtd) like :v", {{"v", "7"}}, "2"},
+        // TO_NUMBER without a model reads the session's decimal character, every digit kept; TO_CHAR
+        // writes every digit
+        {"select a.id from zs.a a where to_number('1,5') < a.id order by 1", {}, "2,3,4"},
+        {"select a.id from zs.a a where to_number('12345678901234567') - 12345678901234566 = a.id", {}, "1"},
+        {"select a.id from zs.a a where to_char(a.id * 12345678901234567) = '24691357802469134'", {}, "2"},
+        {"select a.id from zs.a a where to_number('10.5') > a.id", {}, "ORA-01722"},
         // texts and text columns as they were
         {"select a.id from zs.a a where a.nome = :v", {{"v", "Silva"}}, "1"},
         {"select a.id from zs.a a where a.cep < :v order by 1", {{"v", "2"}}, "1"},
@@ -374,16 +386,32 @@ TEST_F(Dialect, TextsMeetingDatesAndNumbersReadBySessionFormats) {
 
 TEST(SessionFormats, NumbersReadAndWrittenWithTheSessionsCharacters) {
     const sqlite::SessionFormats f{"DD/MM/YYYY", ',', '.'};
-    const std::pair<const char*, double> read[] = {
-        {"10,5", 10.5}, {" -10,25 ", -10.25}, {",5", 0.5}, {"5,", 5}, {"+1,5e2", 150}, {"1234,56", 1234.56},
+    // Read, then written back: every digit kept, never an exponent.
+    const std::pair<const char*, const char*> read[] = {
+        {"10,5", "10,5"},           {" -10,25 ", "-10,25"},   {",5", ",5"},
+        {"5,", "5"},                {"+1,5e2", "150"},        {"1234,56", "1234,56"},
+        {"12345678901234567", "12345678901234567"},           {"9007199254740993,000", "9007199254740993"},
+        {"1000000000000000", "1000000000000000"},             {"1e15", "1000000000000000"},
+        {"-0,000012345678901234567", "-,000012345678901234567"}, {"-0", "0"},
+        {"1e70", "1E+70"},
     };
-    for (auto [text, v] : read) EXPECT_DOUBLE_EQ(sqlite::ReadSessionNumber(text, f), v) << text;
-    for (const char* bad : {"1.234,56", "10.5", "1,2,3", "abc", "e5", "1e", "-", ","})
+    for (auto [text, back] : read)
+        EXPECT_EQ(sqlite::WriteSessionNumber(sqlite::ReadSessionNumber(text, f), f), back) << text;
+    for (const char* bad : {"1.234,56", "10.5", "1,2,3", "abc", "e5", "1e", "-", ",", "inf", "1e400"})
         EXPECT_THROW(sqlite::ReadSessionNumber(bad, f), EDatabaseError) << bad;
-    EXPECT_EQ(sqlite::WriteSessionNumber(10.5, f), "10,5");
-    EXPECT_EQ(sqlite::WriteSessionNumber(0.5, f), ",5");
-    EXPECT_EQ(sqlite::WriteSessionNumber(1234.56, f), "1234,56");
-    EXPECT_EQ(sqlite::WriteSessionNumber(20, f), "20");
+    // What binds: an integer while it is whole and fits 64 bits, else a double.
+    const auto bound = [&](const char* text) { return sqlite::SessionNumberValue(sqlite::ReadSessionNumber(text, f)); };
+    EXPECT_EQ(bound("9007199254740993").AsInt64(), 9007199254740993);
+    EXPECT_EQ(bound("-9223372036854775808").AsInt64(), std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(bound("9223372036854775808").VarType(), rtl::TVarType::Double);
+    EXPECT_EQ(bound("1,5").VarType(), rtl::TVarType::Double);
+    // A stored double is written by its shortest exact digits.
+    EXPECT_EQ(sqlite::WriteSessionNumber(rtl::DecimalFromFloat(10.5), f), "10,5");
+    EXPECT_EQ(sqlite::WriteSessionNumber(rtl::DecimalFromFloat(0.5), f), ",5");
+    EXPECT_EQ(sqlite::WriteSessionNumber(rtl::DecimalFromFloat(1234.56), f), "1234,56");
+    EXPECT_EQ(sqlite::WriteSessionNumber(rtl::DecimalFromFloat(20), f), "20");
+    EXPECT_EQ(sqlite::WriteSessionNumber(rtl::DecimalFromFloat(1e20), f), "100000000000000000000");
+    EXPECT_EQ(sqlite::WriteSessionNumber(rtl::DecimalFromFloat(1.5e-7), f), ",00000015");
 }
 
 TEST(OracleFormats, NumberModels) {

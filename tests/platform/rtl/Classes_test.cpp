@@ -1,7 +1,9 @@
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/SystemCause.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -271,3 +273,21 @@ TEST(ClassRegistry, FindByNameCaseInsensitive) {
 }
 
 } // namespace
+
+// The reason a message naming what failed gives for an errno: the module's words, never the system's
+// text, and a number for what the table does not know.
+TEST(SystemCause, ReasonsByErrno) {
+    const struct {
+        int err;
+        std::string reason;
+    } cases[] = {
+        {EACCES, "o usuário do sistema não tem permissão de acesso"},
+        {ENOENT, "o arquivo ou a pasta não existe"},
+        {EROFS, "o disco ou a pasta está montado somente para leitura"},
+        {EDQUOT, "o disco está cheio"},
+        {EFBIG, "o arquivo ficou maior do que o disco ou o sistema permitem para um arquivo"},
+        {ENOTSUP, "erro do sistema " + std::to_string(ENOTSUP)},
+        {0, "motivo não informado pelo sistema"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rtl::CauseReason(c.err), c.reason) << c.err;
+}

@@ -1,0 +1,1 @@
+select a.id from zs.a a where (a.d) = :v and :w < ((a.id)) and (b.qtd) like '1%' and to_number('10,5') > a.id
