@@ -13,7 +13,7 @@
 #include "platform/rtl/ExceptionText.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/rtl/WriteCause.h"
+#include "platform/rtl/SystemCause.h"
 
 #include <QApplication>
 
