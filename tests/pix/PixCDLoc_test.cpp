@@ -27,7 +27,7 @@ public:
     const char* ClassName() const override { return "TPSPTeste"; }
     std::string ObterURLAmbiente(TPixCDAmbienteLoc) override { return base + "/api/v2/"; }
     void Autenticar() override {
-        fpToken = "tok-abcdefghijklmnop";
+        DefinirToken("tok-abcdefghijklmnop");
         Autenticado = true;
     }
     std::string base;
@@ -521,7 +521,7 @@ TEST(PixLog, SecretNamesMaskedInBodiesOfAnyShape) {
         {R"({"Access_Token" : "a\"b-QWERTY", )", R"({"Access_Token" : "a***", )"},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(CorpoParaLog(c.corpo), c.esperado) << c.corpo;
+        EXPECT_EQ(TSegredos().Mascarar(c.corpo), c.esperado) << c.corpo;
 }
 
 // The secrets the client holds, short or long, however a PSP wrote them back: a short one (a certificate
@@ -551,7 +551,7 @@ TEST(PixLog, KnownSecretsShortOrLongMaskedWithoutCorruptingTheRest) {
         {{" ", "", "\t\r\n", "x"}, R"({"a":" ","b":"x  y","c":"x"})", R"({"a":" ","b":"x  y","c":"***"})"},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(MascararSegredosConhecidos(c.texto, c.segredos), c.esperado) << c.texto;
+        EXPECT_EQ(TSegredos(c.segredos).MascararConhecidos(c.texto), c.esperado) << c.texto;
 }
 
 TEST_F(Fixture, LocationCreatedWithTheDefaultBodyAndItsPayload) {

@@ -885,10 +885,12 @@ TEST_F(Operacoes, QueryOfAnImmediateChargeWithItsPayment) {
         EXPECT_NEAR(r->DadosPagamento.DataHora, h.esperado, 1e-9) << h.horario;
     }
 
-    statusCob = "ATIVA"; // an active charge reports no payment
+    statusCob = "ATIVA"; // an active charge without a payment listed reports none
+    extraCob = {{"pix", nullptr}};
     r = ConsultarCobrancaImediataTXId(t);
     EXPECT_EQ(r->DadosPagamento.Status, boleto::stcATIVA);
     EXPECT_TRUE(r->DadosPagamento.endToEndId.empty());
+    EXPECT_EQ(r->DadosPagamento.Valor, 0);
 }
 
 // The charge read back is handed on without the secrets the PSP echoed in it: its JSON, the payment's
