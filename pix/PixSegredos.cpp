@@ -179,8 +179,9 @@ void MascararJSON(nlohmann::json& j, const std::vector<pixpack::TValorSecreto>* 
 // A JSON document is masked through its parsed members (whatever the escaping of names and values, and
 // forms inside its strings by the text scan), so the result is still a JSON document; anything else
 // (forms, broken JSON) by the text scan. The known values are masked first, over the whole text, so that a
-// name's value holding one is masked as a whole; a document that this would break (a short secret standing
-// as a number, a long one across the quotes of two strings) has them masked member by member instead.
+// name's value holding one is masked as a whole. A document that this would break (a short secret standing
+// as a number) has them masked member by member instead, unless a secret still stands in what that gives
+// (one written across members): then it is masked as text.
 std::string Redigir(const std::string& texto, const std::vector<pixpack::TValorSecreto>& formas) {
     const std::string corpo = MascararValoresConhecidos(texto, formas);
     const auto b = texto.find_first_not_of(" \t\r\n");
@@ -190,7 +191,8 @@ std::string Redigir(const std::string& texto, const std::vector<pixpack::TValorS
             try {
                 nlohmann::json j = pixpack::LerJSON(porMembro ? texto : corpo);
                 MascararJSON(j, porMembro ? &formas : nullptr);
-                return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+                std::string r = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+                if (!porMembro || MascararValoresConhecidos(r, formas) == r) return r;
             } catch (const std::exception&) {
                 // not a document (or no longer one): masked as text
             }

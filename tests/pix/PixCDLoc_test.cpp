@@ -505,6 +505,23 @@ TEST_F(Fixture, SecretsMaskedInTheLog) {
     EXPECT_NE(l.find("&x=1"), std::string::npos);
 }
 
+// A log line is masked as a text handed to the caller is: a redirect not followed to a target that carries a
+// token shows it in neither the log nor the call's problem.
+TEST_F(Fixture, LogLinesMaskedAsTextsHandedToTheCaller) {
+    srv.svr.Get("/api/v2/loc/3", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("Location", "https://outro.example/loc/3?access_token=VAZADO-QWERTY&x=1");
+    });
+    EXPECT_FALSE(psp.epLoc->ConsultarLocation("3"));
+    EXPECT_NE(psp.epLoc->Problema.detail.find("outro.example/loc/3?access_token=VAZ***&x=1"), std::string::npos)
+        << psp.epLoc->Problema.detail;
+    const std::string l = Log();
+    EXPECT_NE(l.find("Redirecionamento não seguido: https://outro.example/loc/3?access_token=VAZ***&x=1"),
+              std::string::npos)
+        << l;
+    EXPECT_EQ(l.find("VAZADO"), std::string::npos) << l;
+}
+
 // Bodies that are not JSON documents: the values of the secret names masked whatever the text around them.
 TEST(PixLog, SecretNamesMaskedInBodiesOfAnyShape) {
     struct Caso {
