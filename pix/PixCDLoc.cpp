@@ -141,13 +141,11 @@ bool TPixCDLoc::ContemSegredo(const std::string& texto) const {
 }
 
 void TPixCDLoc::RegistrarLog(const std::string& ALinha, int aNivelLog) {
-    if (LogAtivo(aNivelLog))
-        GravarLog(TextoSeguro(ALinha), aNivelLog);
+    if (LogAtivo(aNivelLog)) GravarLog(TextoSeguro(ALinha), aNivelLog);
 }
 
 void TPixCDLoc::RegistrarCorpo(const std::string& prefixo, const std::string& corpo, int aNivelLog) {
-    if (LogAtivo(aNivelLog))
-        GravarLog(prefixo + TextoSeguro(corpo), aNivelLog);
+    if (LogAtivo(aNivelLog)) GravarLog(prefixo + TextoSeguro(corpo), aNivelLog);
 }
 
 void TPixCDLoc::GravarLog(const std::string& linhaMascarada, int aNivelLog) {
@@ -329,8 +327,12 @@ bool TPixEndPointLoc::ConsultarLocation(const std::string& idLocation) {
 // ---------------------------------------------------------------------------------------------------------
 // Replies about one charge or location
 
-std::string TextoMostrado(const TPixCDPSP& psp, const std::string& s) { return psp.TextoSeguro(s, kTextoMostrado); }
-std::string TextoMostrado(const TPixCDLoc& cli, const std::string& s) { return cli.TextoSeguro(s, kTextoMostrado); }
+std::string TextoMostrado(const TPixCDPSP& psp, const std::string& s) {
+    return psp.TextoSeguro(s, kTextoMostrado);
+}
+std::string TextoMostrado(const TPixCDLoc& cli, const std::string& s) {
+    return cli.TextoSeguro(s, kTextoMostrado);
+}
 
 std::string RespostaInvalida(const std::string& objeto, const std::string& id, const std::string& motivo) {
     return objeto + " " + id + ": resposta inválida do PSP (" + motivo + ")";
@@ -351,8 +353,7 @@ struct TRespostaLida {
 };
 
 std::string Motivo(const TPixCDPSP& psp, const TRespostaLida& r) {
-    if (!r.repetido.empty())
-        return "o membro \"" + TextoMostrado(psp, r.repetido) + "\" aparece duas vezes";
+    if (!r.repetido.empty()) return "o membro \"" + TextoMostrado(psp, r.repetido) + "\" aparece duas vezes";
     if (!r.nomeado.empty() && !r.pedido.empty() && r.nomeado != r.pedido)
         return std::string("a resposta é da ") + r.objeto + " " + TextoMostrado(psp, r.nomeado);
     for (const auto& [nome, texto] : r.entregues)
@@ -362,15 +363,20 @@ std::string Motivo(const TPixCDPSP& psp, const TRespostaLida& r) {
 }
 
 TRespostaLida Lida(const pixpack::TPIXCobCompleta& c, const std::string& txid) {
-    return {"cobrança", Trim(txid), Trim(c.txId), c.repetido,
+    return {"cobrança",
+            Trim(txid),
+            Trim(c.txId),
+            c.repetido,
             {{{"loc.location", &c.locLocation}, {"pixCopiaECola", &c.pixCopiaECola}}}};
 }
 
 TRespostaLida Lida(const pixpack::TPIXLocationCompleta& l, const std::string& id) {
     int64_t n = 0;
     const std::string pedido = Trim(id);
-    return {"location", rtl::TryStrToInt64(pedido, n) ? std::to_string(n) : pedido,
-            l.id != 0 ? std::to_string(l.id) : std::string(), l.repetido,
+    return {"location",
+            rtl::TryStrToInt64(pedido, n) ? std::to_string(n) : pedido,
+            l.id != 0 ? std::to_string(l.id) : std::string(),
+            l.repetido,
             {{{"location", &l.location}, {"txid", &l.txId}}}};
 }
 
@@ -396,7 +402,8 @@ void ConferirResposta(TPixCDPSP& psp, pixpack::TPIXCobCompleta& c, const std::st
 void ConferirResposta(TPixCDPSP& psp, pixpack::TPIXLocationCompleta& l, const std::string& id) {
     if (const std::string motivo = MotivoRespostaInvalida(l, id, psp); !motivo.empty()) {
         l.Clear();
-        psp.DispararExcecao(EPixException(RespostaInvalida("Location", id.empty() ? std::string("nova") : id, motivo)));
+        psp.DispararExcecao(
+            EPixException(RespostaInvalida("Location", id.empty() ? std::string("nova") : id, motivo)));
     }
 }
 
@@ -437,8 +444,7 @@ void TPixCDPSP::RegistrarLog(const std::string& Linha, int Nivel) {
 }
 
 void TPixCDPSP::RegistrarCorpo(const std::string& prefixo, const std::string& corpo, int Nivel) {
-    if (PixCD_)
-        PixCD_->RegistrarCorpo(prefixo, corpo, Nivel);
+    if (PixCD_) PixCD_->RegistrarCorpo(prefixo, corpo, Nivel);
 }
 
 std::string TPixCDPSP::TextoSeguro(const std::string& texto, std::size_t mostrar) const {
@@ -467,7 +473,9 @@ void TPixCDPSP::DefinirRefreshToken(const std::string& v) {
     Segredos_.Definir("refresh_token", v);
 }
 
-void TPixCDPSP::LembrarSegredo(const std::string& s) { Segredos_.Lembrar(s); }
+void TPixCDPSP::LembrarSegredo(const std::string& s) {
+    Segredos_.Lembrar(s);
+}
 
 void TPixCDPSP::DefinirSegredo(const std::string& nome, const std::vector<std::string>& valores) {
     Segredos_.Definir(nome, valores);
@@ -610,8 +618,7 @@ bool TPixCDPSP::AcessarEndPoint(const std::string& Method, const std::string& En
         }
     }
     RegistrarLog("  ResultCode:" + std::to_string(ResultCode), 2);
-    if (LogAtivo(3))
-        RegistrarCorpo("  RespostaHttp: ", Resposta, 3);
+    if (LogAtivo(3)) RegistrarCorpo("  RespostaHttp: ", Resposta, 3);
     return ok;
 } catch (rtl::Exception& e) {
     // an error of any layer below goes on to the caller with its message masked
@@ -750,8 +757,7 @@ bool TPixCDPSP::TransmitirHttp(const std::string& Method, const std::string& URL
             ok = false;
         }
     }
-    if (LogAtivo(3))
-        RegistrarCorpo("Resp.Body:\n", corpoResp, 3);
+    if (LogAtivo(3)) RegistrarCorpo("Resp.Body:\n", corpoResp, 3);
     ResultCode = Http.ResultCode;
     if (QuandoReceberRespostaHttp) {
         const int codigo0 = ResultCode;
@@ -893,8 +899,7 @@ void TPSPCertificate::SetClientSecret(const std::string& v) {
 }
 std::string TPSPCertificate::SenhaPFX() const { return Ler(SenhaPFX_); }
 void TPSPCertificate::SetSenhaPFX(const std::string& v) {
-    if (Gravar(SenhaPFX_, v))
-        AprenderCredenciais();
+    if (Gravar(SenhaPFX_, v)) AprenderCredenciais();
 }
 
 void TPSPCertificate::SetArquivoCertificado(const std::string& v) {
@@ -927,10 +932,10 @@ void TPSPCertificate::AprenderCredenciais() {
     DefinirSegredo("client_secret", {segredo});
     DefinirSegredo("senha_pfx", {SenhaPFX()});
     DefinirSegredo("basic", segredo.empty() ? std::vector<std::string>{}
-                                            : std::vector<std::string>{pixpack::EncodeBase64(id + ":" + segredo),
-                                                                       pixpack::EncodeBase64(
-                                                                           pixpack::EncodeURLElement(id) + ":" +
-                                                                           pixpack::EncodeURLElement(segredo))});
+                                            : std::vector<std::string>{
+                                                  pixpack::EncodeBase64(id + ":" + segredo),
+                                                  pixpack::EncodeBase64(pixpack::EncodeURLElement(id) + ":" +
+                                                                        pixpack::EncodeURLElement(segredo))});
 }
 
 bool TPSPCertificate::IncluirPFX(const std::string&, const std::string&) { return !PFX_.empty() || !ArqPFX_.empty(); }

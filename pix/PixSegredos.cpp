@@ -15,8 +15,7 @@ namespace {
 
 bool CabecalhoSecreto(const std::string& nome) {
     for (const char* n : {"Authorization", "Proxy-Authorization", "x-sandbox-token", "Set-Cookie", "Cookie"})
-        if (rtl::SameText(nome, n))
-            return true;
+        if (rtl::SameText(nome, n)) return true;
     return false;
 }
 
@@ -26,8 +25,7 @@ constexpr const char* kNomesSecretos[] = {"access_token", "refresh_token", "clie
 bool NomeSecreto(const std::string& nome) {
     const std::string n = rtl::LowerCase(nome);
     for (const char* s : kNomesSecretos)
-        if (n == s)
-            return true;
+        if (n == s) return true;
     return false;
 }
 
@@ -46,15 +44,12 @@ template <class F> void ValoresPorNome(const std::string& r, F&& achou) {
             ini = i;
             if (p > 0 && (std::isalnum(static_cast<unsigned char>(r[p - 1])) || r[p - 1] == '_'))
                 continue; // part of a longer name
-            if (i < r.size() && (r[i] == '"' || r[i] == '\''))
-                ++i;
+            if (i < r.size() && (r[i] == '"' || r[i] == '\'')) ++i;
             while (i < r.size() && branco(r[i]))
                 ++i;
-            if (i >= r.size() || (r[i] != '=' && r[i] != ':' && r[i] != '>'))
-                continue;
+            if (i >= r.size() || (r[i] != '=' && r[i] != ':' && r[i] != '>')) continue;
             const char sep = r[i++];
-            if (sep == '>' && p >= 2 && r[p - 1] == '/' && r[p - 2] == '<')
-                continue; // a closing tag
+            if (sep == '>' && p >= 2 && r[p - 1] == '/' && r[p - 2] == '<') continue; // a closing tag
             std::size_t fim = i;
             if (sep == '>') {
                 fim = std::min(r.find('<', i), r.size());
@@ -139,7 +134,8 @@ std::string MascararTexto(const std::string& corpo) {
 }
 
 // The known values masked in texto (formas: the spellings of the secrets, each once).
-std::string MascararValoresConhecidos(const std::string& texto, const std::vector<pixpack::TValorSecreto>& formas) {
+std::string MascararValoresConhecidos(const std::string& texto,
+                                      const std::vector<pixpack::TValorSecreto>& formas) {
     if (texto.empty() || formas.empty()) return texto;
     // a Base64 form shows nothing of itself: its first letters would tell the value's
     return pixpack::MascararValores(texto, formas, [&](const std::string& v) {
@@ -154,12 +150,15 @@ std::string MascararValoresConhecidos(const std::string& texto, const std::vecto
 // values too, one member at a time: in names, in strings, and in numbers and literals, which then become
 // the masked text.
 void MascararJSON(nlohmann::json& j, const std::vector<pixpack::TValorSecreto>* formas = nullptr) {
-    auto conhecidos = [&](const std::string& t) { return formas ? MascararValoresConhecidos(t, *formas) : t; };
+    auto conhecidos = [&](const std::string& t) {
+        return formas ? MascararValoresConhecidos(t, *formas) : t;
+    };
     if (j.is_object()) {
         nlohmann::json r = nlohmann::json::object(); // with formas: the names masked too
         for (auto it = j.begin(); it != j.end(); ++it) {
             if (NomeSecreto(it.key()))
-                it.value() = MascararSegredo(conhecidos(it->is_string() ? it->get<std::string>() : it->dump()));
+                it.value() =
+                    MascararSegredo(conhecidos(it->is_string() ? it->get<std::string>() : it->dump()));
             else
                 MascararJSON(it.value(), formas);
             if (formas) r[conhecidos(it.key())] = std::move(it.value());
@@ -210,11 +209,11 @@ void Acrescentar(std::vector<pixpack::TValorSecreto>& formas, const pixpack::TVa
 } // namespace
 
 std::string MascararSegredo(const std::string& s) {
-    if (s.empty())
-        return {};
+    if (s.empty()) return {};
     const std::size_t n = std::min<std::size_t>(4, s.size() / 4);
     std::size_t i = 0;
-    while (i < n && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '-' || s[i] == '_' || s[i] == '.'))
+    while (i < n &&
+           (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '-' || s[i] == '_' || s[i] == '.'))
         ++i;
     return s.substr(0, i) + "***";
 }
@@ -242,8 +241,7 @@ std::vector<pixpack::TValorSecreto> Formas(const std::vector<std::string>& valor
         Acrescentar(formas, {pixpack::EncodeBase64(f), true});
     };
     for (const auto& s : valores) {
-        if (Trim(s).empty())
-            continue; // empty or blanks only: no secret, it would stand everywhere
+        if (Trim(s).empty()) continue; // empty or blanks only: no secret, it would stand everywhere
         const std::string utf8 = pixpack::TextoUtf8(s), w1252 = rtl::Utf8ToWindows1252(utf8);
         // also as the ERP's code page writes it, where that spells the same text
         const bool comW1252 = w1252 != utf8 && pixpack::TextoUtf8(w1252) == utf8;
@@ -276,7 +274,8 @@ void TSegredos::Lembrar(const std::string& valor) {
             ++lembrados;
         }
     if (lembrados >= 16) // bounded: the oldest goes first
-        fontes_.erase(std::find_if(fontes_.begin(), fontes_.end(), [](const Fonte& f) { return f.nome.empty(); }));
+        fontes_.erase(
+            std::find_if(fontes_.begin(), fontes_.end(), [](const Fonte& f) { return f.nome.empty(); }));
     fontes_.push_back({std::string(), {valor}, std::move(formas)});
     Juntar();
 }
@@ -288,8 +287,9 @@ void TSegredos::Juntar() {
             Acrescentar(formas_, x);
 }
 
-const std::vector<pixpack::TValorSecreto>& TSegredos::FormasDe(std::initializer_list<const TSegredos*> conjuntos,
-                                                              std::vector<pixpack::TValorSecreto>& juntas) {
+const std::vector<pixpack::TValorSecreto>&
+TSegredos::FormasDe(std::initializer_list<const TSegredos*> conjuntos,
+                    std::vector<pixpack::TValorSecreto>& juntas) {
     const TSegredos* unico = nullptr;
     std::size_t n = 0;
     for (const TSegredos* c : conjuntos)
@@ -313,7 +313,9 @@ std::string TSegredos::Mascarar(const std::string& texto, std::size_t mostrar) c
     return Mascarar(texto, {this}, mostrar);
 }
 
-bool TSegredos::Contem(const std::string& texto) const { return Contem(texto, {this}); }
+bool TSegredos::Contem(const std::string& texto) const {
+    return Contem(texto, {this});
+}
 
 std::string TSegredos::Mascarar(const std::string& texto, std::initializer_list<const TSegredos*> conjuntos,
                                 std::size_t mostrar) {
@@ -322,8 +324,7 @@ std::string TSegredos::Mascarar(const std::string& texto, std::initializer_list<
         std::vector<pixpack::TValorSecreto> juntas;
         r = Redigir(texto, FormasDe(conjuntos, juntas));
     }
-    if (mostrar != kTextoInteiro)
-        r = pixpack::CortarUtf8(Trim(r), mostrar);
+    if (mostrar != kTextoInteiro) r = pixpack::CortarUtf8(Trim(r), mostrar);
     return r;
 }
 

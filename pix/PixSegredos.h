@@ -67,8 +67,8 @@ private:
     void Juntar();
     // The spellings of the sets' secrets: those of the only one that holds any as they are, else gathered
     // into juntas, each once.
-    static const std::vector<pixpack::TValorSecreto>& FormasDe(std::initializer_list<const TSegredos*> conjuntos,
-                                                              std::vector<pixpack::TValorSecreto>& juntas);
+    static const std::vector<pixpack::TValorSecreto>&
+    FormasDe(std::initializer_list<const TSegredos*> conjuntos, std::vector<pixpack::TValorSecreto>& juntas);
     std::vector<Fonte> fontes_;
     std::vector<pixpack::TValorSecreto> formas_; // the spellings of every source, each once
 };

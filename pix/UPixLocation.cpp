@@ -686,23 +686,25 @@ bool ConsultarPagamentoPix(TConfiguracaoPix Cfg, TCobranca Cob, TDadosPagamento&
     return true;
 }
 
-void LerPagamentoPix(const TPixCDLoc& Cliente, const pixpack::TPIXCobCompleta& Lida, TDadosPagamento& Pagamento,
-                     pixpack::TPIXCobCompleta& Entregue) {
+void LerPagamentoPix(const TPixCDLoc& Cliente, const pixpack::TPIXCobCompleta& Lida,
+                     TDadosPagamento& Pagamento, pixpack::TPIXCobCompleta& Entregue) {
     const pixpack::TPIXCobCompleta& c = Lida;
-    Cliente.PSP() ? Cliente.PSP()->Mascarando([&] { Entregue.SetAsJSON(Cliente.TextoSeguro(c.AsJSON())); })
-                  : Entregue.SetAsJSON(Cliente.TextoSeguro(c.AsJSON()));
+    try {
+        Entregue.SetAsJSON(Cliente.TextoSeguro(c.AsJSON()));
+    } catch (const EPixException&) {
+        // masked only as text (a secret written across members): nothing of it is handed on
+        Entregue.Clear();
+    }
     Pagamento.Valor = 0;
     Pagamento.endToEndId.clear();
     Pagamento.Status = StatusCobranca(c.status);
     Pagamento.Retorno = Entregue.AsJSON();
-    if (!c.pixListado)
-        return;
+    if (!c.pixListado) return;
     Pagamento.Status = boleto::stcCONCLUIDA;
     Pagamento.Valor = pixpack::LerValorPIX(c.valorOriginal);
     if (!c.pix.empty()) {
         const auto& px = c.pix.front();
-        if (px.valor > 0)
-            Pagamento.Valor = px.valor;
+        if (px.valor > 0) Pagamento.Valor = px.valor;
         Pagamento.endToEndId = Cliente.TextoSeguro(px.endToEndId);
         Pagamento.DataHora = DataHoraRFC3339(px.horario);
     }

@@ -238,7 +238,8 @@ void ConferirRecusa(const std::string& texto, const pix::TPixCDPSP& psp) {
         const bool segredo = psp.ContemSegredo(c.locLocation) || psp.ContemSegredo(c.pixCopiaECola);
         const bool recusada = !pix::MotivoRespostaInvalida(c, rtl::Trim(c.txId), psp).empty();
         if (segredo && !recusada) Falha("a charge handing on a secret is taken");
-        if (!segredo && c.repetido.empty() && recusada) Falha("a charge without a secret handed on is refused");
+        if (!segredo && c.repetido.empty() && recusada)
+            Falha("a charge without a secret handed on is refused");
     } catch (const pixpack::EPixException&) {
     }
     try {
@@ -247,7 +248,8 @@ void ConferirRecusa(const std::string& texto, const pix::TPixCDPSP& psp) {
         const bool segredo = psp.ContemSegredo(l.location) || psp.ContemSegredo(l.txId);
         const bool recusada = !pix::MotivoRespostaInvalida(l, l.id ? std::to_string(l.id) : "", psp).empty();
         if (segredo && !recusada) Falha("a location handing on a secret is taken");
-        if (!segredo && l.repetido.empty() && recusada) Falha("a location without a secret handed on is refused");
+        if (!segredo && l.repetido.empty() && recusada)
+            Falha("a location without a secret handed on is refused");
     } catch (const pixpack::EPixException&) {
     }
 }
@@ -282,13 +284,12 @@ void ConferirSegredos(const std::string& corpo) {
     }
     const std::string log = cliente.Log(texto);
     ConferirTexto(log, base, segredos, postas, "log");
-    if (brancos.Log(texto) != log)
-        Falha("a blank secret changes the masked text");
+    if (brancos.Log(texto) != log) Falha("a blank secret changes the masked text");
     const std::string seguro = psp.TextoSeguro(texto);
     ConferirTexto(seguro, base, segredos, postas, "caller's text");
-    if (seguro != log)
-        Falha("the log and the caller see the text masked apart");
-    if (psp.TextoSeguro(texto, pix::kTextoMostrado) != pixpack::CortarUtf8(rtl::Trim(seguro), pix::kTextoMostrado))
+    if (seguro != log) Falha("the log and the caller see the text masked apart");
+    if (psp.TextoSeguro(texto, pix::kTextoMostrado) !=
+        pixpack::CortarUtf8(rtl::Trim(seguro), pix::kTextoMostrado))
         Falha("a text shown short is not the masked text cut");
     ConferirRecusa(texto, psp);
     // the problem of an error reply with that body, as the endpoint hands it on

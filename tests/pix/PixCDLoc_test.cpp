@@ -513,7 +513,8 @@ TEST_F(Fixture, LogLinesMaskedAsTextsHandedToTheCaller) {
         res.set_header("Location", "https://outro.example/loc/3?access_token=VAZADO-QWERTY&x=1");
     });
     EXPECT_FALSE(psp.epLoc->ConsultarLocation("3"));
-    EXPECT_NE(psp.epLoc->Problema.detail.find("outro.example/loc/3?access_token=VAZ***&x=1"), std::string::npos)
+    EXPECT_NE(psp.epLoc->Problema.detail.find("outro.example/loc/3?access_token=VAZ***&x=1"),
+              std::string::npos)
         << psp.epLoc->Problema.detail;
     const std::string l = Log();
     EXPECT_NE(l.find("Redirecionamento não seguido: https://outro.example/loc/3?access_token=VAZ***&x=1"),

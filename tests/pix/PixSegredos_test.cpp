@@ -33,7 +33,8 @@ TEST(PixSegredos, ShownShortAfterMasking) {
 // in its member; one written across two members is masked in the text, never left.
 TEST(PixSegredos, JsonDocumentStaysOne) {
     const TSegredos curto{"1234"};
-    const std::string r = curto.Mascarar(R"({"loc":{"id":1234},"valor":"1234.56","senha":"1234","1234":true})");
+    const std::string r =
+        curto.Mascarar(R"({"loc":{"id":1234},"valor":"1234.56","senha":"1234","1234":true})");
     EXPECT_EQ(nlohmann::json::parse(r),
               nlohmann::json::parse(R"({"loc":{"id":"1***"},"valor":"1234.56","senha":"1***","1***":true})"));
     const TSegredos longo{R"(12345,"b":67890)"};

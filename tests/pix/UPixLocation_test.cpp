@@ -959,12 +959,9 @@ TEST_F(Operacoes, PaymentReadAsThePspSentItWhateverTheSecret) {
         const char* segredo;
         json extra;
     } casos[] = {
-        {"10.01", json::object()},
-        {"CONCLUIDA", json::object()},
-        {"pix", json::object()},
-        {"status", json::object()},
-        {"valor", json::object()},
-        {"1234", {{"loc", {{"id", 1234}, {"location", "h/cob/1234"}}}}},
+        {"10.01", json::object()}, {"CONCLUIDA", json::object()},
+        {"pix", json::object()},   {"status", json::object()},
+        {"valor", json::object()}, {"1234", {{"loc", {{"id", 1234}, {"location", "h/cob/1234"}}}}},
     };
     statusCob = "CONCLUIDA";
     t.EmissaoQrCode.idLocation = "12";
@@ -975,7 +972,8 @@ TEST_F(Operacoes, PaymentReadAsThePspSentItWhateverTheSecret) {
         EXPECT_EQ(r->DadosPagamento.Status, boleto::stcCONCLUIDA) << c.segredo;
         EXPECT_DOUBLE_EQ(r->DadosPagamento.Valor, 10.01) << c.segredo;
         EXPECT_EQ(r->DadosPagamento.endToEndId, "E123") << c.segredo;
-        EXPECT_NEAR(r->DadosPagamento.DataHora, rtl::EncodeDate(2026, 12, 20) + rtl::EncodeTime(10, 30, 15, 0), 1e-9)
+        EXPECT_NEAR(r->DadosPagamento.DataHora,
+                    rtl::EncodeDate(2026, 12, 20) + rtl::EncodeTime(10, 30, 15, 0), 1e-9)
             << c.segredo;
         ASSERT_NE(r->CobCompleta, nullptr);
         for (const std::string& texto : {r->RetornoJson, r->DadosPagamento.Retorno}) {
@@ -1006,14 +1004,23 @@ TEST_F(Operacoes, ReplyHandingOnASecretIsRefused) {
         json extraLoc, extraPut, copiaECola;
         const char* erro;
     } casos[] = {
-        {"a new location's URL", {{"location", "h/loc/" + segredo}}, json::object(), nullptr,
+        {"a new location's URL",
+         {{"location", "h/loc/" + segredo}},
+         json::object(),
+         nullptr,
          "Location nova: resposta inválida do PSP (o membro \"location\" contém um segredo do cliente)"},
-        {"a new location's txid", {{"txid", segredo}}, json::object(), nullptr,
+        {"a new location's txid",
+         {{"txid", segredo}},
+         json::object(),
+         nullptr,
          "Location nova: resposta inválida do PSP (o membro \"txid\" contém um segredo do cliente)"},
         {"a charge's copy and paste", json::object(), json::object(), BRCodeDe("h/cob/77/" + segredo),
          "resposta inválida do PSP (o membro \"pixCopiaECola\" contém um segredo do cliente)"},
-        {"a charge's location", json::object(), {{"loc", {{"id", 77}, {"location", "h/cob/" + segredo}}}},
-         nullptr, "resposta inválida do PSP (o membro \"loc.location\" contém um segredo do cliente)"},
+        {"a charge's location",
+         json::object(),
+         {{"loc", {{"id", 77}, {"location", "h/cob/" + segredo}}}},
+         nullptr,
+         "resposta inválida do PSP (o membro \"loc.location\" contém um segredo do cliente)"},
     };
     for (const auto& c : casos) {
         extraLoc = c.extraLoc;
