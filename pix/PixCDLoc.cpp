@@ -2,8 +2,6 @@
 
 #include "platform/rtl/SysUtils.h"
 
-#include "platform/pixpack/PixJSON.h"
-
 #include <array>
 
 #include <fcntl.h>

@@ -267,7 +267,6 @@ public:
     // TPixCDLoc::TextoSeguro with the client's secrets when one is linked, else with this PSP's own.
     std::string TextoSeguro(const std::string& texto, std::size_t mostrar = kTextoInteiro) const;
     bool ContemSegredo(const std::string& texto) const; // the same secrets
-
     // The problem's texts masked by TextoSeguro (TratarRetornoComErro does it for every error reply).
     void MascararProblema(pixpack::TPIXProblema& Problema) const;
     template <class E> [[noreturn]] void DispararExcecao(const E& e) {
