@@ -1,10 +1,10 @@
 // The log masking of a PSP reply as large as the client takes in (4 MiB): a body that is no JSON document,
-// made of "access_token=<value>&" fields with distinct values, logged at level 3 (the body masked whole,
-// then the line with the secrets the client holds, short ones among them). The road is the same body with
-// one escape in it (one field's name written "access%5Ftoken"), which makes the masking read the escaped
-// text too; the baseline is the body without it. Interleaved repetitions (ZP_BENCH_REPS, at least 5).
-// Each side is timed by the CPU time of its thread. Counters: time_ratio (median road / baseline, goal <= 2,
-// with its spread), the two median times, and body_MB.
+// made of "access_token=<value>&" fields with distinct values, logged at level 3 (the body masked once, with
+// the secrets the client holds, short ones among them, and by the secret names). The road is the same body
+// with one escape in it (one field's name written "access%5Ftoken"), which makes the masking read the
+// escaped text too; the baseline is the body without it. Interleaved repetitions (ZP_BENCH_REPS, at least
+// 5). Each side is timed by the CPU time of its thread. Counters: time_ratio (median road / baseline, goal
+// <= 2, with its spread), the two median times, and body_MB.
 // BM_MascararBrancos: a reply of blanks only (1 MiB) logged by a client whose proxy password is blanks; the
 // baseline is a reply of letters of the same size. Counters as above (goal <= 2).
 #include "Repeat.h"
@@ -56,7 +56,7 @@ void Comparar(benchmark::State& state, const std::string& baseline, const std::s
         tratado = true;
     };
     auto registrar = [&](const std::string& corpo) {
-        cli.RegistrarLog("Resp.Body:\n" + pix::CorpoParaLog(corpo, cli.SegredosParaLog()), 3);
+        cli.RegistrarCorpo("Resp.Body:\n", corpo, 3);
         benchmark::DoNotOptimize(visto);
     };
     // The time this thread ran: the machine's other work stays out of the figures.

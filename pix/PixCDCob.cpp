@@ -32,28 +32,10 @@ bool Requisitar(TPixCDPSP& psp, TPixEndPoint& ep, const std::string& metodo, con
     }
     if (semCorpo && (*semCorpo = rtl::Trim(resposta).empty())) return true;
     psp.Mascarando([&] { destino.SetAsJSON(resposta); });
-    if (const std::string motivo = MotivoRespostaInvalida(destino, txid, psp); !motivo.empty()) {
-        destino.Clear();
-        psp.DispararExcecao(EPixException(RespostaInvalida(rtl::Trim(txid), motivo)));
-    }
+    ConferirResposta(psp, destino, txid);
     return true;
 }
 } // namespace
-
-std::string MotivoRespostaInvalida(const pixpack::TPIXCobCompleta& c, const std::string& txid,
-                                   const TPixCDPSP& psp) {
-    if (!c.repetido.empty())
-        return "o membro \"" + TextoMostrado(psp.TextoSeguro(c.repetido)) + "\" aparece duas vezes";
-    if (const std::string outro = rtl::Trim(c.txId); !outro.empty() && outro != rtl::Trim(txid))
-        return "a resposta é da cobrança " + TextoMostrado(psp.TextoSeguro(outro));
-    return {};
-}
-
-std::string RespostaInvalida(const std::string& txid, const std::string& motivo) {
-    return "Cobrança " + txid + ": resposta inválida do PSP (" + motivo + ")";
-}
-
-std::string TextoMostrado(const std::string& s) { return pixpack::CortarUtf8(rtl::Trim(s), 40); }
 
 TPixEndPointCob::TPixEndPointCob(TPixCDPSP* AOwner) : TPixEndPoint(AOwner) { EndPoint = "/cob"; }
 

@@ -2,21 +2,11 @@
 // Charge endpoints of a PSP: immediate charges ("/cob") and due-date charges ("/cobv"), created with the
 // caller's transaction id, read by transaction id and revision, and revised with PATCH. A revision is taken
 // on any 2xx; its answer's charge is read when it has a body, and RespostaSemCorpo tells when it had none.
-// A charge read that names another transaction id, or writes a member twice in one object, raises
-// EPixException (RespostaInvalida): it is no answer about the charge asked for.
+// A charge read that is no answer about the charge asked for (ConferirResposta: another transaction id, a
+// member written twice in one object, a secret of the client in a member handed on) raises EPixException.
 #include "pix/PixCDLoc.h"
 
 namespace pix {
-
-// Why the charge c, read in reply to a request about txid, is no answer about it: a member written twice in
-// one object, or another transaction id (a reply without one names no other). Empty when it is one.
-std::string MotivoRespostaInvalida(const pixpack::TPIXCobCompleta& c, const std::string& txid,
-                                   const TPixCDPSP& psp);
-// "Cobrança <txid>: resposta inválida do PSP (<motivo>)": a reply the client refuses to decide on.
-std::string RespostaInvalida(const std::string& txid, const std::string& motivo);
-// A text of a reply as a message quotes it: trimmed, at most 40 characters. Mask it before (a secret cut
-// short is no longer found).
-std::string TextoMostrado(const std::string& s);
 
 class TPixEndPointCob : public TPixEndPoint {
 public:

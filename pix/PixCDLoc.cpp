@@ -2,11 +2,7 @@
 
 #include "platform/rtl/SysUtils.h"
 
-#include "platform/pixpack/PixJSON.h"
-
-#include <algorithm>
-#include <cctype>
-#include <unordered_set>
+#include <array>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,228 +15,10 @@ using rtl::Trim;
 namespace {
 const char* const kSemPSP = "Componente PSP não atribuido";
 
-bool CabecalhoSecreto(const std::string& nome) {
-    for (const char* n : {"Authorization", "Proxy-Authorization", "x-sandbox-token", "Set-Cookie", "Cookie"})
-        if (rtl::SameText(nome, n))
-            return true;
-    return false;
-}
-
-// Names whose values are secrets, in JSON members and in form fields (compared in lower case).
-constexpr const char* kNomesSecretos[] = {"access_token", "refresh_token", "client_secret"};
-
-bool NomeSecreto(const std::string& nome) {
-    const std::string n = rtl::LowerCase(nome);
-    for (const char* s : kNomesSecretos)
-        if (n == s)
-            return true;
-    return false;
-}
-
-// Calls achou(ini, fim) for the value that follows each secret name in a text that is not a JSON
-// document: form fields (name=value up to '&' or ';'), JSON-like members ("name" : "value", escapes
-// honoured, or a bare value up to ',', ';', '}' or a blank), the same with single quotes or blanks around
-// '=', and XML elements (<name>value<). One pass per name over a lower-case copy: linear in the text.
-template <class F> void ValoresPorNome(const std::string& r, F&& achou) {
-    const std::string baixa = rtl::LowerCase(r);
-    auto branco = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    for (const char* nome : kNomesSecretos) {
-        const std::string n = nome;
-        std::size_t ini = 0, p;
-        while ((p = baixa.find(n, ini)) != std::string::npos) {
-            std::size_t i = p + n.size();
-            ini = i;
-            if (p > 0 && (std::isalnum(static_cast<unsigned char>(r[p - 1])) || r[p - 1] == '_'))
-                continue; // part of a longer name
-            if (i < r.size() && (r[i] == '"' || r[i] == '\''))
-                ++i;
-            while (i < r.size() && branco(r[i]))
-                ++i;
-            if (i >= r.size() || (r[i] != '=' && r[i] != ':' && r[i] != '>'))
-                continue;
-            const char sep = r[i++];
-            if (sep == '>' && p >= 2 && r[p - 1] == '/' && r[p - 2] == '<')
-                continue; // a closing tag
-            std::size_t fim = i;
-            if (sep == '>') {
-                fim = std::min(r.find('<', i), r.size());
-            } else {
-                const bool forma = sep == '=';
-                while (i < r.size() && branco(r[i]))
-                    ++i;
-                if (i < r.size() && (r[i] == '"' || r[i] == '\'')) {
-                    const char aspa = r[i++];
-                    fim = i;
-                    while (fim < r.size() && r[fim] != aspa)
-                        fim += r[fim] == '\\' ? 2 : 1;
-                    fim = std::min(fim, r.size());
-                } else {
-                    fim = i;
-                    while (fim < r.size() && r[fim] != '"' && r[fim] != '\'' && r[fim] != '\\' &&
-                           r[fim] != ';' && !branco(r[fim]) &&
-                           (forma ? r[fim] != '&' : r[fim] != ',' && r[fim] != '}' && r[fim] != ']'))
-                        ++fim;
-                }
-            }
-            achou(i, fim);
-            ini = std::max(ini, fim);
-        }
-    }
-}
-
-// Whether a value already reads as MascararSegredo writes one: masking a text twice leaves it as once.
-bool JaMascarado(const std::string& v) {
-    if (v.size() < 3 || v.size() > 7 || v.compare(v.size() - 3, 3, "***") != 0) return false;
-    for (std::size_t i = 0; i + 3 < v.size(); ++i)
-        if (!std::isalnum(static_cast<unsigned char>(v[i])) && v[i] != '-' && v[i] != '_' && v[i] != '.')
-            return false;
-    return true;
-}
-
-// Masks the values that follow each secret name (ValoresPorNome) in a text that is not a JSON document,
-// where the names stand as written and where they stand once the escapes are read (\u005f, %5F, &#95;):
-// the value read is then masked over the piece of the text that holds it. One pass over each: linear.
-std::string MascararTexto(const std::string& corpo) {
-    struct Trecho {
-        std::size_t ini, fim;
-        std::string mascara;
-    };
-    std::vector<Trecho> trechos;
-    std::unordered_set<uint64_t> vistos; // the pieces found as written
-    auto chave = [](std::size_t ini, std::size_t fim) { return static_cast<uint64_t>(ini) << 32 | fim; };
-    const pixpack::TTextoLido leitura(corpo);
-    ValoresPorNome(corpo, [&](std::size_t i, std::size_t fim) {
-        const std::string v = corpo.substr(i, fim - i);
-        if (JaMascarado(v)) return;
-        trechos.push_back({i, fim, MascararSegredo(v)});
-        if (leitura.Diferente()) vistos.insert(chave(i, fim));
-    });
-    if (leitura.Diferente()) {
-        const std::string& lido = leitura.Lido();
-        ValoresPorNome(lido, [&](std::size_t i, std::size_t fim) {
-            if (fim == i) return;
-            const auto [ini, f] = leitura.Original(i, fim);
-            if (vistos.count(chave(ini, f))) return; // the same piece, masked as written
-            const std::string v = lido.substr(i, fim - i);
-            if (!JaMascarado(v)) trechos.push_back({ini, f, MascararSegredo(v)});
-        });
-    }
-    if (trechos.empty()) return corpo;
-    std::stable_sort(trechos.begin(), trechos.end(), [](const Trecho& a, const Trecho& b) {
-        return a.ini != b.ini ? a.ini < b.ini : a.fim > b.fim;
-    });
-    std::string r;
-    r.reserve(corpo.size());
-    std::size_t feito = 0;
-    for (const auto& t : trechos) {
-        if (t.fim <= feito) continue; // within a value masked already
-        if (t.ini >= feito) {
-            r.append(corpo, feito, t.ini - feito);
-            r += t.mascara;
-        } // else it runs on past a masked value: its rest is masked with it
-        feito = t.fim;
-    }
-    r.append(corpo, feito, std::string::npos);
-    return r;
-}
-
-// Masks, in place, the values of secret members at any depth of a parsed document (its depth is bounded
-// by the parser's limit), and the secrets of forms carried inside its strings.
-void MascararJSON(nlohmann::json& j) {
-    if (j.is_object()) {
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            if (NomeSecreto(it.key()))
-                it.value() = MascararSegredo(it->is_string() ? it->get<std::string>() : it->dump());
-            else
-                MascararJSON(it.value());
-        }
-    } else if (j.is_array()) {
-        for (auto& e : j)
-            MascararJSON(e);
-    } else if (j.is_string())
-        j = MascararTexto(j.get<std::string>());
-}
-
-// Header lines with the values of the credential-bearing headers masked.
-std::string HeadersParaLog(const std::vector<std::string>& linhas) {
-    std::string r;
-    for (const auto& l : linhas) {
-        auto p = l.find(':');
-        std::string linha = l;
-        if (p != std::string::npos && CabecalhoSecreto(Trim(l.substr(0, p))))
-            linha = l.substr(0, p + 1) + MascararSegredo(Trim(l.substr(p + 1)));
-        r += (r.empty() ? "" : "\n") + linha;
-    }
-    return r;
-}
-
-} // namespace
-
-std::string MascararSegredosConhecidos(const std::string& texto, const std::vector<std::string>& segredos) {
-    if (texto.empty()) return texto;
-    std::vector<pixpack::TValorSecreto> formas;
-    auto acrescentar = [&](const std::string& f, bool base64) {
-        if (f.empty()) return;
-        for (const auto& x : formas)
-            if (x.valor == f) return;
-        formas.emplace_back(f, base64);
-    };
-    for (const auto& s : segredos) {
-        if (Trim(s).empty())
-            continue; // empty or blanks only: no secret
-        const std::string utf8 = pixpack::TextoUtf8(s), w1252 = rtl::Utf8ToWindows1252(utf8);
-        // also as the ERP's code page writes it, where that spells the same text
-        const bool comW1252 = w1252 != utf8 && pixpack::TextoUtf8(w1252) == utf8;
-        for (const std::string& f : {s, Trim(s), utf8, comW1252 ? w1252 : std::string()}) {
-            acrescentar(f, false);
-            acrescentar(pixpack::EncodeBase64(f), true);
-        }
-    }
-    if (formas.empty()) return texto;
-    // a Base64 form shows nothing of itself: its first letters would tell the value's
-    return pixpack::MascararValores(texto, formas, [&](const std::string& v) {
-        for (const auto& x : formas)
-            if (x.valor == v) return x.base64 ? std::string("***") : MascararSegredo(v);
-        return MascararSegredo(v);
-    });
-}
-
-// A JSON document is masked through its parsed members (whatever the escaping of names and values, and
-// forms inside its strings by the text scan), so the result is still a JSON document; anything else
-// (forms, broken JSON) by the text scan.
-std::string CorpoParaLog(const std::string& texto, const std::vector<std::string>& segredos) {
-    if (texto.empty()) return texto;
-    // the known values first: a name's value that holds one is then masked as a whole
-    const std::string corpo = segredos.empty() ? texto : MascararSegredosConhecidos(texto, segredos);
-    const auto b = corpo.find_first_not_of(" \t\r\n");
-    if (b != std::string::npos && (corpo[b] == '{' || corpo[b] == '[')) {
-        try {
-            nlohmann::json j = pixpack::LerJSON(corpo);
-            MascararJSON(j);
-            return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        } catch (const std::exception&) {
-            // not a document: masked as text
-        }
-    }
-    return MascararTexto(corpo);
-}
-
-namespace {
-
 // A certificate or key content is PEM when it holds a PEM block; anything else is taken as DER bytes.
 bool EhPEM(const std::string& s) { return s.find("-----BEGIN") != std::string::npos; }
 
 } // namespace
-
-std::string MascararSegredo(const std::string& s) {
-    if (s.empty())
-        return {};
-    const std::size_t n = std::min<std::size_t>(4, s.size() / 4);
-    std::size_t i = 0;
-    while (i < n && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '-' || s[i] == '_' || s[i] == '.'))
-        ++i;
-    return s.substr(0, i) + "***";
-}
 
 // ---------------------------------------------------------------------------------------------------------
 // TPixRecebedor
@@ -346,20 +124,29 @@ bool TPixCDLoc::LogAtivo(int aNivelLog) const {
     return QuandoGravarLog || (NivelLog >= aNivelLog && !ArqLOG.empty());
 }
 
-std::vector<std::string> TPixCDLoc::SegredosParaLog() const {
-    std::vector<std::string> segredos = PSP_ ? PSP_->SegredosParaLog() : std::vector<std::string>{};
-    segredos.push_back(Proxy_.Pass);
-    return segredos;
+const TSegredos& TPixCDLoc::SegredosProxy() const {
+    // the password is a field the caller may write at any time: learnt (once) when it is seen changed
+    SegredosProxy_.Definir("proxy", Proxy_.Pass);
+    return SegredosProxy_;
 }
 
-std::string TPixCDLoc::TextoSeguro(const std::string& texto) const {
-    return CorpoParaLog(texto, SegredosParaLog());
+std::string TPixCDLoc::TextoSeguro(const std::string& texto, std::size_t mostrar) const {
+    return TSegredos::Mascarar(texto, {PSP_ ? &PSP_->Segredos() : nullptr, &SegredosProxy()}, mostrar);
+}
+
+bool TPixCDLoc::ContemSegredo(const std::string& texto) const {
+    return TSegredos::Contem(texto, {PSP_ ? &PSP_->Segredos() : nullptr, &SegredosProxy()});
 }
 
 void TPixCDLoc::RegistrarLog(const std::string& ALinha, int aNivelLog) {
-    if (!LogAtivo(aNivelLog))
-        return;
-    const std::string linhaMascarada = MascararSegredosConhecidos(ALinha, SegredosParaLog());
+    if (LogAtivo(aNivelLog)) GravarLog(TextoSeguro(ALinha), aNivelLog);
+}
+
+void TPixCDLoc::RegistrarCorpo(const std::string& prefixo, const std::string& corpo, int aNivelLog) {
+    if (LogAtivo(aNivelLog)) GravarLog(prefixo + TextoSeguro(corpo), aNivelLog);
+}
+
+void TPixCDLoc::GravarLog(const std::string& linhaMascarada, int aNivelLog) {
     bool tratado = false;
     if (QuandoGravarLog)
         QuandoGravarLog(linhaMascarada, tratado);
@@ -502,7 +289,7 @@ bool TPixEndPointLoc::CriarLocation(const std::string& TxId) {
         return false;
     }
     PSP_->Mascarando([&] { LocCompleta.SetAsJSON(resposta); });
-    ConferirResposta("");
+    ConferirResposta(*PSP_, LocCompleta, "");
     TPixCDLoc* cli = PSP_->PixCD();
     if (CopiaECola.empty() && cli && !LocCompleta.location.empty() && !cli->Recebedor().Nome().empty() &&
         !cli->Recebedor().Cidade().empty()) {
@@ -531,23 +318,91 @@ bool TPixEndPointLoc::ConsultarLocation(const std::string& idLocation) {
         return false;
     }
     PSP_->Mascarando([&] { LocCompleta.SetAsJSON(resposta); });
-    ConferirResposta(idLocation);
+    ConferirResposta(*PSP_, LocCompleta, idLocation);
     return true;
 }
 
-void TPixEndPointLoc::ConferirResposta(const std::string& idPedido) {
-    std::string motivo;
-    int64_t id = 0;
-    if (!LocCompleta.repetido.empty())
-        motivo = "o membro \"" + pixpack::CortarUtf8(PSP_->TextoSeguro(LocCompleta.repetido), 40) +
-                 "\" aparece duas vezes";
-    else if (!idPedido.empty() && LocCompleta.id != 0 &&
-             !(rtl::TryStrToInt64(Trim(idPedido), id) && id == LocCompleta.id))
-        motivo = "a resposta é da location " + std::to_string(LocCompleta.id);
-    if (motivo.empty()) return;
-    LocCompleta.Clear();
-    PSP_->DispararExcecao(EPixException("Location " + (idPedido.empty() ? std::string("nova") : idPedido) +
-                                        ": resposta inválida do PSP (" + motivo + ")"));
+// ---------------------------------------------------------------------------------------------------------
+// Replies about one charge or location
+
+std::string TextoMostrado(const TPixCDPSP& psp, const std::string& s) {
+    return psp.TextoSeguro(s, kTextoMostrado);
+}
+std::string TextoMostrado(const TPixCDLoc& cli, const std::string& s) {
+    return cli.TextoSeguro(s, kTextoMostrado);
+}
+
+std::string RespostaInvalida(const std::string& objeto, const std::string& id, const std::string& motivo) {
+    return objeto + " " + id + ": resposta inválida do PSP (" + motivo + ")";
+}
+
+std::string RespostaInvalida(const std::string& txid, const std::string& motivo) {
+    return RespostaInvalida("Cobrança", txid, motivo);
+}
+
+namespace {
+
+// What the reply check reads of a reply about one charge or location.
+struct TRespostaLida {
+    const char* objeto;          // "cobrança" or "location", as the reasons name it
+    std::string pedido, nomeado; // the id asked and the one the reply names, alike written; empty: none
+    const std::string& repetido;
+    std::array<std::pair<const char*, const std::string*>, 2> entregues; // members handed on as they are
+};
+
+std::string Motivo(const TPixCDPSP& psp, const TRespostaLida& r) {
+    if (!r.repetido.empty()) return "o membro \"" + TextoMostrado(psp, r.repetido) + "\" aparece duas vezes";
+    if (!r.nomeado.empty() && !r.pedido.empty() && r.nomeado != r.pedido)
+        return std::string("a resposta é da ") + r.objeto + " " + TextoMostrado(psp, r.nomeado);
+    for (const auto& [nome, texto] : r.entregues)
+        if (psp.ContemSegredo(*texto))
+            return std::string("o membro \"") + nome + "\" contém um segredo do cliente";
+    return {};
+}
+
+TRespostaLida Lida(const pixpack::TPIXCobCompleta& c, const std::string& txid) {
+    return {"cobrança",
+            Trim(txid),
+            Trim(c.txId),
+            c.repetido,
+            {{{"loc.location", &c.locLocation}, {"pixCopiaECola", &c.pixCopiaECola}}}};
+}
+
+TRespostaLida Lida(const pixpack::TPIXLocationCompleta& l, const std::string& id) {
+    int64_t n = 0;
+    const std::string pedido = Trim(id);
+    return {"location",
+            rtl::TryStrToInt64(pedido, n) ? std::to_string(n) : pedido,
+            l.id != 0 ? std::to_string(l.id) : std::string(),
+            l.repetido,
+            {{{"location", &l.location}, {"txid", &l.txId}}}};
+}
+
+} // namespace
+
+std::string MotivoRespostaInvalida(const pixpack::TPIXCobCompleta& c, const std::string& txid,
+                                   const TPixCDPSP& psp) {
+    return Motivo(psp, Lida(c, txid));
+}
+
+std::string MotivoRespostaInvalida(const pixpack::TPIXLocationCompleta& l, const std::string& id,
+                                   const TPixCDPSP& psp) {
+    return Motivo(psp, Lida(l, id));
+}
+
+void ConferirResposta(TPixCDPSP& psp, pixpack::TPIXCobCompleta& c, const std::string& txid) {
+    if (const std::string motivo = MotivoRespostaInvalida(c, txid, psp); !motivo.empty()) {
+        c.Clear();
+        psp.DispararExcecao(EPixException(RespostaInvalida(Trim(txid), motivo)));
+    }
+}
+
+void ConferirResposta(TPixCDPSP& psp, pixpack::TPIXLocationCompleta& l, const std::string& id) {
+    if (const std::string motivo = MotivoRespostaInvalida(l, id, psp); !motivo.empty()) {
+        l.Clear();
+        psp.DispararExcecao(
+            EPixException(RespostaInvalida("Location", id.empty() ? std::string("nova") : id, motivo)));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -586,12 +441,16 @@ void TPixCDPSP::RegistrarLog(const std::string& Linha, int Nivel) {
         PixCD_->RegistrarLog(Linha, Nivel);
 }
 
-std::string TPixCDPSP::CorpoLog(const std::string& corpo) const {
-    return CorpoParaLog(corpo, SegredosParaLog());
+void TPixCDPSP::RegistrarCorpo(const std::string& prefixo, const std::string& corpo, int Nivel) {
+    if (PixCD_) PixCD_->RegistrarCorpo(prefixo, corpo, Nivel);
 }
 
-std::string TPixCDPSP::TextoSeguro(const std::string& texto) const {
-    return PixCD_ ? PixCD_->TextoSeguro(texto) : CorpoParaLog(texto, SegredosParaLog());
+std::string TPixCDPSP::TextoSeguro(const std::string& texto, std::size_t mostrar) const {
+    return PixCD_ ? PixCD_->TextoSeguro(texto, mostrar) : Segredos_.Mascarar(texto, mostrar);
+}
+
+bool TPixCDPSP::ContemSegredo(const std::string& texto) const {
+    return PixCD_ ? PixCD_->ContemSegredo(texto) : Segredos_.Contem(texto);
 }
 
 void TPixCDPSP::MascararProblema(pixpack::TPIXProblema& Problema) const {
@@ -602,19 +461,22 @@ void TPixCDPSP::MascararProblema(pixpack::TPIXProblema& Problema) const {
             *t = TextoSeguro(*t);
 }
 
-std::vector<std::string> TPixCDPSP::SegredosParaLog() const {
-    std::vector<std::string> r = Lembrados_;
-    r.push_back(fpToken);
-    r.push_back(fpRefreshToken);
-    return r;
+void TPixCDPSP::DefinirToken(const std::string& v) {
+    fpToken = v;
+    Segredos_.Definir("token", v);
+}
+
+void TPixCDPSP::DefinirRefreshToken(const std::string& v) {
+    fpRefreshToken = v;
+    Segredos_.Definir("refresh_token", v);
 }
 
 void TPixCDPSP::LembrarSegredo(const std::string& s) {
-    if (Trim(s).empty() || std::find(Lembrados_.begin(), Lembrados_.end(), s) != Lembrados_.end())
-        return;
-    if (Lembrados_.size() >= 16) // bounded: the oldest goes first
-        Lembrados_.erase(Lembrados_.begin());
-    Lembrados_.push_back(s);
+    Segredos_.Lembrar(s);
+}
+
+void TPixCDPSP::DefinirSegredo(const std::string& nome, const std::vector<std::string>& valores) {
+    Segredos_.Definir(nome, valores);
 }
 
 int TPixCDPSP::NivelLog() const { return PixCD_ ? PixCD_->NivelLog : 1; }
@@ -732,8 +594,12 @@ bool TPixCDPSP::AcessarEndPoint(const std::string& Method, const std::string& En
             RegistrarLog("  URL modificada: " + url0 + " -> " + url, 3);
         if (metodo != metodo0)
             RegistrarLog("  Method modificado: " + metodo0 + " -> " + metodo, 3);
-        if (Http.Document != corpo0 && LogAtivo(3))
-            RegistrarLog(NivelLog() >= 4 ? "  Body Original:\n" + CorpoLog(corpo0) : "  Body Modificado", 3);
+        if (Http.Document != corpo0 && LogAtivo(3)) {
+            if (NivelLog() >= 4)
+                RegistrarCorpo("  Body Original:\n", corpo0, 3);
+            else
+                RegistrarLog("  Body Modificado", 3);
+        }
     }
     bool ok = TransmitirHttp(metodo, url, Resposta, ResultCode);
     if (QuandoReceberRespostaEndPoint) {
@@ -742,13 +608,15 @@ bool TPixCDPSP::AcessarEndPoint(const std::string& Method, const std::string& En
         QuandoReceberRespostaEndPoint(ep, url, metodo, ResultCode, Resposta);
         if (ResultCode != codigo0)
             RegistrarLog("  ResultCode modificado: " + std::to_string(codigo0) + " -> " + std::to_string(ResultCode), 3);
-        if (Resposta != resp0 && LogAtivo(3))
-            RegistrarLog(NivelLog() >= 4 ? "  RespostaHttp Original:\n" + CorpoLog(resp0) : "  RespostaHTTP Modificada:",
-                         3);
+        if (Resposta != resp0 && LogAtivo(3)) {
+            if (NivelLog() >= 4)
+                RegistrarCorpo("  RespostaHttp Original:\n", resp0, 3);
+            else
+                RegistrarLog("  RespostaHTTP Modificada:", 3);
+        }
     }
     RegistrarLog("  ResultCode:" + std::to_string(ResultCode), 2);
-    if (LogAtivo(3))
-        RegistrarLog("  RespostaHttp: " + CorpoLog(Resposta), 3);
+    if (LogAtivo(3)) RegistrarCorpo("  RespostaHttp: ", Resposta, 3);
     return ok;
 } catch (rtl::Exception& e) {
     // an error of any layer below goes on to the caller with its message masked
@@ -759,8 +627,8 @@ bool TPixCDPSP::AcessarEndPoint(const std::string& Method, const std::string& En
 void TPixCDPSP::LogRequisicao() {
     if (!LogAtivo(3))
         return;
-    RegistrarLog("  Req.Headers:\n" + HeadersParaLog(Http.Headers), 3);
-    RegistrarLog("  Req.Body:\n" + CorpoLog(Http.Document), 3);
+    RegistrarLog("  Req.Headers:\n" + CabecalhosParaLog(Http.Headers), 3);
+    RegistrarCorpo("  Req.Body:\n", Http.Document, 3);
     if (LogAtivo(4)) {
         std::string itens;
         if (!Http.PFX.empty())
@@ -787,8 +655,12 @@ bool TPixCDPSP::EnviarUmaVez(std::string& Method, std::string& URL) {
             RegistrarLog("  URL modificada: " + url0 + " -> " + URL, 3);
         if (Method != metodo0)
             RegistrarLog("  Method modificado: " + metodo0 + " -> " + Method, 3);
-        if (Http.Document != corpo0 && LogAtivo(3))
-            RegistrarLog(NivelLog() >= 4 ? "  Body Original:\n" + CorpoLog(corpo0) : "  Body Modificado", 3);
+        if (Http.Document != corpo0 && LogAtivo(3)) {
+            if (NivelLog() >= 4)
+                RegistrarCorpo("  Body Original:\n", corpo0, 3);
+            else
+                RegistrarLog("  Body Modificado", 3);
+        }
     }
     LogRequisicao();
     Http.OutputStream.clear();
@@ -796,7 +668,7 @@ bool TPixCDPSP::EnviarUmaVez(std::string& Method, std::string& URL) {
     RegistrarLog("  ResultCode: " + std::to_string(Http.ResultCode) + " - " + Http.ResultString, 2);
     if (LogAtivo(4)) {
         RegistrarLog("  Sock.LastError: " + Http.LastError, 4);
-        RegistrarLog("  Resp.Headers:\n" + HeadersParaLog(Http.ResponseHeaders), 4);
+        RegistrarLog("  Resp.Headers:\n" + CabecalhosParaLog(Http.ResponseHeaders), 4);
     }
     return ok;
 }
@@ -883,8 +755,7 @@ bool TPixCDPSP::TransmitirHttp(const std::string& Method, const std::string& URL
             ok = false;
         }
     }
-    if (LogAtivo(3))
-        RegistrarLog("Resp.Body:\n" + CorpoLog(corpoResp), 3);
+    if (LogAtivo(3)) RegistrarCorpo("Resp.Body:\n", corpoResp, 3);
     ResultCode = Http.ResultCode;
     if (QuandoReceberRespostaHttp) {
         const int codigo0 = ResultCode;
@@ -892,9 +763,12 @@ bool TPixCDPSP::TransmitirHttp(const std::string& Method, const std::string& URL
         QuandoReceberRespostaHttp(url, metodo, Http.ResponseHeaders, ResultCode, corpoResp);
         if (ResultCode != codigo0)
             RegistrarLog("  ResultCode modificado: " + std::to_string(codigo0) + " -> " + std::to_string(ResultCode), 3);
-        if (corpoResp != resp0 && LogAtivo(3))
-            RegistrarLog(NivelLog() >= 4 ? "  RespostaHttp Original:\n" + CorpoLog(resp0) : "  RespostaHTTP Modificada:",
-                         3);
+        if (corpoResp != resp0 && LogAtivo(3)) {
+            if (NivelLog() >= 4)
+                RegistrarCorpo("  RespostaHttp Original:\n", resp0, 3);
+            else
+                RegistrarLog("  RespostaHTTP Modificada:", 3);
+        }
     }
     Resposta = corpoResp;
     RespostaHttp_ = corpoResp;
@@ -975,7 +849,7 @@ void TPixCDPSP::VerificarAutenticacao() {
         rtl::TDateTime validade = 0;
         OnAntesAutenticar(token, validade);
         if (!token.empty() && validade != 0) {
-            fpToken = token;
+            DefinirToken(token);
             ValidadeToken = validade;
             Autenticado = true;
             RegistrarLog("Efetuada autenticação manual\n - Token: " + MascararSegredo(token) +
@@ -1009,16 +883,22 @@ std::string TPSPCertificate::Ler(const Segredo& s) { return pixpack::StrCrypt(s.
 
 std::string TPSPCertificate::ClientID() const { return Ler(ClientID_); }
 void TPSPCertificate::SetClientID(const std::string& v) {
-    if (Gravar(ClientID_, v))
+    if (Gravar(ClientID_, v)) {
         Autenticado = false;
+        AprenderCredenciais();
+    }
 }
 std::string TPSPCertificate::ClientSecret() const { return Ler(ClientSecret_); }
 void TPSPCertificate::SetClientSecret(const std::string& v) {
-    if (Gravar(ClientSecret_, v))
+    if (Gravar(ClientSecret_, v)) {
         Autenticado = false;
+        AprenderCredenciais();
+    }
 }
 std::string TPSPCertificate::SenhaPFX() const { return Ler(SenhaPFX_); }
-void TPSPCertificate::SetSenhaPFX(const std::string& v) { Gravar(SenhaPFX_, v); }
+void TPSPCertificate::SetSenhaPFX(const std::string& v) {
+    if (Gravar(SenhaPFX_, v)) AprenderCredenciais();
+}
 
 void TPSPCertificate::SetArquivoCertificado(const std::string& v) {
     ArqCertificado_ = Trim(v);
@@ -1045,17 +925,15 @@ void TPSPCertificate::SetPFX(const std::string& v) {
     ArqPFX_.clear();
 }
 
-std::vector<std::string> TPSPCertificate::SegredosParaLog() const {
-    std::vector<std::string> r = TPixCDPSP::SegredosParaLog();
+void TPSPCertificate::AprenderCredenciais() {
     const std::string id = ClientID(), segredo = ClientSecret();
-    r.push_back(segredo);
-    r.push_back(SenhaPFX());
-    if (!segredo.empty()) {
-        r.push_back(pixpack::EncodeBase64(id + ":" + segredo));
-        r.push_back(
-            pixpack::EncodeBase64(pixpack::EncodeURLElement(id) + ":" + pixpack::EncodeURLElement(segredo)));
-    }
-    return r;
+    DefinirSegredo("client_secret", {segredo});
+    DefinirSegredo("senha_pfx", {SenhaPFX()});
+    DefinirSegredo("basic", segredo.empty() ? std::vector<std::string>{}
+                                            : std::vector<std::string>{
+                                                  pixpack::EncodeBase64(id + ":" + segredo),
+                                                  pixpack::EncodeBase64(pixpack::EncodeURLElement(id) + ":" +
+                                                                        pixpack::EncodeURLElement(segredo))});
 }
 
 bool TPSPCertificate::IncluirPFX(const std::string&, const std::string&) { return !PFX_.empty() || !ArqPFX_.empty(); }

@@ -3,6 +3,7 @@
 // (environment, receiver, proxy, time-out, log, BR Code payloads), the abstract PSP (HTTP transport,
 // authentication state, URL building, events, error replies), the PSP with client credentials and TLS
 // client certificate, and the payload-location endpoint every PSP owns.
+#include "pix/PixSegredos.h"
 #include "platform/pixpack/PixBRCode.h"
 #include "platform/pixpack/PixHttp.h"
 #include "platform/pixpack/PixSchemas.h"
@@ -86,19 +87,6 @@ public:
     void SetAsURL(const std::string& s); // one leading '?' dropped, decoded, split at '&'
 };
 
-// Masked form of a secret for the log: at most its first four characters (a quarter of a short one, and
-// only plain ASCII letters, digits and '-', '_', '.') and "***".
-std::string MascararSegredo(const std::string& s);
-// The text with every known secret value masked wherever it stands in it, as it is or escaped (JSON,
-// percent-encoding, character references; see pixpack::MascararValores), also trimmed, read as UTF-8 or
-// written in the ERP's code page (Windows-1252). A secret that is empty or only blanks is none.
-std::string MascararSegredosConhecidos(const std::string& texto, const std::vector<std::string>& segredos);
-// A request or reply body as written to the log: the known secret values masked first, wherever they
-// stand (MascararSegredosConhecidos); then access_token, refresh_token and client_secret masked wherever
-// they are (JSON members at any depth, through the parsed document; form fields; JSON-like, XML or other
-// text that does not parse). Linear in the body.
-std::string CorpoParaLog(const std::string& corpo, const std::vector<std::string>& segredos = {});
-
 // ---------------------------------------------------------------------------------------------------------
 
 class TPixCDLoc {
@@ -129,10 +117,13 @@ public:
     void SetPSP(TPixCDPSP* psp);
 
     // The line goes to QuandoGravarLog, then (unless handled) to the file ArqLOG when NivelLog reaches
-    // aNivelLog; both see it with the secrets the PSP and the proxy hold masked wherever they stand in it,
-    // whatever the PSP echoed (MascararSegredosConhecidos). The file is opened for each line without
-    // following a symbolic link, only when it is a regular file, appended, and created with mode 0600.
+    // aNivelLog; both see it masked (TextoSeguro), whatever the PSP echoed. The file is opened for each
+    // line without following a symbolic link, only when it is a regular file, appended, and created with
+    // mode 0600.
     void RegistrarLog(const std::string& ALinha, int aNivelLog = 1);
+    // A request or reply body logged as RegistrarLog logs a line: prefixo (the client's own words) and the
+    // body masked (TextoSeguro: a JSON document stays one). Masked only when the line would be seen.
+    void RegistrarCorpo(const std::string& prefixo, const std::string& corpo, int aNivelLog);
     // Whether a line of that level would be seen by anyone: lines that cost work are built only then.
     bool LogAtivo(int aNivelLog) const;
 
@@ -142,11 +133,12 @@ public:
                                     const std::string& TxId);
     std::string GerarQRCodeDinamico(const std::string& Location, const std::string& TxID = {}, double Valor = 0);
 
-    // The secrets the log never shows: those of the PSP and the proxy password.
-    std::vector<std::string> SegredosParaLog() const;
-    // A text handed to the caller (an exception's message, a problem's title or detail) masked as the log
-    // is: the known secrets wherever they stand, and the values of the secret names (CorpoParaLog).
-    std::string TextoSeguro(const std::string& texto) const;
+    // A text as it leaves the client (a log line, an exception's message, a problem's texts, a reply
+    // handed to the caller), masked by the one entry (TSegredos::Mascarar) with the secrets the PSP holds
+    // and the proxy password, and cut to mostrar characters after that.
+    std::string TextoSeguro(const std::string& texto, std::size_t mostrar = kTextoInteiro) const;
+    // Whether one of those secrets stands in texto (TSegredos::Contem).
+    bool ContemSegredo(const std::string& texto) const;
     // Logs the exception at level 1 and throws it, its message masked (TextoSeguro).
     template <class E> [[noreturn]] void DispararExcecao(const E& e) {
         E c(e);
@@ -158,11 +150,14 @@ public:
 private:
     friend class TPixCDPSP;
     void ChecarRecebedor();
+    void GravarLog(const std::string& linhaMascarada, int aNivelLog);
+    const TSegredos& SegredosProxy() const; // the proxy password, learnt when it changed
     TPixRecebedor Recebedor_;
     TPixDadosAutomacao DadosAutomacao_;
     THttpProxy Proxy_;
     TPixCDPSP* PSP_ = nullptr;
     std::string PSPClasse_; // class name of the linked PSP, for the log line of its destruction
+    mutable TSegredos SegredosProxy_;
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -190,11 +185,7 @@ public:
     bool CriarLocation(const std::string& TxId);
     // GET "/loc/<id>"; True on 200. An empty id sends nothing and answers False.
     bool ConsultarLocation(const std::string& idLocation);
-
-private:
-    // A reply that writes a member twice in one object, or that is about another location than idPedido,
-    // raises EPixException ("resposta inválida"): it is no answer about the location asked for.
-    void ConferirResposta(const std::string& idPedido);
+    // Both refuse a reply that is no answer about the location asked for (ConferirResposta).
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -261,9 +252,10 @@ public:
     virtual void VerificarAutenticacao();
 
     void RegistrarLog(const std::string& Linha, int Nivel = 1);
-    // The secret values this PSP holds (token, refresh token, and those of its subclasses), masked in
-    // every log line wherever they stand.
-    virtual std::vector<std::string> SegredosParaLog() const;
+    void RegistrarCorpo(const std::string& prefixo, const std::string& corpo, int Nivel);
+    // The secret values this PSP holds (the token, the refresh token, those remembered, and those of its
+    // subclasses), learnt as each is set.
+    const TSegredos& Segredos() const { return Segredos_; }
     bool LogAtivo(int Nivel) const { return PixCD_ && PixCD_->LogAtivo(Nivel); }
     int NivelLog() const; // the client's level; 1 without a client
     // The reason of the last failed exchange when no HTTP reply came (ResultCode 0): libcurl's text, the
@@ -273,7 +265,8 @@ public:
     std::string MensagemErroHttp(int ResultCode, const std::string& Method, const std::string& URL) const;
     TPixCDLoc& ChecarPixCD(); // the linked client, or "Componente PSP não atribuido"
     // TPixCDLoc::TextoSeguro with the client's secrets when one is linked, else with this PSP's own.
-    std::string TextoSeguro(const std::string& texto) const;
+    std::string TextoSeguro(const std::string& texto, std::size_t mostrar = kTextoInteiro) const;
+    bool ContemSegredo(const std::string& texto) const; // the same secrets
     // The problem's texts masked by TextoSeguro (TratarRetornoComErro does it for every error reply).
     void MascararProblema(pixpack::TPIXProblema& Problema) const;
     template <class E> [[noreturn]] void DispararExcecao(const E& e) {
@@ -296,9 +289,13 @@ public:
     TQueryParams URLQueryParams;
 
 protected:
-    std::string fpToken, fpRefreshToken;
-    // A secret sent once (a temporary token, say), masked in the log for the PSP's life.
+    // The tokens, learnt as secrets as they are set.
+    void DefinirToken(const std::string& v);
+    void DefinirRefreshToken(const std::string& v);
+    // A secret sent once (a temporary token, say), masked for the PSP's life.
     void LembrarSegredo(const std::string& s);
+    // A secret of a subclass, held under its name (TSegredos::Definir).
+    void DefinirSegredo(const std::string& nome, const std::vector<std::string>& valores);
     std::function<void(TPixEndPoint* EP, std::string& URL, std::string& Method)> QuandoAcessarEndPoint;
     std::function<void(TPixEndPoint* EP, const std::string& URL, const std::string& Method, int& ResultCode,
                        std::string& Resposta)>
@@ -307,13 +304,13 @@ protected:
 private:
     friend class TPixCDLoc;
     bool EnviarUmaVez(std::string& Method, std::string& URL);
-    std::string CorpoLog(const std::string& corpo) const; // CorpoParaLog with this PSP's secrets
     void LogRequisicao();
     TPixCDLoc* PixCD_ = nullptr;
     std::string RespostaHttp_; // decoded body of the last reply
     std::string ChavePIX_;
     TPIXTipoChave TipoChave_ = pixpack::tchNenhuma;
-    std::vector<std::string> Lembrados_;
+    std::string fpToken, fpRefreshToken;
+    TSegredos Segredos_;
 };
 
 // A PSP with client credentials and a TLS client certificate (files or contents).
@@ -343,9 +340,6 @@ public:
     void SetPFX(const std::string& v);
 
     void ConfigurarHeaders(const std::string& Method, const std::string& AURL) override;
-    // Besides the tokens: the client secret, the PFX password and the Basic credentials "id:secret"
-    // (plain and form-encoded) in Base64.
-    std::vector<std::string> SegredosParaLog() const override;
     virtual bool IncluirPFX(const std::string& Method, const std::string& AURL);
     virtual bool IncluirCertificado(const std::string& Method, const std::string& AURL);
     virtual bool IncluirChavePrivada(const std::string& Method, const std::string& AURL);
@@ -356,10 +350,40 @@ private:
     };
     // True when the stored value changed.
     static bool Gravar(Segredo& s, const std::string& v);
+    // Learns, besides the tokens, the client secret, the PFX password and the Basic credentials
+    // "id:secret" (plain and form-encoded) in Base64.
+    void AprenderCredenciais();
     static std::string Ler(const Segredo& s);
     Segredo ClientID_, ClientSecret_, SenhaPFX_;
     std::string ArqCertificado_, ArqChavePrivada_, ArqPFX_, Certificado_, ChavePrivada_, PFX_;
 };
+
+// ---------------------------------------------------------------------------------------------------------
+// Replies about one charge or location. The client decides only on a reply about what it asked for, and
+// hands on as they are only members that hold none of its secrets.
+
+// A text of a reply as a message quotes it: masked by the one entry, then trimmed and cut to 40 characters
+// (TextoSeguro with kTextoMostrado).
+std::string TextoMostrado(const TPixCDPSP& psp, const std::string& s);
+std::string TextoMostrado(const TPixCDLoc& cli, const std::string& s);
+// "<objeto> <id>: resposta inválida do PSP (<motivo>)": a reply the client refuses to decide on; objeto
+// is "Cobrança" or "Location".
+std::string RespostaInvalida(const std::string& objeto, const std::string& id, const std::string& motivo);
+// The same about the charge txid: "Cobrança <txid>: resposta inválida do PSP (<motivo>)".
+std::string RespostaInvalida(const std::string& txid, const std::string& motivo);
+// Why a reply read in answer to a request about one charge (its txid) or one location (its id; empty for a
+// new one) is no answer the client may take; empty when it is one. In this order: a member written twice
+// in one object; another charge or location (a reply that names none names no other; location ids are
+// compared as numbers); a secret the client knows (TPixCDPSP::ContemSegredo) in a member it hands on as it
+// is: a location's "location" and "txid", a charge's "loc" "location" and "pixCopiaECola".
+std::string MotivoRespostaInvalida(const pixpack::TPIXCobCompleta& c, const std::string& txid,
+                                   const TPixCDPSP& psp);
+std::string MotivoRespostaInvalida(const pixpack::TPIXLocationCompleta& l, const std::string& id,
+                                   const TPixCDPSP& psp);
+// When MotivoRespostaInvalida gives a reason: the record cleared, and EPixException (RespostaInvalida)
+// raised through the PSP (logged, masked).
+void ConferirResposta(TPixCDPSP& psp, pixpack::TPIXCobCompleta& c, const std::string& txid);
+void ConferirResposta(TPixCDPSP& psp, pixpack::TPIXLocationCompleta& l, const std::string& id);
 
 } // namespace pix
 

@@ -79,8 +79,8 @@ void TPixCDPSPItau::ConfigurarHeaders(const std::string& Method, const std::stri
         id = pixpack::CriarGUID();
     if (!id.empty())
         Http.Headers.push_back("x-correlationID: " + id);
-    if (PixCD() && PixCD()->Ambiente == ambTeste && !fpToken.empty())
-        Http.Headers.push_back("x-sandbox-token: " + fpToken);
+    if (PixCD() && PixCD()->Ambiente == ambTeste && !Token().empty())
+        Http.Headers.push_back("x-sandbox-token: " + Token());
 }
 
 void TPixCDPSPItau::ConfigurarParametrosQuery(const std::string& Method, const std::string& EndPoint) {
@@ -130,8 +130,8 @@ void TPixCDPSPItau::Autenticar() {
     }
     if (Trim(token).empty())
         DispararExcecao(EPixHttpException("Erro de Autenticação"));
-    fpToken = Trim(token);
-    fpRefreshToken = refresh;
+    DefinirToken(Trim(token));
+    DefinirRefreshToken(refresh);
     // Without a usable lifetime the token has no known expiry: it is used until the PSP answers 401.
     ValidadeToken = expira ? rtl::Now() + *expira / 86400.0 : 0;
     Autenticado = true;
@@ -186,7 +186,7 @@ std::string TPixCDPSPItau::SolicitarCertificado(const std::string& TokenTemporar
     const std::string url = URLSolicitacao();
     const std::string csr = GerarCertificadoCSR();
     LimparHTTP();
-    const std::string bearer = Trim(TokenTemporario).empty() ? fpToken : Trim(TokenTemporario);
+    const std::string bearer = Trim(TokenTemporario).empty() ? Token() : Trim(TokenTemporario);
     LembrarSegredo(bearer);
     if (!bearer.empty())
         Http.Headers.insert(Http.Headers.begin(), "Authorization:Bearer " + bearer);

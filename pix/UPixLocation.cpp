@@ -451,7 +451,7 @@ bool Revisar(TPixEndPointCobV& ep, const std::string& txid, const std::string& c
 std::string StatusMostrado(const TPixCDLoc& cli, const std::string& origem, const pixpack::TPIXCobCompleta& c) {
     const std::string st = Trim(c.status);
     if (st.empty()) return origem + " não mostra o status da cobrança";
-    return origem + " mostra o status \"" + TextoMostrado(cli.TextoSeguro(st)) + "\"";
+    return origem + " mostra o status \"" + TextoMostrado(cli, st) + "\"";
 }
 
 // Cancels the stored charge txid. The cancellation counts only when the answer shows the charge in one of
@@ -681,22 +681,33 @@ bool ConsultarPagamentoPix(TConfiguracaoPix Cfg, TCobranca Cob, TDadosPagamento&
     TPixEndPointCob ep(&p.psp);
     if (!ep.ConsultarCobrancaImediata(Cob.QR_TXID, 0))
         return false;
-    // Handed on as the PSP wrote it but for the secrets it echoed: masked as the log masks them, and read
-    // again from that text, so that no member of the copy holds one.
     CobCompleta = TCobCompletaPtr(new pixpack::TPIXCobCompleta(), pixpack::LiberarCobCompleta);
-    p.psp.Mascarando([&] { CobCompleta->SetAsJSON(p.cli.TextoSeguro(ep.CobCompleta.AsJSON())); });
-    const pixpack::TPIXCobCompleta& c = *CobCompleta;
+    LerPagamentoPix(p.cli, ep.CobCompleta, Pagamento, *CobCompleta);
+    return true;
+}
+
+void LerPagamentoPix(const TPixCDLoc& Cliente, const pixpack::TPIXCobCompleta& Lida,
+                     TDadosPagamento& Pagamento, pixpack::TPIXCobCompleta& Entregue) {
+    const pixpack::TPIXCobCompleta& c = Lida;
+    try {
+        Entregue.SetAsJSON(Cliente.TextoSeguro(c.AsJSON()));
+    } catch (const EPixException&) {
+        // masked only as text (a secret written across members): nothing of it is handed on
+        Entregue.Clear();
+    }
     Pagamento.Valor = 0;
     Pagamento.endToEndId.clear();
     Pagamento.Status = StatusCobranca(c.status);
-    Pagamento.Retorno = c.AsJSON();
-    if (Pagamento.Status == boleto::stcCONCLUIDA && !c.pix.empty()) {
+    Pagamento.Retorno = Entregue.AsJSON();
+    if (!c.pixListado) return;
+    Pagamento.Status = boleto::stcCONCLUIDA;
+    Pagamento.Valor = pixpack::LerValorPIX(c.valorOriginal);
+    if (!c.pix.empty()) {
         const auto& px = c.pix.front();
-        Pagamento.Valor = px.valor;
-        Pagamento.endToEndId = px.endToEndId;
+        if (px.valor > 0) Pagamento.Valor = px.valor;
+        Pagamento.endToEndId = Cliente.TextoSeguro(px.endToEndId);
         Pagamento.DataHora = DataHoraRFC3339(px.horario);
     }
-    return true;
 }
 
 TDadosQrCode CriarLocationPix(TConfiguracaoPix Cfg, TCobranca) {

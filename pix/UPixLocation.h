@@ -59,6 +59,15 @@ TDadosQrCode CriarCobrancaImediataPix(TConfiguracaoPix Cfg, TCobranca Cob);
 TDadosQrCode QrCodeCobrancaAtiva(TConfiguracaoPix Cfg, TCobranca Cob, TPixCDLoc& Cliente);
 bool ConsultarPagamentoPix(TConfiguracaoPix Cfg, TCobranca Cob, TDadosPagamento& Pagamento,
                            TCobCompletaPtr& CobCompleta);
+// The payment the charge Lida, read from the PSP, reports, and the charge as handed to the caller
+// (Entregue). Every decision reads Lida as the PSP sent it; what is handed on (Entregue, Retorno,
+// endToEndId) is masked by the client (TextoSeguro), and Entregue is left empty when the masked charge is
+// no longer a document. Status is the charge's "status"; a payment listed in
+// any shape ("pix"), whatever that status, reports the charge paid (stcCONCLUIDA) with the amount of the
+// first payment listed as an object ("valor", when above 0), else with the charge's own ("valor"
+// "original"); that payment gives endToEndId and DataHora ("horario").
+void LerPagamentoPix(const TPixCDLoc& Cliente, const pixpack::TPIXCobCompleta& Lida,
+                     TDadosPagamento& Pagamento, pixpack::TPIXCobCompleta& Entregue);
 TDadosQrCode CriarLocationPix(TConfiguracaoPix Cfg, TCobranca Cob);
 TDadosQrCode ConsultarLocationPix(TConfiguracaoPix Cfg, TCobranca Cob);
 TDadosQrCode MontarQrCodeLocation(TConfiguracaoPix Cfg, TCobranca Cob);

@@ -1,6 +1,7 @@
 # The module's PIX payload-location client, the PSP of bank 341, the charge endpoints and the PIX operations
 # of titles.
 add_library(pix_client STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/PixSegredos.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PixCDLoc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PixCDPSPItau.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PixCDCob.cpp

@@ -33,6 +33,9 @@ int ProfundidadeJSON(const std::string& s, int limite) {
 
 namespace {
 nlohmann::json Ler(const std::string& s, std::string* repetido) {
+    // the parser takes a NUL byte for the end of the text: what follows it would go unread
+    if (const auto nul = s.find('\0'); nul != std::string::npos)
+        throw EPixException("JSON inválido na posição " + std::to_string(nul));
     if (ProfundidadeJSON(s) > kProfundidadeMaximaJSON)
         throw EPixException("JSON inválido: aninhamento acima de " + std::to_string(kProfundidadeMaximaJSON) +
                             " níveis");

@@ -14,8 +14,9 @@ constexpr int kProfundidadeMaximaJSON = 64;
 // value above limite) as soon as limite is passed. Linear in the text.
 int ProfundidadeJSON(const std::string& s, int limite = kProfundidadeMaximaJSON);
 
-// Parses s; raises EPixException "JSON inválido: ..." on malformed text, on nesting deeper than
-// kProfundidadeMaximaJSON and on text that is not UTF-8. The message never quotes the input.
+// Parses s; raises EPixException "JSON inválido: ..." on malformed text (a NUL byte anywhere among it), on
+// nesting deeper than kProfundidadeMaximaJSON and on text that is not UTF-8. The message never quotes the
+// input.
 nlohmann::json LerJSON(const std::string& s);
 // The same; *repetido gets the name of the first member written twice in one object (empty when none).
 nlohmann::json LerJSON(const std::string& s, std::string& repetido);

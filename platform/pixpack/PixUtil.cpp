@@ -455,7 +455,7 @@ std::string MascararValores(const std::string& texto, const std::vector<TValorSe
     const std::string& lido = leitura.Lido();
     for (std::size_t v = 0; v < valores.size(); ++v) {
         const std::string& valor = valores[v].valor;
-        if (rtl::Trim(valor).empty()) continue; // blanks are no secret: they stand everywhere
+        if (valor.empty()) continue; // stands nowhere
         const bool base64 = valores[v].base64, curto = rtl::Utf8Length(valor) < kValorCurto;
         auto aceito = [&](const std::string& t, std::size_t p, std::size_t fim) {
             return base64 ? Avulso(t, p, fim) : !curto || ValorInteiro(t, p, fim);

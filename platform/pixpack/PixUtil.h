@@ -62,8 +62,9 @@ constexpr std::size_t kValorCurto = 8;
 // escaped twice ("%2541", "\\u0041") is read too, and so is one broken by a line break (and the blanks
 // after it). A value shorter than kValorCurto code points is masked only where it stands as a whole value
 // (a quoted or JSON string, a form or JSON member value, a header value, an XML element's text, a line of
-// its own), never inside other words or numbers. Where two places overlap they are masked as one. Values
-// that are empty or only blanks are ignored. Linear in the text for each value, whatever the text holds.
+// its own), never inside other words or numbers. Where two places overlap they are masked as one. An empty
+// value stands nowhere; which values are secrets is the caller's to say (a value of blanks would be masked
+// wherever blanks stand). Linear in the text for each value, whatever the text holds.
 std::string MascararValores(const std::string& texto, const std::vector<TValorSecreto>& valores,
                             const std::function<std::string(const std::string&)>& mascara);
 

@@ -12,13 +12,17 @@
 // puts one of the client secret, the token, the refresh token, the PFX password or a short remembered secret
 // (4 characters, spliced as a quoted value) there, raw or escaped (JSON as written by a serializer, \uXXXX
 // throughout, percent-encoded in either case, XML character references, a mix of all within one value), or
-// the Base64 Basic credentials. Masked as a body and as a log line, and as a text handed to the caller (an
+// the Base64 Basic credentials. Logged as a body, and masked as a text handed to the caller (an
 // exception's message, the problem of an error reply), whether the body is JSON or any other text:
 //  - no long secret stands in it raw, no short one as the quoted value spliced in, and none of the escaped
 //    forms spliced in is left;
 //  - no long secret's last six bytes stand in it, unless the body itself (read with its escapes) held them;
 //  - a JSON document stays a JSON document with its secret members masked (the log);
-//  - a secret that is empty or only blanks changes nothing.
+//  - a secret that is empty or only blanks changes nothing;
+//  - the log and the caller see the same masked text, and a text shown short is that text cut;
+//  - a charge or location read from it that holds a secret in a member handed on as it is, is refused.
+// The charge read from the body also reports its payment as stated at ConferirPagamento: a listed payment
+// is always reported paid with its amount, and no secret of the client changes what it reports.
 #include "pix/PixCDCob.h"
 #include "pix/PixCDLoc.h"
 #include "pix/UPixLocation.h"
@@ -71,17 +75,21 @@ void ConferirMascara(const nlohmann::json& j) {
 
 class PSPFuzz : public pix::TPSPCertificate {
 public:
-    PSPFuzz() {
+    // comBrancos: also told secrets that are empty or only blanks, which are none
+    explicit PSPFuzz(bool comBrancos = false) {
         SetClientID("cid-7");
         SetClientSecret("Segr3do/Cl1ente&VXZ+ \xC3\xA9");
         SetSenhaPFX("Senha PFX#QWKZ");
-        fpToken = "eyJ.TOKEN_QXZWK~9";
-        fpRefreshToken = "REFRESH=WKQZ:8";
+        DefinirToken(kToken);
+        DefinirRefreshToken(kRefresh);
         LembrarSegredo(kCurto);
+        if (comBrancos)
+            for (const char* b : {"", " ", " \t\r\n "})
+                LembrarSegredo(b);
     }
-    static constexpr const char* kCurto = "7K q";
-    std::vector<std::string> Segredos() const {
-        return {ClientSecret(), fpToken, fpRefreshToken, SenhaPFX(), kCurto};
+    static constexpr const char *kCurto = "7K q", *kToken = "eyJ.TOKEN_QXZWK~9", *kRefresh = "REFRESH=WKQZ:8";
+    std::vector<std::string> Valores() const {
+        return {ClientSecret(), kToken, kRefresh, SenhaPFX(), kCurto};
     }
     std::vector<std::string> Basic() const {
         return {pixpack::EncodeBase64(ClientID() + ":" + ClientSecret()),
@@ -197,10 +205,59 @@ void ConferirTexto(const std::string& saida, const std::string& base,
     }
 }
 
+// A client with its PSP, logging every line at level 3 into linhas.
+struct Cliente {
+    explicit Cliente(bool comBrancos) : psp(comBrancos) {
+        cli.SetPSP(&psp);
+        cli.NivelLog = 3;
+        if (comBrancos) cli.Proxy().Pass = "  \t";
+        cli.QuandoGravarLog = [this](const std::string& l, bool& tratado) {
+            linhas.push_back(l);
+            tratado = true;
+        };
+    }
+    // The body as the client logs it.
+    std::string Log(const std::string& corpo) {
+        linhas.clear();
+        cli.RegistrarCorpo("", corpo, 3);
+        return linhas.size() == 1 ? linhas[0] : std::string("(not logged once)");
+    }
+    PSPFuzz psp;
+    pix::TPixCDLoc cli;
+    std::vector<std::string> linhas;
+};
+
+// The reply check on a record read from a text with secrets in it: a reply that holds a known secret in a
+// member the client hands on as it is (a location's "location" and "txid", a charge's "loc" "location" and
+// "pixCopiaECola") is refused, and one about what was asked, without a member written twice, is taken
+// otherwise.
+void ConferirRecusa(const std::string& texto, const pix::TPixCDPSP& psp) {
+    try {
+        pixpack::TPIXCobCompleta c;
+        c.SetAsJSON(texto);
+        const bool segredo = psp.ContemSegredo(c.locLocation) || psp.ContemSegredo(c.pixCopiaECola);
+        const bool recusada = !pix::MotivoRespostaInvalida(c, rtl::Trim(c.txId), psp).empty();
+        if (segredo && !recusada) Falha("a charge handing on a secret is taken");
+        if (!segredo && c.repetido.empty() && recusada)
+            Falha("a charge without a secret handed on is refused");
+    } catch (const pixpack::EPixException&) {
+    }
+    try {
+        pixpack::TPIXLocationCompleta l;
+        l.SetAsJSON(texto);
+        const bool segredo = psp.ContemSegredo(l.location) || psp.ContemSegredo(l.txId);
+        const bool recusada = !pix::MotivoRespostaInvalida(l, l.id ? std::to_string(l.id) : "", psp).empty();
+        if (segredo && !recusada) Falha("a location handing on a secret is taken");
+        if (!segredo && l.repetido.empty() && recusada)
+            Falha("a location without a secret handed on is refused");
+    } catch (const pixpack::EPixException&) {
+    }
+}
+
 void ConferirSegredos(const std::string& corpo) {
-    static PSPFuzz psp;
-    static const std::vector<std::string> segredos = psp.Segredos(), basic = psp.Basic();
-    const std::vector<std::string> conhecidos = psp.SegredosParaLog();
+    static Cliente cliente(false), brancos(true);
+    PSPFuzz& psp = cliente.psp;
+    static const std::vector<std::string> segredos = psp.Valores(), basic = psp.Basic();
     const std::size_t nFormas = segredos.size() * 7 + basic.size();
     std::string texto, base;
     std::vector<std::string> postas;
@@ -225,13 +282,16 @@ void ConferirSegredos(const std::string& corpo) {
         texto += f;
         postas.push_back(f);
     }
-    const std::string log = pix::MascararSegredosConhecidos(pix::CorpoParaLog(texto, conhecidos), conhecidos);
+    const std::string log = cliente.Log(texto);
     ConferirTexto(log, base, segredos, postas, "log");
-    std::vector<std::string> comBrancos = conhecidos;
-    comBrancos.insert(comBrancos.end(), {"", " ", " \t\r\n "});
-    if (pix::MascararSegredosConhecidos(pix::CorpoParaLog(texto, comBrancos), comBrancos) != log)
-        Falha("a blank secret changes the masked text");
-    ConferirTexto(psp.TextoSeguro(texto), base, segredos, postas, "caller's text");
+    if (brancos.Log(texto) != log) Falha("a blank secret changes the masked text");
+    const std::string seguro = psp.TextoSeguro(texto);
+    ConferirTexto(seguro, base, segredos, postas, "caller's text");
+    if (seguro != log) Falha("the log and the caller see the text masked apart");
+    if (psp.TextoSeguro(texto, pix::kTextoMostrado) !=
+        pixpack::CortarUtf8(rtl::Trim(seguro), pix::kTextoMostrado))
+        Falha("a text shown short is not the masked text cut");
+    ConferirRecusa(texto, psp);
     // the problem of an error reply with that body, as the endpoint hands it on
     pixpack::TPIXProblema problema;
     psp.TratarRetornoComErro(400, texto, problema);
@@ -294,6 +354,43 @@ void ConferirResposta(const pixpack::TPIXCobCompleta& c, const std::string& corp
         return; // the body was an object only in its last byte
     }
     if (outra.repetido.empty()) Falha("a member written twice is not seen");
+}
+
+// The payment a charge reports (LerPagamentoPix):
+//  - a payment listed in any shape is reported paid (stcCONCLUIDA), whatever the status word, with the
+//    amount of the first payment listed as an object when it states one, else with the charge's own; with
+//    none listed the status is the charge's and the amount 0;
+//  - the charge handed on always reads back;
+//  - redaction never changes a decision: a client whose secret is the status word, an amount, a payment's
+//    id or a member name of the reply reports the same status, amount and time as one without secrets.
+void ConferirPagamento(const pixpack::TPIXCobCompleta& c) {
+    auto ler = [&](const std::string& segredo) {
+        pix::TPixCDLoc cli;
+        cli.Proxy().Pass = segredo;
+        pix::TDadosPagamento pg;
+        pixpack::TPIXCobCompleta entregue;
+        try {
+            pix::LerPagamentoPix(cli, c, pg, entregue);
+        } catch (const pixpack::EPixException&) {
+            Falha("the charge handed on does not read");
+        }
+        return pg;
+    };
+    const pix::TDadosPagamento pg = ler("");
+    if (c.pixListado) {
+        const double proprio = c.pix.empty() ? 0 : c.pix.front().valor;
+        if (pg.Status != boleto::stcCONCLUIDA) Falha("a listed payment is not reported paid");
+        if (pg.Valor != (proprio > 0 ? proprio : pixpack::LerValorPIX(c.valorOriginal)))
+            Falha("a listed payment is not reported with its amount");
+    } else if (pg.Status != pix::StatusCobranca(c.status) || pg.Valor != 0)
+        Falha("a charge without a payment reports one");
+    std::vector<std::string> pedacos = {c.status, c.valorOriginal, "pix", "status", "valor", "original"};
+    if (!c.pix.empty()) pedacos.insert(pedacos.end(), {c.pix.front().endToEndId, c.pix.front().horario});
+    for (const auto& p : pedacos) {
+        const pix::TDadosPagamento outro = ler(p);
+        if (outro.Status != pg.Status || outro.Valor != pg.Valor || outro.DataHora != pg.DataHora)
+            Falha("a secret changes what the charge reports");
+    }
 }
 
 void ConferirDecisoes(const pixpack::TPIXCobCompleta& c) {
@@ -436,11 +533,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 Falha("payment amount not finite");
         (void)pixpack::LerValorPIX(c.valorOriginal);
         ConferirDecisoes(c);
+        ConferirPagamento(c);
         ConferirResposta(c, corpo);
     } catch (const pixpack::EPixException&) {
     }
 
-    const std::string log = pix::CorpoParaLog(corpo);
+    const std::string log = pix::TSegredos().Mascarar(corpo);
     nlohmann::json doc;
     bool ehDocumento = false;
     try {

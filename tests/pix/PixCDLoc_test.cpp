@@ -27,7 +27,7 @@ public:
     const char* ClassName() const override { return "TPSPTeste"; }
     std::string ObterURLAmbiente(TPixCDAmbienteLoc) override { return base + "/api/v2/"; }
     void Autenticar() override {
-        fpToken = "tok-abcdefghijklmnop";
+        DefinirToken("tok-abcdefghijklmnop");
         Autenticado = true;
     }
     std::string base;
@@ -505,6 +505,24 @@ TEST_F(Fixture, SecretsMaskedInTheLog) {
     EXPECT_NE(l.find("&x=1"), std::string::npos);
 }
 
+// A log line is masked as a text handed to the caller is: a redirect not followed to a target that carries a
+// token shows it in neither the log nor the call's problem.
+TEST_F(Fixture, LogLinesMaskedAsTextsHandedToTheCaller) {
+    srv.svr.Get("/api/v2/loc/3", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("Location", "https://outro.example/loc/3?access_token=VAZADO-QWERTY&x=1");
+    });
+    EXPECT_FALSE(psp.epLoc->ConsultarLocation("3"));
+    EXPECT_NE(psp.epLoc->Problema.detail.find("outro.example/loc/3?access_token=VAZ***&x=1"),
+              std::string::npos)
+        << psp.epLoc->Problema.detail;
+    const std::string l = Log();
+    EXPECT_NE(l.find("Redirecionamento não seguido: https://outro.example/loc/3?access_token=VAZ***&x=1"),
+              std::string::npos)
+        << l;
+    EXPECT_EQ(l.find("VAZADO"), std::string::npos) << l;
+}
+
 // Bodies that are not JSON documents: the values of the secret names masked whatever the text around them.
 TEST(PixLog, SecretNamesMaskedInBodiesOfAnyShape) {
     struct Caso {
@@ -521,7 +539,7 @@ TEST(PixLog, SecretNamesMaskedInBodiesOfAnyShape) {
         {R"({"Access_Token" : "a\"b-QWERTY", )", R"({"Access_Token" : "a***", )"},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(CorpoParaLog(c.corpo), c.esperado) << c.corpo;
+        EXPECT_EQ(TSegredos().Mascarar(c.corpo), c.esperado) << c.corpo;
 }
 
 // The secrets the client holds, short or long, however a PSP wrote them back: a short one (a certificate
@@ -551,7 +569,7 @@ TEST(PixLog, KnownSecretsShortOrLongMaskedWithoutCorruptingTheRest) {
         {{" ", "", "\t\r\n", "x"}, R"({"a":" ","b":"x  y","c":"x"})", R"({"a":" ","b":"x  y","c":"***"})"},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(MascararSegredosConhecidos(c.texto, c.segredos), c.esperado) << c.texto;
+        EXPECT_EQ(TSegredos(c.segredos).MascararConhecidos(c.texto), c.esperado) << c.texto;
 }
 
 TEST_F(Fixture, LocationCreatedWithTheDefaultBodyAndItsPayload) {

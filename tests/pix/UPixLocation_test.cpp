@@ -49,7 +49,7 @@ std::string Instante(int64_t segundos, int desvioMinutos = 0) {
 // the request as the charge (an immediate one with the BR Code of its location, or copiaECola when set), a
 // GET reads it back (or answers corpoGet as it is, when set), a PATCH revises its status and answers as
 // patch says. An immediate charge it does not hold reads as the knobs statusCob, valorCob, horario and
-// extraCob say.
+// extraCob say. extraPut is written over each charge it creates, extraLoc over each location it answers.
 struct Operacoes : ::testing::Test {
     PixTestServer srv;
     boleto::TcbTitulo t;
@@ -64,6 +64,8 @@ struct Operacoes : ::testing::Test {
     std::string corpoGet;   // when set, the answer of every GET of a charge, as it is
     json copiaECola;        // when set, the "pixCopiaECola" of a created immediate charge
     json extraCob = json::object();
+    json extraPut = json::object();
+    json extraLoc = json::object();
     bool semLocation = false;
     std::map<std::string, json> cobs;
     std::mutex m;
@@ -103,6 +105,7 @@ struct Operacoes : ::testing::Test {
                 if (tipo == "cob")
                     c["pixCopiaECola"] =
                         copiaECola.is_null() ? json(" " + BRCodeDe(semLocation ? "x" : "h/cob/77") + " ") : copiaECola;
+                c.update(extraPut);
                 Armazenar(tipo + "/" + id, c);
                 res.status = 201;
                 res.set_content(c.dump(), "application/json");
@@ -148,16 +151,18 @@ struct Operacoes : ::testing::Test {
                     res.body.clear();
             });
         }
-        srv.svr.Post(kBase + "/loc", [](const httplib::Request&, httplib::Response& res) {
+        srv.svr.Post(kBase + "/loc", [this](const httplib::Request&, httplib::Response& res) {
             res.status = 201;
-            res.set_content(R"({"id":12,"location":"h/loc/12","txid":"TXLOC"})", "application/json");
+            json l = json::parse(R"({"id":12,"location":"h/loc/12","txid":"TXLOC"})");
+            l.update(extraLoc);
+            res.set_content(l.dump(), "application/json");
         });
-        srv.svr.Get(kBase + R"(/loc/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(json{{"id", std::stoll(std::string(req.matches[1]))},
-                                 {"location", "h/loc/" + std::string(req.matches[1])},
-                                 {"txid", "TXDALOC"}}
-                                .dump(),
-                            "application/json");
+        srv.svr.Get(kBase + R"(/loc/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+            json l{{"id", std::stoll(std::string(req.matches[1]))},
+                   {"location", "h/loc/" + std::string(req.matches[1])},
+                   {"txid", "TXDALOC"}};
+            l.update(extraLoc);
+            res.set_content(l.dump(), "application/json");
         });
     }
     void TearDown() override { unsetenv("PIX341_HOST_SANDBOX"); }
@@ -885,10 +890,12 @@ TEST_F(Operacoes, QueryOfAnImmediateChargeWithItsPayment) {
         EXPECT_NEAR(r->DadosPagamento.DataHora, h.esperado, 1e-9) << h.horario;
     }
 
-    statusCob = "ATIVA"; // an active charge reports no payment
+    statusCob = "ATIVA"; // an active charge without a payment listed reports none
+    extraCob = {{"pix", nullptr}};
     r = ConsultarCobrancaImediataTXId(t);
     EXPECT_EQ(r->DadosPagamento.Status, boleto::stcATIVA);
     EXPECT_TRUE(r->DadosPagamento.endToEndId.empty());
+    EXPECT_EQ(r->DadosPagamento.Valor, 0);
 }
 
 // The charge read back is handed on without the secrets the PSP echoed in it: its JSON, the payment's
@@ -906,6 +913,141 @@ TEST_F(Operacoes, QueriedChargeHandedOnWithoutEchoedSecrets) {
     }
     EXPECT_EQ(r->CobCompleta->txId, "TXDALOC");
     EXPECT_EQ(r->DadosPagamento.endToEndId, "E123");
+}
+
+// A charge listing a payment is paid, whatever its status word, and is reported with the amount of the
+// payment or, when the payment states none, with the charge's own.
+TEST_F(Operacoes, ListedPaymentReportedPaidWithItsAmount) {
+    struct Caso {
+        const char* status;
+        const char* pix; // the reply's "pix" (JSON)
+        double valor;
+        const char* endToEndId;
+    } casos[] = {
+        {"ATIVA", R"([{"endToEndId":"E1","valor":"10.01","horario":"2026-12-20T10:30:15Z"}])", 10.01, "E1"},
+        {"REMOVIDA_PELO_PSP", R"({"endToEndId":"E2","valor":"5.50"})", 5.5, "E2"},
+        {"CONCLUIDA", R"(["E1"])", 12.34, ""},
+        {"", R"("E1")", 12.34, ""},
+        {"CONCLUIDA", R"([{"endToEndId":"E3"}])", 12.34, "E3"},
+        {"CONCLUIDA", R"([{"endToEndId":"E4","valor":"abc"}])", 12.34, "E4"},
+    };
+    t.EmissaoQrCode.idLocation = "12";
+    valorCob = "12.34";
+    for (const auto& c : casos) {
+        statusCob = c.status;
+        extraCob = {{"pix", json::parse(c.pix)}};
+        const auto r = ConsultarCobrancaImediataTXId(t);
+        EXPECT_EQ(r->DadosPagamento.Status, boleto::stcCONCLUIDA) << c.status << " " << c.pix;
+        EXPECT_DOUBLE_EQ(r->DadosPagamento.Valor, c.valor) << c.status << " " << c.pix;
+        EXPECT_EQ(r->DadosPagamento.endToEndId, c.endToEndId) << c.status << " " << c.pix;
+    }
+    // concluded without any payment listed: nothing to write off
+    statusCob = "CONCLUIDA";
+    for (const char* nenhum : {"null", "[]", "{}", "\" \""}) {
+        extraCob = {{"pix", json::parse(nenhum)}};
+        const auto r = ConsultarCobrancaImediataTXId(t);
+        EXPECT_EQ(r->DadosPagamento.Status, boleto::stcCONCLUIDA) << nenhum;
+        EXPECT_EQ(r->DadosPagamento.Valor, 0) << nenhum;
+    }
+}
+
+// The client decides on the charge as the PSP sent it: a client secret that is the status word, the
+// amount, a member's name, or a number of the reply changes nothing of the payment reported; what is
+// handed on has the secret masked.
+TEST_F(Operacoes, PaymentReadAsThePspSentItWhateverTheSecret) {
+    struct Caso {
+        const char* segredo;
+        json extra;
+    } casos[] = {
+        {"10.01", json::object()}, {"CONCLUIDA", json::object()},
+        {"pix", json::object()},   {"status", json::object()},
+        {"valor", json::object()}, {"1234", {{"loc", {{"id", 1234}, {"location", "h/cob/1234"}}}}},
+    };
+    statusCob = "CONCLUIDA";
+    t.EmissaoQrCode.idLocation = "12";
+    for (const auto& c : casos) {
+        t.EmissaoQrCode.ClientSecret = c.segredo;
+        extraCob = c.extra;
+        const auto r = ConsultarCobrancaImediataTXId(t);
+        EXPECT_EQ(r->DadosPagamento.Status, boleto::stcCONCLUIDA) << c.segredo;
+        EXPECT_DOUBLE_EQ(r->DadosPagamento.Valor, 10.01) << c.segredo;
+        EXPECT_EQ(r->DadosPagamento.endToEndId, "E123") << c.segredo;
+        EXPECT_NEAR(r->DadosPagamento.DataHora,
+                    rtl::EncodeDate(2026, 12, 20) + rtl::EncodeTime(10, 30, 15, 0), 1e-9)
+            << c.segredo;
+        ASSERT_NE(r->CobCompleta, nullptr);
+        for (const std::string& texto : {r->RetornoJson, r->DadosPagamento.Retorno}) {
+            EXPECT_NO_THROW(json::parse(texto)) << texto;
+            EXPECT_EQ(texto.find("\"" + std::string(c.segredo) + "\""), std::string::npos) << texto;
+        }
+    }
+    // the payment's own id is a text handed on: masked when it is the secret
+    t.EmissaoQrCode.ClientSecret = "E123";
+    extraCob = json::object();
+    const auto r = ConsultarCobrancaImediataTXId(t);
+    EXPECT_EQ(r->DadosPagamento.Status, boleto::stcCONCLUIDA);
+    EXPECT_DOUBLE_EQ(r->DadosPagamento.Valor, 10.01);
+    EXPECT_EQ(r->DadosPagamento.endToEndId, "E***");
+}
+
+// A location URL or a txid the client would hand on as it is (the QR text, Location, IdTX) that holds a
+// secret of the client makes the reply invalid: refused, never handed on, masked or not.
+TEST_F(Operacoes, ReplyHandingOnASecretIsRefused) {
+    const std::string segredo = "SEGREDO-DO-CLIENTE-42";
+    t.EmissaoQrCode.ClientSecret = segredo;
+    auto semSegredo = [&](const boleto::TQrCodePIX& q, const std::string& erro, const std::string& nome) {
+        for (const std::string& s : {q.QrCode, q.Location, q.IdTX, q.idLocation, erro})
+            EXPECT_EQ(s.find("CLIENTE-42"), std::string::npos) << nome << ": " << s;
+    };
+    struct Caso {
+        const char* nome;
+        json extraLoc, extraPut, copiaECola;
+        const char* erro;
+    } casos[] = {
+        {"a new location's URL",
+         {{"location", "h/loc/" + segredo}},
+         json::object(),
+         nullptr,
+         "Location nova: resposta inválida do PSP (o membro \"location\" contém um segredo do cliente)"},
+        {"a new location's txid",
+         {{"txid", segredo}},
+         json::object(),
+         nullptr,
+         "Location nova: resposta inválida do PSP (o membro \"txid\" contém um segredo do cliente)"},
+        {"a charge's copy and paste", json::object(), json::object(), BRCodeDe("h/cob/77/" + segredo),
+         "resposta inválida do PSP (o membro \"pixCopiaECola\" contém um segredo do cliente)"},
+        {"a charge's location",
+         json::object(),
+         {{"loc", {{"id", 77}, {"location", "h/cob/" + segredo}}}},
+         nullptr,
+         "resposta inválida do PSP (o membro \"loc.location\" contém um segredo do cliente)"},
+    };
+    for (const auto& c : casos) {
+        extraLoc = c.extraLoc;
+        extraPut = c.extraPut;
+        copiaECola = c.copiaECola;
+        t.EmissaoQrCode.idLocation.clear();
+        t.EmissaoQrCode.TXID.clear();
+        t.QRCodePix = {};
+        std::string erro;
+        try {
+            c.extraLoc.empty() ? GerarCobrancaImediataPix(t) : GerarLocationPix(t);
+        } catch (const EPixException& e) {
+            erro = e.Message;
+        }
+        EXPECT_NE(erro.find(c.erro), std::string::npos) << c.nome << ": " << erro;
+        EXPECT_TRUE(t.QRCodePix.QrCode.empty()) << c.nome;
+        semSegredo(t.QRCodePix, erro, c.nome);
+    }
+    // a location read back: the title's operation swallows the error and hands on nothing of it
+    for (const json& extra : {json{{"location", "h/loc/" + segredo}}, json{{"txid", segredo}}}) {
+        extraLoc = extra;
+        t.EmissaoQrCode.idLocation = "12";
+        t.QRCodePix = {};
+        semSegredo(ConsultarLocation(t), "", extra.dump());
+        EXPECT_TRUE(t.QRCodePix.Location.empty()) << extra;
+        EXPECT_TRUE(t.QRCodePix.IdTX.empty()) << extra;
+    }
 }
 
 TEST_F(Operacoes, OtherBankMakesNoRequestAndClearsTheResult) {

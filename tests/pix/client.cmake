@@ -4,7 +4,7 @@ pkg_check_modules(CPPHTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 zp_test(pix_client_test LABEL pix
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/PixCDLoc_test.cpp ${CMAKE_CURRENT_LIST_DIR}/PixCDPSPItau_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/UPixLocation_test.cpp ${CMAKE_CURRENT_LIST_DIR}/PixTestMain.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/PixTextoSeguro_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PixTextoSeguro_test.cpp ${CMAKE_CURRENT_LIST_DIR}/PixSegredos_test.cpp
   LIBS pix_client ZLIB::ZLIB PkgConfig::CPPHTTPLIB OpenSSL::Crypto nlohmann_json::nlohmann_json Qt6::Core)
 # The same tests once more as the host runs them under a Brazilian locale: a Qt application created, the
 # process locale taken from LANG/LC_ALL (comma as decimal separator). Skipped when pt_BR is not installed.

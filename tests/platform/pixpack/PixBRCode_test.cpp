@@ -1,4 +1,5 @@
 #include "platform/pixpack/PixBRCode.h"
+#include "platform/pixpack/PixJSON.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -318,4 +319,18 @@ TEST(PixUtil, DecompressByLeadingBytes) {
     deflateEnd(&z);
     EXPECT_EQ(DecompressBody(gz, 1 << 20).size(), zeros.size());
     EXPECT_THROW(DecompressBody(gz, (1 << 20) - 1), EPixException);
+}
+
+// A reply with a NUL byte in it is no JSON document: what follows the byte is never left unread.
+TEST(PixJSON, NulByteRefusedWhereItStands) {
+    const std::string corpo("{\"status\":\"ATIVA\"}\0,\"status\":\"CONCLUIDA\"}", 41);
+    for (auto ler : {+[](const std::string& s) { LerJSON(s); },
+                     +[](const std::string& s) { std::string r; LerJSON(s, r); }}) {
+        try {
+            ler(corpo);
+            ADD_FAILURE();
+        } catch (const EPixException& e) {
+            EXPECT_EQ(e.Message, "JSON inválido na posição 18");
+        }
+    }
 }
