@@ -556,8 +556,12 @@ TEST_F(Operacoes, ImmediateChargeKeptOnlyOnItsOwnTerms) {
 }
 
 // A cancellation counts only when its answer shows the charge removed; an answer without a body is
-// confirmed by reading the charge back. Anything else stops with the stored id kept.
+// confirmed by reading the charge back. A payment listed in either, whatever the status beside it, or a
+// concluded charge, stops the flow as paid, and the routine that only cancels does not count it. Anything
+// else stops with the stored id kept.
 TEST_F(Operacoes, CancellationCountsOnlyWhenTheAnswerShowsIt) {
+    const char* const paga = "(paga)";
+    const json pago = {{"pix", json::array({{{"endToEndId", "E1"}, {"valor", "10.01"}}})}};
     struct Caso {
         const char* nome;
         int codigo;
@@ -565,8 +569,14 @@ TEST_F(Operacoes, CancellationCountsOnlyWhenTheAnswerShowsIt) {
         const char* corpo;
         int getDepois;
         const char* chamadas;
-        const char* erro; // after "Erro ao cancelar a cobrança ANTIGO: "; nullptr: cancelled
+        const char* erro; // after "Erro ao cancelar a cobrança ANTIGO: "; nullptr: cancelled; paga: paid
+        json extra = json::object(); // added to the charge by the PATCH
     } casos[] = {
+        {"removed, a payment listed", 200, Patch::Cobranca, "", 200, "GET PATCH", paga, pago},
+        {"removed, a payment as a text", 200, Patch::Corpo,
+         R"({"status":"REMOVIDA_PELO_USUARIO_RECEBEDOR","pix":"E1"})", 200, "GET PATCH", paga},
+        {"no body, read back removed with a payment", 204, Patch::SemCorpo, "", 200, "GET PATCH GET", paga, pago},
+        {"concluded", 200, Patch::Corpo, R"({"status":"CONCLUIDA"})", 200, "GET PATCH", paga},
         {"the charge removed", 200, Patch::Cobranca, "", 200, "GET PATCH PUT", nullptr},
         {"removed by the PSP", 200, Patch::Corpo, R"({"status":"REMOVIDA_PELO_PSP"})", 200, "GET PATCH PUT",
          nullptr},
@@ -592,6 +602,7 @@ TEST_F(Operacoes, CancellationCountsOnlyWhenTheAnswerShowsIt) {
             patch = c.patch;
             corpoPatch = c.corpo;
             statusGetAposPatch = c.getDepois;
+            extraPatch = c.extra;
             const auto r = ComAnterior(vencimento);
             EXPECT_EQ(r.metodos, c.chamadas) << nome;
             if (!c.erro) {
@@ -599,7 +610,12 @@ TEST_F(Operacoes, CancellationCountsOnlyWhenTheAnswerShowsIt) {
                 EXPECT_EQ(t.QRCodePix.IdTX.size(), 32u) << nome;
                 continue;
             }
-            const std::string inicio = "Erro ao cancelar a cobrança ANTIGO: " + std::string(c.erro);
+            if (c.erro == paga && vencimento) {
+                ArmazenarParaCancelar(true);
+                EXPECT_FALSE(CancelarCobrancaVencimentoPix(Configuracao(), CobrancaAntiga())) << nome;
+            }
+            const std::string inicio = c.erro == paga ? "A cobrança ANTIGO já foi paga"
+                                                      : "Erro ao cancelar a cobrança ANTIGO: " + std::string(c.erro);
             EXPECT_EQ(r.erro.substr(0, inicio.size()), inicio) << nome;
             EXPECT_EQ(t.EmissaoQrCode.TXID, "ANTIGO") << nome;
             EXPECT_TRUE(t.QRCodePix.IdTX.empty()) << nome;
@@ -615,40 +631,6 @@ TEST_F(Operacoes, CancellationCountsOnlyWhenTheAnswerShowsIt) {
         patch = p;
         EXPECT_EQ(CancelarCobrancaVencimentoPix(Configuracao(), CobrancaAntiga()), cancelada) << static_cast<int>(p);
     }
-}
-
-// A payment listed anywhere ends the flow as paid: in the answer to the cancellation or in the charge read
-// back after an answer without a body, whatever the status beside it; so does a concluded one. No charge is
-// made, the stored id stays, and the routine that only cancels does not count it as cancelled.
-TEST_F(Operacoes, CancellationShowingAPaymentStopsAsPaid) {
-    const json pago = {{"pix", json::array({{{"endToEndId", "E1"}, {"valor", "10.01"}}})}};
-    const struct {
-        const char* nome;
-        int codigo;
-        Patch patch;
-        json extra; // added to the charge by the PATCH
-    } casos[] = {
-        {"removed, a payment listed", 200, Patch::Cobranca, pago},
-        {"removed, a payment listed as a text", 200, Patch::Cobranca, {{"pix", "E1"}}},
-        {"no body, read back removed with a payment listed", 204, Patch::SemCorpo, pago},
-        {"concluded", 200, Patch::Cobranca, {{"status", "CONCLUIDA"}}},
-    };
-    for (const bool vencimento : {true, false})
-        for (const auto& c : casos) {
-            const std::string nome = std::string(vencimento ? "cobv: " : "cob: ") + c.nome;
-            ArmazenarParaCancelar(vencimento);
-            statusPatch = c.codigo;
-            patch = c.patch;
-            extraPatch = c.extra;
-            const auto r = ComAnterior(vencimento);
-            EXPECT_EQ(r.metodos, c.patch == Patch::SemCorpo ? "GET PATCH GET" : "GET PATCH") << nome;
-            EXPECT_EQ(r.erro, "A cobrança ANTIGO já foi paga") << nome;
-            EXPECT_EQ(t.EmissaoQrCode.TXID, "ANTIGO") << nome;
-            EXPECT_TRUE(t.QRCodePix.IdTX.empty()) << nome;
-            if (!vencimento) continue;
-            ArmazenarParaCancelar(true);
-            EXPECT_FALSE(CancelarCobrancaVencimentoPix(Configuracao(), CobrancaAntiga())) << nome;
-        }
 }
 
 // A title that sets no expiry sends none, so the API's default applies: the charge made is kept on the
