@@ -64,7 +64,7 @@ constexpr rtl::TIsoRules kDataHoraPix{.TimeSeparators = "Tt ", .CompactZone = tr
 
 // The time of a payment as the PSP writes it, in local time: one with a zone is the moment it names, one
 // without is taken as written; a time that cannot be read is midnight of its date, and a date that cannot
-// be read is 0. Whole seconds, as before.
+// be read is 0. Whole seconds.
 rtl::TDateTime DataHoraRFC3339(const std::string& texto) {
     const std::string t = Trim(texto);
     const std::string_view s = t;
