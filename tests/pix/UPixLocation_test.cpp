@@ -634,7 +634,7 @@ TEST_F(Operacoes, CancellationCountsOnlyWhenTheAnswerShowsIt) {
 }
 
 // A title that sets no expiry sends none, so the API's default applies: the charge made is kept on the
-// next time the title asks for it, and so is one the PSP writes at the default.
+// title's next call, and so is one the PSP writes at the default.
 TEST_F(Operacoes, ImmediateChargeWithoutExpirySendsNone) {
     t.EmissaoQrCode.TempoExpiracao = 0;
     const std::string feita = GerarCobrancaImediataPix(t).IdTX;
