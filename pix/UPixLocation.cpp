@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <ctime>
 #include <string_view>
 
 namespace pix {
@@ -59,48 +58,21 @@ json Devedor(const TCobranca& Cob) {
     return d;
 }
 
-// The QR data of a charge the PSP answered with. A charge without its copy-and-paste text and without a
-// location gives no QR code, and a copy-and-paste text that is no BR Code none a payer's app reads: each is
-// an error naming the charge, never a payload with an empty URL.
-TDadosQrCode DaCobranca(TPixCDLoc& cli, const pixpack::TPIXCobCompleta& c, const std::string& txid) {
-    TDadosQrCode r;
-    r.QrCode = Trim(c.pixCopiaECola);
-    if (!r.QrCode.empty() && !pixpack::EhBRCode(r.QrCode))
-        cli.DispararExcecao(EPixException(RespostaInvalida(txid, "o pixCopiaECola não é um BR Code")));
-    if (r.QrCode.empty() && Trim(c.locLocation).empty())
-        cli.DispararExcecao(EPixException("Cobrança " + txid + " sem location na resposta do PSP"));
-    if (r.QrCode.empty())
-        r.QrCode = cli.GerarQRCodeDinamico(c.locLocation);
-    r.idLocation = rtl::IntToStr(c.locId);
-    r.Location = c.locLocation;
-    r.IdTX = txid;
-    return r;
-}
+// The date-times of a PSP's replies: 'T', 't' or a blank before the time, an offset also as "+hhmm", a leap
+// second.
+constexpr rtl::TIsoRules kDataHoraPix{.TimeSeparators = "Tt ", .CompactZone = true, .LeapSecond = true};
 
-// "yyyy-mm-ddThh:nn:ss..." of a PSP's reply; the date alone is enough, a time that cannot be read is
-// midnight, and a date that cannot be read is 0. Numbers out of range are refused, never wrapped.
-rtl::TDateTime DataHoraRFC3339(const std::string& s) {
-    int v[6] = {0, 0, 0, 0, 0, 0};
-    const char* p = s.data();
-    const char* const fim = s.data() + s.size();
-    const char separadores[] = {'-', '-', 'T', ':', ':'};
-    int lidos = 0;
-    for (; lidos < 6; ++lidos) {
-        if (lidos > 0) {
-            if (p == fim || *p != separadores[lidos - 1]) break;
-            ++p;
-        }
-        const auto [q, ec] = std::from_chars(p, fim, v[lidos]);
-        if (ec != std::errc() || q - p > 9) break;
-        p = q;
-    }
-    if (lidos < 3)
+// The time of a payment as the PSP writes it, in local time: one with a zone is the moment it names, one
+// without is taken as written; a time that cannot be read is midnight of its date, and a date that cannot
+// be read is 0. Whole seconds.
+rtl::TDateTime DataHoraRFC3339(const std::string& texto) {
+    const std::string t = Trim(texto);
+    const std::string_view s = t;
+    rtl::TIsoDateTime x;
+    if (!rtl::TryReadIsoDateTime(s, x, kDataHoraPix) && !rtl::TryReadIsoDateTime(s.substr(0, 10), x))
         return 0;
-    rtl::TDateTime data = 0, hora = 0;
-    if (!rtl::TryEncodeDate(v[0], v[1], v[2], data))
-        return 0;
-    rtl::TryEncodeTime(v[3], v[4], v[5], 0, hora);
-    return data + hora;
+    x.MSec = 0;
+    return x.HasZone ? rtl::UTCToLocal(x.AsUTC()) : x.AsWritten();
 }
 
 // "status - title - detail" of a PSP's problem, the empty parts left out.
@@ -142,8 +114,10 @@ json PedidoVencimento(const std::string& chave, const TCobranca& Cob) {
 }
 
 json PedidoImediata(const std::string& chave, const TCobranca& Cob) {
-    json b = {
-        {"chave", chave}, {"calendario", {{"expiracao", Cob.TempoExpiracao}}}, {"solicitacaoPagador", ""}};
+    json b = {{"chave", chave}};
+    // An expiry of 0 is none set: the API's default applies.
+    if (Cob.TempoExpiracao != 0) b["calendario"] = {{"expiracao", Cob.TempoExpiracao}};
+    b["solicitacaoPagador"] = "";
     if (json d = Devedor(Cob); !d.empty()) b["devedor"] = d;
     b["valor"] = {{"original", pixpack::ValorPIXJSON(Cob.ValorOriginal)},
                   {"modalidadeAlteracao", Cob.AlterarValor ? 1 : 0}};
@@ -242,98 +216,21 @@ std::string DecimalCanonico(std::string_view t) {
     return (inteira.empty() ? "0" : std::string(inteira)) + (fracao.empty() ? "" : "." + std::string(fracao));
 }
 
-// Whether t is nothing, or the time of a date-time: "Thh:mm", seconds and a fraction optional,
-// then "Z" or an offset "+hh:mm" optional.
-bool HoraRFC3339(std::string_view t) {
-    std::size_t i = 0;
-    auto digitos = [&](std::size_t n) {
-        for (std::size_t k = 0; k < n; ++k, ++i)
-            if (i >= t.size() || t[i] < '0' || t[i] > '9') return false;
-        return true;
-    };
-    auto car = [&](std::string_view cs) {
-        if (i >= t.size() || cs.find(t[i]) == cs.npos) return false;
-        ++i;
-        return true;
-    };
-    if (t.empty()) return true;
-    if (!car("Tt ") || !digitos(2) || !car(":") || !digitos(2)) return false;
-    if (car(":")) {
-        if (!digitos(2)) return false;
-        if (car(".")) {
-            if (!digitos(1)) return false;
-            while (i < t.size() && t[i] >= '0' && t[i] <= '9')
-                ++i;
-        }
-    }
-    if (car("Zz")) return i == t.size();
-    if (car("+-")) {
-        if (!digitos(2)) return false;
-        car(":");
-        return digitos(2) && i == t.size();
-    }
-    return i == t.size();
-}
-
-// The date of a text "yyyy-mm-dd", with a time after it or not (HoraRFC3339); empty when it is no such date.
+// The date of a text "yyyy-mm-dd", with a time and a zone after it or not (taken as written); empty when it
+// is no such date.
 std::string DataCanonica(std::string_view t) {
-    int a = 0, m = 0, d = 0;
-    rtl::TDateTime x = 0;
-    if (t.size() < 10 || t[4] != '-' || t[7] != '-' || !HoraRFC3339(t.substr(10))) return {};
-    for (std::size_t k : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
-        if (t[k] < '0' || t[k] > '9') return {};
-    std::from_chars(t.data(), t.data() + 4, a);
-    std::from_chars(t.data() + 5, t.data() + 7, m);
-    std::from_chars(t.data() + 8, t.data() + 10, d);
-    return rtl::TryEncodeDate(a, m, d, x) ? std::string(t.substr(0, 10)) : std::string();
+    rtl::TIsoDateTime x;
+    return rtl::TryReadIsoDateTime(t, x, kDataHoraPix) ? std::string(t.substr(0, 10)) : std::string();
 }
 
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-int64_t DiasDesde1970(int64_t a, unsigned m, unsigned d) {
-    a -= m <= 2 ? 1 : 0;
-    const int64_t era = (a >= 0 ? a : a - 399) / 400;
-    const auto ano = static_cast<unsigned>(a - era * 400);
-    const unsigned dia = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    return era * 146097 + static_cast<int64_t>(ano * 365 + ano / 4 - ano / 100 + dia) - 719468;
-}
-
-// The instant of a date-time "yyyy-mm-ddThh:mm[:ss[.fff]][Z|+hh:mm]" in seconds since 1970-01-01 UTC; one
-// without a zone is this machine's local time. False when the text is no such date-time.
-bool InstanteRFC3339(std::string_view t, int64_t& r) {
-    if (t.size() < 16 || DataCanonica(t).empty()) return false;
-    auto num = [&](std::size_t i) { return (t[i] - '0') * 10 + (t[i + 1] - '0'); };
-    const int a = num(0) * 100 + num(2), m = num(5), d = num(8), h = num(11), n = num(14);
-    std::size_t i = 16;
-    int s = 0;
-    if (i < t.size() && t[i] == ':') {
-        s = num(i + 1);
-        i += 3;
-        if (i < t.size() && t[i] == '.')
-            for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
-            }
-    }
-    if (h > 23 || n > 59 || s > 60) return false;
-    if (i == t.size()) {
-        std::tm tm{};
-        tm.tm_year = a - 1900;
-        tm.tm_mon = m - 1;
-        tm.tm_mday = d;
-        tm.tm_hour = h;
-        tm.tm_min = n;
-        tm.tm_sec = s;
-        tm.tm_isdst = -1;
-        const std::time_t x = std::mktime(&tm);
-        r = static_cast<int64_t>(x);
-        return x != static_cast<std::time_t>(-1);
-    }
-    int desvio = 0; // seconds east of UTC
-    if (t[i] == '+' || t[i] == '-') {
-        const std::size_t k = t[i + 3] == ':' ? i + 4 : i + 3;
-        if (num(i + 1) > 23 || num(k) > 59) return false;
-        desvio = (t[i] == '-' ? -1 : 1) * (num(i + 1) * 3600 + num(k) * 60);
-    }
-    r = DiasDesde1970(a, static_cast<unsigned>(m), static_cast<unsigned>(d)) * 86400 + h * 3600 + n * 60 + s -
-        desvio;
+// The instant of a creation time, a date with its time, in seconds since 1970-01-01 UTC; one without a zone
+// is UTC. False when the text is no such date-time.
+bool InstanteCriacao(std::string_view t, int64_t& r) {
+    rtl::TIsoRules regras = kDataHoraPix;
+    regras.TimeRequired = true;
+    rtl::TIsoDateTime x;
+    if (!rtl::TryReadIsoDateTime(t, x, regras)) return false;
+    r = rtl::DateTimeToUnix(x.AsUTC());
     return true;
 }
 
@@ -414,10 +311,43 @@ bool Removida(boleto::TPIXStatusCobranca st) {
     return st == boleto::stcREMOVIDA_PELO_USUARIO_RECEBEDOR || st == boleto::stcREMOVIDA_PELO_PSP;
 }
 
-// Whether DaCobranca gives a QR for c: a copy-and-paste text that is a BR Code, or, without one, a location.
-bool TemQrCode(const pixpack::TPIXCobCompleta& c) {
+// Why the copy-and-paste text of charge c is not that charge's own QR, for the title's creation request
+// pedido: empty when it is, or when there is none. Its own is a BR Code that names the charge's location
+// and, where it writes an amount, the amount of the request.
+std::string QrAlheio(const pixpack::TPIXCobCompleta& c, const json& pedido) {
     const std::string q = Trim(c.pixCopiaECola);
-    return q.empty() ? !Trim(c.locLocation).empty() : pixpack::EhBRCode(q);
+    if (q.empty()) return {};
+    pixpack::TBRCodeLido lido;
+    if (!pixpack::LerBRCode(q, lido)) return "o pixCopiaECola não é um BR Code";
+    if (Trim(lido.URL).empty()) return "o pixCopiaECola é um BR Code estático";
+    if (Trim(lido.URL) != Trim(c.locLocation)) return "o pixCopiaECola é de outra location";
+    if (!lido.Valor.empty()) {
+        bool ilegivel = false;
+        const Lido valor = LerTermo(Membro(pedido, "/valor/original", ilegivel), Tipo::Valor);
+        if (ilegivel || valor.estado != Lido::Presente || DecimalCanonico(lido.Valor) != valor.valor)
+            return "o pixCopiaECola é de outro valor";
+    }
+    return {};
+}
+
+// The QR data of a charge the PSP answered with for the request pedido: its copy-and-paste text when it
+// is the charge's own (QrAlheio), else, without one, a BR Code for its location. A charge without either
+// gives no QR code, and a copy-and-paste text that is not its own none a payer may be shown: each is an
+// error naming the charge, never a payload with an empty URL or another charge's.
+TDadosQrCode DaCobranca(TPixCDLoc& cli, const pixpack::TPIXCobCompleta& c, const std::string& txid,
+                        const json& pedido) {
+    TDadosQrCode r;
+    r.QrCode = Trim(c.pixCopiaECola);
+    if (const std::string motivo = QrAlheio(c, pedido); !motivo.empty())
+        cli.DispararExcecao(EPixException(RespostaInvalida(txid, motivo)));
+    if (r.QrCode.empty() && Trim(c.locLocation).empty())
+        cli.DispararExcecao(EPixException("Cobrança " + txid + " sem location na resposta do PSP"));
+    if (r.QrCode.empty())
+        r.QrCode = cli.GerarQRCodeDinamico(c.locLocation);
+    r.idLocation = rtl::IntToStr(c.locId);
+    r.Location = c.locLocation;
+    r.IdTX = txid;
+    return r;
 }
 
 const char* const kCancelada = "REMOVIDA_PELO_USUARIO_RECEBEDOR";
@@ -454,26 +384,45 @@ std::string StatusMostrado(const TPixCDLoc& cli, const std::string& origem, cons
     return origem + " mostra o status \"" + TextoMostrado(cli, st) + "\"";
 }
 
-// Cancels the stored charge txid. The cancellation counts only when the answer shows the charge in one of
-// the removed states, or, for an answer without a body, when the charge read back does. Returns the reason
-// when it does not count (empty: cancelled). Authentication and transport errors pass through.
-template <class EP> std::string Cancelar(const TPixCDLoc& cli, EP& ep, const std::string& txid) {
+// How a cancellation ends: the charge removed (empty reason), paid, or neither (the reason).
+struct Cancelamento {
+    bool paga = false;
+    std::string motivo;
+};
+
+Cancelamento PelaResposta(const TPixCDLoc& cli, const std::string& origem, const pixpack::TPIXCobCompleta& c) {
+    switch (ResultadoCancelamento(c)) {
+    case TResultadoCancelamento::Paga:
+        return {true, {}};
+    case TResultadoCancelamento::Cancelada:
+        return {};
+    default:
+        return {false, StatusMostrado(cli, origem, c)};
+    }
+}
+
+// Cancels the stored charge txid, as ResultadoCancelamento reads the answer, or, for an answer without a
+// body, the charge read back. Authentication and transport errors pass through.
+template <class EP> Cancelamento Cancelar(const TPixCDLoc& cli, EP& ep, const std::string& txid) {
     try {
         if (!Revisar(ep, txid, pixpack::GravarJSON(json{{"status", kCancelada}})))
-            return TextoProblema(ep.Problema);
-        if (!ep.RespostaSemCorpo)
-            return CobrancaRemovida(Lida(ep)) ? std::string() : StatusMostrado(cli, "a resposta", Lida(ep));
+            return {false, TextoProblema(ep.Problema)};
+        if (!ep.RespostaSemCorpo) return PelaResposta(cli, "a resposta", Lida(ep));
         if (!Consultar(ep, txid))
-            return "a cobrança não pôde ser lida de volta: " + TextoProblema(ep.Problema);
-        return CobrancaRemovida(Lida(ep)) ? std::string()
-                                          : StatusMostrado(cli, "a cobrança lida de volta", Lida(ep));
+            return {false, "a cobrança não pôde ser lida de volta: " + TextoProblema(ep.Problema)};
+        return PelaResposta(cli, "a cobrança lida de volta", Lida(ep));
     } catch (const pixpack::EPixHttpException&) {
         throw;
     } catch (const pixpack::EPSPException&) {
         throw;
     } catch (const EPixException& e) {
-        return e.Message; // an answer that cannot be read
+        return {false, e.Message}; // an answer that cannot be read
     }
+}
+
+// A paid charge stops the operation: the title is paid.
+[[noreturn]] void JaPaga(TPixCDLoc& cli, const std::string& txid) {
+    cli.DispararExcecao(EPixException("A cobrança " + txid + " já foi paga"));
 }
 
 // Reads the stored charge txid and says what becomes of it before a new one is made from pedido. A charge
@@ -488,17 +437,17 @@ TDestinoCobranca DestinoDaAnterior(TPixCDLoc& cli, EP& ep, const std::string& tx
         d = DestinoCobrancaArmazenada(Lida(ep), pixpack::GravarJSON(pedido));
     else if (ep.Problema.status == 404 && ep.Problema.DaAPI)
         d = TDestinoCobranca::Livre;
-    if (d == TDestinoCobranca::Paga)
-        cli.DispararExcecao(EPixException("A cobrança " + txid + " já foi paga"));
+    if (d == TDestinoCobranca::Paga) JaPaga(cli, txid);
     return d;
 }
 
 // A cancellation that does not count raises EPixException with its reason, so that no second charge is
-// made while the first may still be paid.
+// made while the first may still be paid; one that shows the charge paid stops as paid.
 template <class EP> void ExigirCancelamento(TPixCDLoc& cli, EP& ep, const std::string& txid) {
-    const std::string motivo = Cancelar(cli, ep, txid);
-    if (!motivo.empty())
-        cli.DispararExcecao(EPixException("Erro ao cancelar a cobrança " + txid + ": " + motivo));
+    const Cancelamento c = Cancelar(cli, ep, txid);
+    if (c.paga) JaPaga(cli, txid);
+    if (!c.motivo.empty())
+        cli.DispararExcecao(EPixException("Erro ao cancelar a cobrança " + txid + ": " + c.motivo));
 }
 
 // The stored due-date charge QR_TXID before a new one is made: true when it is kept (its QR data in r).
@@ -507,10 +456,11 @@ bool ManterOuCancelarCobrancaVencimento(const TConfiguracaoPix& Cfg, const TCobr
     if (!p.ok)
         return false;
     TPixEndPointCobV ep(&p.psp);
-    const TDestinoCobranca d =
-        DestinoDaAnterior(p.cli, ep, Cob.QR_TXID, PedidoVencimento(p.psp.ChavePIX(), Cob));
-    if (d == TDestinoCobranca::Manter && TemQrCode(ep.CobVCompleta)) {
-        r = DaCobranca(p.cli, ep.CobVCompleta, Cob.QR_TXID);
+    const json pedido = PedidoVencimento(p.psp.ChavePIX(), Cob);
+    const TDestinoCobranca d = DestinoDaAnterior(p.cli, ep, Cob.QR_TXID, pedido);
+    // one kept has its own QR or none; without one it needs its location
+    if (d == TDestinoCobranca::Manter && !Trim(ep.CobVCompleta.locLocation).empty()) {
+        r = DaCobranca(p.cli, ep.CobVCompleta, Cob.QR_TXID, pedido);
         return true;
     }
     if (d != TDestinoCobranca::Livre)
@@ -566,13 +516,29 @@ bool CobrancaRemovida(const pixpack::TPIXCobCompleta& c) {
     return Removida(StatusCobranca(c.status));
 }
 
+bool CobrancaPaga(const pixpack::TPIXCobCompleta& c) {
+    return c.pixListado || StatusCobranca(c.status) == boleto::stcCONCLUIDA;
+}
+
+TResultadoCancelamento ResultadoCancelamento(const pixpack::TPIXCobCompleta& c) {
+    if (CobrancaPaga(c)) return TResultadoCancelamento::Paga;
+    return CobrancaRemovida(c) ? TResultadoCancelamento::Cancelada : TResultadoCancelamento::NaoConta;
+}
+
 TDestinoCobranca DestinoCobrancaArmazenada(const pixpack::TPIXCobCompleta& c, const std::string& pedido) {
+    if (CobrancaPaga(c)) return TDestinoCobranca::Paga;
     const boleto::TPIXStatusCobranca st = StatusCobranca(c.status);
-    if (c.pixListado || st == boleto::stcCONCLUIDA) return TDestinoCobranca::Paga;
     if (Removida(st)) return TDestinoCobranca::Livre;
-    if (st == boleto::stcATIVA && CobrancaConfere(c, pedido) && !CobrancaExpirada(c, std::time(nullptr)))
-        return TDestinoCobranca::Manter;
-    return TDestinoCobranca::Cancelar;
+    if (st != boleto::stcATIVA || !CobrancaConfere(c, pedido) ||
+        CobrancaExpirada(c, rtl::DateTimeToUnix(rtl::NowUTC())))
+        return TDestinoCobranca::Cancelar;
+    json p;
+    try {
+        p = pixpack::LerJSON(pedido);
+    } catch (const EPixException&) {
+        return TDestinoCobranca::Cancelar;
+    }
+    return QrAlheio(c, p).empty() ? TDestinoCobranca::Manter : TDestinoCobranca::Cancelar;
 }
 
 bool CobrancaExpirada(const pixpack::TPIXCobCompleta& c, int64_t agora) {
@@ -585,9 +551,9 @@ bool CobrancaExpirada(const pixpack::TPIXCobCompleta& c, int64_t agora) {
     bool ilegivel = false;
     if (Membro(j, "/calendario/dataDeVencimento", ilegivel) || ilegivel) return ilegivel;
     const json* criacao = Membro(j, "/calendario/criacao", ilegivel);
-    if (!criacao) return false; // no creation time: nothing tells that it has expired
+    if (!criacao) return true; // no creation time: nothing tells that it is still valid
     int64_t inicio = 0, segundos = 0;
-    if (!criacao->is_string() || !InstanteRFC3339(Trim(criacao->get<std::string>()), inicio)) return true;
+    if (!criacao->is_string() || !InstanteCriacao(Trim(criacao->get<std::string>()), inicio)) return true;
     const Lido expiracao = LerTermo(Membro(j, "/calendario/expiracao", ilegivel), Tipo::Inteiro, "86400");
     if (ilegivel || expiracao.estado != Lido::Presente) return true;
     const std::string& e = expiracao.valor;
@@ -604,7 +570,8 @@ bool CancelarCobrancaVencimentoPix(TConfiguracaoPix Cfg, TCobranca Cob) {
     if (!p.ok)
         return false;
     TPixEndPointCobV ep(&p.psp);
-    return Cancelar(p.cli, ep, Cob.QR_TXID).empty();
+    const Cancelamento c = Cancelar(p.cli, ep, Cob.QR_TXID);
+    return !c.paga && c.motivo.empty();
 }
 
 TDadosQrCode CriarCobrancaVencimentoPix(TConfiguracaoPix Cfg, TCobranca Cob) {
@@ -618,7 +585,7 @@ TDadosQrCode CriarCobrancaVencimentoPix(TConfiguracaoPix Cfg, TCobranca Cob) {
     const std::string txid = NovoTxId();
     if (!ep.CriarCobranca(txid))
         return {};
-    return DaCobranca(p.cli, ep.CobVCompleta, txid);
+    return DaCobranca(p.cli, ep.CobVCompleta, txid, b);
 }
 
 TDadosQrCode QrCodeCobrancaAtiva(TConfiguracaoPix, TCobranca Cob, TPixCDLoc& Cliente) {
@@ -666,7 +633,7 @@ TDadosQrCode CriarCobrancaImediataPix(TConfiguracaoPix Cfg, TCobranca Cob) {
         const std::string txid = NovoTxId();
         if (!ep.CriarCobrancaImediata(txid))
             return {};
-        r = DaCobranca(p.cli, ep.CobCompleta, txid);
+        r = DaCobranca(p.cli, ep.CobCompleta, txid, pedido);
     }
     return r;
 }

@@ -52,7 +52,7 @@ bool ConfigurarClientePix(const TConfiguracaoPix& Cfg, TPixCDLoc& Cliente, TPixC
 bool ConfigurarClienteLocation(const TConfiguracaoPix& Cfg, TPixCDLoc& Cliente, TPixCDPSPItau& PSP);
 
 // True when there is nothing to cancel or the cancellation counts (the answer, or the charge read back after
-// an answer without a body, shows it removed).
+// an answer without a body, shows it removed and lists no payment: ResultadoCancelamento).
 bool CancelarCobrancaVencimentoPix(TConfiguracaoPix Cfg, TCobranca Cob);
 TDadosQrCode CriarCobrancaVencimentoPix(TConfiguracaoPix Cfg, TCobranca Cob);
 TDadosQrCode CriarCobrancaImediataPix(TConfiguracaoPix Cfg, TCobranca Cob);
@@ -79,10 +79,11 @@ std::string NovoTxId();
 boleto::TPIXStatusCobranca StatusCobranca(const std::string& s);
 
 // What becomes of a stored charge, read back from the PSP, before a new one is made for the title from the
-// creation request pedido (JSON). A charge with a payment listed (in any shape), or concluded, is paid (the
-// operation stops); one in a removed state is gone; an active one that is the charge the title asks for and
-// has not expired is kept; any other (active on other terms or expired, a state not known or not given) is
-// cancelled first.
+// creation request pedido (JSON). A paid charge (CobrancaPaga) stops the operation; one in a removed state
+// is gone; an active one that is the charge the title asks for, has not expired (at the runtime's clock)
+// and whose copy-and-paste text, when it has one, is its own QR (a BR Code of its location and, where it
+// writes one, of the request's amount) is kept; any other (active on other terms, expired or with another
+// QR, a state not known or not given) is cancelled first.
 enum class TDestinoCobranca { Livre, Manter, Cancelar, Paga };
 TDestinoCobranca DestinoCobrancaArmazenada(const pixpack::TPIXCobCompleta& c, const std::string& pedido);
 // Whether the stored charge c carries every term the creation request pedido (JSON) sets, and none it does
@@ -91,11 +92,19 @@ TDestinoCobranca DestinoCobrancaArmazenada(const pixpack::TPIXCobCompleta& c, co
 // the amount 0) is that default.
 bool CobrancaConfere(const pixpack::TPIXCobCompleta& c, const std::string& pedido);
 // Whether the stored immediate charge c has expired at agora (seconds since 1970-01-01 UTC): its
-// "calendario" "criacao" plus "expiracao" (86400 when left out) is not after agora. A creation time or an
-// expiry that cannot be read counts as expired; a due-date charge, or one without a creation time, never.
+// "calendario" "criacao" (a date-time; without a zone, UTC) plus "expiracao" (86400 when left out) is not
+// after agora. A creation time that is missing or cannot be read, or an expiry that cannot be read, counts
+// as expired; a due-date charge never.
 bool CobrancaExpirada(const pixpack::TPIXCobCompleta& c, int64_t agora);
 // Whether a charge's status is one of the two removed states.
 bool CobrancaRemovida(const pixpack::TPIXCobCompleta& c);
+// Whether a charge the PSP answered with is paid: a payment listed (in any shape), or concluded.
+bool CobrancaPaga(const pixpack::TPIXCobCompleta& c);
+// How the charge a cancellation answers with (or the one read back after an answer without a body) ends
+// it: paid whatever its status, else cancelled when it is in a removed state; otherwise the cancellation
+// does not count.
+enum class TResultadoCancelamento { Cancelada, Paga, NaoConta };
+TResultadoCancelamento ResultadoCancelamento(const pixpack::TPIXCobCompleta& c);
 
 // The title's operations. They fill and return the title's own QRCodePix (the last returns a new result
 // owned by the caller).

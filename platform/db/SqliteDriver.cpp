@@ -409,56 +409,13 @@ std::string DateTimeToText(rtl::TDateTime d) {
 }
 
 bool TextToDateTime(std::string_view s, rtl::TDateTime& out) {
-    size_t at = 0;
-    auto num = [&](size_t len, int& v) {
-        if (at + len > s.size()) return false;
-        v = 0;
-        for (size_t end = at + len; at < end; ++at) {
-            if (s[at] < '0' || s[at] > '9') return false;
-            v = v * 10 + (s[at] - '0');
-        }
-        return true;
-    };
-    auto take = [&](char c) {
-        if (at >= s.size() || s[at] != c) return false;
-        ++at;
-        return true;
-    };
-    int y = 0, m = 0, d = 0, hh = 0, mi = 0, ss = 0, zone = 0; // zone: minutes east of UTC
-    if (!num(4, y) || !take('-') || !num(2, m) || !take('-') || !num(2, d)) return false;
-    if (at < s.size()) {
-        if (!take(' ') && !take('T')) return false;
-        if (!num(2, hh) || !take(':') || !num(2, mi)) return false;
-        if (take(':')) {
-            if (!num(2, ss)) return false;
-            // Fractions of a second are dropped: a DATE keeps the second it falls in.
-            if (take('.')) {
-                const size_t first = at;
-                while (at < s.size() && s[at] >= '0' && s[at] <= '9')
-                    ++at;
-                if (at == first) return false;
-            }
-        }
-        // A zone, as SQLite's own date functions read it: the time is told in UTC.
-        if (take('Z') || take('z')) {
-        } else if (at < s.size() && (s[at] == '+' || s[at] == '-')) {
-            const int sign = s[at++] == '-' ? -1 : 1;
-            int zh = 0, zm = 0;
-            if (!num(2, zh) || !take(':') || !num(2, zm) || zh > 14 || zm > 59) return false;
-            zone = sign * (zh * 60 + zm);
-        }
-        if (at != s.size()) return false;
-    }
-    rtl::TDateTime date, time;
-    if (!rtl::TryEncodeDate(y, m, d, date) || !rtl::TryEncodeTime(hh, mi, ss, 0, time)) return false;
-    if (zone != 0) {
-        const int seconds = hh * 3600 + mi * 60 + ss - zone * 60;
-        const int days = seconds < 0 ? -1 : seconds >= 86400 ? 1 : 0;
-        const int rest = seconds - days * 86400;
-        date += days;
-        time = rtl::EncodeTime(rest / 3600, rest / 60 % 60, rest % 60, 0);
-    }
-    out = date + time;
+    // As SQLite's own date functions read a date: a blank or 'T' before the time, a zone "+HH:MM" of at
+    // most fourteen hours, no leap second.
+    static constexpr rtl::TIsoRules kRules{.TimeSeparators = " T", .MaxZoneHours = 14};
+    rtl::TIsoDateTime x;
+    if (!rtl::TryReadIsoDateTime(s, x, kRules)) return false;
+    x.MSec = 0; // a DATE keeps the second it falls in
+    out = x.AsUTC();
     return true;
 }
 

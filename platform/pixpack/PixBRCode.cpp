@@ -227,6 +227,28 @@ bool EhBRCode(const std::string& s) {
     return r.ec == std::errc() && r.ptr == crc.data() + 4 && valor == Crc16CcittFalse(s.substr(0, inicioCrc));
 }
 
+bool LerBRCode(const std::string& s, TBRCodeLido& r) {
+    if (!EhBRCode(s)) return false;
+    TBRCodeLido lido;
+    bool conta = false;
+    CadaCampo(s, [&](std::size_t, int id, const std::string& v) {
+        if (id == 54) lido.Valor = v;
+        if (id < 26 || id > 51 || conta) return;
+        TBRCodeLido sub;
+        CadaCampo(v, [&](std::size_t, int subId, const std::string& g) {
+            if (subId == 0) conta = rtl::SameText(g, "br.gov.bcb.pix");
+            if (subId == 25) sub.URL = g;
+            if (subId == 1) sub.Chave = g;
+        });
+        if (conta) {
+            lido.URL = sub.URL;
+            lido.Chave = sub.Chave;
+        }
+    });
+    r = lido;
+    return true;
+}
+
 std::string TPIXQRCodeEstatico::ContaRecebedor() const {
     std::string c = EmvCampo("00", "br.gov.bcb.pix") + EmvCampo("01", rtl::Trim(TextoUtf8(ChavePix)));
     if (!infoAdicional.empty())

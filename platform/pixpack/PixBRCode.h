@@ -90,6 +90,15 @@ std::string FormatarValorLog(double v);
 // value (hex, either case).
 bool EhBRCode(const std::string& s);
 
+// What a BR Code pays: from its first PIX merchant account (26 to 51 with 00 "br.gov.bcb.pix"), the location
+// of a dynamic code (25) and the key of a static one (01), and the amount (54) as written; each empty when
+// the code leaves it out.
+struct TBRCodeLido {
+    std::string URL, Chave, Valor;
+};
+// False (r untouched) when s is no BR Code (EhBRCode).
+bool LerBRCode(const std::string& s, TBRCodeLido& r);
+
 // Largest reference label of field 62-05.
 constexpr std::size_t kTamanhoMaximoTxIdBRCode = 25;
 

@@ -70,6 +70,36 @@ ClockFn& ClockSlot() {
     static ClockFn fn;
     return fn;
 }
+ZoneFn& ZoneSlot() {
+    static ZoneFn fn;
+    return fn;
+}
+
+// The system clock in UTC.
+TDateTime SystemUTC() {
+    const auto now = std::chrono::system_clock::now();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    const int64_t days = ms >= 0 ? ms / kMSecsPerDay : -((-ms + kMSecsPerDay - 1) / kMSecsPerDay);
+    return static_cast<double>(days + kUnixDateDelta) +
+           static_cast<double>(ms - days * kMSecsPerDay) / static_cast<double>(kMSecsPerDay);
+}
+
+// The system's zone rules: the offset in force at a moment in UTC (0 where the C library knows none).
+int SystemOffsetMinutes(TDateTime utc) {
+    if (!std::isfinite(utc) || std::fabs(utc) > 1e7) return 0;
+    const std::time_t secs = static_cast<std::time_t>(DateTimeToUnix(utc));
+    std::tm tm{};
+    if (!localtime_r(&secs, &tm)) return 0;
+    return static_cast<int>(tm.tm_gmtoff / 60);
+}
+
+// A serial from a day since 1970-01-01 and milliseconds from its start (any, even negative or beyond a day).
+TDateTime SerialOf(int64_t days, int64_t ms) {
+    const int64_t total = days * kMSecsPerDay + ms;
+    const int64_t day = total >= 0 ? total / kMSecsPerDay : -((-total + kMSecsPerDay - 1) / kMSecsPerDay);
+    return static_cast<double>(day + kUnixDateDelta) +
+           static_cast<double>(total - day * kMSecsPerDay) / static_cast<double>(kMSecsPerDay);
+}
 
 } // namespace
 
@@ -209,7 +239,42 @@ TDateTime Now() {
         std::lock_guard<std::mutex> lock(ClockMutex());
         fn = ClockSlot();
     }
-    return fn ? fn() : SystemNow();
+    return fn ? fn() : UTCToLocal(SystemUTC());
+}
+
+TDateTime NowUTC() {
+    ClockFn fn;
+    {
+        std::lock_guard<std::mutex> lock(ClockMutex());
+        fn = ClockSlot();
+    }
+    return fn ? LocalToUTC(fn()) : SystemUTC();
+}
+
+void SetZone(ZoneFn zone) {
+    std::lock_guard<std::mutex> lock(ClockMutex());
+    ZoneSlot() = std::move(zone);
+}
+
+int LocalOffsetMinutes(TDateTime utc) {
+    ZoneFn fn;
+    {
+        std::lock_guard<std::mutex> lock(ClockMutex());
+        fn = ZoneSlot();
+    }
+    return fn ? fn(utc) : SystemOffsetMinutes(utc);
+}
+
+TDateTime UTCToLocal(TDateTime utc) {
+    return utc + LocalOffsetMinutes(utc) / 1440.0;
+}
+
+TDateTime LocalToUTC(TDateTime local) {
+    // The offset at the moment the local time would be were it UTC, then at the moment that gives.
+    const int first = LocalOffsetMinutes(local);
+    const TDateTime guess = local - first / 1440.0;
+    const int second = LocalOffsetMinutes(guess);
+    return second == first ? guess : local - second / 1440.0;
 }
 
 TDateTime Date() {
@@ -238,6 +303,67 @@ int64_t DateTimeToUnix(TDateTime d) {
     const int64_t ms = ToLinearMs(d) - kUnixDateDelta * kMSecsPerDay;
     // Floor toward the earlier second.
     return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+}
+
+TDateTime TIsoDateTime::AsWritten() const {
+    const int64_t ms = ((static_cast<int64_t>(Hour) * 60 + Min) * 60 + Sec) * 1000 + MSec;
+    return SerialOf(DaysFromCivil(Year, static_cast<unsigned>(Month), static_cast<unsigned>(Day)), ms);
+}
+
+TDateTime TIsoDateTime::AsUTC() const {
+    const int64_t ms = ((static_cast<int64_t>(Hour) * 60 + Min) * 60 + Sec) * 1000 + MSec -
+                       static_cast<int64_t>(HasZone ? ZoneMinutes : 0) * 60000;
+    return SerialOf(DaysFromCivil(Year, static_cast<unsigned>(Month), static_cast<unsigned>(Day)), ms);
+}
+
+bool TryReadIsoDateTime(std::string_view s, TIsoDateTime& out, const TIsoRules& rules) {
+    std::size_t at = 0;
+    auto number = [&](std::size_t len, int& v) {
+        if (s.size() - at < len) return false;
+        v = 0;
+        for (const std::size_t end = at + len; at < end; ++at) {
+            if (s[at] < '0' || s[at] > '9') return false;
+            v = v * 10 + (s[at] - '0');
+        }
+        return true;
+    };
+    auto take = [&](std::string_view any) {
+        if (at >= s.size() || any.find(s[at]) == std::string_view::npos) return false;
+        ++at;
+        return true;
+    };
+    TIsoDateTime r;
+    if (!number(4, r.Year) || !take("-") || !number(2, r.Month) || !take("-") || !number(2, r.Day)) return false;
+    if (r.Year < 1 || r.Month < 1 || r.Month > 12 || r.Day < 1 || r.Day > DaysInMonth(r.Year, r.Month))
+        return false;
+    if (at < s.size()) {
+        if (!take(rules.TimeSeparators) || !number(2, r.Hour) || !take(":") || !number(2, r.Min)) return false;
+        r.HasTime = true;
+        if (take(":")) {
+            if (!number(2, r.Sec)) return false;
+            if (take(".")) {
+                const std::size_t first = at;
+                for (int scale = 100; at < s.size() && s[at] >= '0' && s[at] <= '9'; ++at, scale /= 10)
+                    r.MSec += (s[at] - '0') * scale;
+                if (at == first) return false;
+            }
+        }
+        if (r.Hour > 23 || r.Min > 59 || r.Sec > (rules.LeapSecond ? 60 : 59)) return false;
+        if (take("Zz")) {
+            r.HasZone = true;
+        } else if (at < s.size() && (s[at] == '+' || s[at] == '-')) {
+            const int sign = s[at++] == '-' ? -1 : 1;
+            int hours = 0, minutes = 0;
+            if (!number(2, hours) || (!take(":") && !rules.CompactZone) || !number(2, minutes)) return false;
+            if (hours > rules.MaxZoneHours || minutes > 59) return false;
+            r.HasZone = true;
+            r.ZoneMinutes = sign * (hours * 60 + minutes);
+        }
+        if (at != s.size()) return false;
+    }
+    if (rules.TimeRequired && !r.HasTime) return false;
+    out = r;
+    return true;
 }
 
 } // namespace rtl

@@ -12,8 +12,11 @@
 //    \d{1,10}\.\d{2} and is not 0.00;
 //  - 62-05 is "***" in a dynamic payload, and "***" or 1 to 25 letters and digits in a static one;
 //  - a payload without control characters reads as a BR Code (EhBRCode), and no longer does once any one
-//    of its bytes is changed to another printable one.
+//    of its bytes is changed to another printable one;
+//  - read back (LerBRCode), it names the location of a dynamic payload and the key of a static one as
+//    written in it, no location for a static one, and the amount of field 54.
 #include "platform/pixpack/PixBRCode.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <charconv>
 #include <cstdint>
@@ -138,10 +141,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (ch < 0x20 || ch == 0x7F) return 0;
     if (!pixpack::EhBRCode(p))
         Falha("a payload built does not read as a BR Code", p);
+    pixpack::TBRCodeLido lido;
+    if (!pixpack::LerBRCode(p, lido)) Falha("a payload built is not read back", p);
+    const std::string escrito = rtl::Trim(pixpack::TextoUtf8(f[3]));
+    if (lido.Valor != c["54"] || (dinamico ? lido.URL != escrito || !lido.Chave.empty()
+                                            : !lido.URL.empty() || lido.Chave != escrito))
+        Falha("a payload built reads back otherwise", p);
     const std::size_t i = static_cast<std::size_t>(data[0]) * p.size() / 256;
     std::string outro = p;
     outro[i] = outro[i] == 'A' ? 'B' : 'A';
-    if (pixpack::EhBRCode(outro))
+    if (pixpack::EhBRCode(outro) || pixpack::LerBRCode(outro, lido))
         Falha("a payload with one byte changed reads as a BR Code", outro);
     return 0;
 }

@@ -4,16 +4,22 @@
 // no ";" outside a quoted part (read as SQLite reads it), complete once a ";" is added, and, where
 // SQLite prepares it, nothing left behind it. The statements that ask for a compared column's type
 // hold the same. The same text as a number typed for a NUMBER column: invalid (ORA-01722), or a
-// number whose text, as the session writes it, reads back as that number, digit for digit.
+// number whose text, as the session writes it, reads back as that number, digit for digit. The text,
+// and each quoted part of it, read as a DATE value by the SQLite driver: a value it reads within the
+// calendar is written back as text that reads as the same value, and, with a zone, names the moment
+// its time less the offset names.
 #include "platform/db/OracleDialect.h"
 #include "platform/db/SessionFormats.h"
+#include "platform/db/SqliteDriver.h"
 
 #include <sqlite3.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -114,12 +120,34 @@ void checkSessionNumber(const std::string& text) {
     }
 }
 
+void checkDate(std::string_view text) {
+    rtl::TDateTime d = 0, back = 0;
+    if (!db::sqlite::TextToDateTime(text, d)) return;
+    // a zone may carry the first or the last day beyond the calendar the driver writes
+    if (d < rtl::EncodeDate(1, 1, 1) || d >= rtl::EncodeDate(9999, 12, 31) + 1) return;
+    const std::string written = db::sqlite::DateTimeToText(d);
+    if (!db::sqlite::TextToDateTime(written, back) || back != d) broken("a date does not read back", written);
+    rtl::TIsoDateTime parts;
+    if (!rtl::TryReadIsoDateTime(text, parts, {.TimeSeparators = " T", .MaxZoneHours = 14}))
+        broken("a date the driver reads is no ISO date-time", std::string(text));
+    parts.MSec = 0;
+    const double utc = parts.AsWritten() - parts.ZoneMinutes / 1440.0;
+    if (std::abs(utc - d) > 0.5 / 86400) broken("a zone is not told in UTC", std::string(text));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 64 * 1024) return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
     checkSessionNumber(text);
+    checkDate(text);
+    for (size_t open = text.find('\''); open != std::string::npos; open = text.find('\'', open + 1)) {
+        const size_t close = text.find('\'', open + 1);
+        if (close == std::string::npos) break;
+        checkDate(std::string_view(text).substr(open + 1, close - open - 1));
+        open = close;
+    }
     static const FuzzCatalog catalog;
     db::oracle::Translation tr;
     try {

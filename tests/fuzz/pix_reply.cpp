@@ -29,9 +29,11 @@
 #include "platform/pixpack/PixJSON.h"
 #include "platform/pixpack/PixSchemas.h"
 #include "platform/pixpack/PixUtil.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -488,6 +490,126 @@ void ConferirDecisoes(const pixpack::TPIXCobCompleta& c) {
     }
 }
 
+// The charge read from the body with one member set (a JSON pointer), and the JSON it reads from; false
+// when the body is no object or a member on the way is none.
+bool ComMembro(const pixpack::TPIXCobCompleta& c, const char* membro, const nlohmann::json& valor,
+               pixpack::TPIXCobCompleta& outra, std::string& json) {
+    try {
+        nlohmann::json j = pixpack::LerJSON(c.AsJSON());
+        if (!j.is_object()) return false;
+        j[nlohmann::json::json_pointer(membro)] = valor;
+        json = j.dump();
+        outra.SetAsJSON(json);
+        return true;
+    } catch (const nlohmann::json::exception&) {
+        return false;
+    } catch (const pixpack::EPixException&) {
+        return false;
+    }
+}
+
+// A BR Code naming a location, or a static one when the location is empty; empty when a location that
+// long cannot be written.
+std::string CodigoDe(const std::string& location) {
+    pixpack::TPIXQRCodeDinamico d;
+    pixpack::TPIXQRCodeEstatico e;
+    e.ChavePix = "fulano@example.com.br";
+    pixpack::TPIXQRCodeBase& q = location.empty() ? static_cast<pixpack::TPIXQRCodeBase&>(e) : d;
+    d.URL = location;
+    q.MerchantName = "Recebedor";
+    q.MerchantCity = "Cidade";
+    try {
+        return q.AsString();
+    } catch (const pixpack::EPixException&) {
+        return {};
+    }
+}
+
+// A decimal as the PSP writes an amount (a JSON number or a text); false when it is none.
+bool Decimal(const nlohmann::json& v, double& r) {
+    if (v.is_number()) {
+        r = v.get<double>();
+        return true;
+    }
+    const std::string t = v.is_string() ? rtl::Trim(v.get<std::string>()) : std::string();
+    const auto [fim, ec] = std::from_chars(t.data(), t.data() + t.size(), r);
+    return !t.empty() && ec == std::errc() && fim == t.data() + t.size();
+}
+
+// The QR, the expiry and the end of a cancellation, on the charge read from the body:
+//  - a charge kept carries no copy-and-paste text, or one that is its own: a BR Code of its location and,
+//    where it writes an amount, of the charge's own amount;
+//  - one whose copy-and-paste text names another location, or is a static code, is never kept;
+//  - a charge that leaves its expiry out expires as one at the API's default, 86400 seconds;
+//  - an immediate charge without a creation time is expired at any time;
+//  - a cancellation answered with a payment listed, or concluded, ends as paid whatever the status; it
+//    counts as cancelled only in a removed state;
+//  - a creation or payment time that reads (with any zone) names the moment its UTC spelling names.
+void ConferirQrPrazoCancelamento(const pixpack::TPIXCobCompleta& c) {
+    const std::string propria = c.AsJSON();
+    const int64_t agora = rtl::DateTimeToUnix(rtl::NowUTC());
+    nlohmann::json j;
+    try {
+        j = pixpack::LerJSON(propria);
+    } catch (const pixpack::EPixException&) {
+        return;
+    }
+    if (pix::DestinoCobrancaArmazenada(c, propria) == pix::TDestinoCobranca::Manter) {
+        const std::string q = rtl::Trim(c.pixCopiaECola);
+        pixpack::TBRCodeLido lido;
+        double valorQr = 0, valor = 0;
+        const nlohmann::json original =
+            j.is_object() && j.contains("valor") && j["valor"].is_object() && j["valor"].contains("original")
+                ? j["valor"]["original"]
+                : nlohmann::json();
+        if (!q.empty() &&
+            (!pixpack::LerBRCode(q, lido) || lido.URL.empty() || rtl::Trim(lido.URL) != rtl::Trim(c.locLocation) ||
+             (!lido.Valor.empty() && (!Decimal(original, valor) || !Decimal(nlohmann::json(lido.Valor), valorQr) ||
+                                      valor != valorQr))))
+            Falha("a charge is kept with a QR that is not its own");
+    }
+    pixpack::TPIXCobCompleta outra;
+    std::string json;
+    for (const std::string& codigo : {CodigoDe(rtl::Trim(c.locLocation) + "0"), CodigoDe("")})
+        if (!codigo.empty() && ComMembro(c, "/pixCopiaECola", codigo, outra, json) &&
+            pix::DestinoCobrancaArmazenada(outra, json) == pix::TDestinoCobranca::Manter)
+            Falha("a charge is kept with another location's or a static code");
+    const bool calendario = j.is_object() && j.contains("calendario") && j["calendario"].is_object();
+    if (calendario && !j["calendario"].contains("expiracao") &&
+        ComMembro(c, "/calendario/expiracao", 86400, outra, json))
+        for (const int64_t t : {agora, agora + 86400, agora - 86400 * 365})
+            if (pix::CobrancaExpirada(c, t) != pix::CobrancaExpirada(outra, t))
+                Falha("an expiry left out is not the default");
+    if (calendario && !j["calendario"].contains("dataDeVencimento") && !j["calendario"].contains("criacao") &&
+        !pix::CobrancaExpirada(c, agora - int64_t{86400} * 365 * 100))
+        Falha("a charge without a creation time is fresh");
+    const pix::TResultadoCancelamento fim = pix::ResultadoCancelamento(c);
+    const boleto::TPIXStatusCobranca st = pix::StatusCobranca(c.status);
+    if ((c.pixListado || st == boleto::stcCONCLUIDA) != (fim == pix::TResultadoCancelamento::Paga))
+        Falha("a cancellation showing a payment does not end as paid");
+    if (fim == pix::TResultadoCancelamento::Cancelada && !pix::CobrancaRemovida(c))
+        Falha("a cancellation counts without a removed state");
+    std::vector<std::string> tempos;
+    if (calendario && j["calendario"].contains("criacao") && j["calendario"]["criacao"].is_string())
+        tempos.push_back(j["calendario"]["criacao"].get<std::string>());
+    for (const auto& px : c.pix)
+        tempos.push_back(px.horario);
+    const rtl::TIsoRules regras{.TimeSeparators = "Tt ", .CompactZone = true, .LeapSecond = true};
+    for (const std::string& t : tempos) {
+        rtl::TIsoDateTime x, y;
+        if (!rtl::TryReadIsoDateTime(rtl::Trim(t), x, regras)) continue;
+        const rtl::TDateTime utc = x.AsUTC();
+        if (utc < 1 || utc >= rtl::EncodeDate(9999, 12, 31)) continue; // spelt by the runtime's own encoding
+        const rtl::TDateParts d = rtl::DecodeDate(utc);
+        const rtl::TTimeParts h = rtl::DecodeTime(utc);
+        char b[40];
+        std::snprintf(b, sizeof b, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", d.Year, d.Month, d.Day, h.Hour, h.Min,
+                      h.Sec, h.MSec);
+        if (!rtl::TryReadIsoDateTime(b, y) || std::fabs(y.AsUTC() - utc) > 0.5 / 86400000)
+            Falha("a date-time does not name the moment of its UTC spelling");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -534,6 +656,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)pixpack::LerValorPIX(c.valorOriginal);
         ConferirDecisoes(c);
         ConferirPagamento(c);
+        ConferirQrPrazoCancelamento(c);
         ConferirResposta(c, corpo);
     } catch (const pixpack::EPixException&) {
     }

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <limits>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <mutex>
 
@@ -22,18 +23,20 @@ namespace {
 
 const std::string kBase = "/sandboxapi/pix_recebimentos_ext_v2/v2";
 
-// The BR Code of a location, as a PSP hands it for a charge it created.
-std::string BRCodeDe(const std::string& location) {
+// The BR Code of a location, as a PSP hands it for a charge it created, with the amount given or none.
+std::string BRCodeDe(const std::string& location, double valor = 0) {
     pixpack::TPIXQRCodeDinamico q;
     q.MerchantName = "Frigorifico Teste";
     q.MerchantCity = "Cuiaba";
     q.URL = location;
+    q.TransactionAmount = valor;
     return q.AsString();
 }
 
-// The time segundos from now, as a PSP writes a creation time: UTC, or with the offset given (minutes).
+// The time segundos from the runtime's now, as a PSP writes a creation time: UTC, or with the offset given
+// (minutes).
 std::string Instante(int64_t segundos, int desvioMinutos = 0) {
-    const std::time_t t = std::time(nullptr) + segundos + desvioMinutos * 60;
+    const std::time_t t = rtl::DateTimeToUnix(rtl::NowUTC()) + segundos + desvioMinutos * 60;
     std::tm tm{};
     gmtime_r(&t, &tm);
     char b[40];
@@ -45,11 +48,13 @@ std::string Instante(int64_t segundos, int desvioMinutos = 0) {
     return b + std::string(z);
 }
 
-// A PSP of bank 341 on 127.0.0.1. The charges it holds are kept by path ("cob/ID", "cobv/ID"): a PUT stores
-// the request as the charge (an immediate one with the BR Code of its location, or copiaECola when set), a
-// GET reads it back (or answers corpoGet as it is, when set), a PATCH revises its status and answers as
-// patch says. An immediate charge it does not hold reads as the knobs statusCob, valorCob, horario and
-// extraCob say. extraPut is written over each charge it creates, extraLoc over each location it answers.
+// A PSP of bank 341 on 127.0.0.1, in the ERP's zone (three hours behind UTC) at a moment of the runtime's
+// clock far from the machine's. The charges it holds are kept by path ("cob/ID", "cobv/ID"): a PUT stores
+// the request as the charge with its creation time (an immediate one with the BR Code of its location, or
+// copiaECola when set, which a due-date one gets too), a GET reads it back (or answers corpoGet as it is,
+// when set), a PATCH revises its status, adds extraPatch to the charge and answers as patch says. An
+// immediate charge it does not hold reads as the knobs statusCob, valorCob, horario and extraCob say.
+// extraPut is written over each charge it creates, extraLoc over each location it answers.
 struct Operacoes : ::testing::Test {
     PixTestServer srv;
     boleto::TcbTitulo t;
@@ -66,6 +71,7 @@ struct Operacoes : ::testing::Test {
     json extraCob = json::object();
     json extraPut = json::object();
     json extraLoc = json::object();
+    json extraPatch = json::object();
     bool semLocation = false;
     std::map<std::string, json> cobs;
     std::mutex m;
@@ -84,6 +90,8 @@ struct Operacoes : ::testing::Test {
         }
     }
     void SetUp() override {
+        rtl::SetZone([](rtl::TDateTime) { return -180; });
+        rtl::SetClock([] { return rtl::EncodeDate(2031, 3, 10) + rtl::EncodeTime(9, 0, 0, 0); });
         setenv("PIX341_HOST_SANDBOX", srv.Base().c_str(), 1);
         TituloDeTeste(t, "sec");
         t.EmissaoQrCode.RecebedorCEP = "78000-000";
@@ -99,10 +107,11 @@ struct Operacoes : ::testing::Test {
                 json c = json::parse(req.body);
                 c["txid"] = id;
                 c["status"] = "ATIVA";
+                c["calendario"]["criacao"] = Instante(0);
                 if (!semLocation)
                     c["loc"] = tipo == "cob" ? json{{"id", 77}, {"location", "h/cob/77"}}
                                              : json{{"id", 88}, {"location", "h/cobv/88"}};
-                if (tipo == "cob")
+                if (tipo == "cob" || !copiaECola.is_null())
                     c["pixCopiaECola"] =
                         copiaECola.is_null() ? json(" " + BRCodeDe(semLocation ? "x" : "h/cob/77") + " ") : copiaECola;
                 c.update(extraPut);
@@ -141,8 +150,10 @@ struct Operacoes : ::testing::Test {
                                     "application/json");
                     return;
                 }
-                if (patch != Patch::Ignorada && patch != Patch::SemCorpoIgnorada && cobs.count(chave))
+                if (patch != Patch::Ignorada && patch != Patch::SemCorpoIgnorada && cobs.count(chave)) {
                     cobs[chave]["status"] = json::parse(req.body)["status"];
+                    cobs[chave].update(extraPatch);
+                }
                 Responder(chave, res);
                 res.status = statusPatch;
                 if (patch == Patch::Corpo)
@@ -165,7 +176,11 @@ struct Operacoes : ::testing::Test {
             res.set_content(l.dump(), "application/json");
         });
     }
-    void TearDown() override { unsetenv("PIX341_HOST_SANDBOX"); }
+    void TearDown() override {
+        unsetenv("PIX341_HOST_SANDBOX");
+        rtl::SetClock(nullptr);
+        rtl::SetZone(nullptr);
+    }
     // Requests other than the token's.
     std::vector<PedidoGravado> Chamadas() {
         std::vector<PedidoGravado> r;
@@ -205,6 +220,16 @@ struct Operacoes : ::testing::Test {
             }
         }
         return r;
+    }
+    // The configuration and the stored charge ANTIGO for the routines that take them.
+    TConfiguracaoPix Configuracao() const {
+        return {t.EmissaoQrCode.ChavePIX, "Frigorifico Teste", "78000000", "Cuiaba", "MT", 0, 0, 341, "cid", "sec",
+                "", ""};
+    }
+    static TCobranca CobrancaAntiga() {
+        TCobranca cob;
+        cob.QR_TXID = "ANTIGO";
+        return cob;
     }
     // The stored charge ANTIGO active on other terms than the title's: one to be cancelled.
     void ArmazenarParaCancelar(bool vencimento) {
@@ -537,8 +562,12 @@ TEST_F(Operacoes, ImmediateChargeKeptOnlyOnItsOwnTerms) {
 }
 
 // A cancellation counts only when its answer shows the charge removed; an answer without a body is
-// confirmed by reading the charge back. Anything else stops with the stored id kept.
+// confirmed by reading the charge back. A payment listed in either, whatever the status beside it, or a
+// concluded charge, stops the flow as paid, and the routine that only cancels does not count it. Anything
+// else stops with the stored id kept.
 TEST_F(Operacoes, CancellationCountsOnlyWhenTheAnswerShowsIt) {
+    const char* const paga = "(paga)";
+    const json pago = {{"pix", json::array({{{"endToEndId", "E1"}, {"valor", "10.01"}}})}};
     struct Caso {
         const char* nome;
         int codigo;
@@ -546,8 +575,14 @@ TEST_F(Operacoes, CancellationCountsOnlyWhenTheAnswerShowsIt) {
         const char* corpo;
         int getDepois;
         const char* chamadas;
-        const char* erro; // after "Erro ao cancelar a cobrança ANTIGO: "; nullptr: cancelled
+        const char* erro; // after "Erro ao cancelar a cobrança ANTIGO: "; nullptr: cancelled; paga: paid
+        json extra = json::object(); // added to the charge by the PATCH
     } casos[] = {
+        {"removed, a payment listed", 200, Patch::Cobranca, "", 200, "GET PATCH", paga, pago},
+        {"removed, a payment as a text", 200, Patch::Corpo,
+         R"({"status":"REMOVIDA_PELO_USUARIO_RECEBEDOR","pix":"E1"})", 200, "GET PATCH", paga},
+        {"no body, read back removed with a payment", 204, Patch::SemCorpo, "", 200, "GET PATCH GET", paga, pago},
+        {"concluded", 200, Patch::Corpo, R"({"status":"CONCLUIDA"})", 200, "GET PATCH", paga},
         {"the charge removed", 200, Patch::Cobranca, "", 200, "GET PATCH PUT", nullptr},
         {"removed by the PSP", 200, Patch::Corpo, R"({"status":"REMOVIDA_PELO_PSP"})", 200, "GET PATCH PUT",
          nullptr},
@@ -573,6 +608,7 @@ TEST_F(Operacoes, CancellationCountsOnlyWhenTheAnswerShowsIt) {
             patch = c.patch;
             corpoPatch = c.corpo;
             statusGetAposPatch = c.getDepois;
+            extraPatch = c.extra;
             const auto r = ComAnterior(vencimento);
             EXPECT_EQ(r.metodos, c.chamadas) << nome;
             if (!c.erro) {
@@ -580,27 +616,18 @@ TEST_F(Operacoes, CancellationCountsOnlyWhenTheAnswerShowsIt) {
                 EXPECT_EQ(t.QRCodePix.IdTX.size(), 32u) << nome;
                 continue;
             }
-            const std::string inicio = "Erro ao cancelar a cobrança ANTIGO: " + std::string(c.erro);
+            if (c.erro == paga && vencimento) {
+                ArmazenarParaCancelar(true);
+                EXPECT_FALSE(CancelarCobrancaVencimentoPix(Configuracao(), CobrancaAntiga())) << nome;
+            }
+            const std::string inicio = c.erro == paga ? "A cobrança ANTIGO já foi paga"
+                                                      : "Erro ao cancelar a cobrança ANTIGO: " + std::string(c.erro);
             EXPECT_EQ(r.erro.substr(0, inicio.size()), inicio) << nome;
             EXPECT_EQ(t.EmissaoQrCode.TXID, "ANTIGO") << nome;
             EXPECT_TRUE(t.QRCodePix.IdTX.empty()) << nome;
         }
 
     // the routine that only cancels answers by the same rule
-    TConfiguracaoPix cfg{t.EmissaoQrCode.ChavePIX,
-                         "Frigorifico Teste",
-                         "78000000",
-                         "Cuiaba",
-                         "MT",
-                         0,
-                         0,
-                         341,
-                         "cid",
-                         "sec",
-                         "",
-                         ""};
-    TCobranca cob;
-    cob.QR_TXID = "ANTIGO";
     for (const auto& [p, cancelada] : {std::pair{Patch::Ignorada, false},
                                        {Patch::SemCorpoIgnorada, false},
                                        {Patch::Cobranca, true},
@@ -608,8 +635,26 @@ TEST_F(Operacoes, CancellationCountsOnlyWhenTheAnswerShowsIt) {
         Armazenar("cobv/ANTIGO", AnteriorDoTitulo(true));
         statusPatch = p == Patch::SemCorpo || p == Patch::SemCorpoIgnorada ? 204 : 200;
         patch = p;
-        EXPECT_EQ(CancelarCobrancaVencimentoPix(cfg, cob), cancelada) << static_cast<int>(p);
+        EXPECT_EQ(CancelarCobrancaVencimentoPix(Configuracao(), CobrancaAntiga()), cancelada) << static_cast<int>(p);
     }
+}
+
+// A title that sets no expiry sends none, so the API's default applies: the charge made is kept on the
+// title's next call, and so is one the PSP writes at the default.
+TEST_F(Operacoes, ImmediateChargeWithoutExpirySendsNone) {
+    t.EmissaoQrCode.TempoExpiracao = 0;
+    const std::string feita = GerarCobrancaImediataPix(t).IdTX;
+    const json pedido = json::parse(Chamadas().back().body);
+    EXPECT_FALSE(pedido.contains("calendario")) << pedido;
+    EXPECT_EQ(pedido["chave"], "fulano@example.com.br");
+    t.EmissaoQrCode.TXID = feita;
+    EXPECT_EQ(GerarCobrancaImediataPix(t).IdTX, feita);
+    EXPECT_EQ(Chamadas().back().method, "GET");
+
+    json anterior = AnteriorDoTitulo(false);
+    anterior["calendario"]["expiracao"] = 86400;
+    Armazenar("cob/ANTIGO", anterior);
+    EXPECT_EQ(ComAnterior(false).metodos, "GET");
 }
 
 TEST_F(Operacoes, CreatedChargeWithoutLocationIsAFailure) {
@@ -651,16 +696,20 @@ TEST(PixTermos, DefaultLeftOutOnEitherSide) {
 }
 
 // A stored active immediate charge past its creation time plus its expiry (86400 when left out) is no
-// charge a bank pays: it is cancelled and a new one made. A creation time that cannot be read counts as
-// expired.
+// charge a bank pays: it is cancelled and a new one made, by the runtime's clock. A creation time without a
+// zone is UTC, whatever the local zone; one that is missing or cannot be read counts as expired.
 TEST_F(Operacoes, ImmediateChargePastItsExpiryIsReplaced) {
     struct Caso {
-        std::string criacao;
-        const char* expiracao; // JSON; nullptr: left out
+        std::optional<std::string> criacao; // nullopt: left out
+        const char* expiracao;              // JSON; nullptr: left out
         int tempoTitulo;
         bool mantida;
     } casos[] = {
         {Instante(-60), "3600", 3600, true},
+        {Instante(-60).substr(0, 19), "3600", 3600, true},
+        {Instante(-7200).substr(0, 19), "3600", 3600, false},
+        {std::nullopt, "3600", 3600, false},
+        {std::nullopt, nullptr, 86400, false},
         {Instante(-3500, -180), "3600", 3600, true},
         {Instante(-3700), "3600", 3600, false},
         {Instante(-3700, -180), "3600", 3600, false},
@@ -672,10 +721,13 @@ TEST_F(Operacoes, ImmediateChargePastItsExpiryIsReplaced) {
         {"ontem", "3600", 3600, false},
     };
     for (const auto& c : casos) {
-        const std::string nome = c.criacao + " + " + (c.expiracao ? c.expiracao : "(absent)");
+        const std::string nome = c.criacao.value_or("(absent)") + " + " + (c.expiracao ? c.expiracao : "(absent)");
         t.EmissaoQrCode.TempoExpiracao = c.tempoTitulo;
         json anterior = AnteriorDoTitulo(false);
-        anterior["calendario"]["criacao"] = c.criacao;
+        if (c.criacao)
+            anterior["calendario"]["criacao"] = *c.criacao;
+        else
+            anterior["calendario"].erase("criacao");
         if (c.expiracao)
             anterior["calendario"]["expiracao"] = json::parse(c.expiracao);
         else
@@ -798,6 +850,65 @@ TEST_F(Operacoes, CreatedChargeWhoseCopyAndPasteIsNoBRCodeIsAFailure) {
     }
 }
 
+// The QR handed out is the charge's own: a copy-and-paste text of another location, of another amount
+// than the title's, or a static code is an error for a charge just made, and a stored charge that carries
+// one is cancelled and replaced. Its own, with the title's amount or none, is handed out as it is.
+TEST_F(Operacoes, OnlyTheChargesOwnQrIsHandedOut) {
+    pixpack::TPIXQRCodeEstatico estatico;
+    estatico.MerchantName = "Frigorifico Teste";
+    estatico.MerchantCity = "Cuiaba";
+    estatico.ChavePix = "fulano@example.com.br";
+    estatico.TransactionAmount = 10.01;
+    struct Caso {
+        const char* nome;
+        std::string (*codigo)(const std::string& location, const std::string& estatico);
+        const char* erro; // after "resposta inválida do PSP ("; nullptr: its own
+    } casos[] = {
+        {"its own", [](const std::string& l, const std::string&) { return BRCodeDe(l); }, nullptr},
+        {"its own with the title's amount", [](const std::string& l, const std::string&) { return BRCodeDe(l, 10.01); },
+         nullptr},
+        {"another location", [](const std::string& l, const std::string&) { return BRCodeDe(l + "9"); },
+         "o pixCopiaECola é de outra location)"},
+        {"another amount", [](const std::string& l, const std::string&) { return BRCodeDe(l, 10.02); },
+         "o pixCopiaECola é de outro valor)"},
+        {"a static code", [](const std::string&, const std::string& e) { return e; },
+         "o pixCopiaECola é um BR Code estático)"},
+    };
+    for (const bool vencimento : {true, false})
+        for (const auto& c : casos) {
+            const std::string nome = std::string(vencimento ? "cobv: " : "cob: ") + c.nome;
+            // made now
+            copiaECola = c.codigo(vencimento ? "h/cobv/88" : "h/cob/77", estatico.AsString());
+            t.EmissaoQrCode.TXID.clear();
+            t.QRCodePix = {};
+            std::string erro;
+            try {
+                vencimento ? GerarCobrancaPix(t) : GerarCobrancaImediataPix(t);
+            } catch (const EPixException& e) {
+                erro = e.Message;
+            }
+            if (c.erro) {
+                EXPECT_NE(erro.find(std::string("resposta inválida do PSP (") + c.erro), std::string::npos)
+                    << nome << ": " << erro;
+                EXPECT_TRUE(t.QRCodePix.QrCode.empty()) << nome;
+            } else {
+                EXPECT_EQ(erro, "") << nome;
+                EXPECT_EQ(t.QRCodePix.QrCode, copiaECola.get<std::string>()) << nome;
+            }
+            // stored before
+            json anterior = AnteriorDoTitulo(vencimento);
+            anterior["pixCopiaECola"] = c.codigo(vencimento ? "h/cobv/66" : "h/cob/5", estatico.AsString());
+            Armazenar(std::string(vencimento ? "cobv" : "cob") + "/ANTIGO", anterior);
+            copiaECola = nullptr;
+            const auto r = ComAnterior(vencimento);
+            EXPECT_EQ(r.erro, "") << nome;
+            EXPECT_EQ(r.metodos, c.erro ? "GET PATCH PUT" : "GET") << nome;
+            if (!c.erro && vencimento) {
+                EXPECT_EQ(t.QRCodePix.QrCode, anterior["pixCopiaECola"]) << nome;
+            }
+        }
+}
+
 // The QR of a stored location is built locally with the receiver's name and city: one that writes no text
 // once taken to ASCII is refused as the client refuses it.
 TEST_F(Operacoes, LocationQrWithoutNameOrCityIsRefused) {
@@ -866,14 +977,19 @@ TEST_F(Operacoes, QueryOfAnImmediateChargeWithItsPayment) {
     EXPECT_EQ(r->DadosPagamento.Status, boleto::stcCONCLUIDA);
     EXPECT_EQ(r->DadosPagamento.endToEndId, "E123");
     EXPECT_DOUBLE_EQ(r->DadosPagamento.Valor, 10.01);
-    EXPECT_NEAR(r->DadosPagamento.DataHora, rtl::EncodeDate(2026, 12, 20) + rtl::EncodeTime(10, 30, 15, 0), 1e-9);
+    // 10:30:15.123 UTC is 07:30:15 in the ERP's zone
+    EXPECT_NEAR(r->DadosPagamento.DataHora, rtl::EncodeDate(2026, 12, 20) + rtl::EncodeTime(7, 30, 15, 0), 1e-9);
     EXPECT_NE(r->RetornoJson.find("E123"), std::string::npos);
 
-    // The payment's time as the PSP writes it; whatever it sends, a date that cannot be read is 0.
+    // The payment's time as the PSP writes it, in local time: the moment a zone names, a time without one as
+    // written; whatever it sends, a date that cannot be read is 0.
     const struct {
         const char* horario;
         double esperado;
     } horarios[] = {
+        {"2026-12-20T01:30:15-02:00", rtl::EncodeDate(2026, 12, 20) + rtl::EncodeTime(0, 30, 15, 0)},
+        {"2026-12-20T01:00:00Z", rtl::EncodeDate(2026, 12, 19) + rtl::EncodeTime(22, 0, 0, 0)},
+        {"2026-12-20T10:30:15", rtl::EncodeDate(2026, 12, 20) + rtl::EncodeTime(10, 30, 15, 0)},
         {"2026-12-20", rtl::EncodeDate(2026, 12, 20)},
         {"2026-12-20T10:30", rtl::EncodeDate(2026, 12, 20) + rtl::EncodeTime(10, 30, 0, 0)},
         {"2026-12-20T25:30:00Z", rtl::EncodeDate(2026, 12, 20)},
@@ -972,8 +1088,9 @@ TEST_F(Operacoes, PaymentReadAsThePspSentItWhateverTheSecret) {
         EXPECT_EQ(r->DadosPagamento.Status, boleto::stcCONCLUIDA) << c.segredo;
         EXPECT_DOUBLE_EQ(r->DadosPagamento.Valor, 10.01) << c.segredo;
         EXPECT_EQ(r->DadosPagamento.endToEndId, "E123") << c.segredo;
+        // 10:30:15 UTC in the ERP's zone
         EXPECT_NEAR(r->DadosPagamento.DataHora,
-                    rtl::EncodeDate(2026, 12, 20) + rtl::EncodeTime(10, 30, 15, 0), 1e-9)
+                    rtl::EncodeDate(2026, 12, 20) + rtl::EncodeTime(7, 30, 15, 0), 1e-9)
             << c.segredo;
         ASSERT_NE(r->CobCompleta, nullptr);
         for (const std::string& texto : {r->RetornoJson, r->DadosPagamento.Retorno}) {

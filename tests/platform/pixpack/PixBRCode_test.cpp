@@ -124,6 +124,41 @@ TEST(PixBRCode, OnlyPayloadsWithTheirCrcReadAsBRCodes) {
         EXPECT_FALSE(EhBRCode(t)) << t;
 }
 
+// A BR Code is read for what it pays: the location or the key of its PIX account, in whichever field that
+// account stands, and the amount as written; what is no BR Code is not read.
+TEST(PixBRCode, ReadForWhatItPays) {
+    auto comCrc = [](std::string p) {
+        p += "6304";
+        char crc[5];
+        std::snprintf(crc, sizeof crc, "%04X", Crc16CcittFalse(p));
+        return p + crc;
+    };
+    const std::string outra = EmvCampo("00", "br.com.outro") + EmvCampo("25", "outro.example.com/x");
+    const std::string pix = EmvCampo("00", "BR.GOV.BCB.PIX") + EmvCampo("25", "pix.example.com/qr/v2/abc");
+    const std::string dinamico =
+        comCrc(EmvCampo("00", "01") + EmvCampo("26", outra) + EmvCampo("27", pix) + EmvCampo("52", "0000") +
+               EmvCampo("53", "986") + EmvCampo("54", "10.010") + EmvCampo("58", "BR") + EmvCampo("59", "F") +
+               EmvCampo("60", "C"));
+    TBRCodeLido r;
+    ASSERT_TRUE(LerBRCode(dinamico, r));
+    EXPECT_EQ(r.URL, "pix.example.com/qr/v2/abc");
+    EXPECT_EQ(r.Valor, "10.010");
+    EXPECT_EQ(r.Chave, "");
+
+    TPIXQRCodeEstatico q;
+    q.ChavePix = "fulano@example.com.br";
+    q.MerchantName = "Frigorifico";
+    q.MerchantCity = "Cuiaba";
+    ASSERT_TRUE(LerBRCode(q.AsString(), r));
+    EXPECT_EQ(r.Chave, "fulano@example.com.br");
+    EXPECT_EQ(r.URL, "");
+    EXPECT_EQ(r.Valor, "");
+
+    r.URL = "antes";
+    EXPECT_FALSE(LerBRCode(dinamico.substr(0, dinamico.size() - 1) + "X", r));
+    EXPECT_EQ(r.URL, "antes");
+}
+
 // Field 54 holds at most 13 characters ("9999999999.99"), written with a point whatever the locale; an
 // amount that is not finite, negative, rounds to zero or does not fit is refused before anything is built.
 TEST(PixBRCode, AmountIsCheckedBeforeThePayloadIsBuilt) {

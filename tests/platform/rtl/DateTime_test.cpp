@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <string>
+
 using namespace rtl;
 
 namespace {
@@ -110,6 +114,115 @@ TEST(DateTime, ClockSeam) {
     const TDateTime sys = SystemNow();
     EXPECT_LT(std::abs(Now() - sys), 1.0 / 24);
     EXPECT_GT(sys, EncodeDate(2020, 1, 1));
+}
+
+// What the ISO reader takes, part by part, and what it refuses, under the default rules and under rules
+// that allow more.
+TEST(DateTime, IsoReaderPartsAndRefusals) {
+    TIsoRules amplas;
+    amplas.TimeSeparators = "Tt ";
+    amplas.CompactZone = true;
+    amplas.LeapSecond = true;
+    amplas.MaxZoneHours = 14;
+    TIsoRules comHora;
+    comHora.TimeRequired = true;
+    const struct {
+        const char* text;
+        const TIsoRules* rules; // nullptr: the default rules
+        const char* parts;      // "y-m-d h:n:s.ms zone" as read; nullptr: refused
+    } cases[] = {
+        {"2026-12-20", nullptr, "2026-12-20"},
+        {"2024-02-29T23:59:59", nullptr, "2024-02-29 23:59:59.0"},
+        {"2026-12-20T10:30", nullptr, "2026-12-20 10:30:0.0"},
+        {"2026-12-20T10:30:15.1239Z", nullptr, "2026-12-20 10:30:15.123 +0"},
+        {"2026-12-20T10:30:15.5z", nullptr, "2026-12-20 10:30:15.500 +0"},
+        {"2026-12-20T10:30-03:00", nullptr, "2026-12-20 10:30:0.0 -180"},
+        {"2026-12-20T10:30:00+05:45", nullptr, "2026-12-20 10:30:0.0 +345"},
+        {"2026-12-20T10:30:00+23:59", nullptr, "2026-12-20 10:30:0.0 +1439"},
+        {"2026-12-20t10:30:00", &amplas, "2026-12-20 10:30:0.0"},
+        {"2026-12-20 10:30:00-0300", &amplas, "2026-12-20 10:30:0.0 -180"},
+        {"2026-12-31T23:59:60Z", &amplas, "2026-12-31 23:59:60.0 +0"},
+        {"2026-12-20T10:30:00", &comHora, "2026-12-20 10:30:0.0"},
+        {"2026-12-20", &comHora, nullptr},
+        {"2026-12-20t10:30:00", nullptr, nullptr},
+        {"2026-12-20 10:30:00", nullptr, nullptr},
+        {"2026-12-20T10:30:00-0300", nullptr, nullptr},
+        {"2026-12-31T23:59:60Z", nullptr, nullptr},
+        {"2026-12-20T10:30:00+15:00", &amplas, nullptr},
+        {"2026-12-20T10:30:00+03:60", nullptr, nullptr},
+        {"2026-12-20T10:30:00+03", nullptr, nullptr},
+        {"2026-12-20T24:00:00", nullptr, nullptr},
+        {"2026-12-20T10:60", nullptr, nullptr},
+        {"2026-12-20T10:30:00.", nullptr, nullptr},
+        {"2026-12-20T10:30.5", nullptr, nullptr},
+        {"2026-12-20T", nullptr, nullptr},
+        {"2026-12-20Z", nullptr, nullptr},
+        {"2026-12-20T10:30:00 BRT", &amplas, nullptr},
+        {"2026-02-29", nullptr, nullptr},
+        {"0000-01-01", nullptr, nullptr},
+        {"2026-1-20", nullptr, nullptr},
+        {"+2026-12-20", nullptr, nullptr},
+        {"20/12/2026", nullptr, nullptr},
+        {"", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TIsoDateTime x;
+        const bool read = TryReadIsoDateTime(c.text, x, c.rules ? *c.rules : TIsoRules{});
+        ASSERT_EQ(read, c.parts != nullptr);
+        if (!read) continue;
+        char b[16];
+        std::snprintf(b, sizeof b, "%04d-%02d-%02d", x.Year, x.Month, x.Day);
+        std::string got = b;
+        if (x.HasTime) got += " " + std::to_string(x.Hour) + ":" + std::to_string(x.Min) + ":" +
+                              std::to_string(x.Sec) + "." + std::to_string(x.MSec);
+        if (x.HasZone) got += std::string(" ") + (x.ZoneMinutes < 0 ? "" : "+") + std::to_string(x.ZoneMinutes);
+        EXPECT_EQ(got, c.parts);
+    }
+}
+
+// The moment a text names: as written, and in UTC with its zone; a zone carries it across the day, the
+// month and the year, and a leap second into the next minute.
+TEST(DateTime, IsoReaderMoments) {
+    TIsoRules rules;
+    rules.LeapSecond = true;
+    const struct {
+        const char* text;
+        TDateTime written, utc;
+    } cases[] = {
+        {"2024-01-15T22:30:00-03:00", EncodeDate(2024, 1, 15) + EncodeTime(22, 30, 0, 0),
+         EncodeDate(2024, 1, 16) + EncodeTime(1, 30, 0, 0)},
+        {"2024-01-01T00:30:00.250+01:00", EncodeDate(2024, 1, 1) + EncodeTime(0, 30, 0, 250),
+         EncodeDate(2023, 12, 31) + EncodeTime(23, 30, 0, 250)},
+        {"2024-02-29", EncodeDate(2024, 2, 29), EncodeDate(2024, 2, 29)},
+        {"2026-12-31T23:59:60Z", EncodeDate(2027, 1, 1), EncodeDate(2027, 1, 1)},
+        {"1899-12-29T18:00:00Z", -0.25, -0.25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TIsoDateTime x;
+        ASSERT_TRUE(TryReadIsoDateTime(c.text, x, rules));
+        EXPECT_DOUBLE_EQ(x.AsWritten(), c.written);
+        EXPECT_DOUBLE_EQ(x.AsUTC(), c.utc);
+    }
+}
+
+// The zone seam: local time and UTC through a zone a test sets, with a change of its offset.
+TEST(DateTime, ZoneSeam) {
+    const TDateTime mudanca = EncodeDate(2026, 3, 1) + EncodeTime(3, 0, 0, 0); // UTC
+    SetZone([&](TDateTime utc) { return utc < mudanca ? -120 : -180; });
+    const TDateTime local = EncodeDate(2026, 12, 20) + EncodeTime(10, 0, 0, 0);
+    SetClock([&] { return local; });
+    EXPECT_DOUBLE_EQ(NowUTC(), local + 3.0 / 24);
+    EXPECT_EQ(LocalOffsetMinutes(mudanca - 1), -120);
+    EXPECT_DOUBLE_EQ(UTCToLocal(mudanca), mudanca - 3.0 / 24);
+    EXPECT_DOUBLE_EQ(LocalToUTC(mudanca - 1), mudanca - 1 + 2.0 / 24);
+    EXPECT_DOUBLE_EQ(LocalToUTC(UTCToLocal(mudanca + 0.5)), mudanca + 0.5);
+    SetClock(nullptr);
+    // without a clock, Now() is the system's moment in that zone
+    EXPECT_LT(std::abs(Now() - (NowUTC() - 3.0 / 24)), 1.0 / 86400);
+    SetZone(nullptr);
+    EXPECT_LT(std::abs(Now() - SystemNow()), 1.0 / 86400);
 }
 
 } // namespace
