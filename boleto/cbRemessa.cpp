@@ -713,19 +713,6 @@ constexpr std::size_t kLimiteRetorno = std::size_t{1} << 30;
 
 namespace {
 
-// The lines of Texto, counted as TStringList::SetText splits them, up to Ate.
-int ContarLinhas(const std::string& Texto, int Ate) {
-    int n = 0;
-    std::size_t p = 0;
-    while (p < Texto.size() && n < Ate) {
-        ++n;
-        const std::size_t q = Texto.find_first_of("\r\n", p);
-        if (q == std::string::npos) break;
-        p = q + (Texto[q] == '\r' && q + 1 < Texto.size() && Texto[q + 1] == '\n' ? 2 : 1);
-    }
-    return n;
-}
-
 // A read that the memory could not hold: told as the module's error, naming the file.
 [[noreturn]] void SemMemoria(const TcbCobranca& ACobranca) {
     throw rtl::Exception(rtl::Format("Não há memória para ler o retorno %s", {ACobranca.NomeArquivo}));
@@ -739,25 +726,29 @@ bool LerRetorno(TcbCobranca& ACobranca) {
         ACobranca.Titulos.Clear();
         throw rtl::Exception(rtl::Format("O arquivo %s não foi localizado", {ACobranca.NomeArquivo}));
     }
-    // The text is loaded before the titles of an earlier read are freed: it would otherwise be cut out of
-    // the freed titles' space, and the new titles would find it in fragments. Only a regular file is read,
-    // opened once (a FIFO would wait for a writer, a device never end), and none far larger than any
-    // return a bank sends.
-    std::string texto;
+    // The file is opened, its encoding decided and its ends found before the titles of an earlier read
+    // are freed, the text then read a block at a time as the records are split. Only a regular file is
+    // read, opened once (a FIFO would wait for a writer, a device never end), and none far larger than
+    // any return a bank sends.
+    std::unique_ptr<rtl::TTextFileBlocks> arquivo;
+    std::unique_ptr<cnab::TDivisorTexto> divisor;
     std::string codigo;
     std::unique_ptr<TcbClasseBanco> banco;
     cnab::TLeitorRetorno* leitor = nullptr;
     rtl::TStringList retorno; // for a bank whose reader takes the lines as a list
     try {
-        texto = rtl::DecodeTextBytes(rtl::ReadRegularFileBytes(ACobranca.NomeArquivo, kLimiteRetorno));
-        if (ContarLinhas(texto, 3) < 3) {
+        arquivo = std::make_unique<rtl::TTextFileBlocks>(ACobranca.NomeArquivo, kLimiteRetorno,
+                                                         cnab::TamanhoBloco());
+        divisor = std::make_unique<cnab::TDivisorTexto>(*arquivo);
+        if (divisor->Linhas(3) < 3) {
             ACobranca.Titulos.Clear();
             return false;
         }
         // The first line decides the layout before any other line is split: a file that cannot be a
         // return is refused whatever it holds after it, and every line of one that can is checked for the
         // record length as it is split (one line that is none stops the read there).
-        const std::string primeira = texto.substr(0, texto.find_first_of("\r\n"));
+        std::string primeira;
+        divisor->Inicio(primeira);
         const int tamanho = cnab::TamanhoRegistro(primeira);
         switch (tamanho) {
         case 240:
@@ -786,11 +777,11 @@ bool LerRetorno(TcbCobranca& ACobranca) {
         banco = CriarClasseBanco(codigo);
         leitor = dynamic_cast<cnab::TLeitorRetorno*>(banco.get());
         if (!leitor) {
-            // The lines split and checked now, the text given back before the titles take their memory.
-            cnab::TDivisorTexto divisor(texto);
-            divisor.SetTamanho(tamanho);
-            retorno = cnab::LinhasDeRegistros(divisor);
-            std::string().swap(texto);
+            // The lines split and checked now, the file closed before the titles take their memory.
+            divisor->SetTamanho(tamanho);
+            retorno = cnab::LinhasDeRegistros(*divisor);
+            divisor.reset();
+            arquivo.reset();
         }
     } catch (const std::bad_alloc&) {
         ACobranca.Titulos.Clear();
@@ -805,15 +796,13 @@ bool LerRetorno(TcbCobranca& ACobranca) {
     TReserva reserva{ACobranca.Titulos.Retirar()};
     const TReservaAtiva ativa(reserva);
     try {
-        if (leitor) {
-            cnab::TDivisorTexto divisor(texto);
-            return leitor->LerRegistros(ACobranca, divisor);
-        }
+        if (leitor) return leitor->LerRegistros(ACobranca, *divisor);
         return despacho::LerRetorno(codigo, ACobranca, retorno);
     } catch (const std::bad_alloc&) {
         ACobranca.Titulos.Clear();
         retorno.Clear();
-        std::string().swap(texto);
+        divisor.reset();
+        arquivo.reset();
         SemMemoria(ACobranca);
     }
 }

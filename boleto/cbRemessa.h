@@ -23,11 +23,11 @@ namespace boleto {
 bool GerarRemessa(TcbCobranca& ACobranca);
 // Reads the return file ACobranca.NomeArquivo into ACobranca.Titulos through the bank class named in its
 // header. False (titles cleared, nothing else touched) for a file of fewer than three lines. Only a
-// regular file of at most 1 GiB is read (rtl::ReadRegularFileBytes: a folder, FIFO, socket or device, or a
+// regular file of at most 1 GiB is read (rtl::TRegularFileBlocks: a folder, FIFO, socket or device, or a
 // larger file, is refused at once naming the file). The first line's length decides the layout before the
 // rest is split, and every line must be a record of that length (cbRemessaLeitura.h): a bank reader that
 // takes the records as they are split reads each into its title before the next is split, so that the
-// read holds the file's text and the titles and no table of its lines; a read the memory cannot hold
+// read holds the titles, a block of the file's text (cnab::TamanhoBloco) and no table of its lines; a read the memory cannot hold
 // raises "Não há memória para ler o retorno %s" with no title left.
 bool LerRetorno(TcbCobranca& ACobranca);
 

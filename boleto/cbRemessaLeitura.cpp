@@ -81,56 +81,122 @@ bool TDivisorLista::Cortar(std::string_view& Linha, int& DoFim) {
 }
 
 TDivisorTexto::TDivisorTexto(std::string_view Texto) : texto_(Texto) {
-    const char* const t = texto_.data();
+    Extremos();
+}
+
+TDivisorTexto::TDivisorTexto(rtl::TTextFileBlocks& Arquivo) : arquivo_(&Arquivo) {
+    Extremos();
+}
+
+std::size_t TDivisorTexto::Blocos() const {
+    if (arquivo_) return arquivo_->Count();
+    return texto_.empty() ? 0 : 1;
+}
+
+std::string_view TDivisorTexto::Bloco(std::size_t i, std::string& Espaco) const {
+    return arquivo_ ? arquivo_->Read(i, Espaco) : texto_;
+}
+
+void TDivisorTexto::Extremos() {
+    // Back from the end, one block at a time: every block but the last ends with a line end, and no line
+    // (nor a CR LF) spans two blocks.
+    const std::size_t blocos = Blocos();
+    if (blocos == 0) return;
+    std::string espaco;
+    std::size_t b = blocos - 1;
+    std::string_view t = Bloco(b, espaco);
+    // The end of the block before, false at the start of the text.
+    const auto anterior = [&](std::size_t& f) {
+        if (b == 0) return false;
+        t = Bloco(--b, espaco);
+        f = t.size();
+        return true;
+    };
     // The end of the records: the lines closing the text that hold nothing but marks, blanks or tabs
     // are left out (never the first line).
-    std::size_t f = texto_.size();
+    std::size_t f = t.size();
     for (;;) {
-        while (f > 0 && Quebra(t[f - 1]))
-            --f;
+        for (;;) {
+            while (f > 0 && Quebra(t[f - 1]))
+                --f;
+            if (f > 0 || !anterior(f)) break;
+        }
         std::size_t i = f;
         while (i > 0 && !Quebra(t[i - 1]))
             --i;
-        if (i == 0 || !LinhaDeFim(texto_.substr(i, f - i))) break;
+        if ((i == 0 && b == 0) || !LinhaDeFim(t.substr(i, f - i))) break;
         f = i;
     }
-    fim_ = f;
+    fim_ = {b, f};
     // The starts of the last lines, back from the end (CR LF one line end).
-    std::size_t fimLinha = fim_;
-    while (fim_ > 0 && contadas_ < kConhecidasDoFim) {
+    std::size_t fimLinha = f;
+    while (!(fim_ == TPonto{}) && contadas_ < kConhecidasDoFim) {
         std::size_t i = fimLinha;
         while (i > 0 && !Quebra(t[i - 1]))
             --i;
-        ultimas_[contadas_++] = i;
-        if (i == 0) break;
+        ultimas_[contadas_++] = {b, i};
+        if (i == 0 && (b == 0 || !anterior(i))) break;
         fimLinha = i - 1;
         if (t[fimLinha] == '\n' && fimLinha > 0 && t[fimLinha - 1] == '\r') --fimLinha;
     }
+    // Its space kept for the blocks to be split.
+    espaco_ = std::move(espaco);
 }
 
 bool TDivisorTexto::Inicio(std::string& Linha) const {
-    if (texto_.empty()) return false;
-    const std::size_t q = texto_.find_first_of("\r\n");
-    Linha.assign(texto_.substr(0, q));
+    if (Blocos() == 0) return false;
+    std::string espaco;
+    const std::string_view t = Bloco(0, espaco);
+    Linha.assign(t.substr(0, t.find_first_of("\r\n")));
     return true;
 }
 
 bool TDivisorTexto::DoFim(int Ultima, std::string& Linha) const {
     if (Ultima < 0 || Ultima >= contadas_) return false;
-    const std::size_t ini = ultimas_[Ultima];
-    const std::size_t fim = Ultima == 0 ? fim_ : texto_.find_first_of("\r\n", ini);
-    Linha.assign(texto_.substr(ini, fim - ini));
+    const TPonto ini = ultimas_[Ultima];
+    std::string espaco;
+    const std::string_view t = Bloco(ini.Bloco, espaco);
+    const std::size_t fim = Ultima == 0 ? fim_.Pos : t.find_first_of("\r\n", ini.Pos);
+    Linha.assign(t.substr(ini.Pos, fim - ini.Pos));
     return true;
 }
 
+int TDivisorTexto::Linhas(int Ate) const {
+    int n = 0;
+    std::string espaco;
+    for (std::size_t b = 0; b < Blocos() && n < Ate; ++b) {
+        const std::string_view t = Bloco(b, espaco);
+        std::size_t p = 0;
+        while (p < t.size() && n < Ate) {
+            ++n;
+            const std::size_t q = t.find_first_of("\r\n", p);
+            if (q == std::string_view::npos) break;
+            p = q + (t[q] == '\r' && q + 1 < t.size() && t[q + 1] == '\n' ? 2 : 1);
+        }
+    }
+    return n;
+}
+
 bool TDivisorTexto::Cortar(std::string_view& Linha, int& DoFim) {
-    if (inicio_ >= fim_) return false;
-    const char* const base = texto_.data();
+    if (fim_ == TPonto{}) return false;
+    if (!aberto_) {
+        bloco_ = Bloco(atual_, espaco_);
+        aberto_ = true;
+    }
+    // Past a block's end, the next one (none past the records' end).
+    while (atual_ < fim_.Bloco && inicio_ >= bloco_.size()) {
+        bloco_ = Bloco(++atual_, espaco_);
+        inicio_ = 0;
+        lf_ = cr_ = nullptr;
+    }
+    const std::size_t limite = atual_ == fim_.Bloco ? fim_.Pos : bloco_.size();
+    if (inicio_ >= limite) return false;
+    const char* const base = bloco_.data();
     const char* const de = base + inicio_;
     const auto proximo = [&](const char*& at, char c) {
         if (at && at >= de) return;
-        at = static_cast<const char*>(std::memchr(de, c, static_cast<std::size_t>(base + fim_ - de)));
-        if (!at) at = base + fim_;
+        at = static_cast<const char*>(std::memchr(de, c, static_cast<std::size_t>(base + limite - de)));
+        if (!at) at = base + limite;
     };
     proximo(lf_, '\n');
     proximo(cr_, '\r');
@@ -138,10 +204,24 @@ bool TDivisorTexto::Cortar(std::string_view& Linha, int& DoFim) {
     Linha = std::string_view(de, static_cast<std::size_t>(termino - de));
     DoFim = -1;
     for (int k = 0; k < contadas_; ++k)
-        if (ultimas_[k] == inicio_) DoFim = k;
+        if (ultimas_[k] == TPonto{atual_, inicio_}) DoFim = k;
     // CR LF is one line end.
     inicio_ = static_cast<std::size_t>((termino == cr_ && cr_ + 1 == lf_ ? lf_ + 1 : termino + 1) - base);
     return true;
+}
+
+namespace {
+
+std::size_t tamanhoBloco = rtl::TTextFileBlocks::kBlock;
+
+} // namespace
+
+std::size_t TamanhoBloco() {
+    return tamanhoBloco;
+}
+
+void SetTamanhoBloco(std::size_t Bytes) {
+    tamanhoBloco = Bytes > 0 ? Bytes : rtl::TTextFileBlocks::kBlock;
 }
 
 // ---------------------------------------------------------------------------------------------------------

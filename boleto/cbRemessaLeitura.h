@@ -70,27 +70,52 @@ private:
     int proxima_ = 0;
 };
 
-// The lines of a file's text (UTF-8), split on CR LF, LF or CR as TStringList::SetText splits them. The
-// text is not copied: it must outlive the splitter.
+// The lines of a file's text (UTF-8), split on CR LF, LF or CR as TStringList::SetText splits them: a
+// text held whole (not copied: it must outlive the splitter), or a file read in blocks of whole lines, of
+// which one is held at a time as the lines are split (the last lines found at the start, searching back
+// from the last block). Inicio, DoFim and Lines read their lines aside, leaving the line Proxima gave.
 class TDivisorTexto final : public TDivisor {
 public:
     explicit TDivisorTexto(std::string_view Texto);
+    explicit TDivisorTexto(rtl::TTextFileBlocks& Arquivo);
     bool Inicio(std::string& Linha) const override;
     bool DoFim(int Ultima, std::string& Linha) const override;
     bool AoMenos(int Linhas) const override { return contadas_ >= Linhas; }
+    // The lines of the text (every one, as TStringList::SetText counts them), counted up to Ate.
+    int Linhas(int Ate) const;
 
 protected:
     bool Cortar(std::string_view& Linha, int& DoFim) override;
 
 private:
+    // A place in the text: a block and a position in it.
+    struct TPonto {
+        std::size_t Bloco = 0;
+        std::size_t Pos = 0;
+        bool operator==(const TPonto&) const = default;
+    };
+    void Extremos();
+    std::size_t Blocos() const;
+    std::string_view Bloco(std::size_t i, std::string& Espaco) const;
+
     std::string_view texto_;
-    std::size_t fim_ = 0;                        // end of the last record line
-    std::size_t inicio_ = 0;                     // start of the next line
-    std::size_t ultimas_[kConhecidasDoFim] = {}; // starts of the last record lines, the last one first
-    int contadas_ = 0;                           // how many of them there are
+    rtl::TTextFileBlocks* arquivo_ = nullptr;
+    TPonto fim_;                            // end of the last record line
+    TPonto ultimas_[kConhecidasDoFim] = {}; // starts of the last record lines, the last one first
+    int contadas_ = 0;                      // how many of them there are
+    std::string espaco_;                    // the block being split
+    std::string_view bloco_;
+    std::size_t atual_ = 0;   // its number
+    bool aberto_ = false;     // whether it has been read
+    std::size_t inicio_ = 0;  // start of the next line in it
     const char* lf_ = nullptr; // the next LF and CR at or after inicio_, each searched again only once
     const char* cr_ = nullptr; // passed (a text with CR alone is not searched to its end at every line)
 };
+
+// The size of the blocks a return file's text is read in (rtl::TTextFileBlocks); tests set a small one so
+// that a small file spans many blocks, 0 restores the default.
+std::size_t TamanhoBloco();
+void SetTamanhoBloco(std::size_t Bytes);
 
 // The framing of a layout: where the record type and segment stand, what each place of the file may
 // hold, where the sequence number stands and how it runs, the fields every record of the batch repeats

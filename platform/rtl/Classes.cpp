@@ -1,6 +1,7 @@
 #include "platform/rtl/Classes.h"
 
 #include "platform/rtl/PendingFiles.h"
+#include "platform/rtl/SettingsFile.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/SystemCause.h"
 
@@ -382,14 +383,78 @@ std::string ReadAll(const std::string& path) {
 
 } // namespace
 
+namespace {
+
+// The byte-order mark opening a file's bytes.
+enum class TMark { None, Utf8, Utf16Le, Utf16Be };
+
+TMark MarkOf(std::string_view bytes) {
+    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') return TMark::Utf16Le;
+    if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') return TMark::Utf16Be;
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return TMark::Utf8;
+    return TMark::None;
+}
+
+} // namespace
+
 std::string DecodeTextBytes(std::string bytes) {
-    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') return Utf16ToUtf8(bytes, 2, false);
-    if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') return Utf16ToUtf8(bytes, 2, true);
+    const TMark mark = MarkOf(bytes);
+    if (mark == TMark::Utf16Le || mark == TMark::Utf16Be) return Utf16ToUtf8(bytes, 2, mark == TMark::Utf16Be);
     // A UTF-8 mark before bytes that are no UTF-8 (a program that writes the mark and then its own code
     // page): the rest is decoded as a file without the mark is.
-    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+    if (mark == TMark::Utf8) bytes.erase(0, 3);
     if (IsValidUtf8(bytes)) return bytes;
     return Windows1252ToUtf8(bytes);
+}
+
+TTextFileBlocks::TTextFileBlocks(const std::string& path, size_t limit, size_t block)
+    : file_(path, limit, block) {
+    // A first pass decides the encoding from the whole file, as DecodeTextBytes does, and marks where
+    // each block ends; a block of whole lines holds whole UTF-8 sequences (a line end is no part of one),
+    // so the file is UTF-8 exactly when every block is.
+    std::string bytes;
+    bool utf8 = true;
+    unsigned long long end = 0;
+    while (file_.Next(bytes)) {
+        std::string_view text(bytes);
+        if (ends_.empty()) {
+            const TMark mark = MarkOf(bytes);
+            if (mark == TMark::Utf16Le || mark == TMark::Utf16Be) {
+                // UTF-16 has no line ends of single bytes: the whole file is decoded at once, one block.
+                std::string rest;
+                while (file_.Next(rest))
+                    bytes += rest;
+                whole_ = Utf16ToUtf8(bytes, 2, mark == TMark::Utf16Be);
+                kind_ = TKind::Utf16;
+                ends_.push_back(bytes.size());
+                return;
+            }
+            utf8Mark_ = mark == TMark::Utf8;
+            if (utf8Mark_) text.remove_prefix(3);
+        }
+        if (utf8) utf8 = IsValidUtf8(text);
+        end += bytes.size();
+        ends_.push_back(end);
+    }
+    kind_ = utf8 ? TKind::Utf8 : TKind::Windows1252;
+}
+
+std::string_view TTextFileBlocks::Read(size_t i, std::string& buffer) {
+    if (kind_ == TKind::Utf16) return whole_;
+    const unsigned long long from = i == 0 ? 0 : ends_.at(i - 1);
+    std::string& bytes = kind_ == TKind::Utf8 ? buffer : raw_;
+    file_.ReadAt(from, static_cast<size_t>(ends_.at(i) - from), bytes);
+    std::string_view text(bytes);
+    if (i == 0 && utf8Mark_ && MarkOf(text) == TMark::Utf8) text.remove_prefix(3);
+    if (kind_ == TKind::Utf8) {
+        if (IsValidUtf8(text)) return text;
+        // Bytes changed since the first pass: the text stays UTF-8, this block read as the code page.
+        raw_.assign(text);
+        text = raw_;
+    }
+    buffer.clear();
+    AppendWindows1252AsUtf8(buffer, text);
+    return buffer;
 }
 
 void TStringList::LoadFromFile(const std::string& path) { SetText(DecodeTextBytes(ReadAll(path))); }

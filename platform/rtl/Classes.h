@@ -1,10 +1,12 @@
 #pragma once
 // TStringList and run-time class lookup by name.
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/SettingsFile.h"
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rtl {
@@ -101,6 +103,32 @@ private:
 // The text of a file's bytes, decoded as TStringList::LoadFromFile decodes them (byte-order mark,
 // else UTF-8 when well-formed, else Windows-1252; after a UTF-8 mark, the rest read by the same rule).
 std::string DecodeTextBytes(std::string bytes);
+
+// The text of a regular file as DecodeTextBytes decodes its bytes, read in blocks of whole lines (a CR LF
+// never split) so that no more than a block of it is held at a time: the file is opened and read once
+// (rtl::TRegularFileBlocks, its checks, limit and messages) to decide the encoding and mark the blocks,
+// and each block is read again and decoded when asked for. A UTF-16 file is one block, decoded whole.
+class TTextFileBlocks {
+public:
+    static constexpr size_t kBlock = size_t{4} << 20;
+
+    TTextFileBlocks(const std::string& path, size_t limit, size_t block = kBlock);
+    // How many blocks (none for an empty file).
+    size_t Count() const { return ends_.size(); }
+    // Block i (below Count) decoded, into `buffer` or held here: valid until the next Read or `buffer`
+    // changes. The blocks in order are the file's text.
+    std::string_view Read(size_t i, std::string& buffer);
+
+private:
+    enum class TKind { Utf8, Windows1252, Utf16 };
+
+    TRegularFileBlocks file_;
+    TKind kind_ = TKind::Utf8;
+    bool utf8Mark_ = false;                 // the file opens with a UTF-8 mark, left out of the text
+    std::vector<unsigned long long> ends_;  // where each block ends in the file
+    std::string whole_;                     // UTF-16: the text
+    std::string raw_;                       // a block's bytes before they are decoded
+};
 
 // Run-time class lookup: a class registers a factory under its name.
 class TObject {

@@ -71,6 +71,11 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
 private:
     int fd_;
@@ -78,7 +83,10 @@ private:
 
 } // namespace
 
-std::string ReadRegularFileBytes(const std::string& path, size_t limit) {
+namespace {
+
+// The file opened for reading once it is known to be a regular file of at most `limit` bytes.
+int OpenRegularFile(const std::string& path, size_t limit, struct stat& st) {
     // O_NONBLOCK: opening a FIFO returns at once instead of waiting for a writer; the descriptor is
     // then refused below before anything is read from it.
     const int raw = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -92,11 +100,18 @@ std::string ReadRegularFileBytes(const std::string& path, size_t limit) {
         Fail(path, Reason(e));
     }
     Fd fd(raw);
-    struct stat st {};
     if (::fstat(fd.get(), &st) != 0) Fail(path, Reason(errno));
     if (!S_ISREG(st.st_mode)) Fail(path, KindOf(st.st_mode));
     if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > limit)
         Fail(path, "tem " + std::to_string(st.st_size) + " bytes e passa do limite de " + LimitText(limit));
+    return fd.release();
+}
+
+} // namespace
+
+std::string ReadRegularFileBytes(const std::string& path, size_t limit) {
+    struct stat st {};
+    Fd fd(OpenRegularFile(path, limit, st));
     std::string bytes;
     bytes.reserve(static_cast<size_t>(st.st_size));
     // A file that grows while it is read (or reports no size) is still held to the limit.
@@ -113,6 +128,89 @@ std::string ReadRegularFileBytes(const std::string& path, size_t limit) {
         bytes.append(buf, static_cast<size_t>(n));
     }
     return bytes;
+}
+
+TRegularFileBlocks::TRegularFileBlocks(const std::string& path, size_t limit, size_t block)
+    : path_(path), limit_(limit), block_(block > 0 ? block : 1) {
+    struct stat st {};
+    fd_ = OpenRegularFile(path, limit, st);
+}
+
+TRegularFileBlocks::~TRegularFileBlocks() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+size_t TRegularFileBlocks::Fill(std::string& bytes, size_t want) {
+    const size_t at = bytes.size();
+    bytes.resize(at + want);
+    size_t got = 0;
+    while (got < want) {
+        const ssize_t n = ::read(fd_, bytes.data() + at + got, want - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int e = errno;
+            bytes.resize(at + got);
+            Fail(path_, Reason(e));
+        }
+        if (n == 0) {
+            eof_ = true;
+            break;
+        }
+        got += static_cast<size_t>(n);
+        // A file that grows while it is read (or reports no size) is still held to the limit.
+        if (total_ + got > limit_) {
+            bytes.resize(at + got);
+            Fail(path_, "passa do limite de " + LimitText(limit_));
+        }
+    }
+    bytes.resize(at + got);
+    total_ += got;
+    return got;
+}
+
+bool TRegularFileBlocks::Next(std::string& bytes) {
+    bytes.assign(carry_);
+    carry_.clear();
+    size_t searched = 0; // no cut before this
+    size_t cut = 0;
+    for (;;) {
+        if (!eof_) Fill(bytes, bytes.size() < block_ ? block_ - bytes.size() : block_);
+        // The last line end: an LF, or a CR known not to be the first half of a CR LF.
+        size_t i = bytes.size();
+        while (i > searched) {
+            --i;
+            if (bytes[i] == '\n' || (bytes[i] == '\r' && i + 1 < bytes.size())) {
+                cut = i + 1;
+                break;
+            }
+        }
+        if (cut > 0 || eof_) break;
+        // A line longer than a block: the block grows until it ends (a CR at the end still open).
+        searched = bytes.empty() ? 0 : bytes.size() - 1;
+    }
+    if (cut == 0) cut = bytes.size();
+    if (cut == 0) return false;
+    carry_.assign(bytes, cut);
+    bytes.resize(cut);
+    return true;
+}
+
+void TRegularFileBlocks::ReadAt(unsigned long long offset, size_t size, std::string& bytes) {
+    bytes.resize(size);
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n =
+            ::pread(fd_, bytes.data() + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int e = errno;
+            bytes.resize(got);
+            Fail(path_, Reason(e));
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    bytes.resize(got);
 }
 
 std::string ReadSettingsFileBytes(const std::string& path, size_t limit) {

@@ -33,6 +33,35 @@ std::string ReadRegularFileBytes(const std::string& path, size_t limit);
 // The same with the settings files' limit.
 std::string ReadSettingsFileBytes(const std::string& path, size_t limit = kSettingsFileLimit);
 
+// A regular file read in blocks of whole lines, with the checks of ReadRegularFileBytes (made when it is
+// opened, the limit held as it is read) and its messages.
+class TRegularFileBlocks {
+public:
+    TRegularFileBlocks(const std::string& path, size_t limit, size_t block);
+    ~TRegularFileBlocks();
+    TRegularFileBlocks(const TRegularFileBlocks&) = delete;
+    TRegularFileBlocks& operator=(const TRegularFileBlocks&) = delete;
+
+    // The next block into `bytes` (its space reused): up to `block` bytes ending after the last line end
+    // they hold (LF, CR LF or CR; a CR LF never split), more when one line is longer than a block, and the
+    // rest of the file at its end. False past the end.
+    bool Next(std::string& bytes);
+    // The `size` bytes at `offset` (fewer where the file now ends), as a block Next gave.
+    void ReadAt(unsigned long long offset, size_t size, std::string& bytes);
+    const std::string& Path() const { return path_; }
+
+private:
+    size_t Fill(std::string& bytes, size_t want);
+
+    std::string path_;
+    size_t limit_;
+    size_t block_;
+    int fd_ = -1;
+    unsigned long long total_ = 0;
+    bool eof_ = false;
+    std::string carry_; // read past the last block's end
+};
+
 struct TSettingsEntry {
     std::string Section; // as written, trimmed ("" before the first section)
     std::string Key;     // as written, trimmed

@@ -1293,7 +1293,7 @@ char32_t AnsiLower(char32_t cp) {
 }
 
 // Decodes one UTF-8 sequence at i; returns its length, 0 when the bytes are not valid UTF-8.
-size_t DecodeUtf8(const std::string& s, size_t i, char32_t& cp) {
+size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {
     const unsigned char b0 = static_cast<unsigned char>(s[i]);
     if (b0 < 0x80) {
         cp = b0;
@@ -1529,6 +1529,11 @@ constexpr char32_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x
 std::string Windows1252ToUtf8(const std::string& bytes) {
     std::string out;
     out.reserve(bytes.size());
+    AppendWindows1252AsUtf8(out, bytes);
+    return out;
+}
+
+void AppendWindows1252AsUtf8(std::string& out, std::string_view bytes) {
     for (char ch : bytes) {
         const unsigned char b = static_cast<unsigned char>(ch);
         if (b >= 0x80 && b <= 0x9F) {
@@ -1538,7 +1543,6 @@ std::string Windows1252ToUtf8(const std::string& bytes) {
             AppendUtf8(out, b);
         }
     }
-    return out;
 }
 
 std::string Utf8ToWindows1252(const std::string& text) {
@@ -1569,7 +1573,7 @@ std::string Utf8ToWindows1252(const std::string& text) {
     return out;
 }
 
-bool IsValidUtf8(const std::string& bytes) {
+bool IsValidUtf8(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size();) {
         // Runs of ASCII, eight bytes at a time.
         while (i + 8 <= bytes.size()) {

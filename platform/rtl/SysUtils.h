@@ -149,9 +149,10 @@ bool StartsText(const std::string& prefix, const std::string& s);
 // Appends one code point as UTF-8.
 void AppendUtf8(std::string& out, char32_t codePoint);
 std::string Windows1252ToUtf8(const std::string& bytes);
+void AppendWindows1252AsUtf8(std::string& out, std::string_view bytes);
 std::string Utf8ToWindows1252(const std::string& text); // '?' for what the code page lacks
 std::string Latin1ToUtf8(const std::string& bytes);
-bool IsValidUtf8(const std::string& bytes); // well-formed, no overlong forms or surrogates
+bool IsValidUtf8(std::string_view bytes);     // well-formed, no overlong forms or surrogates
 bool IsAscii(std::string_view s);           // no byte at or above 0x80
 size_t Utf8Length(std::string_view s);      // characters: the bytes that start one (not 10xxxxxx)
 // A text as UTF-8: kept when it already is, else read as the ERP's single-byte code page

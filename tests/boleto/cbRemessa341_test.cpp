@@ -2,8 +2,11 @@
 #include "RemessaTeste.h"
 
 #include "boleto/cbRemessa341.h"
+#include "boleto/cbRemessaLeitura.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <fstream>
+#include <map>
 #include <typeinfo>
 
 using namespace boleto;
@@ -664,4 +667,74 @@ TEST_F(Arquivo341, RetornoComMarcaUtf8EmCodigoDe8Bits) {
     ASSERT_TRUE(LerRetorno(cobranca));
     ASSERT_EQ(cobranca.Titulos.Count(), 1);
     EXPECT_EQ(cobranca.Titulos[0].Sacado.Nome, "JOÃO CONCEIÇÃO" + std::string(16, ' '));
+}
+
+// A return is read a block of its text at a time: whatever the size of the blocks, every file reads as
+// when it is read whole (the same titles, or the same refusal naming the same line), with records, CR LF,
+// characters of the 8-bit code page and the marks closing a file across the blocks' edges.
+TEST_F(Arquivo341, RetornoLidoEmBlocosComoInteiro) {
+    std::vector<std::string> l = remessa_teste::Numerar(
+        {Header(), Detalhe("06", "01", "00000011"), Detalhe("02", "01", "00000012"),
+         Detalhe("06", "01", "00000013"), remessa_teste::Trailer400(5)});
+    // Windows-1252 in the last title only: the UTF-8 look-alike of the first is read in the code page too.
+    std::vector<std::string> ansi = l;
+    ansi[1].replace(324, 5, "JO\xC3\x83O");
+    ansi[3].replace(324, 14, "JO\xC3O CONCEI\xC7\xC3O");
+    std::vector<std::string> curta = l;
+    curta[2].pop_back();
+    const auto juntar = [](const std::vector<std::string>& linhas, const std::string& fim) {
+        std::string t;
+        for (const auto& s : linhas)
+            t += s + fim;
+        return t;
+    };
+    const std::string marcas = "\x1A\r\n \t\r\n" + std::string(500, '\n') + "\x1A\x1A";
+    const std::vector<std::pair<const char*, std::string>> casos{
+        {"CR LF", juntar(l, "\r\n")},
+        {"LF", juntar(l, "\n")},
+        {"CR", juntar(l, "\r")},
+        {"marcas no fim", juntar(l, "\r\n") + marcas},
+        {"marca colada ao trailer", juntar(l, "\r\n").substr(0, 5 * 402 - 2) + "\x1A\x1A\n" + marcas},
+        {"código de 8 bits", juntar(ansi, "\r\n") + marcas},
+        {"marca UTF-8 e código de 8 bits", "\xEF\xBB\xBF" + juntar(ansi, "\r\n")},
+        {"linha curta", juntar(curta, "\r\n")},
+        {"trailer faltando", juntar(std::vector<std::string>(l.begin(), l.end() - 1), "\r\n") + marcas},
+    };
+    // What a read gives: its answer or refusal, and the titles.
+    const auto ler = [&] {
+        std::string r = Mensagem([&] { EXPECT_TRUE(LerRetorno(cobranca)); });
+        for (int i = 0; i < cobranca.Titulos.Count(); ++i)
+            r += "|" + cobranca.Titulos[i].NossoNumero + " " + cobranca.Titulos[i].Sacado.Nome + " " +
+                 std::to_string(cobranca.Titulos[i].ValorDocumento.Raw);
+        return r;
+    };
+    std::map<std::string, std::string> inteiro;
+    for (const auto& [nome, texto] : casos) {
+        { std::ofstream(cobranca.NomeArquivo, std::ios::binary) << texto; }
+        inteiro[nome] = ler();
+    }
+    const std::string maria = " MARIA DA SILVA" + std::string(16, ' ') + " 12345600";
+    EXPECT_EQ(inteiro["CR LF"], "(nothing raised)|00000011" + maria + "|00000012" + maria + "|00000013" + maria);
+    EXPECT_EQ(inteiro["LF"], inteiro["CR LF"]);
+    EXPECT_EQ(inteiro["CR"], inteiro["CR LF"]);
+    EXPECT_EQ(inteiro["marcas no fim"], inteiro["CR LF"]);
+    EXPECT_EQ(inteiro["marca colada ao trailer"], inteiro["CR LF"]);
+    EXPECT_NE(inteiro["código de 8 bits"].find("|00000011 JOÃƒO DA SILVA"), std::string::npos);
+    EXPECT_NE(inteiro["código de 8 bits"].find("|00000013 JOÃO CONCEIÇÃO"), std::string::npos);
+    EXPECT_EQ(inteiro["marca UTF-8 e código de 8 bits"], inteiro["código de 8 bits"]);
+    EXPECT_EQ(inteiro["linha curta"],
+              "Tamanho de registro diferente de 400 caracteres na linha 3. Tamanho = 399 caracteres");
+    EXPECT_EQ(inteiro["trailer faltando"],
+              "Retorno incompleto: falta o registro trailer (tipo 9) na última linha");
+    struct Bloco {
+        ~Bloco() { cnab::SetTamanhoBloco(0); }
+    } const restaurar;
+    for (const std::size_t bloco : {1, 2, 3, 399, 400, 401, 402, 403, 805, 2011}) {
+        cnab::SetTamanhoBloco(bloco);
+        for (const auto& [nome, texto] : casos) {
+            SCOPED_TRACE(std::string(nome) + ", blocos de " + std::to_string(bloco));
+            { std::ofstream(cobranca.NomeArquivo, std::ios::binary) << texto; }
+            EXPECT_EQ(ler(), inteiro[nome]);
+        }
+    }
 }

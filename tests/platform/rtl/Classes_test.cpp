@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -184,6 +185,82 @@ TEST_F(TempDir, LoadFromFileLineEndsAndEncodings) {
         EXPECT_EQ(std::string(e.what()).rfind("Cannot open file \"" + Path("absent") + "\".", 0), 0u);
     }
     EXPECT_THROW(l.LoadFromFile(dir_.string()), EInOutError); // a directory is no file
+}
+
+// A file read in blocks of whole lines reads as the whole file decodes, whatever the block size: the
+// encoding decided from every byte (an 8-bit character in the last block turns the first blocks' UTF-8
+// look-alikes into the code page too), no CR LF or character cut at a block's edge, a line longer than a
+// block kept whole.
+TEST_F(TempDir, TextFileBlocksReadAsTheWholeFileDecodes) {
+    const std::string longLine = std::string(40, 'x') + "\xC3\xA7" + std::string(30, 'y');
+    const std::vector<std::pair<const char*, std::string>> cases{
+        {"crlf", "ab\r\ncd\r\n\r\nef\r\n"},
+        {"cr-lf-mixed", "a\r\n\nb\rc\n\r\rd"},
+        {"cr-then-lf-at-edges", "abc\r\ndef\r\r\n\r\ng"},
+        {"ansi", "Expedi\xE7\xE3o\r\n\x80\x81\x9F\r\n"},
+        {"utf8", "Recep\xC3\xA7\xC3\xA3o\r\nA\xE2\x82\xAC\n\xF0\x9F\x98\x80\n"},
+        {"utf8-then-ansi-in-last-line", "Recep\xC3\xA7\xC3\xA3o\r\nok\r\nfim \xE7\r\n"},
+        {"utf8bom", "\xEF\xBB\xBF" "Recep\xC3\xA7\xC3\xA3o\nb\n"},
+        {"utf8bom-ansi-late", "\xEF\xBB\xBF" "a\nb\nExpedi\xE7\xE3o\n"},
+        {"bom-only", "\xEF\xBB\xBF"},
+        {"long-line", "a\n" + longLine + "\r\n" + longLine},
+        {"marks", "R\r\n\x1A\r\n \t\r\n\x1A\x1A\x1A"},
+        {"utf16le", std::string("\xFF\xFE" "a\0\xE7\0\n\0\x3D\xD8\x00\xDE", 12)},
+        {"utf16be", std::string("\xFE\xFF\0a\0\xE7\0\r\0b", 10)},
+        {"empty", ""},
+    };
+    for (const auto& [name, bytes] : cases) {
+        Write(name, bytes);
+        const std::string whole = DecodeTextBytes(bytes);
+        for (const size_t block : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{8}, size_t{13},
+                                   TTextFileBlocks::kBlock}) {
+            SCOPED_TRACE(std::string(name) + ", blocks of " + std::to_string(block));
+            TTextFileBlocks f(Path(name), 1 << 20, block);
+            std::string text, buffer;
+            const bool utf16 = bytes.size() >= 2 && (bytes[0] == '\xFF' || bytes[0] == '\xFE');
+            for (size_t i = 0; i < f.Count(); ++i) {
+                const std::string_view b = f.Read(i, buffer);
+                if (!utf16 && i + 1 < f.Count()) {
+                    ASSERT_FALSE(b.empty());
+                    EXPECT_TRUE(b.back() == '\n' || b.back() == '\r') << i;
+                }
+                // A CR LF is never split.
+                if (!text.empty() && text.back() == '\r' && !b.empty()) {
+                    EXPECT_NE(b.front(), '\n') << i;
+                }
+                text += b;
+            }
+            EXPECT_EQ(text, whole);
+            // Read again out of order, as the ends of a file are found first.
+            if (f.Count() > 1) {
+                const std::string last(f.Read(f.Count() - 1, buffer));
+                const std::string first(f.Read(0, buffer));
+                EXPECT_EQ(whole.substr(whole.size() - last.size()), last);
+                EXPECT_EQ(whole.substr(0, first.size()), first);
+            }
+        }
+    }
+    // The checks and messages of a whole read: the limit, a folder, a file that is not there.
+    Write("big", std::string(100, 'a'));
+    const auto message = [](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const EInOutError& e) {
+            return std::string(e.what());
+        }
+        return std::string("(nothing raised)");
+    };
+    EXPECT_EQ(message([&] { TTextFileBlocks(Path("big"), 99, 8); }),
+              message([&] { ReadRegularFileBytes(Path("big"), 99); }));
+    EXPECT_EQ(message([&] { TTextFileBlocks(dir_.string(), 99, 8); }),
+              message([&] { ReadRegularFileBytes(dir_.string(), 99); }));
+    EXPECT_NE(message([&] { TTextFileBlocks(Path("absent"), 99, 8); }), "(nothing raised)");
+    // Bytes changed between the first pass and a block's read still give UTF-8 text.
+    Write("changed", "a\xC3\xA7\nb\n");
+    TTextFileBlocks changed(Path("changed"), 99, 2);
+    Write("changed", "a\xE7\xE7\nb\n");
+    std::string buffer;
+    EXPECT_EQ(std::string(changed.Read(0, buffer)), "açç\n");
 }
 
 TEST_F(TempDir, SaveToFileWritesCrLfAndReplacesAtomically) {
