@@ -2,6 +2,7 @@
 # layouts. The bank classes of 341, 653 and 104 call their layouts, so the bank library links this one.
 add_library(boleto_cnab STATIC
   ${CMAKE_CURRENT_LIST_DIR}/cbRemessa.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cbRemessaCampos.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cbRemessa341.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cbRemessa104.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cbRelatorio.cpp)
