@@ -66,27 +66,22 @@ void Aparar(std::string_view v, std::size_t& b, std::size_t& e) {
         --e;
 }
 
-// Room for n more characters at the end of r, filled with fill; the first of them.
-char* Espaco(std::string& r, std::size_t n, char fill) {
-    const std::size_t antes = r.size();
-    r.resize(antes + n, fill);
-    return r.data() + antes;
-}
+// Every writer below writes its field's whole width at out, and nothing past it.
 
-// Appends FormatarCampo(texto, tamanho, esquerda, preenchimento) to r. Pure ASCII, the usual case, is done
-// in place; any other text goes through FormatarCampo.
-void AnexarTexto(std::string& r, std::string_view texto, int tamanho, bool esquerda, char preenchimento) {
+// FormatarCampo(texto, largura, esquerda, ' '). Pure ASCII, the usual case, is done in place; any other
+// text goes through FormatarCampo.
+void EscreverTexto(char* out, std::string_view texto, std::size_t largura, bool esquerda) {
     if (!rtl::IsAscii(texto)) {
-        r += FormatarCampo(std::string(texto), tamanho, esquerda, preenchimento);
+        const std::string f = FormatarCampo(std::string(texto), static_cast<int>(largura), esquerda, ' ');
+        std::memcpy(out, f.data(), largura);
         return;
     }
     const auto& mapa = MapaAscii().Caractere;
     std::size_t b = 0, e = 0;
     Aparar(texto, b, e);
     const std::size_t n = e - b;
-    const auto largura = static_cast<std::size_t>(tamanho < 0 ? 0 : tamanho);
     // The field's width filled at once, the text's characters written over their places.
-    char* out = Espaco(r, largura, preenchimento);
+    std::memset(out, ' ', largura);
     const auto* in = reinterpret_cast<const unsigned char*>(texto.data());
     const std::size_t k = n < largura ? n : largura;
     if (esquerda) {
@@ -99,8 +94,18 @@ void AnexarTexto(std::string& r, std::string_view texto, int tamanho, bool esque
         out[i] = mapa[in[i]];
 }
 
-// The digits of v, at least largura of them ("0"-filled on the left), written at out; their count.
-int Digitos(char* out, uint64_t v, int largura) {
+// The digits of v in largura places, "0"-filled on the left (largura holds them).
+void EscreverDigitos(char* out, uint64_t v, std::size_t largura) {
+    char* p = out + largura;
+    do {
+        *--p = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    std::memset(out, '0', static_cast<std::size_t>(p - out));
+}
+
+// The digits of v, at least largura of them ("0"-filled on the left), appended to r.
+void AnexarDigitos(std::string& r, uint64_t v, std::size_t largura) {
     char buf[24];
     char* fim = buf + sizeof buf;
     char* p = fim;
@@ -108,23 +113,9 @@ int Digitos(char* out, uint64_t v, int largura) {
         *--p = static_cast<char>('0' + v % 10);
         v /= 10;
     } while (v);
-    const auto n = static_cast<int>(fim - p);
-    const int zeros = largura > n ? largura - n : 0;
-    std::memset(out, '0', static_cast<std::size_t>(zeros));
-    std::memcpy(out + zeros, p, static_cast<std::size_t>(n));
-    return zeros + n;
-}
-
-void AnexarDigitos(std::string& r, uint64_t v, int largura) {
-    char buf[24];
-    if (largura <= 20) {
-        const int n = Digitos(buf, v, largura);
-        r.append(buf, static_cast<std::size_t>(n));
-        return;
-    }
-    const int n = Digitos(buf, v, 1);
-    r.append(static_cast<std::size_t>(largura - n), '0');
-    r.append(buf, static_cast<std::size_t>(n));
+    const auto n = static_cast<std::size_t>(fim - p);
+    if (largura > n) r.append(largura - n, '0');
+    r.append(p, n);
 }
 
 // The largest number of Digitos digits (beyond 19 digits, any 64-bit number).
@@ -137,8 +128,12 @@ uint64_t MaiorCabe(int Digitos) {
     return m - 1;
 }
 
+std::size_t Largura(const TCampo& c) {
+    return static_cast<std::size_t>(c.Tamanho);
+}
+
 // The amount in whole cents, rounded half away from zero, by integer arithmetic on the raw value.
-void AnexarValor(std::string& r, const TCampo& c, const TContexto& ctx, rtl::Currency valor) {
+void EscreverValor(char* out, const TCampo& c, const TContexto& ctx, rtl::Currency valor) {
     const bool negativo = valor.Raw < 0;
     const uint64_t mag = negativo ? 0 - static_cast<uint64_t>(valor.Raw) : static_cast<uint64_t>(valor.Raw);
     const uint64_t centavos = mag / 100 + (mag % 100 >= 50 ? 1 : 0);
@@ -151,24 +146,15 @@ void AnexarValor(std::string& r, const TCampo& c, const TContexto& ctx, rtl::Cur
         if (negativo) Recusar(c, ctx, v, "é negativo");
         NaoCabe(c, ctx, v);
     }
-    AnexarDigitos(r, centavos, c.Tamanho);
+    EscreverDigitos(out, centavos, Largura(c));
 }
 
 // A whole number the writer makes (a count, a sequence, the file number, a count of days): never cut.
-void AnexarNumero(std::string& r, const TCampo& c, const TContexto& ctx, int64_t v) {
+void EscreverNumero(char* out, const TCampo& c, const TContexto& ctx, int64_t v) {
     if (v < 0) Recusar(c, ctx, std::to_string(v), "não é um número sem sinal");
     const auto u = static_cast<uint64_t>(v);
     if (u > MaiorCabe(c.Tamanho)) NaoCabe(c, ctx, std::to_string(v));
-    AnexarDigitos(r, u, c.Tamanho);
-}
-
-enum class TPadraoData : uint8_t { Outro, DDMMAA, DDMMAAAA, HHMMSS };
-
-TPadraoData Padrao(const std::string& f) {
-    if (f == "ddmmyy") return TPadraoData::DDMMAA;
-    if (f == "ddmmyyyy") return TPadraoData::DDMMAAAA;
-    if (f == "hhmmss") return TPadraoData::HHMMSS;
-    return TPadraoData::Outro;
+    EscreverDigitos(out, u, Largura(c));
 }
 
 // The parts of d when it is a date of the calendar (years 1 to 9999).
@@ -182,45 +168,43 @@ bool PartesDoCalendario(rtl::TDateTime d, rtl::TDateParts& dp) {
 // of the calendar is refused, naming the field without the value (a number no one reads as a date); so is,
 // in a two-digit year, a date outside the years that read back as themselves (70 to 99 are read as 19xx,
 // 00 to 69 as 20xx).
-void AnexarData(std::string& r, const TCampo& c, const TContexto& ctx, rtl::TDateTime d) {
+void EscreverData(char* out, const TCampo& c, const TContexto& ctx, rtl::TDateTime d) {
     rtl::TDateParts dp;
     if (!PartesDoCalendario(d, dp)) RecusarCampo(c, ctx, NomeCampo(c) + " não é uma data do calendário");
-    const TPadraoData p = Padrao(c.Texto);
-    if (p == TPadraoData::Outro) {
+    switch (c.Formato) {
+    case TFormatoData::Outro: {
         // Of another width (a month's name) it would shift every later field.
         const std::string t = rtl::FormatDateTime(c.Texto, d);
-        if (rtl::Utf8Length(t) != static_cast<std::size_t>(c.Tamanho)) NaoCabe(c, ctx, t);
-        r += t;
+        if (t.size() != Largura(c)) NaoCabe(c, ctx, t);
+        std::memcpy(out, t.data(), t.size());
         return;
     }
-    char buf[8];
-    if (p == TPadraoData::HHMMSS) {
+    case TFormatoData::HHMMSS: {
         const rtl::TTimeParts t = rtl::DecodeTime(d);
-        Digitos(buf, static_cast<uint64_t>(t.Hour), 2);
-        Digitos(buf + 2, static_cast<uint64_t>(t.Min), 2);
-        Digitos(buf + 4, static_cast<uint64_t>(t.Sec), 2);
-        r.append(buf, 6);
+        EscreverDigitos(out, static_cast<uint64_t>(t.Hour), 2);
+        EscreverDigitos(out + 2, static_cast<uint64_t>(t.Min), 2);
+        EscreverDigitos(out + 4, static_cast<uint64_t>(t.Sec), 2);
         return;
     }
-    if (p == TPadraoData::DDMMAA && (dp.Year < 1970 || dp.Year > 2069)) {
-        char v[10];
-        Digitos(v, static_cast<uint64_t>(dp.Day), 2);
-        v[2] = '/';
-        Digitos(v + 3, static_cast<uint64_t>(dp.Month), 2);
-        v[5] = '/';
-        Digitos(v + 6, static_cast<uint64_t>(dp.Year), 4);
-        Recusar(c, ctx, std::string_view(v, 10),
-                "está fora dos anos 1970 a 2069, os que o campo de ano com dois dígitos comporta");
+    case TFormatoData::DDMMAA:
+        if (dp.Year < 1970 || dp.Year > 2069) {
+            char v[10];
+            EscreverDigitos(v, static_cast<uint64_t>(dp.Day), 2);
+            v[2] = '/';
+            EscreverDigitos(v + 3, static_cast<uint64_t>(dp.Month), 2);
+            v[5] = '/';
+            EscreverDigitos(v + 6, static_cast<uint64_t>(dp.Year), 4);
+            Recusar(c, ctx, std::string_view(v, 10),
+                    "está fora dos anos 1970 a 2069, os que o campo de ano com dois dígitos comporta");
+        }
+        EscreverDigitos(out + 4, static_cast<uint64_t>(dp.Year % 100), 2);
+        break;
+    case TFormatoData::DDMMAAAA:
+        EscreverDigitos(out + 4, static_cast<uint64_t>(dp.Year), 4);
+        break;
     }
-    Digitos(buf, static_cast<uint64_t>(dp.Day), 2);
-    Digitos(buf + 2, static_cast<uint64_t>(dp.Month), 2);
-    if (p == TPadraoData::DDMMAA) {
-        Digitos(buf + 4, static_cast<uint64_t>(dp.Year % 100), 2);
-        r.append(buf, 6);
-    } else {
-        Digitos(buf + 4, static_cast<uint64_t>(dp.Year), 4);
-        r.append(buf, 8);
-    }
+    EscreverDigitos(out, static_cast<uint64_t>(dp.Day), 2);
+    EscreverDigitos(out + 2, static_cast<uint64_t>(dp.Month), 2);
 }
 
 // A date whose day is day 0 (1899-12-30), whatever its time: what a date never filled in holds.
@@ -232,13 +216,12 @@ bool NaoInformada(rtl::TDateTime d) {
 // blanks around it no part of it. Never cut: a value holding any other character than a digit is refused,
 // unless it is written in its document's mask (whose punctuation is left out), and so is one whose digits
 // do not fit (in N, once its leading zeros are dropped).
-void AnexarDigitosCampo(std::string& r, const TCampo& c, const TContexto& ctx, std::string_view v) {
+void EscreverDigitosCampo(char* out, const TCampo& c, const TContexto& ctx, std::string_view v) {
     std::size_t b = 0, e = 0;
     Aparar(v, b, e);
     const std::string_view t = v.substr(b, e - b);
     std::size_t n = t.size();
-    const bool mascara = c.Mascara != TMascaraDocumento::Nenhuma && NaMascara(t, c.Mascara);
-    if (mascara) {
+    if (c.Mascara != TMascaraDocumento::Nenhuma && NaMascara(t, c.Mascara)) {
         n = 0;
         for (char ch : t)
             n += Digito(ch);
@@ -246,14 +229,14 @@ void AnexarDigitosCampo(std::string& r, const TCampo& c, const TContexto& ctx, s
         for (char ch : t)
             if (!Digito(ch)) Recusar(c, ctx, v, "tem caracteres que não são dígitos");
     }
-    const auto largura = static_cast<std::size_t>(c.Tamanho);
+    const std::size_t largura = Largura(c);
     // In N, leading zeros go while the number is longer than the field.
     std::size_t i = 0;
     if (c.Tipo == TTipoCampo::N)
         for (; n > largura && i < t.size() && (t[i] == '0' || !Digito(t[i])); ++i)
             n -= t[i] == '0';
     if (n > largura) NaoCabe(c, ctx, v);
-    char* out = Espaco(r, largura, '0');
+    std::memset(out, '0', largura);
     if (c.Tipo == TTipoCampo::N) out += largura - n;
     for (; i < t.size(); ++i)
         if (Digito(t[i])) *out++ = t[i];
@@ -261,44 +244,36 @@ void AnexarDigitosCampo(std::string& r, const TCampo& c, const TContexto& ctx, s
 
 // A text that identifies the title (its document number, the payee's own number, an account digit): as a
 // text field, but never cut, never emptied of all it holds, and, "0"-filled, never made into another.
-void AnexarIdentificacao(std::string& r, const TCampo& c, const TContexto& ctx, std::string_view v) {
+void EscreverIdentificacao(char* out, const TCampo& c, const TContexto& ctx, std::string_view v) {
     const bool esquerda = c.Tipo == TTipoCampo::Identificacao;
-    const char fill = esquerda ? ' ' : '0';
-    const auto largura = static_cast<std::size_t>(c.Tamanho);
+    const std::size_t largura = Largura(c);
     std::size_t b = 0, e = 0;
     Aparar(v, b, e);
     const bool vazio = b == e;
     // The text as the field shows it, trimmed, without what it shows as blanks at its end.
-    std::string_view t;
+    const auto& mapa = MapaAscii().Caractere;
     std::string formatado;
-    if (rtl::IsAscii(v)) {
-        const auto& mapa = MapaAscii().Caractere;
+    const bool ascii = rtl::IsAscii(v);
+    if (ascii) {
         const auto* in = reinterpret_cast<const unsigned char*>(v.data());
         while (e > b && mapa[in[e - 1]] == ' ')
             --e;
-        if (e - b > largura) NaoCabe(c, ctx, v);
-        t = v.substr(b, e - b);
     } else {
         formatado = FormatarCampo(std::string(v), static_cast<int>(rtl::Utf8Length(v)), true, ' ');
         formatado.erase(formatado.find_last_not_of(' ') + 1);
-        if (formatado.size() > largura) NaoCabe(c, ctx, v);
-        t = formatado;
     }
+    const std::string_view t = ascii ? v.substr(b, e - b) : std::string_view(formatado);
+    if (t.size() > largura) NaoCabe(c, ctx, v);
     if (t.empty() && !vazio) Recusar(c, ctx, v, "não tem nenhum caractere que o campo comporte");
     if (!esquerda && !t.empty() && t[0] == '0')
         for (char ch : t)
             if (!Digito(ch))
                 Recusar(c, ctx, v,
                         "começa com zeros, que o campo preenchido com zeros à esquerda não distingue");
-    char* out = Espaco(r, largura, fill);
+    std::memset(out, esquerda ? ' ' : '0', largura);
     if (!esquerda) out += largura - t.size();
-    if (formatado.empty()) {
-        const auto& mapa = MapaAscii().Caractere;
-        for (char ch : t)
-            *out++ = mapa[static_cast<unsigned char>(ch)];
-    } else {
-        std::memcpy(out, t.data(), t.size());
-    }
+    for (char ch : t)
+        *out++ = mapa[static_cast<unsigned char>(ch)];
 }
 
 // The buffer of the composing getters, kept from field to field.
@@ -329,35 +304,40 @@ bool TemTexto(const TCampo& c) {
     return c.ObterTexto || c.ComporTexto;
 }
 
-// Appends the field to r; raises when the value does not fit.
-void Formatar(const TCampo& c, const TContexto& ctx, std::string& r) {
+// The bytes the field takes in the record: its width, a literal its own text.
+std::size_t Bytes(const TCampo& c) {
+    return c.Tipo == TTipoCampo::Literal ? c.Texto.size() : Largura(c);
+}
+
+// Writes the field at out; raises when the value does not fit.
+void Formatar(const TCampo& c, const TContexto& ctx, char* out) {
     switch (c.Tipo) {
     case TTipoCampo::Literal:
-        r += c.Texto; // its width is its own
+        std::memcpy(out, c.Texto.data(), c.Texto.size());
         return;
     case TTipoCampo::N:
     case TTipoCampo::A0:
         if (TemTexto(c))
-            AnexarDigitosCampo(r, c, ctx, TextoDoCampo(c, ctx));
+            EscreverDigitosCampo(out, c, ctx, TextoDoCampo(c, ctx));
         else
-            r.append(static_cast<std::size_t>(c.Tamanho), '0');
+            std::memset(out, '0', Largura(c));
         return;
     case TTipoCampo::A:
     case TTipoCampo::Ab:
         if (TemTexto(c))
-            AnexarTexto(r, TextoDoCampo(c, ctx), c.Tamanho, c.Tipo == TTipoCampo::A, ' ');
+            EscreverTexto(out, TextoDoCampo(c, ctx), Largura(c), c.Tipo == TTipoCampo::A);
         else
-            r.append(static_cast<std::size_t>(c.Tamanho), ' ');
+            std::memset(out, ' ', Largura(c));
         return;
     case TTipoCampo::Identificacao:
     case TTipoCampo::IdentificacaoN:
-        AnexarIdentificacao(r, c, ctx, TextoDoCampo(c, ctx));
+        EscreverIdentificacao(out, c, ctx, TextoDoCampo(c, ctx));
         return;
     case TTipoCampo::Numero:
-        AnexarNumero(r, c, ctx, Obter(c, ctx, [&] { return c.ObterNumero(ctx); }));
+        EscreverNumero(out, c, ctx, Obter(c, ctx, [&] { return c.ObterNumero(ctx); }));
         return;
     case TTipoCampo::Valor:
-        AnexarValor(r, c, ctx, Obter(c, ctx, [&] { return c.ObterValor(ctx); }));
+        EscreverValor(out, c, ctx, Obter(c, ctx, [&] { return c.ObterValor(ctx); }));
         return;
     case TTipoCampo::Data: {
         const rtl::TDateTime d = Obter(c, ctx, [&] { return c.ObterData(ctx); });
@@ -366,10 +346,10 @@ void Formatar(const TCampo& c, const TContexto& ctx, std::string& r) {
                 throw rtl::Exception(c.Nome + " não informada em remessa - " + TituloDaRemessa(ctx.Titulo));
             if (c.Ausente == TDataAusente::RecusarArquivo)
                 throw rtl::Exception("Data do arquivo não informada em remessa");
-            r.append(static_cast<std::size_t>(c.Tamanho), '0');
+            std::memset(out, '0', Largura(c));
             return;
         }
-        AnexarData(r, c, ctx, d);
+        EscreverData(out, c, ctx, d);
         return;
     }
     }
@@ -436,6 +416,10 @@ TCampo NovoCampo(int Posicao, int Tamanho, TTipoCampo Tipo, std::string Nome, TM
 }
 TCampo NovaData(int Posicao, const std::string& Formato, TDataAusente Ausente, std::string Nome) {
     TCampo c{Posicao, static_cast<int>(Formato.size()), TTipoCampo::Data, Formato};
+    c.Formato = Formato == "ddmmyy"     ? TFormatoData::DDMMAA
+                : Formato == "ddmmyyyy" ? TFormatoData::DDMMAAAA
+                : Formato == "hhmmss"   ? TFormatoData::HHMMSS
+                                        : TFormatoData::Outro;
     c.Ausente = Ausente;
     c.Nome = std::move(Nome);
     c.DoArquivo = Ausente == TDataAusente::RecusarArquivo || Ausente == TDataAusente::Hora;
@@ -443,14 +427,28 @@ TCampo NovaData(int Posicao, const std::string& Formato, TDataAusente Ausente, s
 }
 
 void MontarRegistro(const TLayout& Layout, const TContexto& AContexto, std::string& Registro) {
+    std::size_t bytes = 0;
     int proxima = 1;
     for (const TCampo& c : Layout) {
         if (c.Posicao != proxima)
             throw rtl::Exception(
                 rtl::Format("Leiaute com campo na posição %d, esperada a posição %d", {c.Posicao, proxima}));
-        // A value too large for its field would shift every later field of the record: refused.
-        Formatar(c, AContexto, Registro);
         proxima += c.Tamanho;
+        bytes += Bytes(c);
+    }
+    // The record's room taken at once, each field written straight into its place. A value too large for
+    // its field would shift every later field of the record: refused, and the record left out.
+    const std::size_t antes = Registro.size();
+    Registro.resize(antes + bytes);
+    char* out = Registro.data() + antes;
+    try {
+        for (const TCampo& c : Layout) {
+            Formatar(c, AContexto, out);
+            out += Bytes(c);
+        }
+    } catch (...) {
+        Registro.resize(antes);
+        throw;
     }
 }
 

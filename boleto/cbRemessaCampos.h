@@ -39,6 +39,9 @@ enum class TTipoCampo : uint8_t { N, A, A0, Ab, Identificacao, IdentificacaoN, L
 // date of the file (no title named). Hora: a time of day, where 00:00:00 is a time like any other.
 enum class TDataAusente : uint8_t { Recusar, RecusarArquivo, Zeros, Hora };
 
+// The date patterns the files use, written directly; Outro: any other, through rtl::FormatDateTime.
+enum class TFormatoData : uint8_t { Outro, DDMMAA, DDMMAAAA, HHMMSS };
+
 // What a record is built from.
 struct TContexto {
     const TcbCobranca& Cobranca;
@@ -67,6 +70,7 @@ struct TCampo {
     TObterData ObterData = nullptr;
     TObterNumero ObterNumero = nullptr;
     TDataAusente Ausente = TDataAusente::Recusar;           // dates only
+    TFormatoData Formato = TFormatoData::Outro;             // dates only: Texto's pattern
     TMascaraDocumento Mascara = TMascaraDocumento::Nenhuma; // N and A0: the document's mask left out
     std::string Nome = {};                                  // what a refusal calls the field
     bool DoArquivo = false; // the file's (its number, its date): a refusal names no title
