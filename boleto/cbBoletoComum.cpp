@@ -330,9 +330,11 @@ std::string Maiusculas(const std::string& s) {
 std::string DocumentoPessoa(const TcbPessoa& p) {
     switch (p.TipoInscricao) {
     case tiPessoaFisica:
-        return "CPF: " + FormatarComMascara(kMascaraCPF, SemPontuacao(p.NumeroCPFCGC));
+        return "CPF: " +
+               FormatarComMascara(kMascaraCPF, SemPontuacao(p.NumeroCPFCGC, TMascaraDocumento::CPF));
     case tiPessoaJuridica:
-        return "CNPJ: " + FormatarComMascara(kMascaraCNPJ, SemPontuacao(p.NumeroCPFCGC));
+        return "CNPJ: " +
+               FormatarComMascara(kMascaraCNPJ, SemPontuacao(p.NumeroCPFCGC, TMascaraDocumento::CNPJ));
     default:
         return p.NumeroCPFCGC;
     }
@@ -576,8 +578,10 @@ void TPreenchimento::Parte(int p) {
     Set(N("txtSacadoRuaNumeroComplemento", p),
         Maiusculas(s.Endereco.Rua + ", " + s.Endereco.Numero + "   " + s.Endereco.Complemento));
     Set(N("txtSacadoCEPBairroCidadeEstado", p),
-        Maiusculas(FormatarComMascara("00000-000;0; ", SemPontuacao(s.Endereco.CEP.str())) + "    " + s.Endereco.Bairro +
-                   "    " + s.Endereco.Cidade + "    " + s.Endereco.Estado.str()));
+        Maiusculas(FormatarComMascara("00000-000;0; ",
+                                      SemPontuacao(s.Endereco.CEP.str(), TMascaraDocumento::CEP)) +
+                   "    " + s.Endereco.Bairro + "    " + s.Endereco.Cidade + "    " +
+                   s.Endereco.Estado.str()));
     Set(N("txtSacadoCPFCGC", p), DocumentoPessoa(s));
     Set(N("txtCodigoBaixa", p), SemCodigoBaixa() ? "" : nosso_);
 

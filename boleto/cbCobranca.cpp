@@ -345,14 +345,38 @@ std::string FormatarComMascara(const std::string& Mascara, const std::string& Te
     return rtl::FormatMaskText(Mascara, Texto);
 }
 
-bool Pontuacao(char ch) {
-    return ch == '.' || ch == '-' || ch == '/' || ch == ' ';
+bool NaMascara(std::string_view Texto, TMascaraDocumento Documento) {
+    // "0" a digit, any other character itself.
+    const auto conforme = [&](std::string_view mascara) {
+        if (Texto.size() != mascara.size()) return false;
+        for (std::size_t i = 0; i < mascara.size(); ++i) {
+            const bool digito = Texto[i] >= '0' && Texto[i] <= '9';
+            if (mascara[i] == '0' ? !digito : Texto[i] != mascara[i]) return false;
+        }
+        return true;
+    };
+    constexpr std::string_view cpf = "000.000.000-00", cnpj = "00.000.000/0000-00", cep = "00000-000";
+    switch (Documento) {
+    case TMascaraDocumento::CPF:
+        return conforme(cpf);
+    case TMascaraDocumento::CNPJ:
+        return conforme(cnpj);
+    case TMascaraDocumento::CPFouCNPJ:
+        return conforme(cpf) || conforme(cnpj);
+    case TMascaraDocumento::CEP:
+        return conforme(cep);
+    case TMascaraDocumento::Nenhuma:
+        break;
+    }
+    return false;
 }
 
-std::string SemPontuacao(const std::string& Texto) {
+std::string SemPontuacao(const std::string& Texto, TMascaraDocumento Documento) {
+    const std::string t = rtl::Trim(Texto);
+    if (!NaMascara(t, Documento)) return t;
     std::string r;
-    for (char ch : Texto)
-        if (!Pontuacao(ch)) r += ch;
+    for (char ch : t)
+        if (ch >= '0' && ch <= '9') r += ch;
     return r;
 }
 

@@ -682,11 +682,18 @@ public:
 std::string CampoCodigoBarra(const std::string& Texto, int Tamanho, const std::string& Campo);
 // Edit-mask formatting ("!000\.000\.000\-00;0; " and the like).
 std::string FormatarComMascara(const std::string& Mascara, const std::string& Texto);
-// The characters the ERP types inside a number (a CPF "123.456.789-01", a postal code "13000-000").
-bool Pontuacao(char ch);
-// Texto without that punctuation: the digits a remittance's numeric field writes (and a check digit is
-// computed over), and what a slip's mask lays its own punctuation over.
-std::string SemPontuacao(const std::string& Texto);
+// The documents whose numbers the ERP stores with their own mask: a CPF "123.456.789-01", a CNPJ
+// "12.345.678/0001-99", a postal code "13000-000". CPFouCNPJ: either of the first two. Nenhuma: a number
+// with no mask (an agency, an account, a nosso número), whose punctuation is no part of it.
+enum class TMascaraDocumento { Nenhuma, CPF, CNPJ, CPFouCNPJ, CEP };
+// True when Texto is written exactly in the mask of Documento (CPF ddd.ddd.ddd-dd, CNPJ dd.ddd.ddd/dddd-dd,
+// CEP ddddd-ddd): its digits with that punctuation in its places and nothing else. False for anything else
+// (digits alone, a dot in a postal code, a sign) and always for Nenhuma.
+bool NaMascara(std::string_view Texto, TMascaraDocumento Documento);
+// Texto without the blanks around it and, when it is written in its document's mask, without that mask:
+// the digits a remittance's numeric field writes, and what a slip's mask lays its own punctuation over.
+// Punctuation that is not the document's own stays, for whoever reads the text to see.
+std::string SemPontuacao(const std::string& Texto, TMascaraDocumento Documento);
 // Texto from its first "-" or digit 1-9 on; empty when there is none.
 std::string RemoverZerosEsquerda(const std::string& Texto);
 

@@ -96,11 +96,13 @@ void Pessoa(rtl::TStringList& r, const TcbPessoa& p) {
     switch (p.TipoInscricao) {
     case tiPessoaFisica:
         r.Add(" Nome / CPF      : " + p.Nome + " / " +
-              FormatarComMascara("!000\\.000\\.000\\-00;0; ", SemPontuacao(p.NumeroCPFCGC)));
+              FormatarComMascara("!000\\.000\\.000\\-00;0; ",
+                                 SemPontuacao(p.NumeroCPFCGC, TMascaraDocumento::CPF)));
         break;
     case tiPessoaJuridica:
         r.Add(" Nome / CNPJ     : " + p.Nome + " / " +
-              FormatarComMascara("!##\\.###\\.###\\/####\\-##;0; ", SemPontuacao(p.NumeroCPFCGC)));
+              FormatarComMascara("!##\\.###\\.###\\/####\\-##;0; ",
+                                 SemPontuacao(p.NumeroCPFCGC, TMascaraDocumento::CNPJ)));
         break;
     default:
         r.Add(" Nome / Inscrição: " + p.Nome + " / " + p.NumeroCPFCGC);
@@ -110,7 +112,7 @@ void Pessoa(rtl::TStringList& r, const TcbPessoa& p) {
     if (Presente(e.Rua + e.Numero + e.Complemento + e.Bairro + e.Cidade + e.Estado.str() + e.CEP.str()))
         r.Add(" Endereço        : " + e.Rua + " " + e.Numero + " " + e.Complemento + " - " + e.Bairro +
               " - " + e.Cidade + " - " + e.Estado.str() + " - " +
-              FormatarComMascara("#####\\-##;0; ", SemPontuacao(e.CEP.str())));
+              FormatarComMascara("#####\\-##;0; ", SemPontuacao(e.CEP.str(), TMascaraDocumento::CEP)));
     const auto& c = p.ContaBancaria;
     if (Presente(c.Banco.Codigo()))
         r.Add(" Banco/Ag./Conta : " + c.Banco.Codigo() + "-" + c.Banco.Digito() + " - " + c.Banco.Nome() +

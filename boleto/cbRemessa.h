@@ -1,11 +1,9 @@
 #pragma once
-// Remittance and return files of a collection: the collection's two operations (GerarRemessa, LerRetorno)
-// and the record engine the bank files are written in.
+// Remittance and return files of a collection: the collection's two operations (GerarRemessa, LerRetorno),
+// the reading of return records and the counters of a remittance. The writer of the records is
+// cbRemessaCampos.h.
 //
-// A record layout is a table of fields, from the first position to the last without gaps; each field has a
-// position, a size, a kind and its value (a literal text or a getter on the record's context). One writer
-// builds any record from its table; one reader cuts the fields of a line and hands them to the table's
-// setters.
+// One reader cuts the fields of a line and hands them to the table's setters.
 #include "boleto/cbCobranca.h"
 
 #include <cstdint>
@@ -32,77 +30,6 @@ bool GerarRemessa(TcbCobranca& ACobranca);
 bool LerRetorno(TcbCobranca& ACobranca);
 
 namespace cnab {
-
-// N: a number of the ERP's data (an agency, an account, a nosso número, a CPF or CNPJ), right-aligned,
-// "0"-filled: the punctuation typed inside it (".", "-", "/", blanks) is left out, and it is never cut: a
-// value holding any other character, or whose digits do not fit once its leading zeros are dropped, is
-// refused. A0: the same left-aligned, "0"-filled on the right (the postal code; no zero dropped).
-// A: text, left-aligned, blank-filled, cut to the field. Ab: text, right-aligned, blank-filled, cut.
-// Identificacao: a text that identifies the title (its document number, the payee's own number, an account
-// digit), as A but never cut: one longer than the field is refused. IdentificacaoN: the same right-aligned,
-// "0"-filled. Literal: the text as it stands. Valor: amount in cents, exact, never negative. Data: date
-// through Formato. Numero: a number the writer makes (a sequence, a count, the file number), digits only
-// right-aligned and "0"-filled, never cut: anything else (a sign) or a longer one is refused.
-enum class TTipoCampo { N, A, A0, Ab, Identificacao, IdentificacaoN, Literal, Valor, Data, Numero };
-
-// What a date field does with a date that is not set (its day is day 0, 1899-12-30: a date never filled
-// in). Zeros: the layout lets the date go and has zeros for it. Recusar: the bank needs the date; the
-// record is refused naming the date (TCampo::Nome) and the record's title. RecusarArquivo: the same for a
-// date of the file (no title named). Hora: a time of day, where 00:00:00 is a time like any other.
-enum class TDataAusente { Recusar, RecusarArquivo, Zeros, Hora };
-
-// What a record is built from.
-struct TContexto {
-    const TcbCobranca& Cobranca;
-    const TcbTitulo& Titulo;
-    int Sequencia = 0;
-};
-
-using TValorCampo = std::variant<std::string, rtl::Currency, rtl::TDateTime>;
-using TObterCampo = std::function<TValorCampo(const TContexto&)>;
-
-struct TCampo {
-    int Posicao; // 1-based
-    int Tamanho;
-    TTipoCampo Tipo;
-    std::string Texto;                            // the literal, or the date pattern
-    TObterCampo Obter;                            // empty for literals, blanks and zeros
-    TDataAusente Ausente = TDataAusente::Recusar; // dates only
-    std::string Nome = {};                        // what a refusal calls the field ("Nosso número")
-    bool DoArquivo = false; // the file's (its number, its date): a refusal names no title
-};
-using TLayout = std::vector<TCampo>;
-
-// Field constructors for the tables.
-TCampo Literal(int Posicao, const std::string& Texto);
-TCampo Brancos(int Posicao, int Tamanho);
-TCampo Zeros(int Posicao, int Tamanho);
-// A code the layout chooses (an inscription type, a command): never refused.
-TCampo Campo(int Posicao, int Tamanho, TTipoCampo Tipo, TObterCampo Obter);
-// A field of the record's title; Nome is what a refusal calls it.
-TCampo Campo(int Posicao, int Tamanho, TTipoCampo Tipo, const std::string& Nome, TObterCampo Obter);
-// A field of the file (its number), refused without naming a title.
-TCampo CampoArquivo(int Posicao, int Tamanho, TTipoCampo Tipo, const std::string& Nome, TObterCampo Obter);
-// A date of the title the bank needs ("ddmmyy", "ddmmyyyy"): one not set is refused with
-// "%s não informada em remessa - Nosso número: %s / Seu número: %s" (Nome, then the title's numbers).
-TCampo Data(int Posicao, const std::string& Formato, const std::string& Nome, TObterCampo Obter);
-// The file's date: one not set is refused with "Data do arquivo não informada em remessa".
-TCampo DataArquivo(int Posicao, const std::string& Formato, TObterCampo Obter);
-// A date the layout may leave out: one not set is written as zeros.
-TCampo DataOpcional(int Posicao, const std::string& Formato, const std::string& Nome, TObterCampo Obter);
-TCampo DataOpcional(int Posicao, const std::string& Formato, TObterCampo Obter);
-// The time of day ("hhmmss") of the file's date-time.
-TCampo Hora(int Posicao, TObterCampo Obter);
-
-// The record of Layout for AContexto. A table with a gap or an overlap raises rtl::Exception naming the
-// position. A value the field cannot carry as it is (a number cut or holding letters, an amount too large or
-// negative, a date outside the calendar or, with a two-digit year, outside 1970 to 2069) is refused in
-// Portuguese naming the field, its value, its position and the record's title:
-// "Nosso número \"123456789\" não cabe nas 8 posições do campo (posição 63) em remessa - Nosso número:
-// 123456789 / Seu número: 77".
-std::string MontarRegistro(const TLayout& Layout, const TContexto& AContexto);
-// The same, appended to Registro.
-void MontarRegistro(const TLayout& Layout, const TContexto& AContexto, std::string& Registro);
 
 // Reading. Positions are 1-based; a line too short gives a shorter (or empty) text.
 std::string Trecho(std::string_view Linha, int Posicao, int Tamanho);
@@ -173,9 +100,6 @@ void ConferirContadores(const std::vector<TContador>& Contadores, int64_t Titulo
 // titles allocates none of them again, nor gives their memory back to be taken again); otherwise, or once
 // those are used up, a newly allocated one.
 std::unique_ptr<TcbTitulo> NovoTitulo();
-
-// The payer's street, number and complement joined by blanks.
-std::string EnderecoSacado(const TcbTitulo& ATitulo);
 
 } // namespace cnab
 } // namespace boleto

@@ -2,9 +2,9 @@
 
 #include "boleto/cbRemessa.h"
 #include "boleto/cbRemessaLeitura.h"
+#include "boleto/cbRemessaCampos.h"
 #include "platform/rtl/SysUtils.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace boleto::cnab {
@@ -14,6 +14,7 @@ namespace {
 using T = TTipoCampo;
 using C = const TContexto&;
 using S = const std::string&;
+using V = std::string_view;
 
 constexpr const char* kCodigo = "104";
 constexpr const char* kNome = "Caixa Econ. Federal";
@@ -38,33 +39,22 @@ TTipoInscricao InscricaoLida(S s, S pf, S pj) {
     return s == pf ? tiPessoaFisica : s == pj ? tiPessoaJuridica : tiOutro;
 }
 
-std::string Inscricao240(TTipoInscricao t, const char* outro) {
+V Inscricao240(TTipoInscricao t, const char* outro) {
     return t == tiPessoaFisica ? "1" : t == tiPessoaJuridica ? "2" : outro;
 }
 
-std::string Inscricao400(TTipoInscricao t) {
+V Inscricao400(TTipoInscricao t) {
     return t == tiPessoaFisica ? "01" : t == tiPessoaJuridica ? "02" : "03";
 }
 
-// Modulo 11 (base 9) over agency (5) and account (12), the digits their fields write.
-std::string DigitoAgenciaConta(const TcbTitulo& t) {
+// Modulo 11 (base 9) over agency (5) and account (12), the digits their fields write (fields written
+// before it, which refuse any character but digits).
+void DigitoAgenciaConta(const TcbTitulo& t, std::string& Digito) {
     const auto& conta = t.Cedente.ContaBancaria;
-    return Modulo11(N(SemPontuacao(conta.CodigoAgencia), 5) + N(SemPontuacao(conta.NumeroConta), 12), 9,
-                    false);
+    Digito = Modulo11(N(conta.CodigoAgencia, 5) + N(conta.NumeroConta, 12), 9, false);
 }
 
-// The title's nosso número check digit over the digits its field writes (the punctuation typed inside the
-// number left out, as the field leaves it out).
-std::string DigitoNossoNumero(const TcbTitulo& t) {
-    const std::string digitos = SemPontuacao(t.NossoNumero);
-    if (digitos == t.NossoNumero) return t.CalcularDigitoNossoNumero();
-    TcbTitulo copia;
-    copia.Assign(t);
-    copia.NossoNumero = digitos;
-    return copia.CalcularDigitoNossoNumero();
-}
-
-std::string Comando240(const TcbTitulo& t) {
+V Comando240(const TcbTitulo& t) {
     switch (t.TipoOcorrencia) {
     case toRemessaRegistrar:
         return "01";
@@ -88,12 +78,11 @@ std::string Comando240(const TcbTitulo& t) {
     case toRemessaAlterarNomeEnderecoSacado:
         return "31";
     default:
-        throw rtl::Exception(rtl::Format("Ocorrência inválida em remessa - Nosso número: %s / Seu número: %s",
-                                         {t.NossoNumero, t.SeuNumero}));
+        throw rtl::Exception("Ocorrência inválida em remessa - " + TituloDaRemessa(t));
     }
 }
 
-std::string Emissao240(const TcbTitulo& t) {
+V Emissao240(const TcbTitulo& t) {
     switch (t.EmissaoBoleto) {
     case ebBancoEmite:
         return "11";
@@ -104,12 +93,10 @@ std::string Emissao240(const TcbTitulo& t) {
     case ebBancoNaoReemite:
         return "52";
     }
-    throw rtl::Exception(rtl::Format(
-        "Identificação inválida de emissão de boleto em remessa - Nosso número: %s / Seu número: %s",
-        {t.NossoNumero, t.SeuNumero}));
+    throw rtl::Exception("Identificação inválida de emissão de boleto em remessa - " + TituloDaRemessa(t));
 }
 
-std::string Especie240(TEspecieDocumento e) {
+V Especie240(TEspecieDocumento e) {
     switch (e) {
     case edCheque:
         return "01";
@@ -160,16 +147,24 @@ std::string Especie240(TEspecieDocumento e) {
     }
 }
 
-// Whole days between two date-times, either order. A difference that is no number or beyond any day count
-// is given as it is (never converted to an integer), and the field refuses it.
-std::string Dias(rtl::TDateTime a, rtl::TDateTime b) {
-    const double d = std::fabs(a - b);
-    if (!(d < 1e9)) {
-        char buf[64];
-        const auto r = std::to_chars(buf, buf + sizeof buf, d);
-        return std::string(buf, r.ptr);
-    }
-    return std::to_string(static_cast<long long>(std::trunc(d)));
+// The protest or write-off instruction of a title: its code ("1" with a term of days, else Sem) and the
+// whole days from the due date to Data. A Data on or before the due date (0, not set, among them) is none.
+// Data must be a date of the calendar (Nome in the refusal): one that is no date (not a number, infinite,
+// beyond the year 9999) would otherwise be taken for no instruction.
+struct TPrazo {
+    bool Com;
+    int64_t Dias;
+};
+TPrazo Prazo(rtl::TDateTime Vencimento, rtl::TDateTime Data, const char* Nome) {
+    DataDoCalendario(Data, Nome);
+    if (Vencimento >= Data) return {false, 0};
+    return {true, static_cast<int64_t>(std::trunc(Data - Vencimento))};
+}
+TPrazo Protesto(const TcbTitulo& t) {
+    return Prazo(t.DataVencimento, t.DataProtesto, "Data de protesto");
+}
+TPrazo Baixa(const TcbTitulo& t) {
+    return Prazo(t.DataVencimento, t.DataBaixa, "Data de baixa");
 }
 
 const rtl::Currency kZero{};
@@ -183,31 +178,31 @@ const TLayout& HeaderArquivo240() {
         Literal(8, "0"),
         Brancos(9, 9),
         Campo(18, 1, T::N, [](C c) { return Inscricao240(Primeiro(c).Cedente.TipoInscricao, "3"); }),
-        Campo(19, 14, T::N, "CNPJ/CPF do cedente", [](C c) { return Primeiro(c).Cedente.NumeroCPFCGC; }),
-        Campo(33, 16, T::N, "Código do cedente", [](C c) { return Primeiro(c).Cedente.CodigoCedente; }),
+        Documento(19, 14, T::N, "CNPJ/CPF do cedente", TMascaraDocumento::CPFouCNPJ,
+                  [](C c) -> S { return Primeiro(c).Cedente.NumeroCPFCGC; }),
+        Campo(33, 16, T::N, "Código do cedente", [](C c) -> S { return Primeiro(c).Cedente.CodigoCedente; }),
         Brancos(49, 4),
-        Campo(53, 5, T::N, "Agência", [](C c) { return Primeiro(c).Cedente.ContaBancaria.CodigoAgencia; }),
+        Campo(53, 5, T::N, "Agência",
+              [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.CodigoAgencia; }),
         Campo(58, 1, T::N, "Dígito da agência",
-              [](C c) { return Primeiro(c).Cedente.ContaBancaria.DigitoAgencia; }),
-        Campo(59, 12, T::N, "Conta", [](C c) { return Primeiro(c).Cedente.ContaBancaria.NumeroConta; }),
+              [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.DigitoAgencia; }),
+        Campo(59, 12, T::N, "Conta", [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.NumeroConta; }),
         Campo(71, 1, T::N, "Dígito da conta",
-              [](C c) { return Primeiro(c).Cedente.ContaBancaria.DigitoConta; }),
-        Campo(72, 1, T::N, "Dígito da agência e conta", [](C c) { return DigitoAgenciaConta(Primeiro(c)); }),
-        Campo(73, 30, T::A, [](C c) { return Primeiro(c).Cedente.Nome; }),
-        Campo(103, 30, T::A, [](C) { return std::string("CAIXA ECONOMICA FEDERAL"); }),
+              [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.DigitoConta; }),
+        Campo(72, 1, T::N, "Dígito da agência e conta",
+              [](C c, std::string& s) { DigitoAgenciaConta(Primeiro(c), s); }),
+        Campo(73, 30, T::A, [](C c) -> S { return Primeiro(c).Cedente.Nome; }),
+        Campo(103, 30, T::A, [](C) { return "CAIXA ECONOMICA FEDERAL"; }),
         Brancos(133, 10),
         Literal(143, "1"),
         DataArquivo(144, "ddmmyyyy", [](C c) { return c.Cobranca.DataArquivo; }),
         Hora(152, [](C c) { return c.Cobranca.DataArquivo; }),
-        CampoArquivo(158, 6, T::Numero, "Número do arquivo",
-                     [](C c) { return std::to_string(c.Cobranca.NumeroArquivo); }),
+        CampoArquivo(158, 6, T::Numero, "Número do arquivo", [](C c) { return c.Cobranca.NumeroArquivo; }),
         Literal(164, "030"),
         Zeros(167, 5),
         Brancos(172, 20),
         Campo(192, 20, T::A,
-              [](C c) {
-                  return std::string(c.Cobranca.TipoMovimento == tmRemessaTeste ? "REMESSA-TESTE" : "");
-              }),
+              [](C c) { return c.Cobranca.TipoMovimento == tmRemessaTeste ? "REMESSA-TESTE" : ""; }),
         Brancos(212, 29),
     };
     return l;
@@ -224,20 +219,22 @@ const TLayout& HeaderLote240() {
         Literal(14, "020"),
         Literal(17, " "),
         Campo(18, 1, T::N, [](C c) { return Inscricao240(Primeiro(c).Cedente.TipoInscricao, "3"); }),
-        Campo(19, 15, T::N, "CNPJ/CPF do cedente", [](C c) { return Primeiro(c).Cedente.NumeroCPFCGC; }),
-        Campo(34, 16, T::N, "Código do cedente", [](C c) { return Primeiro(c).Cedente.CodigoCedente; }),
+        Documento(19, 15, T::N, "CNPJ/CPF do cedente", TMascaraDocumento::CPFouCNPJ,
+                  [](C c) -> S { return Primeiro(c).Cedente.NumeroCPFCGC; }),
+        Campo(34, 16, T::N, "Código do cedente", [](C c) -> S { return Primeiro(c).Cedente.CodigoCedente; }),
         Brancos(50, 4),
-        Campo(54, 5, T::N, "Agência", [](C c) { return Primeiro(c).Cedente.ContaBancaria.CodigoAgencia; }),
+        Campo(54, 5, T::N, "Agência",
+              [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.CodigoAgencia; }),
         Campo(59, 1, T::N, "Dígito da agência",
-              [](C c) { return Primeiro(c).Cedente.ContaBancaria.DigitoAgencia; }),
-        Campo(60, 12, T::N, "Conta", [](C c) { return Primeiro(c).Cedente.ContaBancaria.NumeroConta; }),
+              [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.DigitoAgencia; }),
+        Campo(60, 12, T::N, "Conta", [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.NumeroConta; }),
         Campo(72, 1, T::N, "Dígito da conta",
-              [](C c) { return Primeiro(c).Cedente.ContaBancaria.DigitoConta; }),
-        Campo(73, 1, T::N, "Dígito da agência e conta", [](C c) { return DigitoAgenciaConta(Primeiro(c)); }),
-        Campo(74, 30, T::A, [](C c) { return Primeiro(c).Cedente.Nome; }),
+              [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.DigitoConta; }),
+        Campo(73, 1, T::N, "Dígito da agência e conta",
+              [](C c, std::string& s) { DigitoAgenciaConta(Primeiro(c), s); }),
+        Campo(74, 30, T::A, [](C c) -> S { return Primeiro(c).Cedente.Nome; }),
         Brancos(104, 80),
-        CampoArquivo(184, 8, T::Numero, "Número do arquivo",
-                     [](C c) { return std::to_string(c.Cobranca.NumeroArquivo); }),
+        CampoArquivo(184, 8, T::Numero, "Número do arquivo", [](C c) { return c.Cobranca.NumeroArquivo; }),
         DataArquivo(192, "ddmmyyyy", [](C c) { return c.Cobranca.DataArquivo; }),
         Brancos(200, 41),
     };
@@ -253,30 +250,32 @@ const TLayout& SegmentoP() {
         Literal(1, "104"),
         Literal(4, "0001"),
         Literal(8, "3"),
-        Campo(9, 5, T::Numero, [](C c) { return std::to_string(c.Sequencia); }),
+        Campo(9, 5, T::Numero, [](C c) { return c.Sequencia; }),
         Literal(14, "P"),
         Literal(15, " "),
         Campo(16, 2, T::N, [](C c) { return Comando240(c.Titulo); }),
-        Campo(18, 5, T::N, "Agência", [](C c) { return c.Titulo.Cedente.ContaBancaria.CodigoAgencia; }),
+        Campo(18, 5, T::N, "Agência", [](C c) -> S { return c.Titulo.Cedente.ContaBancaria.CodigoAgencia; }),
         Campo(23, 1, T::N, "Dígito da agência",
-              [](C c) { return c.Titulo.Cedente.ContaBancaria.DigitoAgencia; }),
-        Campo(24, 12, T::N, "Conta", [](C c) { return c.Titulo.Cedente.ContaBancaria.NumeroConta; }),
-        Campo(36, 1, T::N, "Dígito da conta", [](C c) { return c.Titulo.Cedente.ContaBancaria.DigitoConta; }),
-        Campo(37, 1, T::N, "Dígito da agência e conta", [](C c) { return DigitoAgenciaConta(c.Titulo); }),
+              [](C c) -> S { return c.Titulo.Cedente.ContaBancaria.DigitoAgencia; }),
+        Campo(24, 12, T::N, "Conta", [](C c) -> S { return c.Titulo.Cedente.ContaBancaria.NumeroConta; }),
+        Campo(36, 1, T::N, "Dígito da conta",
+              [](C c) -> S { return c.Titulo.Cedente.ContaBancaria.DigitoConta; }),
+        Campo(37, 1, T::N, "Dígito da agência e conta",
+              [](C c, std::string& s) { DigitoAgenciaConta(c.Titulo, s); }),
         Brancos(38, 9),
-        Campo(47, 11, T::N, "Nosso número", [](C c) { return c.Titulo.NossoNumero; }),
+        Campo(47, 11, T::N, "Nosso número", [](C c) -> S { return c.Titulo.NossoNumero; }),
         Literal(58, "111"),
         Campo(61, 2, T::N, [](C c) { return Emissao240(c.Titulo); }),
-        Campo(63, 11, T::IdentificacaoN, "Seu número", [](C c) { return c.Titulo.SeuNumero; }),
+        Campo(63, 11, T::IdentificacaoN, "Seu número", [](C c) -> S { return c.Titulo.SeuNumero; }),
         Brancos(74, 4),
         Data(78, "ddmmyyyy", "Data de vencimento", [](C c) { return c.Titulo.DataVencimento; }),
         Campo(86, 15, T::Valor, "Valor do documento", [](C c) { return c.Titulo.ValorDocumento; }),
         Zeros(101, 5),
         Literal(106, " "),
         Campo(107, 2, T::N, [](C c) { return Especie240(c.Titulo.EspecieDocumento); }),
-        Campo(109, 1, T::A, [](C c) { return std::string(c.Titulo.AceiteDocumento == adSim ? "A" : "N"); }),
+        Campo(109, 1, T::A, [](C c) { return c.Titulo.AceiteDocumento == adSim ? "A" : "N"; }),
         Data(110, "ddmmyyyy", "Data de emissão", [](C c) { return c.Titulo.DataDocumento; }),
-        Campo(118, 1, T::N, [](C c) { return std::string(Positivo(c.Titulo.ValorMoraJuros) ? "1" : "4"); }),
+        Campo(118, 1, T::N, [](C c) { return Positivo(c.Titulo.ValorMoraJuros) ? "1" : "4"; }),
         DataOpcional(119, "ddmmyyyy", "Data de juros de mora",
                      [](C c) {
                          return Positivo(c.Titulo.ValorMoraJuros) ? c.Titulo.DataMoraJuros
@@ -284,7 +283,7 @@ const TLayout& SegmentoP() {
                      }),
         Campo(127, 15, T::Valor, "Valor de juros de mora",
               [](C c) { return Positivo(c.Titulo.ValorMoraJuros) ? c.Titulo.ValorMoraJuros : kZero; }),
-        Campo(142, 1, T::N, [](C c) { return std::string(Positivo(c.Titulo.ValorDesconto) ? "1" : "0"); }),
+        Campo(142, 1, T::N, [](C c) { return Positivo(c.Titulo.ValorDesconto) ? "1" : "0"; }),
         DataOpcional(
             143, "ddmmyyyy", "Data de desconto",
             [](C c) { return Positivo(c.Titulo.ValorDesconto) ? c.Titulo.DataDesconto : rtl::TDateTime{0}; }),
@@ -292,23 +291,11 @@ const TLayout& SegmentoP() {
               [](C c) { return Positivo(c.Titulo.ValorDesconto) ? c.Titulo.ValorDesconto : kZero; }),
         Campo(166, 15, T::Valor, "Valor do IOF", [](C c) { return c.Titulo.ValorIOF; }),
         Campo(181, 15, T::Valor, "Valor do abatimento", [](C c) { return c.Titulo.ValorAbatimento; }),
-        Campo(196, 25, T::Identificacao, "Seu número", [](C c) { return c.Titulo.SeuNumero; }),
-        Campo(221, 1, T::N,
-              [](C c) { return std::string(c.Titulo.DataVencimento >= c.Titulo.DataProtesto ? "3" : "1"); }),
-        Campo(222, 2, T::Numero, "Prazo de protesto",
-              [](C c) {
-                  const auto& t = c.Titulo;
-                  return t.DataVencimento >= t.DataProtesto ? std::string("0")
-                                                            : Dias(t.DataVencimento, t.DataProtesto);
-              }),
-        Campo(224, 1, T::N,
-              [](C c) { return std::string(c.Titulo.DataVencimento >= c.Titulo.DataBaixa ? "2" : "1"); }),
-        Campo(225, 3, T::Numero, "Prazo de baixa",
-              [](C c) {
-                  const auto& t = c.Titulo;
-                  return t.DataVencimento >= t.DataBaixa ? std::string("0")
-                                                         : Dias(t.DataVencimento, t.DataBaixa);
-              }),
+        Campo(196, 25, T::Identificacao, "Seu número", [](C c) -> S { return c.Titulo.SeuNumero; }),
+        Campo(221, 1, T::N, [](C c) { return Protesto(c.Titulo).Com ? "1" : "3"; }),
+        Campo(222, 2, T::Numero, "Prazo de protesto", [](C c) { return Protesto(c.Titulo).Dias; }),
+        Campo(224, 1, T::N, [](C c) { return Baixa(c.Titulo).Com ? "1" : "2"; }),
+        Campo(225, 3, T::Numero, "Prazo de baixa", [](C c) { return Baixa(c.Titulo).Dias; }),
         Literal(228, "09"),
         Brancos(230, 11),
     };
@@ -320,18 +307,20 @@ const TLayout& SegmentoQ() {
         Literal(1, "104"),
         Literal(4, "0001"),
         Literal(8, "3"),
-        Campo(9, 5, T::Numero, [](C c) { return std::to_string(c.Sequencia); }),
+        Campo(9, 5, T::Numero, [](C c) { return c.Sequencia; }),
         Literal(14, "Q"),
         Literal(15, " "),
         Campo(16, 2, T::N, [](C c) { return Comando240(c.Titulo); }),
         Campo(18, 1, T::N, [](C c) { return Inscricao240(c.Titulo.Sacado.TipoInscricao, "9"); }),
-        Campo(19, 15, T::N, "CNPJ/CPF do sacado", [](C c) { return c.Titulo.Sacado.NumeroCPFCGC; }),
-        Campo(34, 40, T::A, [](C c) { return c.Titulo.Sacado.Nome; }),
-        Campo(74, 40, T::A, [](C c) { return EnderecoSacado(c.Titulo); }),
-        Campo(114, 15, T::A, [](C c) { return c.Titulo.Sacado.Endereco.Bairro; }),
-        Campo(129, 8, T::A0, "CEP do sacado", [](C c) { return c.Titulo.Sacado.Endereco.CEP.str(); }),
-        Campo(137, 15, T::A, [](C c) { return c.Titulo.Sacado.Endereco.Cidade; }),
-        Campo(152, 2, T::Ab, [](C c) { return c.Titulo.Sacado.Endereco.Estado.str(); }),
+        Documento(19, 15, T::N, "CNPJ/CPF do sacado", TMascaraDocumento::CPFouCNPJ,
+                  [](C c) -> S { return c.Titulo.Sacado.NumeroCPFCGC; }),
+        Campo(34, 40, T::A, [](C c) -> S { return c.Titulo.Sacado.Nome; }),
+        Campo(74, 40, T::A, [](C c, std::string& s) { EnderecoSacado(c.Titulo, s); }),
+        Campo(114, 15, T::A, [](C c) -> S { return c.Titulo.Sacado.Endereco.Bairro; }),
+        Documento(129, 8, T::A0, "CEP do sacado", TMascaraDocumento::CEP,
+                  [](C c) -> S { return c.Titulo.Sacado.Endereco.CEP; }),
+        Campo(137, 15, T::A, [](C c) -> S { return c.Titulo.Sacado.Endereco.Cidade; }),
+        Campo(152, 2, T::Ab, [](C c) -> S { return c.Titulo.Sacado.Endereco.Estado; }),
         Literal(154, "0"),
         Zeros(155, 15),
         Brancos(170, 71),
@@ -345,7 +334,7 @@ const TLayout& TrailerLote240() {
         Literal(4, "0001"),
         Literal(8, "5"),
         Brancos(9, 9),
-        Campo(18, 6, T::Numero, [](C c) { return std::to_string(c.Sequencia); }),
+        Campo(18, 6, T::Numero, [](C c) { return c.Sequencia; }),
         Zeros(24, 23),
         Brancos(47, 23),
         Zeros(70, 23),
@@ -356,9 +345,8 @@ const TLayout& TrailerLote240() {
 
 const TLayout& TrailerArquivo240() {
     static const TLayout l{
-        Literal(1, "104"),     Literal(4, "9999"),
-        Literal(8, "9"),       Brancos(9, 9),
-        Literal(18, "000001"), Campo(24, 6, T::Numero, [](C c) { return std::to_string(c.Sequencia); }),
+        Literal(1, "104"), Literal(4, "9999"),    Literal(8, "9"),
+        Brancos(9, 9),     Literal(18, "000001"), Campo(24, 6, T::Numero, [](C c) { return c.Sequencia; }),
         Brancos(30, 211),
     };
     return l;
@@ -462,32 +450,31 @@ const TLeitura& SegmentoU() {
 
 // ----- 400
 
-std::string Instrucoes(const TcbTitulo& t) {
-    std::string r;
+// The title's instructions, two blanks between them, appended to Texto.
+void Instrucoes(const TcbTitulo& t, std::string& Texto) {
     for (int i = 0; i < t.Instrucoes.Count(); ++i) {
-        if (i > 0) r += "  ";
-        r += t.Instrucoes[i];
+        if (i > 0) Texto += "  ";
+        Texto += t.Instrucoes[i];
     }
-    return r;
 }
 
 const TLayout& Header400() {
     static const TLayout l{
         Literal(1, "01REMESSA01"),
-        Campo(12, 15, T::A, [](C) { return std::string("COBRANCA"); }),
-        Campo(27, 4, T::N, "Agência", [](C c) { return Primeiro(c).Cedente.ContaBancaria.CodigoAgencia; }),
-        Campo(31, 11, T::N, "Conta", [](C c) { return Primeiro(c).Cedente.ContaBancaria.NumeroConta; }),
+        Campo(12, 15, T::A, [](C) { return "COBRANCA"; }),
+        Campo(27, 4, T::N, "Agência",
+              [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.CodigoAgencia; }),
+        Campo(31, 11, T::N, "Conta", [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.NumeroConta; }),
         Campo(42, 1, T::Identificacao, "Dígito da conta",
-              [](C c) { return Primeiro(c).Cedente.ContaBancaria.DigitoConta; }),
+              [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.DigitoConta; }),
         Brancos(43, 4),
-        Campo(47, 30, T::A, [](C c) { return Primeiro(c).Cedente.Nome; }),
+        Campo(47, 30, T::A, [](C c) -> S { return Primeiro(c).Cedente.Nome; }),
         Campo(77, 3, T::N, "Código do banco",
-              [](C c) { return Primeiro(c).Cedente.ContaBancaria.Banco.Codigo(); }),
-        Campo(80, 15, T::A, [](C) { return std::string("C ECON FEDERAL"); }),
+              [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.Banco.Codigo(); }),
+        Campo(80, 15, T::A, [](C) { return "C ECON FEDERAL"; }),
         DataArquivo(95, "ddmmyy", [](C c) { return c.Cobranca.DataArquivo; }),
         Brancos(101, 289),
-        CampoArquivo(390, 5, T::Numero, "Número do arquivo",
-                     [](C c) { return std::to_string(c.Cobranca.NumeroArquivo); }),
+        CampoArquivo(390, 5, T::Numero, "Número do arquivo", [](C c) { return c.Cobranca.NumeroArquivo; }),
         Literal(395, "000001"),
     };
     return l;
@@ -497,25 +484,27 @@ const TLayout& Detalhe400() {
     static const TLayout l{
         Literal(1, "1"),
         Campo(2, 2, T::N, [](C c) { return Inscricao400(c.Titulo.Cedente.TipoInscricao); }),
-        Campo(4, 14, T::N, "CNPJ/CPF do cedente", [](C c) { return c.Titulo.Cedente.NumeroCPFCGC; }),
-        Campo(18, 4, T::N, "Agência", [](C c) { return c.Titulo.Cedente.ContaBancaria.CodigoAgencia; }),
-        Campo(22, 11, T::N, "Conta", [](C c) { return c.Titulo.Cedente.ContaBancaria.NumeroConta; }),
+        Documento(4, 14, T::N, "CNPJ/CPF do cedente", TMascaraDocumento::CPFouCNPJ,
+                  [](C c) -> S { return c.Titulo.Cedente.NumeroCPFCGC; }),
+        Campo(18, 4, T::N, "Agência", [](C c) -> S { return c.Titulo.Cedente.ContaBancaria.CodigoAgencia; }),
+        Campo(22, 11, T::N, "Conta", [](C c) -> S { return c.Titulo.Cedente.ContaBancaria.NumeroConta; }),
         Campo(33, 1, T::Identificacao, "Dígito da conta",
-              [](C c) { return c.Titulo.Cedente.ContaBancaria.DigitoConta; }),
+              [](C c) -> S { return c.Titulo.Cedente.ContaBancaria.DigitoConta; }),
         Brancos(34, 2),
         Literal(36, "00"),
-        Campo(38, 25, T::Identificacao, "Seu número", [](C c) { return c.Titulo.SeuNumero; }),
-        Campo(63, 10, T::N, "Nosso número", [](C c) { return c.Titulo.NossoNumero; }),
-        Campo(73, 1, T::N, "Dígito do nosso número", [](C c) { return DigitoNossoNumero(c.Titulo); }),
+        Campo(38, 25, T::Identificacao, "Seu número", [](C c) -> S { return c.Titulo.SeuNumero; }),
+        Campo(63, 10, T::N, "Nosso número", [](C c) -> S { return c.Titulo.NossoNumero; }),
+        Campo(73, 1, T::N, "Dígito do nosso número",
+              [](C c, std::string& s) { s = c.Titulo.CalcularDigitoNossoNumero(); }),
         Brancos(74, 3),
-        Campo(77, 30, T::A, [](C c) { return Instrucoes(c.Titulo); }),
-        Campo(107, 2, T::N, "Carteira", [](C c) { return c.Titulo.Carteira; }),
+        Campo(77, 30, T::A, [](C c, std::string& s) { Instrucoes(c.Titulo, s); }),
+        Campo(107, 2, T::N, "Carteira", [](C c) -> S { return c.Titulo.Carteira; }),
         Literal(109, "01"),
-        Campo(111, 10, T::Identificacao, "Seu número", [](C c) { return c.Titulo.SeuNumero; }),
+        Campo(111, 10, T::Identificacao, "Seu número", [](C c) -> S { return c.Titulo.SeuNumero; }),
         Data(121, "ddmmyy", "Data de vencimento", [](C c) { return c.Titulo.DataVencimento; }),
         Campo(127, 13, T::Valor, "Valor do documento", [](C c) { return c.Titulo.ValorDocumento; }),
         Campo(140, 3, T::N, "Código do banco",
-              [](C c) { return c.Titulo.Cedente.ContaBancaria.Banco.Codigo(); }),
+              [](C c) -> S { return c.Titulo.Cedente.ContaBancaria.Banco.Codigo(); }),
         Zeros(143, 5),
         Literal(148, "09"),
         Literal(150, "N"),
@@ -523,18 +512,20 @@ const TLayout& Detalhe400() {
         Brancos(157, 4),
         Zeros(161, 58),
         Campo(219, 2, T::N, [](C c) { return Inscricao400(c.Titulo.Sacado.TipoInscricao); }),
-        Campo(221, 14, T::N, "CNPJ/CPF do sacado", [](C c) { return c.Titulo.Sacado.NumeroCPFCGC; }),
-        Campo(235, 40, T::A, [](C c) { return c.Titulo.Sacado.Nome; }),
-        Campo(275, 40, T::A, [](C c) { return EnderecoSacado(c.Titulo); }),
-        Campo(315, 12, T::A, [](C c) { return c.Titulo.Sacado.Endereco.Bairro; }),
-        Campo(327, 8, T::A0, "CEP do sacado", [](C c) { return c.Titulo.Sacado.Endereco.CEP.str(); }),
-        Campo(335, 15, T::A, [](C c) { return c.Titulo.Sacado.Endereco.Cidade; }),
-        Campo(350, 2, T::Ab, [](C c) { return c.Titulo.Sacado.Endereco.Estado.str(); }),
+        Documento(221, 14, T::N, "CNPJ/CPF do sacado", TMascaraDocumento::CPFouCNPJ,
+                  [](C c) -> S { return c.Titulo.Sacado.NumeroCPFCGC; }),
+        Campo(235, 40, T::A, [](C c) -> S { return c.Titulo.Sacado.Nome; }),
+        Campo(275, 40, T::A, [](C c, std::string& s) { EnderecoSacado(c.Titulo, s); }),
+        Campo(315, 12, T::A, [](C c) -> S { return c.Titulo.Sacado.Endereco.Bairro; }),
+        Documento(327, 8, T::A0, "CEP do sacado", TMascaraDocumento::CEP,
+                  [](C c) -> S { return c.Titulo.Sacado.Endereco.CEP; }),
+        Campo(335, 15, T::A, [](C c) -> S { return c.Titulo.Sacado.Endereco.Cidade; }),
+        Campo(350, 2, T::Ab, [](C c) -> S { return c.Titulo.Sacado.Endereco.Estado; }),
         Zeros(352, 16),
         Brancos(368, 22),
         Literal(390, "0000"),
         Literal(394, "1"),
-        Campo(395, 6, T::Numero, [](C c) { return std::to_string(c.Sequencia); }),
+        Campo(395, 6, T::Numero, [](C c) { return c.Sequencia; }),
     };
     return l;
 }
@@ -543,7 +534,7 @@ const TLayout& Trailer400() {
     static const TLayout l{
         Literal(1, "9"),
         Brancos(2, 393),
-        Campo(395, 6, T::Numero, [](C c) { return std::to_string(c.Sequencia); }),
+        Campo(395, 6, T::Numero, [](C c) { return c.Sequencia; }),
     };
     return l;
 }
@@ -669,8 +660,8 @@ bool GerarRemessa104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
     ConferirContadores(Contadores104CNAB240(), n);
     auto conferir = [](const TcbTitulo& t) {
         if (N(t.Cedente.ContaBancaria.Banco.Codigo(), 3) != kCodigo)
-            throw rtl::Exception(rtl::Format("O título (Nosso Número: %s) não pertence ao banco %s (%s)",
-                                             {t.NossoNumero, kCodigo, kNome}));
+            throw rtl::Exception(rtl::Format("O título (%s) não pertence ao banco %s (%s)",
+                                             {TituloDaRemessa(t), kCodigo, kNome}));
     };
     const TcbTitulo& primeiro = ACobranca.Titulos[0];
     conferir(primeiro);
@@ -833,12 +824,11 @@ bool GerarRemessa104CNAB400(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
     for (int i = 0; i < n; ++i) {
         const TcbTitulo& t = ACobranca.Titulos[i];
         if (N(t.Cedente.ContaBancaria.Banco.Codigo(), 3) != kCodigo)
-            throw rtl::Exception(rtl::Format("Titulo não pertence ao banco %s - %s", {kCodigo, kNome}));
+            throw rtl::Exception(rtl::Format("Titulo não pertence ao banco %s - %s - %s",
+                                             {kCodigo, kNome, TituloDaRemessa(t)}));
         // The layout carries the registration command only: any other would reach the bank as a new title.
         if (t.TipoOcorrencia != toRemessaRegistrar)
-            throw rtl::Exception(
-                rtl::Format("Ocorrência inválida em remessa - Nosso número: %s / Seu número: %s",
-                            {t.NossoNumero, t.SeuNumero}));
+            throw rtl::Exception("Ocorrência inválida em remessa - " + TituloDaRemessa(t));
         Remessa.Add(MontarRegistro(Detalhe400(), TContexto{ACobranca, t, i + 2}));
     }
     Remessa.Add(MontarRegistro(Trailer400(), TContexto{ACobranca, ACobranca.Titulos[0], n + 2}));

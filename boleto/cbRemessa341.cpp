@@ -3,6 +3,7 @@
 #include "boleto/cbRemessaLeitura.h"
 
 #include "boleto/cbRemessa.h"
+#include "boleto/cbRemessaCampos.h"
 #include "platform/rtl/SysUtils.h"
 #include <memory>
 
@@ -12,12 +13,14 @@ namespace {
 
 using T = TTipoCampo;
 using C = const TContexto&;
+using S = const std::string&;
+using V = std::string_view;
 
 const TcbTitulo& Primeiro(C c) {
     return c.Cobranca.Titulos[0];
 }
 
-std::string Inscricao(TTipoInscricao t) {
+V Inscricao(TTipoInscricao t) {
     switch (t) {
     case tiPessoaFisica:
         return "01";
@@ -28,7 +31,7 @@ std::string Inscricao(TTipoInscricao t) {
     }
 }
 
-std::string Comando(const TcbTitulo& t) {
+V Comando(const TcbTitulo& t) {
     switch (t.TipoOcorrencia) {
     case toRemessaRegistrar:
         return "01";
@@ -49,12 +52,11 @@ std::string Comando(const TcbTitulo& t) {
     case toRemessaDispensarJuros:
         return "47";
     default:
-        throw rtl::Exception(rtl::Format("Ocorrência inválida em remessa - Nosso número: %s / Seu número: %s",
-                                         {t.NossoNumero, t.SeuNumero}));
+        throw rtl::Exception("Ocorrência inválida em remessa - " + TituloDaRemessa(t));
     }
 }
 
-std::string Especie(TEspecieDocumento e) {
+V Especie(TEspecieDocumento e) {
     switch (e) {
     case edDuplicataMercantil:
     case edDuplicataMercantialIndicacao:
@@ -85,26 +87,27 @@ std::string Especie(TEspecieDocumento e) {
 }
 
 // A code of fixed width chosen from a member of the title.
-TCampo Codigo(int Posicao, int Tamanho, TObterCampo Obter) {
-    return Campo(Posicao, Tamanho, T::N, std::move(Obter));
+template <class F> TCampo Codigo(int Posicao, int Tamanho, F Obter) {
+    return Campo(Posicao, Tamanho, T::N, Obter);
 }
 
 const TLayout& Header() {
     static const TLayout l{
         Literal(1, "01REMESSA01"),
-        Campo(12, 15, T::A, [](C) { return std::string("COBRANCA"); }),
-        Campo(27, 4, T::N, "Agência", [](C c) { return Primeiro(c).Cedente.ContaBancaria.CodigoAgencia; }),
+        Campo(12, 15, T::A, [](C) { return "COBRANCA"; }),
+        Campo(27, 4, T::N, "Agência",
+              [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.CodigoAgencia; }),
         Literal(31, "00"),
-        Campo(33, 5, T::N, "Conta", [](C c) { return Primeiro(c).Cedente.ContaBancaria.NumeroConta; }),
+        Campo(33, 5, T::N, "Conta", [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.NumeroConta; }),
         Campo(38, 1, T::Identificacao, "Dígito da conta",
-              [](C c) { return Primeiro(c).Cedente.ContaBancaria.DigitoConta; }),
+              [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.DigitoConta; }),
         Brancos(39, 8),
-        Campo(47, 30, T::A, [](C c) { return Primeiro(c).Cedente.Nome; }),
+        Campo(47, 30, T::A, [](C c) -> S { return Primeiro(c).Cedente.Nome; }),
         Campo(77, 3, T::N, "Código do banco",
-              [](C c) { return Primeiro(c).Cedente.ContaBancaria.Banco.Codigo(); }),
+              [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.Banco.Codigo(); }),
         Campo(80, 15, T::A,
-              [](C c) {
-                  return Trecho(rtl::AnsiUpperCase(Primeiro(c).Cedente.ContaBancaria.Banco.Nome()), 1, 15);
+              [](C c, std::string& s) {
+                  s = Trecho(rtl::AnsiUpperCase(Primeiro(c).Cedente.ContaBancaria.Banco.Nome()), 1, 15);
               }),
         DataArquivo(95, "ddmmyy", [](C c) { return c.Cobranca.DataArquivo; }),
         Brancos(101, 294),
@@ -117,28 +120,30 @@ const TLayout& Detalhe() {
     static const TLayout l{
         Literal(1, "1"),
         Codigo(2, 2, [](C c) { return Inscricao(c.Titulo.Cedente.TipoInscricao); }),
-        Campo(4, 14, T::N, "CNPJ/CPF do cedente", [](C c) { return c.Titulo.Cedente.NumeroCPFCGC; }),
-        Campo(18, 4, T::N, "Agência", [](C c) { return c.Titulo.Cedente.ContaBancaria.CodigoAgencia; }),
+        Documento(4, 14, T::N, "CNPJ/CPF do cedente", TMascaraDocumento::CPFouCNPJ,
+                  [](C c) -> S { return c.Titulo.Cedente.NumeroCPFCGC; }),
+        Campo(18, 4, T::N, "Agência", [](C c) -> S { return c.Titulo.Cedente.ContaBancaria.CodigoAgencia; }),
         Literal(22, "00"),
-        Campo(24, 5, T::N, "Conta", [](C c) { return c.Titulo.Cedente.ContaBancaria.NumeroConta; }),
+        Campo(24, 5, T::N, "Conta", [](C c) -> S { return c.Titulo.Cedente.ContaBancaria.NumeroConta; }),
         Campo(29, 1, T::Identificacao, "Dígito da conta",
-              [](C c) { return c.Titulo.Cedente.ContaBancaria.DigitoConta; }),
+              [](C c) -> S { return c.Titulo.Cedente.ContaBancaria.DigitoConta; }),
         Brancos(30, 8),
-        Campo(38, 25, T::Identificacao, "Seu número", [](C c) { return c.Titulo.SeuNumero; }),
-        Campo(63, 8, T::N, "Nosso número", [](C c) { return c.Titulo.NossoNumero; }),
+        Campo(38, 25, T::Identificacao, "Seu número", [](C c) -> S { return c.Titulo.SeuNumero; }),
+        Campo(63, 8, T::N, "Nosso número", [](C c) -> S { return c.Titulo.NossoNumero; }),
         Zeros(71, 13),
-        Campo(84, 3, T::N, "Carteira", [](C c) { return c.Titulo.Carteira; }),
+        Campo(84, 3, T::N, "Carteira", [](C c) -> S { return c.Titulo.Carteira; }),
         Brancos(87, 21),
         Literal(108, "I"),
         Codigo(109, 2, [](C c) { return Comando(c.Titulo); }),
-        Campo(111, 10, T::Identificacao, "Número do documento", [](C c) { return c.Titulo.NumeroDocumento; }),
+        Campo(111, 10, T::Identificacao, "Número do documento",
+              [](C c) -> S { return c.Titulo.NumeroDocumento; }),
         Data(121, "ddmmyy", "Data de vencimento", [](C c) { return c.Titulo.DataVencimento; }),
         Campo(127, 13, T::Valor, "Valor do documento", [](C c) { return c.Titulo.ValorDocumento; }),
         Campo(140, 3, T::N, "Código do banco",
-              [](C c) { return c.Titulo.Cedente.ContaBancaria.Banco.Codigo(); }),
+              [](C c) -> S { return c.Titulo.Cedente.ContaBancaria.Banco.Codigo(); }),
         Zeros(143, 5),
         Codigo(148, 2, [](C c) { return Especie(c.Titulo.EspecieDocumento); }),
-        Campo(150, 1, T::A, [](C c) { return std::string(c.Titulo.AceiteDocumento == adSim ? "A" : "N"); }),
+        Campo(150, 1, T::A, [](C c) { return c.Titulo.AceiteDocumento == adSim ? "A" : "N"; }),
         Data(151, "ddmmyy", "Data de emissão", [](C c) { return c.Titulo.DataDocumento; }),
         Brancos(157, 4),
         Campo(161, 13, T::Valor, "Valor de juros de mora", [](C c) { return c.Titulo.ValorMoraJuros; }),
@@ -147,16 +152,18 @@ const TLayout& Detalhe() {
         Campo(193, 13, T::Valor, "Valor do IOF", [](C c) { return c.Titulo.ValorIOF; }),
         Campo(206, 13, T::Valor, "Valor do abatimento", [](C c) { return c.Titulo.ValorAbatimento; }),
         Codigo(219, 2, [](C c) { return Inscricao(c.Titulo.Sacado.TipoInscricao); }),
-        Campo(221, 14, T::N, "CNPJ/CPF do sacado", [](C c) { return c.Titulo.Sacado.NumeroCPFCGC; }),
-        Campo(235, 30, T::A, [](C c) { return c.Titulo.Sacado.Nome; }),
+        Documento(221, 14, T::N, "CNPJ/CPF do sacado", TMascaraDocumento::CPFouCNPJ,
+                  [](C c) -> S { return c.Titulo.Sacado.NumeroCPFCGC; }),
+        Campo(235, 30, T::A, [](C c) -> S { return c.Titulo.Sacado.Nome; }),
         Brancos(265, 10),
-        Campo(275, 40, T::A, [](C c) { return EnderecoSacado(c.Titulo); }),
-        Campo(315, 12, T::A, [](C c) { return c.Titulo.Sacado.Endereco.Bairro; }),
-        Campo(327, 8, T::A0, "CEP do sacado", [](C c) { return c.Titulo.Sacado.Endereco.CEP.str(); }),
-        Campo(335, 15, T::A, [](C c) { return c.Titulo.Sacado.Endereco.Cidade; }),
-        Campo(350, 2, T::Ab, [](C c) { return c.Titulo.Sacado.Endereco.Estado.str(); }),
+        Campo(275, 40, T::A, [](C c, std::string& s) { EnderecoSacado(c.Titulo, s); }),
+        Campo(315, 12, T::A, [](C c) -> S { return c.Titulo.Sacado.Endereco.Bairro; }),
+        Documento(327, 8, T::A0, "CEP do sacado", TMascaraDocumento::CEP,
+                  [](C c) -> S { return c.Titulo.Sacado.Endereco.CEP; }),
+        Campo(335, 15, T::A, [](C c) -> S { return c.Titulo.Sacado.Endereco.Cidade; }),
+        Campo(350, 2, T::Ab, [](C c) -> S { return c.Titulo.Sacado.Endereco.Estado; }),
         Brancos(352, 43),
-        Campo(395, 6, T::Numero, [](C c) { return std::to_string(c.Sequencia); }),
+        Campo(395, 6, T::Numero, [](C c) { return c.Sequencia; }),
     };
     return l;
 }
@@ -165,7 +172,7 @@ const TLayout& Trailer() {
     static const TLayout l{
         Literal(1, "9"),
         Brancos(2, 393),
-        Campo(395, 6, T::Numero, [](C c) { return std::to_string(c.Sequencia); }),
+        Campo(395, 6, T::Numero, [](C c) { return c.Sequencia; }),
     };
     return l;
 }
@@ -297,7 +304,8 @@ bool GerarRemessa341(const std::string& Codigo, const std::string& NomeBanco, Tc
         const TcbTitulo& t = ACobranca.Titulos[i];
         const std::string& banco = t.Cedente.ContaBancaria.Banco.Codigo();
         if (banco != Codigo && FormatarCampo(banco, 3, false, '0') != Codigo)
-            throw rtl::Exception(rtl::Format("Titulo não pertence ao banco %s - %s", {Codigo, NomeBanco}));
+            throw rtl::Exception(rtl::Format("Titulo não pertence ao banco %s - %s - %s",
+                                             {Codigo, NomeBanco, TituloDaRemessa(t)}));
         Remessa.Add(MontarRegistro(Detalhe(), TContexto{ACobranca, t, i + 2}));
     }
     Remessa.Add(MontarRegistro(Trailer(), TContexto{ACobranca, ACobranca.Titulos[0], n + 2}));

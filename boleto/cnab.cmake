@@ -3,6 +3,7 @@
 add_library(boleto_cnab STATIC
   ${CMAKE_CURRENT_LIST_DIR}/cbRemessa.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cbRemessaLeitura.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cbRemessaCampos.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cbRemessa341.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cbRemessa104.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cbRelatorio.cpp)

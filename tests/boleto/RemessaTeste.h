@@ -3,6 +3,7 @@
 // builder of fixed-width return lines.
 #include "BancosTeste.h"
 #include "boleto/cbRemessa.h"
+#include "boleto/cbRemessaCampos.h"
 #include "platform/rtl/DateTime.h"
 
 #include <gtest/gtest.h>

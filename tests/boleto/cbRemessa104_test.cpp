@@ -5,6 +5,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <limits>
+#include <tuple>
 
 using namespace boleto;
 using remessa_teste::Linha;
@@ -200,7 +201,8 @@ TEST_F(Arquivo104, Cnab240SegmentosPorCasoDoTitulo) {
 }
 
 TEST_F(Arquivo104, Cnab240DiasQueNaoCabemRecusados) {
-    // 150 days must never reach the bank as 50: a count beyond its field is refused, absurd dates too.
+    // 150 days must never reach the bank as 50: a count beyond its field is refused, dates that are no dates
+    // too.
     const double venc = rtl::EncodeDate(2025, 3, 10);
     struct Caso {
         double Protesto, Baixa;
@@ -211,11 +213,16 @@ TEST_F(Arquivo104, Cnab240DiasQueNaoCabemRecusados) {
         {venc + 100, 0, "Prazo de protesto \"100\" não cabe no campo de 2 posições (posição 222)" + titulo},
         {venc + 150, 0, "Prazo de protesto \"150\" não cabe no campo de 2 posições (posição 222)" + titulo},
         {0, venc + 1000, "Prazo de baixa \"1000\" não cabe no campo de 3 posições (posição 225)" + titulo},
-        {0, 1e300, "Prazo de baixa \"1e+300\" não é um número sem sinal (posição 225)" + titulo},
+        // A date that is none is refused as such, never taken for no instruction at all.
+        {0, 1e300, "Data de baixa não é uma data do calendário (posição 224)" + titulo},
         {0, std::numeric_limits<double>::infinity(),
-         "Prazo de baixa \"inf\" não é um número sem sinal (posição 225)" + titulo},
+         "Data de baixa não é uma data do calendário (posição 224)" + titulo},
+        {0, -std::numeric_limits<double>::infinity(),
+         "Data de baixa não é uma data do calendário (posição 224)" + titulo},
         {std::numeric_limits<double>::quiet_NaN(), 0,
-         "Prazo de protesto \"nan\" não é um número sem sinal (posição 222)" + titulo},
+         "Data de protesto não é uma data do calendário (posição 221)" + titulo},
+        {-std::numeric_limits<double>::infinity(), 0,
+         "Data de protesto não é uma data do calendário (posição 221)" + titulo},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.Erro);
@@ -315,8 +322,9 @@ TEST_F(Arquivo104, Cnab240RecusasNaoGravamArquivo) {
     auto outro = remessa_teste::Titulo("341");
     outro->NossoNumero = "999";
     cobranca.Titulos.Add(*outro);
-    EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }),
-              "O título (Nosso Número: 999) não pertence ao banco 104 (Caixa Econ. Federal)");
+    EXPECT_EQ(
+        Mensagem([&] { GerarRemessa(cobranca); }),
+        "O título (Nosso número: 999 / Seu número: abc123) não pertence ao banco 104 (Caixa Econ. Federal)");
     cobranca.Titulos.Delete(1);
     cobranca.Titulos[0].TipoOcorrencia = toRemessaAlterarNumeroControle;
     EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }),
@@ -472,7 +480,8 @@ TEST_F(Arquivo104, Cnab400RecusaTituloDeOutroBancoOuQueNaoSejaRegistro) {
     cobranca.Titulos.Add(*Titulo());
     cobranca.Titulos.Add(*remessa_teste::Titulo("653"));
     EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }),
-              "Titulo não pertence ao banco 104 - Caixa Econ. Federal");
+              "Titulo não pertence ao banco 104 - Caixa Econ. Federal - Nosso número: 12345678 / Seu número: "
+              "abc123");
     EXPECT_FALSE(std::filesystem::exists(cobranca.NomeArquivo));
     // The layout has the registration command only: a write-off written as "01" would register the title
     // anew.
@@ -903,10 +912,10 @@ TEST_F(Arquivo104, NumerosDoRetornoSoComDigitos) {
     EXPECT_EQ(cobranca.Titulos[0].MotivoRejeicaoComando, " 21");
 }
 
-// The ERP's values in both layouts: identity numbers never cut, punctuation inside numbers left out,
-// letters refused in the writer's words, dates only in a century they read back in, the file number never
-// wrapped. Every refusal names the field, the value and the title (the file's fields no title), and
-// leaves no file.
+// The ERP's values in both layouts: identity numbers never cut, a sign, separator or letter inside a number
+// refused in the writer's words (a document's own mask left out), dates only in a century they read back in,
+// the file number never wrapped. Every refusal names the field, the value and the title (the file's fields no
+// title), and leaves no file.
 TEST_F(Arquivo104, CamposComoOErpOsGuarda) {
     auto de = [](std::string nome) {
         return " em remessa - Nosso número: " + nome + " / Seu número: abc123";
@@ -929,7 +938,7 @@ TEST_F(Arquivo104, CamposComoOErpOsGuarda) {
         {laCNAB240, [](TcbTitulo& t) { t.Cedente.ContaBancaria.CodigoAgencia = "12B4"; }, 0, 53,
          "!Agência \"12B4\" tem caracteres que não são dígitos (posição 53)" + t240},
         {laCNAB240, [](TcbTitulo& t) { t.Cedente.ContaBancaria.NumeroConta = "5678-9"; }, 0, 59,
-         "000000056789"},
+         "!Conta \"5678-9\" tem caracteres que não são dígitos (posição 59)" + t240},
         {laCNAB240, [](TcbTitulo& t) { t.Cedente.ContaBancaria.DigitoConta = "X"; }, 0, 71,
          "!Dígito da conta \"X\" tem caracteres que não são dígitos (posição 71)" + t240},
         {laCNAB240, [](TcbTitulo& t) { t.Cedente.ContaBancaria.DigitoAgencia = "12"; }, 0, 58,
@@ -950,7 +959,21 @@ TEST_F(Arquivo104, CamposComoOErpOsGuarda) {
          "!Valor do IOF \"-0,01\" é negativo (posição 166)" + t240},
         {laCNAB240, [](TcbTitulo& t) { t.DataVencimento = rtl::EncodeDate(2100, 3, 1); }, 2, 78, "01032100"},
         {laCNAB240, [](TcbTitulo& t) { t.DataVencimento = -700000; }, 2, 78,
-         "!Data de vencimento \"-700000\" não é uma data do calendário (posição 78)" + t240},
+         "!Data de vencimento não é uma data do calendário (posição 78)" + t240},
+        {laCNAB240, [](TcbTitulo& t) { t.DataVencimento = std::numeric_limits<double>::quiet_NaN(); }, 2, 78,
+         "!Data de vencimento não é uma data do calendário (posição 78)" + t240},
+        {laCNAB240, [](TcbTitulo& t) { t.DataDocumento = rtl::EncodeDate(9999, 12, 31) + 1; }, 2, 110,
+         "!Data de emissão não é uma data do calendário (posição 110)" + t240},
+        // "A1" and "0A1" are two titles: filled with zeros, the second would be written as the first.
+        {laCNAB240, [](TcbTitulo& t) { t.SeuNumero = "A1"; }, 2, 63, "000000000A1"},
+        {laCNAB240, [](TcbTitulo& t) { t.SeuNumero = "0A1"; }, 2, 63,
+         "!Seu número \"0A1\" começa com zeros, que o campo preenchido com zeros à esquerda não distingue "
+         "(posição 63) em remessa - Nosso número: 14000000012 / Seu número: 0A1"},
+        {laCNAB240, [](TcbTitulo& t) { t.SeuNumero = "０１２"; }, 2, 63,
+         "!Seu número \"０１２\" não tem nenhum caractere que o campo comporte (posição 63) em remessa - "
+         "Nosso "
+         "número: 14000000012 / Seu número: ０１２"},
+        {laCNAB240, [](TcbTitulo& t) { t.SeuNumero = "0012"; }, 2, 63, "00000000012"},
         {laCNAB240, [](TcbTitulo& t) { t.Sacado.Nome = "Conceic\u0327a\u0303o"; }, 3, 34, "CONCEICAO "},
         // 400
         {laCNAB400, [](TcbTitulo& t) { t.NossoNumero = "123456789012"; }, 1, 63,
@@ -980,7 +1003,12 @@ TEST_F(Arquivo104, CamposComoOErpOsGuarda) {
          "dígitos comporta (posição 151)" +
              t400},
         {laCNAB400, [](TcbTitulo& t) { t.DataVencimento = -700000; }, 1, 121,
-         "!Data de vencimento \"-700000\" não é uma data do calendário (posição 121)" + t400},
+         "!Data de vencimento não é uma data do calendário (posição 121)" + t400},
+        {laCNAB400, [](TcbTitulo& t) { t.Cedente.ContaBancaria.DigitoConta = "０"; }, 0, 42,
+         "!Dígito da conta \"０\" não tem nenhum caractere que o campo comporte (posição 42)" + t400},
+        {laCNAB400, [](TcbTitulo& t) { t.NossoNumero = "1.400.000.001"; }, 1, 63,
+         "!Nosso número \"1.400.000.001\" tem caracteres que não são dígitos (posição 63) em remessa - Nosso "
+         "número: 1.400.000.001 / Seu número: abc123"},
         {laCNAB400, [](TcbTitulo& t) { t.Sacado.Nome = "Jose\u0301"; }, 1, 235, "JOSE "},
     };
     for (const Caso& c : casos) {
@@ -1003,21 +1031,28 @@ TEST_F(Arquivo104, CamposComoOErpOsGuarda) {
     }
 }
 
-// The check digits are computed over the digits their fields write: an account typed with a dash and a
-// nosso número typed with dots give the digits of the numbers they stand for.
+// A check digit is computed over the numbers their own fields wrote: a number with a separator in it is
+// refused by its own field, before any digit is computed from it.
 TEST_F(Arquivo104, DigitosSobreOsNumerosEscritos) {
     const auto limpo = Um();
-    const auto pontuado = Um([](TcbTitulo& t) {
-        t.Cedente.ContaBancaria.CodigoAgencia = "1.234";
-        t.Cedente.ContaBancaria.NumeroConta = "5678-9";
+    const auto zeros = Um([](TcbTitulo& t) {
+        t.Cedente.ContaBancaria.CodigoAgencia = " 01234";
+        t.Cedente.ContaBancaria.NumeroConta = "00056789";
     });
-    EXPECT_EQ(At(pontuado[0], 53, 20), At(limpo[0], 53, 20));
-    EXPECT_EQ(At(pontuado[2], 18, 20), At(limpo[2], 18, 20));
-
-    cobranca.LayoutArquivo = laCNAB400;
-    const auto limpo400 = Um();
-    const auto pontuado400 = Um([](TcbTitulo& t) { t.NossoNumero = "1.400.000.001"; });
-    EXPECT_EQ(At(pontuado400[1], 63, 11), At(limpo400[1], 63, 11));
+    EXPECT_EQ(At(zeros[0], 53, 20), At(limpo[0], 53, 20));
+    EXPECT_EQ(At(zeros[2], 18, 20), At(limpo[2], 18, 20));
+    const std::string t240 = " em remessa - Nosso número: 14000000012 / Seu número: abc123";
+    for (const auto& [agencia, conta, erro] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"1.234", "56789", "Agência \"1.234\" tem caracteres que não são dígitos (posição 53)" + t240},
+             {"1234", "5678-9", "Conta \"5678-9\" tem caracteres que não são dígitos (posição 59)" + t240}}) {
+        SCOPED_TRACE(erro);
+        auto t = Titulo();
+        t->Cedente.ContaBancaria.CodigoAgencia = agencia;
+        t->Cedente.ContaBancaria.NumeroConta = conta;
+        cobranca.Titulos.Clear();
+        cobranca.Titulos.Add(*t);
+        EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }), erro);
+    }
 }
 
 // The file number is written whole or refused before anything is written, as the record counters are.

@@ -6,6 +6,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <fstream>
+#include <limits>
 #include <map>
 #include <typeinfo>
 
@@ -129,8 +130,9 @@ TEST_F(Arquivo341, CodigosDeInscricaoComandoEspecieDescontoEAceite) {
 TEST_F(Arquivo341, TituloDeOutroBancoOuComandoInvalidoNaoGravaArquivo) {
     cobranca.Titulos.Add(*remessa_teste::Titulo("341"));
     cobranca.Titulos.Add(*remessa_teste::Titulo("104"));
-    EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }),
-              "Titulo não pertence ao banco 341 - Banco Itaú S.A.");
+    EXPECT_EQ(
+        Mensagem([&] { GerarRemessa(cobranca); }),
+        "Titulo não pertence ao banco 341 - Banco Itaú S.A. - Nosso número: 12345678 / Seu número: abc123");
     EXPECT_FALSE(std::filesystem::exists(cobranca.NomeArquivo));
 
     cobranca.Titulos.Clear();
@@ -139,10 +141,18 @@ TEST_F(Arquivo341, TituloDeOutroBancoOuComandoInvalidoNaoGravaArquivo) {
     cobranca.Titulos.Add(*t);
     EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }),
               "Ocorrência inválida em remessa - Nosso número: 12345678 / Seu número: abc123");
+    // A title the bank numbers has neither number: it is named by its document number.
+    cobranca.Titulos[0].NossoNumero = cobranca.Titulos[0].SeuNumero = "";
+    EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }),
+              "Ocorrência inválida em remessa - Número do documento: NF4321");
+    cobranca.Titulos[0].NossoNumero = "12345678";
+    cobranca.Titulos[0].SeuNumero = "abc123";
     cobranca.Titulos.Add(*remessa_teste::Titulo("341"));
     cobranca.Titulos[0].TipoOcorrencia = toRemessaRegistrar;
-    EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }),
-              "Titulo não pertence ao banco 653 - Banco Indusval S. A. - Voiter");
+    EXPECT_EQ(
+        Mensagem([&] { GerarRemessa(cobranca); }),
+        "Titulo não pertence ao banco 653 - Banco Indusval S. A. - Voiter - Nosso número: 12345678 / Seu "
+        "número: abc123");
     EXPECT_FALSE(std::filesystem::exists(cobranca.NomeArquivo));
 }
 
@@ -551,8 +561,9 @@ TEST_F(Arquivo341, NumerosDoRetornoSoComDigitos) {
 }
 
 // What the ERP holds reaches the bank as it is meant, or the file is refused naming the title, the field
-// and the value: an identity number is never cut into another, punctuation inside a number is left out,
-// a date is written only in a century its two-digit year reads back in.
+// and the value: an identity number is never cut into another, a sign or a separator inside a number is
+// refused (only a document's own mask is left out), a date is written only in a century its two-digit year
+// reads back in.
 TEST_F(Arquivo341, CamposComoOErpOsGuarda) {
     const std::string titulo = " em remessa - Nosso número: 12345678 / Seu número: abc123";
     struct Caso {
@@ -571,6 +582,16 @@ TEST_F(Arquivo341, CamposComoOErpOsGuarda) {
          "!Nosso número \"12AB\" tem caracteres que não são dígitos (posição 63) em remessa - Nosso número: "
          "12AB / Seu número: abc123"},
         {[](TcbTitulo& t) { t.NossoNumero = "00012345678"; }, 1, 63, "12345678"}, // leading zeros only
+        // A sign or a separator: "-1" is no title 1, "1234-5" no account 12345, "1.09" no wallet 109.
+        {[](TcbTitulo& t) { t.NossoNumero = "-1"; }, 1, 63,
+         "!Nosso número \"-1\" tem caracteres que não são dígitos (posição 63) em remessa - Nosso número: -1 "
+         "/ "
+         "Seu número: abc123"},
+        {[](TcbTitulo& t) { t.Cedente.ContaBancaria.NumeroConta = "1234-5"; }, 0, 33,
+         "!Conta \"1234-5\" tem caracteres que não são dígitos (posição 33)" + titulo},
+        {[](TcbTitulo& t) { t.Carteira = "1.09"; }, 1, 84,
+         "!Carteira \"1.09\" tem caracteres que não são dígitos (posição 84)" + titulo},
+        {[](TcbTitulo& t) { t.Cedente.ContaBancaria.CodigoAgencia = " 1234 "; }, 1, 18, "1234"},
         {[](TcbTitulo& t) { t.Cedente.ContaBancaria.CodigoAgencia = "12345"; }, 0, 27,
          "!Agência \"12345\" não cabe no campo de 4 posições (posição 27)" + titulo},
         {[](TcbTitulo& t) { t.Cedente.ContaBancaria.NumeroConta = "123456"; }, 0, 33,
@@ -578,6 +599,12 @@ TEST_F(Arquivo341, CamposComoOErpOsGuarda) {
         {[](TcbTitulo& t) { t.Cedente.ContaBancaria.DigitoConta = "10"; }, 0, 38,
          "!Dígito da conta \"10\" não cabe no campo de 1 posição (posição 38)" + titulo},
         {[](TcbTitulo& t) { t.Cedente.ContaBancaria.DigitoConta = "x"; }, 1, 29, "X"},
+        // Identity texts of which the field can write nothing.
+        {[](TcbTitulo& t) { t.Cedente.ContaBancaria.DigitoConta = "０"; }, 0, 38,
+         "!Dígito da conta \"０\" não tem nenhum caractere que o campo comporte (posição 38)" + titulo},
+        {[](TcbTitulo& t) { t.SeuNumero = "７７"; }, 1, 38,
+         "!Seu número \"７７\" não tem nenhum caractere que o campo comporte (posição 38) em remessa - Nosso "
+         "número: 12345678 / Seu número: ７７"},
         {[](TcbTitulo& t) { t.Carteira = "1090"; }, 1, 84,
          "!Carteira \"1090\" não cabe no campo de 3 posições (posição 84)" + titulo},
         {[](TcbTitulo& t) { t.NumeroDocumento = "NF-2026-000123"; }, 1, 111,
@@ -591,7 +618,10 @@ TEST_F(Arquivo341, CamposComoOErpOsGuarda) {
         {[](TcbTitulo& t) { t.Sacado.NumeroCPFCGC = "123.456.789-01"; }, 1, 221, "00012345678901"},
         {[](TcbTitulo& t) { t.Cedente.NumeroCPFCGC = "12.345.678/0001-99"; }, 1, 4, "12345678000199"},
         {[](TcbTitulo& t) { t.Sacado.Endereco.CEP = "13000-000"; }, 1, 327, "13000000"},
-        {[](TcbTitulo& t) { t.Sacado.Endereco.CEP = "13.000-000"; }, 1, 327, "13000000"},
+        {[](TcbTitulo& t) { t.Sacado.Endereco.CEP = "13.000-000"; }, 1, 327,
+         "!CEP do sacado \"13.000-000\" tem caracteres que não são dígitos (posição 327)" + titulo},
+        {[](TcbTitulo& t) { t.Sacado.Endereco.CEP = "-5"; }, 1, 327,
+         "!CEP do sacado \"-5\" tem caracteres que não são dígitos (posição 327)" + titulo},
         {[](TcbTitulo& t) { t.Sacado.Endereco.CEP = "13A00-000"; }, 1, 327,
          "!CEP do sacado \"13A00-000\" tem caracteres que não são dígitos (posição 327)" + titulo},
         {[](TcbTitulo& t) { t.Sacado.Endereco.CEP = "130000000"; }, 1, 327,
@@ -604,9 +634,21 @@ TEST_F(Arquivo341, CamposComoOErpOsGuarda) {
         {[](TcbTitulo& t) { t.ValorAbatimento = rtl::Currency::FromRaw(-12345600); }, 1, 206,
          "!Valor do abatimento \"-1234,56\" é negativo (posição 206)" + titulo},
         {[](TcbTitulo& t) { t.DataVencimento = 1e8; }, 1, 121,
-         "!Data de vencimento \"100000000\" não é uma data do calendário (posição 121)" + titulo},
+         "!Data de vencimento não é uma data do calendário (posição 121)" + titulo},
+        {[](TcbTitulo& t) { t.DataVencimento = std::numeric_limits<double>::quiet_NaN(); }, 1, 121,
+         "!Data de vencimento não é uma data do calendário (posição 121)" + titulo},
+        {[](TcbTitulo& t) { t.DataDesconto = std::numeric_limits<double>::infinity(); }, 1, 174,
+         "!Data de desconto não é uma data do calendário (posição 174)" + titulo},
         {[](TcbTitulo& t) { t.DataDocumento = -700000; }, 1, 151,
-         "!Data de emissão \"-700000\" não é uma data do calendário (posição 151)" + titulo},
+         "!Data de emissão não é uma data do calendário (posição 151)" + titulo},
+        // A title the bank numbers is named by its document number.
+        {[](TcbTitulo& t) {
+             t.NossoNumero = t.SeuNumero = "";
+             t.Carteira = "1.09";
+         },
+         1, 84,
+         "!Carteira \"1.09\" tem caracteres que não são dígitos (posição 84) em remessa - Número do "
+         "documento: NF4321"},
         {[](TcbTitulo& t) { t.DataVencimento = rtl::EncodeDate(2100, 3, 1); }, 1, 121,
          "!Data de vencimento \"01/03/2100\" está fora dos anos 1970 a 2069, os que o campo de ano com dois "
          "dígitos comporta (posição 121)" +

@@ -83,10 +83,12 @@ TEST(Registro, MontaCadaTipoDeCampoNaSuaLargura) {
     t->Sacado.Endereco.CEP = "13010";
     const TLayout l{
         Literal(1, "X"),
-        Campo(2, 5, TTipoCampo::N, [](const TContexto&) { return std::string("1.23-4"); }),
-        Campo(7, 6, TTipoCampo::A, [](const TContexto& c) { return c.Titulo.Sacado.Nome; }),
-        Campo(13, 8, TTipoCampo::A0, [](const TContexto& c) { return c.Titulo.Sacado.Endereco.CEP.str(); }),
-        Campo(21, 3, TTipoCampo::Ab, [](const TContexto&) { return std::string("sp"); }),
+        Campo(2, 5, TTipoCampo::N, [](const TContexto&) { return "1234"; }),
+        Campo(7, 6, TTipoCampo::A,
+              [](const TContexto& c) -> const std::string& { return c.Titulo.Sacado.Nome; }),
+        Campo(13, 8, TTipoCampo::A0,
+              [](const TContexto& c) -> const std::string& { return c.Titulo.Sacado.Endereco.CEP; }),
+        Campo(21, 3, TTipoCampo::Ab, [](const TContexto&) { return "sp"; }),
         Campo(24, 8, TTipoCampo::Valor, [](const TContexto& c) { return c.Titulo.ValorDocumento; }),
         Campo(32, 4, TTipoCampo::Valor, [](const TContexto&) { return rtl::Currency{}; }),
         DataArquivo(36, "ddmmyyyy", [](const TContexto& c) { return c.Cobranca.DataArquivo; }),
@@ -105,29 +107,31 @@ TEST(Registro, DatasNaoInformadas) {
     TcbCobranca cob;
     auto t = remessa_teste::Titulo();
     struct Caso {
-        TCampo Definicao;
+        TCampo Definicao; // of the title's due date
+        rtl::TDateTime Data;
         std::string Esperado; // the field, or "!" and the refusal
     };
-    auto de = [](rtl::TDateTime d) { return [d](const TContexto&) { return d; }; };
+    const auto venc = [](const TContexto& c) { return c.Titulo.DataVencimento; };
     const std::string titulo = " - Nosso número: 12345678 / Seu número: abc123";
     const std::vector<Caso> casos{
-        {Data(1, "ddmmyy", "Data de vencimento", de(0)),
+        {Data(1, "ddmmyy", "Data de vencimento", venc), 0,
          "!Data de vencimento não informada em remessa" + titulo},
-        {Data(1, "ddmmyyyy", "Data de emissão", de(0.75)),
+        {Data(1, "ddmmyyyy", "Data de emissão", venc), 0.75,
          "!Data de emissão não informada em remessa" + titulo},
-        {Data(1, "ddmmyy", "Data de emissão", de(-0.5)),
+        {Data(1, "ddmmyy", "Data de emissão", venc), -0.5,
          "!Data de emissão não informada em remessa" + titulo},
-        {Data(1, "ddmmyyyy", "Data de vencimento", de(1)), "31121899"},
-        {Data(1, "ddmmyyyy", "Data de vencimento", de(-1)), "29121899"},
-        {DataArquivo(1, "ddmmyyyy", de(0.5)), "!Data do arquivo não informada em remessa"},
-        {DataOpcional(1, "ddmmyy", de(0)), "000000"},
-        {DataOpcional(1, "ddmmyyyy", de(0.5)), "00000000"},
-        {DataOpcional(1, "ddmmyyyy", de(rtl::EncodeDate(2026, 7, 1))), "01072026"},
-        {Hora(1, de(0)), "000000"},
-        {Hora(1, de(0.5)), "120000"},
+        {Data(1, "ddmmyyyy", "Data de vencimento", venc), 1, "31121899"},
+        {Data(1, "ddmmyyyy", "Data de vencimento", venc), -1, "29121899"},
+        {DataArquivo(1, "ddmmyyyy", venc), 0.5, "!Data do arquivo não informada em remessa"},
+        {DataOpcional(1, "ddmmyy", venc), 0, "000000"},
+        {DataOpcional(1, "ddmmyyyy", venc), 0.5, "00000000"},
+        {DataOpcional(1, "ddmmyyyy", venc), rtl::EncodeDate(2026, 7, 1), "01072026"},
+        {Hora(1, venc), 0, "000000"},
+        {Hora(1, venc), 0.5, "120000"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.Esperado);
+        t->DataVencimento = c.Data;
         if (c.Esperado[0] != '!')
             EXPECT_EQ(MontarRegistro({c.Definicao}, TContexto{cob, *t, 1}), c.Esperado);
         else
@@ -314,18 +318,24 @@ TEST(Registro, TextoAsciiComoFormatarCampo) {
             for (int w : {1, 5, 200}) {
                 TcbCobranca cob;
                 auto t = remessa_teste::Titulo();
-                const TLayout l{Campo(1, w, tipo, [&](const TContexto&) { return s; })};
+                t->Carteira = s;
+                const TLayout l{Campo(
+                    1, w, tipo, [](const TContexto& c) -> const std::string& { return c.Titulo.Carteira; })};
                 EXPECT_EQ(MontarRegistro(l, TContexto{cob, *t, 1}), FormatarCampo(s, w, esquerda, fill))
                     << s << " " << w;
             }
 }
 
-// Numbers of the ERP's data are written whole: their punctuation left out, never cut (in N, leading zeros
-// may go), anything else refused; texts that identify the title are never cut either.
+// Numbers of the ERP's data are written whole: digits only (the blanks around them no part of them),
+// never cut (in N, leading zeros may go); texts that identify the title are never cut, never written as
+// nothing, and never made into another one by the zeros that fill them.
 TEST(Registro, NumerosEIdentificacoesNuncaCortados) {
     TcbCobranca cob;
     auto t = remessa_teste::Titulo();
     const std::string titulo = " em remessa - Nosso número: 12345678 / Seu número: abc123";
+    auto digitos = [&](const std::string& v) {
+        return "!Campo \"" + v + "\" tem caracteres que não são dígitos (posição 1)" + titulo;
+    };
     struct Caso {
         TTipoCampo Tipo;
         std::string Valor;
@@ -333,39 +343,217 @@ TEST(Registro, NumerosEIdentificacoesNuncaCortados) {
     };
     const std::vector<Caso> casos{
         {TTipoCampo::N, "12", "00012"},
-        {TTipoCampo::N, " 1.2-3/4 ", "01234"},
+        {TTipoCampo::N, " 1234 ", "01234"},
         {TTipoCampo::N, "0012345", "12345"},
         {TTipoCampo::N, "", "00000"},
         {TTipoCampo::N, "123456", "!Campo \"123456\" não cabe no campo de 5 posições (posição 1)" + titulo},
-        {TTipoCampo::N, "-12", "00012"}, // a dash is punctuation in an ERP's number, not a sign
-        {TTipoCampo::N, "1,5", "!Campo \"1,5\" tem caracteres que não são dígitos (posição 1)" + titulo},
-        {TTipoCampo::N, "１２", "!Campo \"１２\" tem caracteres que não são dígitos (posição 1)" + titulo},
-        {TTipoCampo::A0, "130-1", "13010"},
+        // A sign or a separator is part of what the value says: "-12" is not 12, "1.2-3/4" not 1234.
+        {TTipoCampo::N, "-12", digitos("-12")},
+        {TTipoCampo::N, "+12", digitos("+12")},
+        {TTipoCampo::N, "1.2-3/4", digitos("1.2-3/4")},
+        {TTipoCampo::N, "12 34", digitos("12 34")},
+        {TTipoCampo::N, "1,5", digitos("1,5")},
+        {TTipoCampo::N, "１２", digitos("１２")},
+        {TTipoCampo::A0, "130-1", digitos("130-1")},
         {TTipoCampo::A0, "013", "01300"},
         {TTipoCampo::A0, "001234", "!Campo \"001234\" não cabe no campo de 5 posições (posição 1)" + titulo},
         {TTipoCampo::Identificacao, " ab-1 ", "AB-1 "},
         {TTipoCampo::Identificacao, "ação", "ACAO "},
         {TTipoCampo::Identificacao, "abc?", "ABC  "},
+        {TTipoCampo::Identificacao, "", "     "},
         {TTipoCampo::Identificacao, "abcdef",
          "!Campo \"abcdef\" não cabe no campo de 5 posições (posição 1)" + titulo},
+        // Characters, but none the field can write: the title would reach the bank without it.
+        {TTipoCampo::Identificacao, "１２",
+         "!Campo \"１２\" não tem nenhum caractere que o campo comporte (posição 1)" + titulo},
+        {TTipoCampo::Identificacao, "??",
+         "!Campo \"??\" não tem nenhum caractere que o campo comporte (posição 1)" + titulo},
         {TTipoCampo::IdentificacaoN, "ab1", "00AB1"},
-        {TTipoCampo::Numero, "-5", "!Campo \"-5\" não é um número sem sinal (posição 1)" + titulo},
+        {TTipoCampo::IdentificacaoN, "012", "00012"},
+        {TTipoCampo::IdentificacaoN, "", "00000"},
+        {TTipoCampo::IdentificacaoN, "１",
+         "!Campo \"１\" não tem nenhum caractere que o campo comporte (posição 1)" + titulo},
+        // Filled with zeros, "0a1" would be written as "a1" is.
+        {TTipoCampo::IdentificacaoN, "0a1",
+         "!Campo \"0a1\" começa com zeros, que o campo preenchido com zeros à esquerda não distingue "
+         "(posição 1)" +
+             titulo},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.Valor);
-        const TLayout l{Campo(1, 5, c.Tipo, [&](const TContexto&) { return c.Valor; })};
+        t->Carteira = c.Valor;
+        const TLayout l{
+            Campo(1, 5, c.Tipo, [](const TContexto& x) -> const std::string& { return x.Titulo.Carteira; })};
         if (c.Esperado[0] != '!')
             EXPECT_EQ(MontarRegistro(l, TContexto{cob, *t, 1}), c.Esperado);
         else
             EXPECT_EQ(Mensagem([&] { MontarRegistro(l, TContexto{cob, *t, 1}); }), c.Esperado.substr(1));
     }
+    // The writer's own numbers: never negative, never cut.
+    const TLayout sequencia{Campo(1, 5, TTipoCampo::Numero, [](const TContexto& x) { return x.Sequencia; })};
+    EXPECT_EQ(MontarRegistro(sequencia, TContexto{cob, *t, 42}), "00042");
+    EXPECT_EQ(Mensagem([&] {
+                  MontarRegistro(sequencia, TContexto{cob, *t, -5});
+              }),
+              "Campo \"-5\" não é um número sem sinal (posição 1)" + titulo);
+    EXPECT_EQ(Mensagem([&] {
+                  MontarRegistro(sequencia, TContexto{cob, *t, 123456});
+              }),
+              "Campo \"123456\" não cabe no campo de 5 posições (posição 1)" + titulo);
     // A field of the file names no title.
+    cob.NumeroArquivo = 100;
     const TLayout arquivo{CampoArquivo(1, 2, TTipoCampo::Numero, "Número do arquivo",
-                                       [](const TContexto&) { return std::string("100"); })};
+                                       [](const TContexto& x) { return x.Cobranca.NumeroArquivo; })};
     EXPECT_EQ(Mensagem([&] {
                   MontarRegistro(arquivo, TContexto{cob, *t, 1});
               }),
               "Número do arquivo \"100\" não cabe no campo de 2 posições (posição 1) em remessa");
+}
+
+// The punctuation left out of a number is the ERP's mask of its document, whole and in its places: a CPF
+// ddd.ddd.ddd-dd, a CNPJ dd.ddd.ddd/dddd-dd, a postal code ddddd-ddd. The slips lay their mask over the
+// same digits, and show any other text as it is stored.
+TEST(Registro, PontuacaoSoNaMascaraDoDocumento) {
+    TcbCobranca cob;
+    auto t = remessa_teste::Titulo();
+    struct Caso {
+        TMascaraDocumento Mascara;
+        std::string Valor;
+        std::string Digitos; // what the field of 14 (CPF, CNPJ) or 8 (CEP) writes; empty: refused
+    };
+    const std::vector<Caso> casos{
+        {TMascaraDocumento::CPFouCNPJ, "123.456.789-01", "00012345678901"},
+        {TMascaraDocumento::CPFouCNPJ, " 12.345.678/0001-99 ", "12345678000199"},
+        {TMascaraDocumento::CPFouCNPJ, "12345678901", "00012345678901"},
+        {TMascaraDocumento::CPFouCNPJ, "123456789-01", ""},
+        {TMascaraDocumento::CPFouCNPJ, "123.456.789.01", ""},
+        {TMascaraDocumento::CPFouCNPJ, "12.345.678/000199", ""},
+        {TMascaraDocumento::CPFouCNPJ, "-12345678901", ""},
+        {TMascaraDocumento::CPFouCNPJ, "123.456.789-0", ""},
+        {TMascaraDocumento::CEP, "13000-000", "13000000"},
+        {TMascaraDocumento::CEP, "1234567", "12345670"},
+        {TMascaraDocumento::CEP, "13.000-000", ""},
+        {TMascaraDocumento::CEP, "1300-0000", ""},
+        {TMascaraDocumento::CEP, "-5", ""},
+        {TMascaraDocumento::CEP, "123.456.789-01", ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Valor);
+        const bool cep = c.Mascara == TMascaraDocumento::CEP;
+        t->Sacado.NumeroCPFCGC = c.Valor;
+        const TLayout l{
+            Documento(1, cep ? 8 : 14, cep ? TTipoCampo::A0 : TTipoCampo::N, "Documento", c.Mascara,
+                      [](const TContexto& x) -> const std::string& { return x.Titulo.Sacado.NumeroCPFCGC; })};
+        const std::string limpo = rtl::Trim(c.Valor);
+        if (c.Digitos.empty()) {
+            EXPECT_EQ(
+                Mensagem([&] {
+                    MontarRegistro(l, TContexto{cob, *t, 1});
+                }),
+                "Documento \"" + c.Valor +
+                    "\" tem caracteres que não são dígitos (posição 1) em remessa - Nosso número: 12345678 "
+                    "/ Seu número: abc123");
+            EXPECT_EQ(SemPontuacao(c.Valor, c.Mascara), limpo);
+        } else {
+            EXPECT_EQ(MontarRegistro(l, TContexto{cob, *t, 1}), c.Digitos);
+            std::string digitos;
+            for (char ch : limpo)
+                if (ch >= '0' && ch <= '9') digitos += ch;
+            EXPECT_EQ(SemPontuacao(c.Valor, c.Mascara), digitos);
+        }
+    }
+    // A number of no document keeps every character.
+    EXPECT_EQ(SemPontuacao("123.456.789-01", TMascaraDocumento::Nenhuma), "123.456.789-01");
+    EXPECT_EQ(SemPontuacao("12.345.678/0001-99", TMascaraDocumento::CPF), "12.345.678/0001-99");
+    EXPECT_EQ(SemPontuacao("12.345.678/0001-99", TMascaraDocumento::CNPJ), "12345678000199");
+}
+
+// A refusal names the title by its nosso número and seu número; a title the bank numbers, with neither,
+// by its document number.
+TEST(Registro, RecusaNomeiaOTitulo) {
+    TcbCobranca cob;
+    auto t = remessa_teste::Titulo();
+    const TLayout l{
+        Campo(1, 2, TTipoCampo::N, "Carteira",
+              [](const TContexto& x) -> const std::string& { return x.Titulo.Carteira; }),
+        Data(3, "ddmmyy", "Data de vencimento", [](const TContexto& x) { return x.Titulo.DataVencimento; })};
+    const struct {
+        const char* Nosso;
+        const char* Seu;
+        std::string Titulo;
+    } casos[] = {
+        {"123", "abc", "Nosso número: 123 / Seu número: abc"},
+        {"", "abc", "Nosso número:  / Seu número: abc"},
+        {"123", "", "Nosso número: 123 / Seu número: "},
+        {"", "", "Número do documento: NF4321"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Titulo);
+        t->NossoNumero = c.Nosso;
+        t->SeuNumero = c.Seu;
+        EXPECT_EQ(TituloDaRemessa(*t), c.Titulo);
+        t->Carteira = "109";
+        t->DataVencimento = rtl::EncodeDate(2026, 7, 10);
+        EXPECT_EQ(Mensagem([&] {
+                      MontarRegistro(l, TContexto{cob, *t, 1});
+                  }),
+                  "Carteira \"109\" não cabe no campo de 2 posições (posição 1) em remessa - " + c.Titulo);
+        t->Carteira = "14";
+        t->DataVencimento = 0;
+        EXPECT_EQ(Mensagem([&] {
+                      MontarRegistro(l, TContexto{cob, *t, 1});
+                  }),
+                  "Data de vencimento não informada em remessa - " + c.Titulo);
+    }
+}
+
+// A date field holds a date of the calendar, 01/01/0001 to 31/12/9999, or is refused naming the field, never
+// showing what a date it is not holds (a number no one reads as a date); a date the layout may leave out is
+// left out only when it is not set.
+TEST(Registro, DataForaDoCalendarioRecusadaPeloNome) {
+    TcbCobranca cob;
+    auto t = remessa_teste::Titulo();
+    const auto venc = [](const TContexto& x) { return x.Titulo.DataVencimento; };
+    const std::string recusa =
+        "Data de vencimento não é uma data do calendário (posição 1) em remessa - Nosso número: 12345678 / "
+        "Seu número: abc123";
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        rtl::TDateTime Data;
+        const char* Esperado; // nullptr: refused
+    } casos[] = {
+        {std::numeric_limits<double>::quiet_NaN(), nullptr},
+        {inf, nullptr},
+        {-inf, nullptr},
+        {1e8, nullptr},
+        {1e300, nullptr},
+        {rtl::EncodeDate(9999, 12, 31) + 0.5, "31129999"},
+        {rtl::EncodeDate(9999, 12, 31) + 1, nullptr},
+        {rtl::EncodeDate(1, 1, 1), "01010001"},
+        {rtl::EncodeDate(1, 1, 1) - 1, nullptr},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Data);
+        t->DataVencimento = c.Data;
+        for (const TCampo& campo : {Data(1, "ddmmyyyy", "Data de vencimento", venc),
+                                    DataOpcional(1, "ddmmyyyy", "Data de vencimento", venc)}) {
+            if (c.Esperado)
+                EXPECT_EQ(MontarRegistro({campo}, TContexto{cob, *t, 1}), c.Esperado);
+            else
+                EXPECT_EQ(Mensagem([&] { MontarRegistro({campo}, TContexto{cob, *t, 1}); }), recusa);
+        }
+    }
+    // A date a code is computed from is refused in the same words, at the code's position.
+    t->DataProtesto = -inf;
+    const TLayout protesto{Campo(1, 1, TTipoCampo::N, [](const TContexto& x) {
+        return DataDoCalendario(x.Titulo.DataProtesto, "Data de protesto") > 0 ? "1" : "3";
+    })};
+    EXPECT_EQ(
+        Mensagem([&] {
+            MontarRegistro(protesto, TContexto{cob, *t, 1});
+        }),
+        "Data de protesto não é uma data do calendário (posição 1) em remessa - Nosso número: 12345678 / "
+        "Seu número: abc123");
 }
 
 TEST_F(Arquivos, RemessaSemTitulosRecusada) {
