@@ -223,11 +223,11 @@ TPrimeira PrimeiraLeitura(bool Motor, const std::string& Arquivo) {
 // ---- data ---------------------------------------------------------------------------------------------
 
 void Titulo(boleto::TcbTitulo& t, int i) {
-    auto& ced = t.Cedente;
-    ced.ContaBancaria.Banco.SetCodigo("341");
-    ced.ContaBancaria.CodigoAgencia = "1234";
-    ced.ContaBancaria.NumeroConta = "56789";
-    ced.ContaBancaria.DigitoConta = "0";
+    auto& ced = *t.Cedente;
+    ced.ContaBancaria->Banco.SetCodigo("341");
+    ced.ContaBancaria->CodigoAgencia = "1234";
+    ced.ContaBancaria->NumeroConta = "56789";
+    ced.ContaBancaria->DigitoConta = "0";
     ced.TipoInscricao = boleto::tiPessoaJuridica;
     ced.NumeroCPFCGC = "12345678000199";
     ced.Nome = "Frigorífico Ação Ltda";
@@ -245,13 +245,13 @@ void Titulo(boleto::TcbTitulo& t, int i) {
     sac.TipoInscricao = i % 2 ? boleto::tiPessoaFisica : boleto::tiPessoaJuridica;
     sac.NumeroCPFCGC = "12345678901";
     sac.Nome = i % 10 ? "JOSE DA CONCEICAO PECUARIA" : "José da Conceição Pecuária";
-    sac.Endereco.Rua = "Rua das Flores";
-    sac.Endereco.Numero = std::to_string(i % 1000);
-    sac.Endereco.Complemento = "Sala 2";
-    sac.Endereco.Bairro = "Centro";
-    sac.Endereco.CEP = "13010000";
-    sac.Endereco.Cidade = "Campinas";
-    sac.Endereco.Estado = "SP";
+    sac.Endereco->Rua = "Rua das Flores";
+    sac.Endereco->Numero = std::to_string(i % 1000);
+    sac.Endereco->Complemento = "Sala 2";
+    sac.Endereco->Bairro = "Centro";
+    sac.Endereco->CEP = "13010000";
+    sac.Endereco->Cidade = "Campinas";
+    sac.Endereco->Estado = "SP";
 }
 
 std::string Linha(int tamanho, const std::vector<std::pair<int, std::string>>& campos) {

@@ -243,12 +243,61 @@ class TcbCobranca;
     T(const T&) = delete;                                                                                    \
     T& operator=(const T&) = delete
 
+// A part of a title or party that many titles never fill (a guarantor, an address, the PIX data), or that
+// the titles of one file hold alike (the payee): made when first written, and shared by the copies of a
+// holder until one of them writes to it. Reading through a const holder never makes or copies the part:
+// a part never written reads as one just built. Writing (any access through a non-const holder) makes
+// the part the holder's own first, so that a write never reaches another holder's view.
+template <class T> class TParte {
+public:
+    TParte() = default;
+    TParte(const TParte&) = default;            // shares the part
+    TParte& operator=(const TParte&) = default; // shares the part
+    TParte(TParte&&) noexcept = default;
+    TParte& operator=(TParte&&) noexcept = default;
+
+    const T& operator*() const { return p_ ? *p_ : Vazia(); }
+    const T* operator->() const { return &**this; }
+    T& operator*() { return Propria(); }
+    T* operator->() { return &Propria(); }
+    // The holder's own part: made now when never written, copied now when shared.
+    T& Propria() {
+        if (!p_)
+            p_ = std::make_shared<T>();
+        else if (p_.use_count() > 1)
+            p_ = std::shared_ptr<T>(new T(*p_));
+        return *p_;
+    }
+    // Whether the part was ever written (else it reads as one just built).
+    bool Feita() const { return p_ != nullptr; }
+    // Whether both hold the very same part (shared, or both never written).
+    bool MesmaParte(const TParte& outra) const { return p_ == outra.p_; }
+    bool operator==(const TParte& outra) const { return p_ == outra.p_ || **this == *outra; }
+
+private:
+    static const T& Vazia() {
+        static const T vazia;
+        return vazia;
+    }
+    std::shared_ptr<T> p_;
+};
+
+// Copies of a class held in parts are made by its part only (a full copy, not Assign's set of members).
+#define CB_COPIA_DA_PARTE(T)                                                                                 \
+protected:                                                                                                   \
+    T(const T&) = default;                                                                                   \
+                                                                                                             \
+public:                                                                                                      \
+    T& operator=(const T&) = delete;                                                                         \
+    template <class> friend class TParte
+
 class TcbEndereco {
 public:
     TcbEndereco() = default;
-    CB_SEM_COPIA(TcbEndereco);
+    CB_COPIA_DA_PARTE(TcbEndereco);
     // All eight members.
     void Assign(const TcbEndereco& AEndereco);
+    bool operator==(const TcbEndereco&) const = default;
 
     std::string Rua;
     std::string Numero;
@@ -264,9 +313,9 @@ public:
 class TcbBanco {
 public:
     TcbBanco() = default;
-    CB_SEM_COPIA(TcbBanco);
     // Writes the source's code through SetCodigo.
     void Assign(const TcbBanco& ABanco);
+    bool operator==(const TcbBanco&) const = default;
 
     const std::string& Codigo() const { return codigo_; }
     // Normalised to three digits ("1" -> "001", "1234" -> "234"); "000" clears the code.
@@ -277,13 +326,17 @@ public:
     std::string Nome() const;
 
 private:
+    TcbBanco(const TcbBanco&) = default; // as part of a copy of its account
+    TcbBanco& operator=(const TcbBanco&) = delete;
+    friend class TcbContaBancaria;
     std::string codigo_;
 };
 
 class TcbContaBancaria {
 public:
     TcbContaBancaria() = default;
-    CB_SEM_COPIA(TcbContaBancaria);
+    CB_COPIA_DA_PARTE(TcbContaBancaria);
+    bool operator==(const TcbContaBancaria&) const = default;
     // Banco, agency, account, client, type, bank use and contract members; not the correspondent-bank
     // members, CIP, BoletoResponsabilidade, ImprimirDigitoBoleto, NossoNumeroRegraPadrao.
     void Assign(const TcbContaBancaria& AContaBancaria);
@@ -311,27 +364,31 @@ public:
     std::string BoletoResponsabilidade;
 };
 
-// A party: payer or guarantor; base of the payee.
+// A party: payer or guarantor; base of the payee. Its address and account are parts (Endereco->Rua,
+// ContaBancaria->Banco): a return's payer, which has neither, holds none.
 class TcbPessoa {
 public:
     TcbPessoa() = default;
     virtual ~TcbPessoa() = default;
-    CB_SEM_COPIA(TcbPessoa);
+    CB_COPIA_DA_PARTE(TcbPessoa);
     void Assign(const TcbPessoa& APessoa);
+    bool operator==(const TcbPessoa&) const = default;
 
     TTipoInscricao TipoInscricao = tiPessoaFisica;
     std::string NumeroCPFCGC;
     std::string Nome;
     std::string EnderecoCedente;
     std::string RazaoSocial;
-    TcbEndereco Endereco;
-    TcbContaBancaria ContaBancaria;
+    TParte<TcbEndereco> Endereco;
+    TParte<TcbContaBancaria> ContaBancaria;
 };
 
 // The payee (the slip's beneficiary).
 class TcbCedente : public TcbPessoa {
 public:
     TcbCedente() = default;
+    CB_COPIA_DA_PARTE(TcbCedente);
+    bool operator==(const TcbCedente&) const = default;
     // The party members, then CodigoConvenio, CodigoCedente, DigitoCodigoCedente, LinhaDigitavelRecibPagador
     // and Cedente7posicoes; not IdentificacaoEmpresa nor CodigoEmpresaBanco.
     void Assign(const TcbCedente& ACedente);
@@ -377,6 +434,7 @@ struct TEmissaoQrCode {
     std::string TXID;
     std::string idLocation;
     std::string Location;
+    bool operator==(const TEmissaoQrCode&) const = default;
 };
 
 // Result of a PIX operation.
@@ -385,6 +443,7 @@ struct TQrCodePIX {
     std::string Location;
     std::string QrCode;
     std::string IdTX;
+    bool operator==(const TQrCodePIX&) const = default;
 };
 
 // Payment of a PIX charge.
@@ -449,9 +508,11 @@ public:
     std::string OcorrenciaOriginal;
     std::string MotivoRejeicaoComando;
     std::string LocalPagamento = "PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO";
-    TcbCedente Cedente;
+    // The payee: the titles of one list share it while theirs are alike (TcbTituloList), until one
+    // writes to its own (Cedente->Nome = ...).
+    TParte<TcbCedente> Cedente;
     TcbPessoa Sacado;
-    TcbPessoa SacadoAvalista;
+    TParte<TcbPessoa> SacadoAvalista;
     std::string SeuNumero;
     std::string NossoNumero;
     std::string NumeroDocumento;
@@ -488,10 +549,10 @@ public:
     std::string DataJuliana;
     std::string ChaveASBACE; // set by CodigoBarra for bank 021
     int GeraObsevacaoPadraoVariaveis = 0;
-    TEmissaoQrCode EmissaoQrCode;
+    TParte<TEmissaoQrCode> EmissaoQrCode;
 
     // The title's PIX result, owned by the title; the PIX operations fill and return this same object.
-    TQrCodePIX QRCodePix;
+    TParte<TQrCodePIX> QRCodePix;
     int TipoImpressaoBoleto = 0;
 
     // A new bar-code object for the title (the caller owns it). Sets or clears ChaveASBACE.
@@ -504,7 +565,9 @@ public:
                            const std::string& Valor3) const;
 };
 
-// A list of titles that owns its items.
+// A list of titles that owns its items. A title added or inserted whose payee is alike the payee of the
+// title before it takes that one's part (the titles of one file hold one payee); a write to either
+// title's payee afterwards makes it its own again.
 class TcbTituloList {
 public:
     TcbTituloList() = default;
@@ -538,6 +601,7 @@ public:
     }
 
 private:
+    void CompartilharCedente(std::size_t i);
     std::vector<std::unique_ptr<TcbTitulo>> items_;
 };
 
@@ -728,5 +792,6 @@ public:
 };
 
 #undef CB_SEM_COPIA
+#undef CB_COPIA_DA_PARTE
 
 } // namespace boleto

@@ -21,7 +21,7 @@ TEST(Modelo, NewTitleAndCollection) {
     EXPECT_EQ(t.CobrancaRegistrada, 1);
     EXPECT_EQ(t.TipoIdentificadorBoleto, 4);
     EXPECT_EQ(t.Sacado.TipoInscricao, tiPessoaFisica);
-    EXPECT_EQ(t.Cedente.ContaBancaria.Banco.Codigo(), "");
+    EXPECT_EQ(t.Cedente->ContaBancaria->Banco.Codigo(), "");
     EXPECT_EQ(t.Instrucoes.Count(), 0);
 
     TcbCobranca c;
@@ -132,9 +132,9 @@ TEST(Assign, BancoGoesThroughTheSetter) {
     Membro<T> {                                                                                              \
 #m, c,                                                                                               \
             [](T & o,                                                                                        \
-               int k) { o.ContaBancaria.m = "c" + std::to_string(k); },                                      \
+               int k) { o.ContaBancaria->m = "c" + std::to_string(k); },                                      \
                                                                      [](const T&                             \
-                                                                            o) { return o.ContaBancaria.m; } \
+                                                                            o) { return o.ContaBancaria->m; } \
     }
 
 TEST(Assign, ContaBancaria) {
@@ -172,8 +172,8 @@ template <class T> std::vector<Membro<T>> MembrosPessoa() {
         TEXTO(Nome, true),
         TEXTO(EnderecoCedente, true),
         TEXTO(RazaoSocial, true),
-        Membro<T>{"Endereco.Rua", true, [](T& o, int k) { o.Endereco.Rua = "r" + std::to_string(k); },
-                  [](const T& o) { return o.Endereco.Rua; }},
+        Membro<T>{"Endereco.Rua", true, [](T& o, int k) { o.Endereco->Rua = "r" + std::to_string(k); },
+                  [](const T& o) { return o.Endereco->Rua; }},
         CONTA(NumeroConta, true),
         CONTA(CIP, false),
     };
@@ -205,16 +205,16 @@ TEST(Assign, Titulo) {
         ENUM(TipoOcorrencia, true, toRemessaBaixar, toRetornoLiquidado),
         TEXTO(MotivoRejeicaoComando, true),
         TEXTO(LocalPagamento, true),
-        Membro<T>{"Cedente", true, [](T& o, int k) { o.Cedente.CodigoCedente = std::to_string(k); },
-                  [](const T& o) { return o.Cedente.CodigoCedente; }},
+        Membro<T>{"Cedente", true, [](T& o, int k) { o.Cedente->CodigoCedente = std::to_string(k); },
+                  [](const T& o) { return o.Cedente->CodigoCedente; }},
         Membro<T>{"Cedente.CodigoEmpresaBanco", false,
-                  [](T& o, int k) { o.Cedente.CodigoEmpresaBanco = std::to_string(k); },
-                  [](const T& o) { return o.Cedente.CodigoEmpresaBanco; }},
+                  [](T& o, int k) { o.Cedente->CodigoEmpresaBanco = std::to_string(k); },
+                  [](const T& o) { return o.Cedente->CodigoEmpresaBanco; }},
         Membro<T>{"Sacado", true, [](T& o, int k) { o.Sacado.Nome = std::to_string(k); },
                   [](const T& o) { return o.Sacado.Nome; }},
         Membro<T>{"SacadoAvalista", true,
-                  [](T& o, int k) { o.SacadoAvalista.Endereco.Cidade = std::to_string(k); },
-                  [](const T& o) { return o.SacadoAvalista.Endereco.Cidade; }},
+                  [](T& o, int k) { o.SacadoAvalista->Endereco->Cidade = std::to_string(k); },
+                  [](const T& o) { return o.SacadoAvalista->Endereco->Cidade; }},
         TEXTO(SeuNumero, true),
         TEXTO(NossoNumero, true),
         TEXTO(NumeroDocumento, true),
@@ -256,10 +256,10 @@ TEST(Assign, Titulo) {
         TEXTO(DataJuliana, false),
         TEXTO(ChaveASBACE, false),
         NUMERO(TipoImpressaoBoleto, false),
-        Membro<T>{"EmissaoQrCode", false, [](T& o, int k) { o.EmissaoQrCode.ChavePIX = std::to_string(k); },
-                  [](const T& o) { return o.EmissaoQrCode.ChavePIX; }},
-        Membro<T>{"QRCodePix", false, [](T& o, int k) { o.QRCodePix.QrCode = std::to_string(k); },
-                  [](const T& o) { return o.QRCodePix.QrCode; }},
+        Membro<T>{"EmissaoQrCode", false, [](T& o, int k) { o.EmissaoQrCode->ChavePIX = std::to_string(k); },
+                  [](const T& o) { return o.EmissaoQrCode->ChavePIX; }},
+        Membro<T>{"QRCodePix", false, [](T& o, int k) { o.QRCodePix->QrCode = std::to_string(k); },
+                  [](const T& o) { return o.QRCodePix->QrCode; }},
     });
 }
 
@@ -269,16 +269,16 @@ TEST(Lista, AddKeepsACopy) {
     t.NossoNumero = "1";
     t.ChaveASBACE = "K";
     t.DataJuliana = "J";
-    t.EmissaoQrCode.Gerar = 1;
-    t.Cedente.CodigoEmpresaBanco = "E";
+    t.EmissaoQrCode->Gerar = 1;
+    t.Cedente->CodigoEmpresaBanco = "E";
     EXPECT_EQ(l.Add(t), 0);
     t.NossoNumero = "2";
     EXPECT_EQ(l[0].NossoNumero, "1");
     EXPECT_NE(&l[0], &t);
     EXPECT_EQ(l[0].ChaveASBACE, "");
     EXPECT_EQ(l[0].DataJuliana, "");
-    EXPECT_EQ(l[0].EmissaoQrCode.Gerar, 0);
-    EXPECT_EQ(l[0].Cedente.CodigoEmpresaBanco, "");
+    EXPECT_EQ(l[0].EmissaoQrCode->Gerar, 0);
+    EXPECT_EQ(l[0].Cedente->CodigoEmpresaBanco, "");
     EXPECT_EQ(l.IndexOf(&t), -1);
 }
 

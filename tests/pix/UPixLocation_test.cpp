@@ -84,9 +84,9 @@ struct Operacoes : ::testing::Test {
     void SetUp() override {
         setenv("PIX341_HOST_SANDBOX", srv.Base().c_str(), 1);
         TituloDeTeste(t, "sec");
-        t.EmissaoQrCode.RecebedorCEP = "78000-000";
-        t.EmissaoQrCode.ValorOriginal = 10.005;
-        t.EmissaoQrCode.TempoExpiracao = 3600;
+        t.EmissaoQrCode->RecebedorCEP = "78000-000";
+        t.EmissaoQrCode->ValorOriginal = 10.005;
+        t.EmissaoQrCode->TempoExpiracao = 3600;
         srv.svr.Post("/api/jwt", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(R"({"access_token":"TK","expires_in":3600})", "application/json");
         });
@@ -181,10 +181,10 @@ struct Operacoes : ::testing::Test {
             std::lock_guard<std::mutex> g(m);
             patchFeito = false;
         }
-        t.EmissaoQrCode.TXID = "ANTIGO";
-        t.EmissaoQrCode.idLocation = "5";
-        t.EmissaoQrCode.Location = "h/cob/5";
-        t.QRCodePix = {};
+        t.EmissaoQrCode->TXID = "ANTIGO";
+        t.EmissaoQrCode->idLocation = "5";
+        t.EmissaoQrCode->Location = "h/cob/5";
+        *t.QRCodePix = {};
         Resultado r;
         try {
             vencimento ? GerarCobrancaPix(t) : GerarCobrancaImediataPix(t);
@@ -246,8 +246,8 @@ TEST_F(Operacoes, ImmediateChargeDebtorAndAmount) {
     } casos[] = {{"529.982.247-25", "cpf", "52998224725", " Comprador João "},
                  {"11.222.333/0001-81", "cnpj", "11222333000181", " Comprador Jo\xE3o "}}; // UTF-8 or the ERP's code page
     for (const auto& c : casos) {
-        t.EmissaoQrCode.CompradorNome = c.nome;
-        t.EmissaoQrCode.CompradorDocumento = c.doc;
+        t.EmissaoQrCode->CompradorNome = c.nome;
+        t.EmissaoQrCode->CompradorDocumento = c.doc;
         auto& q = GerarCobrancaImediataPix(t);
         auto b = json::parse(Chamadas().back().body);
         EXPECT_EQ(b["devedor"][c.campo], c.digitos);
@@ -263,8 +263,8 @@ TEST_F(Operacoes, ImmediateChargeDebtorAndAmount) {
 }
 
 TEST_F(Operacoes, DebtorNameWithoutDocumentRaisesBeforeAnyRequest) {
-    t.EmissaoQrCode.CompradorNome = "Comprador";
-    t.EmissaoQrCode.CompradorDocumento = "-.-";
+    t.EmissaoQrCode->CompradorNome = "Comprador";
+    t.EmissaoQrCode->CompradorDocumento = "-.-";
     for (auto op : {&GerarCobrancaImediataPix, &GerarCobrancaPix}) {
         try {
             op(t);
@@ -278,9 +278,9 @@ TEST_F(Operacoes, DebtorNameWithoutDocumentRaisesBeforeAnyRequest) {
 
 TEST_F(Operacoes, StoredActiveChargeFittingTheTitleIsReused) {
     Armazenar("cob/ANTIGO", AnteriorDoTitulo(false));
-    t.EmissaoQrCode.TXID = "ANTIGO";
-    t.EmissaoQrCode.idLocation = "5";
-    t.EmissaoQrCode.Location = "h/cob/5";
+    t.EmissaoQrCode->TXID = "ANTIGO";
+    t.EmissaoQrCode->idLocation = "5";
+    t.EmissaoQrCode->Location = "h/cob/5";
     auto q = GerarCobrancaImediataPix(t);
     auto c = Chamadas();
     ASSERT_EQ(c.size(), 1u);
@@ -290,19 +290,19 @@ TEST_F(Operacoes, StoredActiveChargeFittingTheTitleIsReused) {
     EXPECT_EQ(q.idLocation, "5");
     EXPECT_NE(q.QrCode.find("2507h/cob/5"), std::string::npos);
     EXPECT_NE(q.QrCode.find("62070503***"), std::string::npos);
-    EXPECT_TRUE(t.EmissaoQrCode.TXID.empty());
+    EXPECT_TRUE(t.EmissaoQrCode->TXID.empty());
 }
 
 TEST_F(Operacoes, DueDateChargeReplacesAStoredOneThatNoLongerFits) {
     Armazenar("cobv/VELHO", {{"status", "ATIVA"}, {"valor", {{"original", "99.00"}}}});
-    t.EmissaoQrCode.TXID = "VELHO";
-    t.EmissaoQrCode.DiasPagarAposVenc = 30;
-    t.EmissaoQrCode.MultaModaliade = 2;
-    t.EmissaoQrCode.MultaValorPerc = 2;
-    t.EmissaoQrCode.JurosModaliade = 0; // no modality: the block is left out
-    t.EmissaoQrCode.JurosValorPerc = 0.033;
-    t.EmissaoQrCode.DescontoModaliade = 1;
-    t.EmissaoQrCode.DescontoValorPerc = 1.5;
+    t.EmissaoQrCode->TXID = "VELHO";
+    t.EmissaoQrCode->DiasPagarAposVenc = 30;
+    t.EmissaoQrCode->MultaModaliade = 2;
+    t.EmissaoQrCode->MultaValorPerc = 2;
+    t.EmissaoQrCode->JurosModaliade = 0; // no modality: the block is left out
+    t.EmissaoQrCode->JurosValorPerc = 0.033;
+    t.EmissaoQrCode->DescontoModaliade = 1;
+    t.EmissaoQrCode->DescontoValorPerc = 1.5;
     auto& q = GerarCobrancaPix(t);
     auto c = Chamadas();
     ASSERT_EQ(c.size(), 3u);
@@ -324,8 +324,8 @@ TEST_F(Operacoes, DueDateChargeReplacesAStoredOneThatNoLongerFits) {
     EXPECT_EQ(c[2].path, kBase + "/cobv/" + q.IdTX);
 
     Armazenar("cobv/VELHO", {{"status", "ATIVA"}, {"valor", {{"original", "99.00"}}}});
-    t.EmissaoQrCode.TXID = "VELHO";
-    t.EmissaoQrCode.MultaModaliade = t.EmissaoQrCode.DescontoModaliade = 0;
+    t.EmissaoQrCode->TXID = "VELHO";
+    t.EmissaoQrCode->MultaModaliade = t.EmissaoQrCode->DescontoModaliade = 0;
     GerarCobrancaPix(t);
     EXPECT_EQ(json::parse(Chamadas().back().body)["valor"], (json{{"original", "10.01"}}));
 }
@@ -392,16 +392,16 @@ TEST_F(Operacoes, StoredChargeByItsState) {
             else
                 EXPECT_EQ(r.erro, "") << nome;
             if (!erro.empty()) {
-                EXPECT_EQ(t.EmissaoQrCode.TXID, "ANTIGO")
+                EXPECT_EQ(t.EmissaoQrCode->TXID, "ANTIGO")
                     << nome; // still there to be read or cancelled later
-                EXPECT_TRUE(t.QRCodePix.IdTX.empty()) << nome;
+                EXPECT_TRUE(t.QRCodePix->IdTX.empty()) << nome;
             } else if (std::string(c.chamadas) == "GET") {
-                EXPECT_EQ(t.QRCodePix.IdTX, "ANTIGO") << nome;
-                EXPECT_EQ(t.QRCodePix.idLocation, vencimento ? "66" : "5") << nome;
+                EXPECT_EQ(t.QRCodePix->IdTX, "ANTIGO") << nome;
+                EXPECT_EQ(t.QRCodePix->idLocation, vencimento ? "66" : "5") << nome;
             } else {
-                EXPECT_EQ(t.QRCodePix.IdTX.size(), 32u) << nome;
-                EXPECT_EQ(t.QRCodePix.idLocation, vencimento ? "88" : "77") << nome;
-                EXPECT_TRUE(t.EmissaoQrCode.TXID.empty()) << nome;
+                EXPECT_EQ(t.QRCodePix->IdTX.size(), 32u) << nome;
+                EXPECT_EQ(t.QRCodePix->idLocation, vencimento ? "88" : "77") << nome;
+                EXPECT_TRUE(t.EmissaoQrCode->TXID.empty()) << nome;
             }
         }
 }
@@ -410,7 +410,7 @@ TEST_F(Operacoes, StoredChargeByItsState) {
 // each row changes one member of the charge the PSP holds for the title. Rows that only write a term in
 // another spelling, or leave it out at the API's default, keep it.
 TEST_F(Operacoes, DueDateChargeKeptOnlyOnItsOwnTerms) {
-    auto& e = t.EmissaoQrCode;
+    auto& e = *t.EmissaoQrCode;
     e.CompradorNome = "Comprador João";
     e.CompradorDocumento = "529.982.247-25";
     e.DiasPagarAposVenc = 30;
@@ -479,14 +479,14 @@ TEST_F(Operacoes, DueDateChargeKeptOnlyOnItsOwnTerms) {
         const auto r = ComAnterior(true);
         EXPECT_EQ(r.erro, "") << nome;
         EXPECT_EQ(r.metodos, c.mantida ? "GET" : "GET PATCH PUT") << nome;
-        EXPECT_EQ(t.QRCodePix.IdTX.size(), c.mantida ? 6u : 32u) << nome;
+        EXPECT_EQ(t.QRCodePix->IdTX.size(), c.mantida ? 6u : 32u) << nome;
     }
     // the charge made in its place carries the title's terms: read back, it is kept
-    const std::string nova = t.QRCodePix.IdTX;
-    t.EmissaoQrCode.TXID = nova;
+    const std::string nova = t.QRCodePix->IdTX;
+    t.EmissaoQrCode->TXID = nova;
     GerarCobrancaPix(t);
     EXPECT_EQ(Chamadas().back().method, "GET");
-    EXPECT_EQ(t.QRCodePix.IdTX, nova);
+    EXPECT_EQ(t.QRCodePix->IdTX, nova);
 }
 
 // The same for a stored active immediate charge and the terms of its request, for a title that asks for an
@@ -518,8 +518,8 @@ TEST_F(Operacoes, ImmediateChargeKeptOnlyOnItsOwnTerms) {
     for (const auto& c : casos) {
         const std::string nome = std::to_string(c.expiracao) + (c.alterar ? " alterar " : " ") + c.membro +
                                  " = " + (c.valor ? c.valor : "(absent)");
-        t.EmissaoQrCode.TempoExpiracao = c.expiracao;
-        t.EmissaoQrCode.AlterarValor = c.alterar;
+        t.EmissaoQrCode->TempoExpiracao = c.expiracao;
+        t.EmissaoQrCode->AlterarValor = c.alterar;
         json titulo = AnteriorDoTitulo(false);
         titulo["calendario"]["expiracao"] = c.expiracao;
         titulo["valor"]["modalidadeAlteracao"] = c.alterar ? 1 : 0;
@@ -572,17 +572,17 @@ TEST_F(Operacoes, CancellationCountsOnlyWhenTheAnswerShowsIt) {
             EXPECT_EQ(r.metodos, c.chamadas) << nome;
             if (!c.erro) {
                 EXPECT_EQ(r.erro, "") << nome;
-                EXPECT_EQ(t.QRCodePix.IdTX.size(), 32u) << nome;
+                EXPECT_EQ(t.QRCodePix->IdTX.size(), 32u) << nome;
                 continue;
             }
             const std::string inicio = "Erro ao cancelar a cobrança ANTIGO: " + std::string(c.erro);
             EXPECT_EQ(r.erro.substr(0, inicio.size()), inicio) << nome;
-            EXPECT_EQ(t.EmissaoQrCode.TXID, "ANTIGO") << nome;
-            EXPECT_TRUE(t.QRCodePix.IdTX.empty()) << nome;
+            EXPECT_EQ(t.EmissaoQrCode->TXID, "ANTIGO") << nome;
+            EXPECT_TRUE(t.QRCodePix->IdTX.empty()) << nome;
         }
 
     // the routine that only cancels answers by the same rule
-    TConfiguracaoPix cfg{t.EmissaoQrCode.ChavePIX,
+    TConfiguracaoPix cfg{t.EmissaoQrCode->ChavePIX,
                          "Frigorifico Teste",
                          "78000000",
                          "Cuiaba",
@@ -615,7 +615,7 @@ TEST_F(Operacoes, CreatedChargeWithoutLocationIsAFailure) {
     } catch (const EPixException& e) {
         EXPECT_NE(e.Message.find("sem location"), std::string::npos) << e.Message;
     }
-    EXPECT_TRUE(t.QRCodePix.QrCode.empty());
+    EXPECT_TRUE(t.QRCodePix->QrCode.empty());
 }
 
 // A term the API defaults is that default where either side leaves it out.
@@ -668,7 +668,7 @@ TEST_F(Operacoes, ImmediateChargePastItsExpiryIsReplaced) {
     };
     for (const auto& c : casos) {
         const std::string nome = c.criacao + " + " + (c.expiracao ? c.expiracao : "(absent)");
-        t.EmissaoQrCode.TempoExpiracao = c.tempoTitulo;
+        t.EmissaoQrCode->TempoExpiracao = c.tempoTitulo;
         json anterior = AnteriorDoTitulo(false);
         anterior["calendario"]["criacao"] = c.criacao;
         if (c.expiracao)
@@ -690,17 +690,17 @@ TEST_F(Operacoes, KeptImmediateChargeQrFromItsOwnLocation) {
     Armazenar("cob/ANTIGO", anterior);
     auto r = ComAnterior(false); // the title stored location 5, "h/cob/5"
     EXPECT_EQ(r.metodos, "GET");
-    EXPECT_EQ(t.QRCodePix.idLocation, "6");
-    EXPECT_EQ(t.QRCodePix.Location, "h/cob/6");
-    EXPECT_NE(t.QRCodePix.QrCode.find("2507h/cob/6"), std::string::npos) << t.QRCodePix.QrCode;
-    EXPECT_EQ(t.QRCodePix.QrCode.find("h/cob/5"), std::string::npos);
+    EXPECT_EQ(t.QRCodePix->idLocation, "6");
+    EXPECT_EQ(t.QRCodePix->Location, "h/cob/6");
+    EXPECT_NE(t.QRCodePix->QrCode.find("2507h/cob/6"), std::string::npos) << t.QRCodePix->QrCode;
+    EXPECT_EQ(t.QRCodePix->QrCode.find("h/cob/5"), std::string::npos);
 
     for (const char* semLoc : {"null", R"({"id":5})", R"({"id":5,"location":" "})"}) {
         anterior["loc"] = json::parse(semLoc);
         Armazenar("cob/ANTIGO", anterior);
         r = ComAnterior(false);
         EXPECT_EQ(r.metodos, "GET PATCH PUT") << semLoc;
-        EXPECT_EQ(t.QRCodePix.IdTX.size(), 32u) << semLoc;
+        EXPECT_EQ(t.QRCodePix->IdTX.size(), 32u) << semLoc;
     }
 }
 
@@ -765,12 +765,12 @@ TEST_F(Operacoes, ReplyAboutAnotherChargeIsRefused) {
             EXPECT_EQ(r.metodos, c.chamadas) << nome;
             if (!c.erro) {
                 EXPECT_EQ(r.erro, "") << nome;
-                EXPECT_EQ(t.QRCodePix.IdTX.size(), 32u) << nome;
+                EXPECT_EQ(t.QRCodePix->IdTX.size(), 32u) << nome;
                 continue;
             }
             EXPECT_EQ(r.erro.rfind(c.erro, 0), 0u) << nome << ": " << r.erro;
-            EXPECT_EQ(t.EmissaoQrCode.TXID, "ANTIGO") << nome;
-            EXPECT_TRUE(t.QRCodePix.IdTX.empty()) << nome;
+            EXPECT_EQ(t.EmissaoQrCode->TXID, "ANTIGO") << nome;
+            EXPECT_TRUE(t.QRCodePix->IdTX.empty()) << nome;
         }
 }
 
@@ -780,8 +780,8 @@ TEST_F(Operacoes, CreatedChargeWhoseCopyAndPasteIsNoBRCodeIsAFailure) {
     crcErrado.back() = crcErrado.back() == '0' ? '1' : '0';
     for (const json& copia : {json("N/A"), json(12345), json("<html><body>Erro</body></html>"), json(crcErrado)}) {
         copiaECola = copia;
-        t.EmissaoQrCode.TXID.clear();
-        t.QRCodePix = {};
+        t.EmissaoQrCode->TXID.clear();
+        *t.QRCodePix = {};
         try {
             GerarCobrancaImediataPix(t);
             ADD_FAILURE() << copia;
@@ -789,20 +789,20 @@ TEST_F(Operacoes, CreatedChargeWhoseCopyAndPasteIsNoBRCodeIsAFailure) {
             EXPECT_NE(e.Message.find("resposta inválida do PSP (o pixCopiaECola não é um BR Code)"), std::string::npos)
                 << e.Message;
         }
-        EXPECT_TRUE(t.QRCodePix.QrCode.empty()) << copia;
+        EXPECT_TRUE(t.QRCodePix->QrCode.empty()) << copia;
     }
 }
 
 // The QR of a stored location is built locally with the receiver's name and city: one that writes no text
 // once taken to ASCII is refused as the client refuses it.
 TEST_F(Operacoes, LocationQrWithoutNameOrCityIsRefused) {
-    t.EmissaoQrCode.idLocation = "9";
-    t.EmissaoQrCode.Location = "h/loc/9";
+    t.EmissaoQrCode->idLocation = "9";
+    t.EmissaoQrCode->Location = "h/loc/9";
     for (const auto& [nome, cidade, erro] :
          {std::tuple{"\u2605\u2605", "Cuiaba", "Nome do Recebedor não informado\n"},
           std::tuple{"Frigorifico", "\u2713 ", "Cidade do Recebedor não informada\n"}}) {
-        t.EmissaoQrCode.RecebedorNome = nome;
-        t.EmissaoQrCode.RecebedorCidade = cidade;
+        t.EmissaoQrCode->RecebedorNome = nome;
+        t.EmissaoQrCode->RecebedorCidade = cidade;
         try {
             GerarLocationPix(t);
             ADD_FAILURE() << nome;
@@ -814,34 +814,34 @@ TEST_F(Operacoes, LocationQrWithoutNameOrCityIsRefused) {
 }
 
 TEST_F(Operacoes, LocationFromStoredIdMakesNoRequestElseOneIsCreated) {
-    t.EmissaoQrCode.idLocation = "9";
-    t.EmissaoQrCode.Location = "h/loc/9";
-    t.EmissaoQrCode.TXID = "TX9";
+    t.EmissaoQrCode->idLocation = "9";
+    t.EmissaoQrCode->Location = "h/loc/9";
+    t.EmissaoQrCode->TXID = "TX9";
     auto q = GerarLocationPix(t);
     EXPECT_TRUE(srv.Pedidos().empty());
     EXPECT_EQ(q.IdTX, "TX9");
     EXPECT_EQ(q.idLocation, "9");
     EXPECT_NE(q.QrCode.find("2507h/loc/9"), std::string::npos);
 
-    t.EmissaoQrCode.idLocation = " ";
+    t.EmissaoQrCode->idLocation = " ";
     q = GerarLocationPix(t);
     EXPECT_EQ(Chamadas().back().body, "{\"tipoCob\" : \"cob\"}");
     EXPECT_EQ(q.idLocation, "12");
     EXPECT_EQ(q.Location, "h/loc/12");
     EXPECT_EQ(q.IdTX, "TXLOC");
     EXPECT_NE(q.QrCode.find("2508h/loc/12"), std::string::npos);
-    EXPECT_TRUE(t.EmissaoQrCode.TXID.empty());
+    EXPECT_TRUE(t.EmissaoQrCode->TXID.empty());
 }
 
 TEST_F(Operacoes, LocationReadOnlyForAPositiveNumericId) {
     for (const char* id : {"0", "abc", ""}) {
-        t.QRCodePix.QrCode = "antigo";
-        t.EmissaoQrCode.idLocation = id;
+        t.QRCodePix->QrCode = "antigo";
+        t.EmissaoQrCode->idLocation = id;
         ConsultarLocation(t);
-        EXPECT_TRUE(t.QRCodePix.QrCode.empty()) << id;
+        EXPECT_TRUE(t.QRCodePix->QrCode.empty()) << id;
     }
     EXPECT_TRUE(srv.Pedidos().empty());
-    t.EmissaoQrCode.idLocation = "12";
+    t.EmissaoQrCode->idLocation = "12";
     auto& q = ConsultarLocation(t);
     EXPECT_EQ(Chamadas().back().path, kBase + "/loc/12");
     EXPECT_EQ(q.IdTX, "TXDALOC");
@@ -850,12 +850,12 @@ TEST_F(Operacoes, LocationReadOnlyForAPositiveNumericId) {
 
 TEST_F(Operacoes, QueryOfAnImmediateChargeWithItsPayment) {
     statusCob = "CONCLUIDA";
-    t.EmissaoQrCode.idLocation = "12";
+    t.EmissaoQrCode->idLocation = "12";
     auto r = ConsultarCobrancaImediataTXId(t);
     EXPECT_EQ(r->QrCodePIX.idLocation, "12");
     EXPECT_EQ(r->ConsultaJson, "TXDALOC");
     EXPECT_EQ(Chamadas().back().path, kBase + "/cob/TXDALOC");
-    EXPECT_EQ(t.EmissaoQrCode.TXID, "TXDALOC");
+    EXPECT_EQ(t.EmissaoQrCode->TXID, "TXDALOC");
     ASSERT_NE(r->CobCompleta, nullptr);
     EXPECT_EQ(r->CobCompleta->txId, "TXDALOC");
     EXPECT_EQ(r->DadosPagamento.Status, boleto::stcCONCLUIDA);
@@ -896,7 +896,7 @@ TEST_F(Operacoes, QueryOfAnImmediateChargeWithItsPayment) {
 TEST_F(Operacoes, QueriedChargeHandedOnWithoutEchoedSecrets) {
     statusCob = "CONCLUIDA";
     extraCob = {{"eco", {{"token", "TK"}, {"segredo", "sec"}}}, {"client_secret", "sec"}, {"access_token", "TK"}};
-    t.EmissaoQrCode.idLocation = "12";
+    t.EmissaoQrCode->idLocation = "12";
     auto r = ConsultarCobrancaImediataTXId(t);
     ASSERT_NE(r->CobCompleta, nullptr);
     for (const std::string& texto : {r->RetornoJson, r->DadosPagamento.Retorno, r->CobCompleta->AsJSON()}) {
@@ -909,12 +909,12 @@ TEST_F(Operacoes, QueriedChargeHandedOnWithoutEchoedSecrets) {
 }
 
 TEST_F(Operacoes, OtherBankMakesNoRequestAndClearsTheResult) {
-    t.EmissaoQrCode.CodigoBanco = 237;
-    t.EmissaoQrCode.TXID = "X";
+    t.EmissaoQrCode->CodigoBanco = 237;
+    t.EmissaoQrCode->TXID = "X";
     auto ops = {&GerarCobrancaPix, &GerarCobrancaImediataPix, &GerarLocationPix, &ConsultarLocation};
     for (auto op : ops) {
-        t.QRCodePix = {"1", "h/1", "qr", "X"};
-        t.EmissaoQrCode.idLocation = "";
+        *t.QRCodePix = {"1", "h/1", "qr", "X"};
+        t.EmissaoQrCode->idLocation = "";
         auto& q = op(t);
         EXPECT_TRUE(q.QrCode.empty());
         if (op != &ConsultarLocation) {
@@ -922,7 +922,7 @@ TEST_F(Operacoes, OtherBankMakesNoRequestAndClearsTheResult) {
             EXPECT_TRUE(q.IdTX.empty());
         }
     }
-    t.EmissaoQrCode.idLocation = "12";
+    t.EmissaoQrCode->idLocation = "12";
     auto r = ConsultarCobrancaImediataTXId(t);
     ASSERT_NE(r->CobCompleta, nullptr); // the result's objects exist whatever happened
     EXPECT_TRUE(r->CobCompleta->txId.empty());
@@ -931,10 +931,10 @@ TEST_F(Operacoes, OtherBankMakesNoRequestAndClearsTheResult) {
 }
 
 TEST_F(Operacoes, NotGeneratingClearsTheResult) {
-    t.EmissaoQrCode.Gerar = 0;
-    t.QRCodePix = {"1", "h/1", "qr", "X"};
+    t.EmissaoQrCode->Gerar = 0;
+    *t.QRCodePix = {"1", "h/1", "qr", "X"};
     EXPECT_TRUE(GerarLocationPix(t).Location.empty());
-    t.QRCodePix = {"1", "h/1", "qr", "X"};
+    *t.QRCodePix = {"1", "h/1", "qr", "X"};
     EXPECT_EQ(ConsultarLocation(t).QrCode, "qr");
     EXPECT_TRUE(srv.Pedidos().empty());
 }
