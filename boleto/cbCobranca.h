@@ -51,8 +51,10 @@
 
 #include <QImage>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -227,6 +229,54 @@ private:
     }
     std::string v_;
 };
+// A text of the slip that most titles keep as built (a return fills none of them): 8 bytes, its own text
+// made when first written; until then it reads as Padrao::Texto() (empty without a Padrao).
+struct TSemPadrao {
+    static const std::string& Texto() {
+        static const std::string vazio;
+        return vazio;
+    }
+};
+template <class Padrao = TSemPadrao> class TTextoRaro {
+public:
+    TTextoRaro() = default;
+    TTextoRaro(const TTextoRaro& outro) : p_(outro.p_ ? std::make_unique<std::string>(*outro.p_) : nullptr) {}
+    TTextoRaro& operator=(const TTextoRaro& outro) {
+        if (this != &outro) p_ = outro.p_ ? std::make_unique<std::string>(*outro.p_) : nullptr;
+        return *this;
+    }
+    TTextoRaro& operator=(std::string s) {
+        if (p_)
+            *p_ = std::move(s);
+        else
+            p_ = std::make_unique<std::string>(std::move(s));
+        return *this;
+    }
+    TTextoRaro& operator=(const char* s) { return *this = std::string(s); }
+    operator const std::string&() const { return str(); }
+    const std::string& str() const { return p_ ? *p_ : Padrao::Texto(); }
+    bool empty() const { return str().empty(); }
+    std::size_t size() const { return str().size(); }
+    const char* c_str() const { return str().c_str(); }
+    void clear() { *this = std::string(); }
+    bool operator==(const TTextoRaro& o) const { return str() == o.str(); }
+    bool operator==(const std::string& s) const { return str() == s; }
+    bool operator==(const char* s) const { return str() == s; }
+    friend std::string operator+(const std::string& a, const TTextoRaro& b) { return a + b.str(); }
+    friend std::string operator+(const char* a, const TTextoRaro& b) { return a + b.str(); }
+    friend std::string operator+(const TTextoRaro& a, const std::string& b) { return a.str() + b; }
+    friend std::string operator+(const TTextoRaro& a, const char* b) { return a.str() + b; }
+    friend std::ostream& operator<<(std::ostream& o, const TTextoRaro& t) { return o << t.str(); }
+
+private:
+    std::unique_ptr<std::string> p_;
+};
+struct TLocalPagamentoPadrao {
+    static const std::string& Texto() {
+        static const std::string local = "PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO";
+        return local;
+    }
+};
 using TEstado = TTextoCurto<2>; // state code
 // Postal code, whole as the ERP holds it ("13000-000", "13.000-000"): cut to its 8 digits here it would
 // lose its last digit before anything reads it.
@@ -251,35 +301,59 @@ class TcbCobranca;
 template <class T> class TParte {
 public:
     TParte() = default;
-    TParte(const TParte&) = default;            // shares the part
-    TParte& operator=(const TParte&) = default; // shares the part
-    TParte(TParte&&) noexcept = default;
-    TParte& operator=(TParte&&) noexcept = default;
+    TParte(const TParte& outra) noexcept : b_(outra.b_) { // shares the part
+        if (b_) b_->Usos.fetch_add(1, std::memory_order_relaxed);
+    }
+    TParte& operator=(const TParte& outra) noexcept { // shares the part
+        TParte copia(outra);
+        std::swap(b_, copia.b_);
+        return *this;
+    }
+    TParte(TParte&& outra) noexcept : b_(std::exchange(outra.b_, nullptr)) {}
+    TParte& operator=(TParte&& outra) noexcept {
+        std::swap(b_, outra.b_);
+        return *this;
+    }
+    ~TParte() { Soltar(); }
 
-    const T& operator*() const { return p_ ? *p_ : Vazia(); }
+    const T& operator*() const { return b_ ? b_->Valor : Vazia(); }
     const T* operator->() const { return &**this; }
     T& operator*() { return Propria(); }
     T* operator->() { return &Propria(); }
     // The holder's own part: made now when never written, copied now when shared.
     T& Propria() {
-        if (!p_)
-            p_ = std::make_shared<T>();
-        else if (p_.use_count() > 1)
-            p_ = std::shared_ptr<T>(new T(*p_));
-        return *p_;
+        if (!b_) {
+            b_ = new TBloco;
+        } else if (b_->Usos.load(std::memory_order_acquire) > 1) {
+            TBloco* propria = new TBloco(b_->Valor);
+            Soltar();
+            b_ = propria;
+        }
+        return b_->Valor;
     }
     // Whether the part was ever written (else it reads as one just built).
-    bool Feita() const { return p_ != nullptr; }
+    bool Feita() const { return b_ != nullptr; }
     // Whether both hold the very same part (shared, or both never written).
-    bool MesmaParte(const TParte& outra) const { return p_ == outra.p_; }
-    bool operator==(const TParte& outra) const { return p_ == outra.p_ || **this == *outra; }
+    bool MesmaParte(const TParte& outra) const { return b_ == outra.b_; }
+    bool operator==(const TParte& outra) const { return b_ == outra.b_ || **this == *outra; }
 
 private:
+    // One allocation for the part and the count of its holders.
+    struct TBloco {
+        TBloco() = default;
+        explicit TBloco(const T& valor) : Valor(valor) {}
+        T Valor;
+        std::atomic<long> Usos{1};
+    };
+    void Soltar() noexcept {
+        if (b_ && b_->Usos.fetch_sub(1, std::memory_order_acq_rel) == 1) delete b_;
+        b_ = nullptr;
+    }
     static const T& Vazia() {
         static const T vazia;
         return vazia;
     }
-    std::shared_ptr<T> p_;
+    TBloco* b_ = nullptr;
 };
 
 // Copies of a class held in parts are made by its part only (a full copy, not Assign's set of members).
@@ -505,9 +579,9 @@ public:
     void Assign(const TcbTitulo& ATitulo);
 
     TTipoOcorrencia TipoOcorrencia = toRemessaRegistrar;
-    std::string OcorrenciaOriginal;
-    std::string MotivoRejeicaoComando;
-    std::string LocalPagamento = "PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO";
+    TTextoRaro<> OcorrenciaOriginal;
+    TTextoRaro<> MotivoRejeicaoComando;
+    TTextoRaro<TLocalPagamentoPadrao> LocalPagamento; // "PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO"
     // The payee: the titles of one list share it while theirs are alike (TcbTituloList), until one
     // writes to its own (Cedente->Nome = ...).
     TParte<TcbCedente> Cedente;
@@ -543,11 +617,11 @@ public:
     TEmissaoBoleto EmissaoBoleto = ebClienteEmite;
     rtl::Currency DescontoAbatimento;
     rtl::Currency ValorCobrado;
-    std::string Parcela;
+    TTextoRaro<> Parcela;
     int TipoIdentificadorBoleto = 4;
     int CobrancaRegistrada = 1; // 0 marks an unregistered slip
-    std::string DataJuliana;
-    std::string ChaveASBACE; // set by CodigoBarra for bank 021
+    TTextoRaro<> DataJuliana;
+    TTextoRaro<> ChaveASBACE; // set by CodigoBarra for bank 021
     int GeraObsevacaoPadraoVariaveis = 0;
     TParte<TEmissaoQrCode> EmissaoQrCode;
 
