@@ -13,7 +13,8 @@
 // peak of the live heap above what was live before: write_MB during the write, read_MB during a warm
 // read, first_read_MB during a first read (first_read_rss_MB: growth of the child's resident set), and
 // per title: read_bytes_per_title (read_MB over the titles) and title_bytes (what each title read keeps
-// live), beside titles_MB, the collection written. A second benchmark reads the same return with CR
+// live), beside titles_MB, the collection written; and the read's peak over the return's size (return_MB):
+// read_peak_vs_file and first_read_peak_vs_file. A second benchmark reads the same return with CR
 // alone ending its lines beside CR LF (cr_only_ratio, goal <= 1.2); a third reads a return of about 200 MB
 // and gives the read's peak beside the file's size and per title (BM_RetornoGrande).
 #include "Repeat.h"
@@ -363,6 +364,10 @@ void BM_Remessa(benchmark::State& state) {
     state.counters["title_bytes"] = static_cast<double>(vivo) / n;
     state.counters["lines_MB"] =
         static_cast<double>(PeakGrowth([&] { linhas = LerLinhas(retorno); }).first) / kMb;
+    const double tamanhoRetorno = static_cast<double>(std::filesystem::file_size(retorno));
+    state.counters["return_MB"] = tamanhoRetorno / kMb;
+    state.counters["read_peak_vs_file"] = static_cast<double>(pico) / tamanhoRetorno;
+    state.counters["first_read_peak_vs_file"] = static_cast<double>(motor.Pico) / tamanhoRetorno;
     state.counters["first_read_MB"] = static_cast<double>(motor.Pico) / kMb;
     state.counters["first_read_rss_MB"] = static_cast<double>(motor.RssKb) / 1024.0;
     state.counters["first_lines_rss_MB"] = static_cast<double>(linhasPrimeira.RssKb) / 1024.0;
