@@ -769,7 +769,7 @@ std::unique_ptr<TcbCobCodBar> TcbTitulo::CodigoBarra() {
     valor.insert(0, 10 - valor.size(), '0');
     const std::string s = codigo + "9" + fator + valor + campoLivre;
 
-    if (Cedente->ContaBancaria->Banco.Codigo() == "021")
+    if (std::as_const(Cedente)->ContaBancaria->Banco.Codigo() == "021") // a read: the payee stays shared
         ChaveASBACE = campoLivre;
     else
         ChaveASBACE.clear();
