@@ -13,7 +13,8 @@
 // peak of the live heap above what was live before: write_MB during the write, read_MB during a warm
 // read, first_read_MB during a first read (first_read_rss_MB: growth of the child's resident set), and
 // per title: read_bytes_per_title (read_MB over the titles) and title_bytes (what each title read keeps
-// live), beside titles_MB, the collection written. A second benchmark reads the same return with CR
+// live), beside titles_MB, the collection written; and the read's peak over the return's size (return_MB):
+// read_peak_vs_file and first_read_peak_vs_file. A second benchmark reads the same return with CR
 // alone ending its lines beside CR LF (cr_only_ratio, goal <= 1.2); a third reads a return of about 200 MB
 // and gives the read's peak beside the file's size and per title (BM_RetornoGrande).
 #include "Repeat.h"
@@ -223,11 +224,11 @@ TPrimeira PrimeiraLeitura(bool Motor, const std::string& Arquivo) {
 // ---- data ---------------------------------------------------------------------------------------------
 
 void Titulo(boleto::TcbTitulo& t, int i) {
-    auto& ced = t.Cedente;
-    ced.ContaBancaria.Banco.SetCodigo("341");
-    ced.ContaBancaria.CodigoAgencia = "1234";
-    ced.ContaBancaria.NumeroConta = "56789";
-    ced.ContaBancaria.DigitoConta = "0";
+    auto& ced = *t.Cedente;
+    ced.ContaBancaria->Banco.SetCodigo("341");
+    ced.ContaBancaria->CodigoAgencia = "1234";
+    ced.ContaBancaria->NumeroConta = "56789";
+    ced.ContaBancaria->DigitoConta = "0";
     ced.TipoInscricao = boleto::tiPessoaJuridica;
     ced.NumeroCPFCGC = "12345678000199";
     ced.Nome = "Frigorífico Ação Ltda";
@@ -245,13 +246,13 @@ void Titulo(boleto::TcbTitulo& t, int i) {
     sac.TipoInscricao = i % 2 ? boleto::tiPessoaFisica : boleto::tiPessoaJuridica;
     sac.NumeroCPFCGC = "12345678901";
     sac.Nome = i % 10 ? "JOSE DA CONCEICAO PECUARIA" : "José da Conceição Pecuária";
-    sac.Endereco.Rua = "Rua das Flores";
-    sac.Endereco.Numero = std::to_string(i % 1000);
-    sac.Endereco.Complemento = "Sala 2";
-    sac.Endereco.Bairro = "Centro";
-    sac.Endereco.CEP = "13010000";
-    sac.Endereco.Cidade = "Campinas";
-    sac.Endereco.Estado = "SP";
+    sac.Endereco->Rua = "Rua das Flores";
+    sac.Endereco->Numero = std::to_string(i % 1000);
+    sac.Endereco->Complemento = "Sala 2";
+    sac.Endereco->Bairro = "Centro";
+    sac.Endereco->CEP = "13010000";
+    sac.Endereco->Cidade = "Campinas";
+    sac.Endereco->Estado = "SP";
 }
 
 std::string Linha(int tamanho, const std::vector<std::pair<int, std::string>>& campos) {
@@ -363,6 +364,10 @@ void BM_Remessa(benchmark::State& state) {
     state.counters["title_bytes"] = static_cast<double>(vivo) / n;
     state.counters["lines_MB"] =
         static_cast<double>(PeakGrowth([&] { linhas = LerLinhas(retorno); }).first) / kMb;
+    const double tamanhoRetorno = static_cast<double>(std::filesystem::file_size(retorno));
+    state.counters["return_MB"] = tamanhoRetorno / kMb;
+    state.counters["read_peak_vs_file"] = static_cast<double>(pico) / tamanhoRetorno;
+    state.counters["first_read_peak_vs_file"] = static_cast<double>(motor.Pico) / tamanhoRetorno;
     state.counters["first_read_MB"] = static_cast<double>(motor.Pico) / kMb;
     state.counters["first_read_rss_MB"] = static_cast<double>(motor.RssKb) / 1024.0;
     state.counters["first_lines_rss_MB"] = static_cast<double>(linhasPrimeira.RssKb) / 1024.0;

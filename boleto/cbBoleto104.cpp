@@ -78,7 +78,7 @@ private:
     void Beneficiario(int p) override { LinhaBeneficiario(p, true, false, true); }
     bool LinhaDigitavelNoRecibo() const override { return false; }
     std::string TituloInstrucoes(int p) const override {
-        if (t_.Cedente.ContaBancaria.BoletoResponsabilidade != "S")
+        if (t_.Cedente->ContaBancaria->BoletoResponsabilidade != "S")
             return "Instruções (Texto de Responsabilidade do Beneficiário)";
         return p == kFicha ? "Instruções (Texto de Responsabilidade do Sacador/Avalista.)"
                            : "Instruções (Texto de Responsabilidade do Sacador/Avalista)";

@@ -82,7 +82,7 @@ public:
 
 private:
     std::string AgenciaCodigo() const override {
-        return banco_ == "399" ? t_.Cedente.CodigoCedente : TPreenchimento::AgenciaCodigo();
+        return banco_ == "399" ? t_.Cedente->CodigoCedente : TPreenchimento::AgenciaCodigo();
     }
     bool InstrucoesPrimeiro() const override { return banco_ == "329"; }
 

@@ -60,10 +60,10 @@ public:
     using TPreenchimento::TPreenchimento;
 
 private:
-    std::string AgenciaCodigo() const override { return t_.Cedente.CodigoCedente; }
+    std::string AgenciaCodigo() const override { return t_.Cedente->CodigoCedente; }
     bool DigitoNoNossoNumero() const override { return false; }
     void AposFormatar() override {
-        agencia_ = t_.Cedente.CodigoCedente;
+        agencia_ = t_.Cedente->CodigoCedente;
         nosso_ = t_.NossoNumero;
     }
     std::string TituloRelatorio() const override {
@@ -72,8 +72,8 @@ private:
     // Two lines only: no "do not pay" line.
     void LinhasFiduciarias() override {
         if (corresp_ != "320") return;
-        const auto& c = t_.Cedente;
-        const auto& e = c.Endereco;
+        const auto& c = *t_.Cedente;
+        const auto& e = *c.Endereco;
         instrucoes_.Add(c.RazaoSocial + " CNPJ: " + c.NumeroCPFCGC);
         instrucoes_.Add(e.Rua + ", " + e.Numero + " - " + e.CEP.str() + " " + e.Bairro + " " + e.Cidade +
                         " " + e.Estado.str());
@@ -95,8 +95,8 @@ private:
     bool SemCodigoBaixa() const override { return true; }
     void Extras(int p) override {
         if (p == kRecibo) {
-            Set("txtCedenteRuaNumeroComplementoBairro", t_.Cedente.Endereco.Rua);
-            Set("txtCedenteCEPEstado", t_.Cedente.Endereco.Complemento);
+            Set("txtCedenteRuaNumeroComplementoBairro", t_.Cedente->Endereco->Rua);
+            Set("txtCedenteCEPEstado", t_.Cedente->Endereco->Complemento);
         }
         Set(N("txtParcela", p), t_.Parcela);
     }

@@ -341,8 +341,8 @@ std::string DocumentoPessoa(const TcbPessoa& p) {
 }
 
 TPreenchimento::TPreenchimento(TcbTitulo& t, TFormBoleto& f)
-    : t_(t), f_(f), banco_(t.Cedente.ContaBancaria.Banco.Codigo()),
-      corresp_(t.Cedente.ContaBancaria.BancoCorrespondente) {}
+    : t_(t), f_(f), banco_(t.Cedente->ContaBancaria->Banco.Codigo()),
+      corresp_(t.Cedente->ContaBancaria->BancoCorrespondente) {}
 
 rpt::TppLabel* TPreenchimento::Set(const std::string& nome, const std::string& texto) {
     rpt::TppLabel* l = f_.Label(nome);
@@ -355,11 +355,11 @@ void TPreenchimento::Mostrar(const std::string& nome, bool visivel) {
 }
 
 std::string TPreenchimento::AgenciaCodigo() const {
-    return t_.Cedente.ContaBancaria.CodigoAgencia + "/" + t_.Cedente.CodigoCedente;
+    return t_.Cedente->ContaBancaria->CodigoAgencia + "/" + t_.Cedente->CodigoCedente;
 }
 
 bool TPreenchimento::DigitoNoNossoNumero() const {
-    return t_.Cedente.ContaBancaria.ImprimirDigitoBoleto == 1;
+    return t_.Cedente->ContaBancaria->ImprimirDigitoBoleto == 1;
 }
 
 std::string TPreenchimento::TituloRelatorio() const {
@@ -367,12 +367,12 @@ std::string TPreenchimento::TituloRelatorio() const {
 }
 
 std::string TPreenchimento::CodigoBanco(int /*p*/) const {
-    const auto& b = t_.Cedente.ContaBancaria.Banco;
+    const auto& b = t_.Cedente->ContaBancaria->Banco;
     return b.Codigo() + "-" + b.Digito();
 }
 
 std::string TPreenchimento::TituloInstrucoes(int /*p*/) const {
-    return t_.Cedente.ContaBancaria.BoletoResponsabilidade == "S"
+    return t_.Cedente->ContaBancaria->BoletoResponsabilidade == "S"
                ? "Instruções (Todas as informações deste bloqueto são de exclusiva "
                  "responsabilidade do Sacador/Avalista.)"
                : "Instruções (Todas as informações deste bloqueto são de exclusiva "
@@ -388,7 +388,7 @@ void TPreenchimento::Executar() {
     despacho::FormatarBoleto(banco_, t_, agencia_, nosso_, carteira_, especie_, usoBanco_);
     AposFormatar();
     MontarInstrucoes();
-    nomeBanco_ = t_.Cedente.ContaBancaria.Banco.Nome();
+    nomeBanco_ = t_.Cedente->ContaBancaria->Banco.Nome();
     // The bar code is read once, before any part: bank 021 keeps its key in the title while composing it.
     auto barra = t_.CodigoBarra();
     linha_ = barra->LinhaDigitavel();
@@ -443,8 +443,8 @@ void TPreenchimento::NomeNaCaixa(rpt::TppLabel* nome) {
 
 void TPreenchimento::LinhasFiduciarias() {
     if (corresp_ != "320") return;
-    const auto& c = t_.Cedente;
-    const auto& e = c.Endereco;
+    const auto& c = *t_.Cedente;
+    const auto& e = *c.Endereco;
     instrucoes_.Add("Titulo cedido fiduciariamente, não pagar diretamente a " + c.RazaoSocial);
     instrucoes_.Add(c.RazaoSocial + " CNPJ: " + c.NumeroCPFCGC);
     instrucoes_.Add(e.Rua + ", " + e.Numero + " - " + e.CEP.str() + " " + e.Bairro + " " + e.Cidade + " " +
@@ -475,8 +475,8 @@ void TPreenchimento::MontarInstrucoes() {
 }
 
 void TPreenchimento::LinhaBeneficiario(int p, bool variantes, bool cnpjSempre, bool endereco) {
-    const std::string nome = Maiusculas(t_.Cedente.Nome);
-    const std::string& cnpj = t_.Cedente.NumeroCPFCGC;
+    const std::string nome = Maiusculas(t_.Cedente->Nome);
+    const std::string& cnpj = t_.Cedente->NumeroCPFCGC;
     std::string linha = nome;
     if (variantes && corresp_ == "707")
         linha = nome + " / BANCO DAYCOVAL S.A";
@@ -490,8 +490,8 @@ void TPreenchimento::LinhaBeneficiario(int p, bool variantes, bool cnpjSempre, b
     const auto& tp = topos[static_cast<std::size_t>(p)];
     rpt::TppLabel* end = f_.Label(N("txtEnderecoCedente", p));
     rpt::TppLabel* titulo = f_.Label(N("lblCedente", p));
-    if (endereco && !t_.Cedente.EnderecoCedente.empty()) {
-        end->Caption = t_.Cedente.EnderecoCedente;
+    if (endereco && !t_.Cedente->EnderecoCedente.empty()) {
+        end->Caption = t_.Cedente->EnderecoCedente;
         end->Visible = true;
         lbl->Left = Px(48), lbl->Top = Px(tp[0]);
         end->Top = Px(tp[1]);
@@ -520,7 +520,7 @@ void TPreenchimento::Parte(int p) {
     const bool semRegistro = SemRegistro();
 
     if (p == kRecibo && LinhaDigitavelNoRecibo()) {
-        const bool linha = t_.Cedente.LinhaDigitavelRecibPagador == "1";
+        const bool linha = t_.Cedente->LinhaDigitavelRecibPagador == "1";
         Set("txtLinhaDigitavel", linha ? linha_ : "");
         Mostrar("txtLinhaDigitavel", linha);
         Mostrar("lblReciboSacado", !linha);
@@ -532,7 +532,7 @@ void TPreenchimento::Parte(int p) {
     Set(N("txtDataDocumento", p), Data(t_.DataDocumento));
     Set(N("txtNumeroDocumento", p), t_.NumeroDocumento);
     static const std::array<const char*, 4> nomesCip{"", "txtCIP", "txtCip2", "txtCIP3"};
-    Set(nomesCip[static_cast<std::size_t>(p)], t_.Cedente.ContaBancaria.CIP);
+    Set(nomesCip[static_cast<std::size_t>(p)], t_.Cedente->ContaBancaria->CIP);
     Set(N("txtEspecieDocumento", p), EspecieDocumento());
     Set(N("txtAceite", p), semRegistro ? "" : (t_.AceiteDocumento == adSim ? "S" : "N"));
     Set(N("txtDataProcessamento", p), semRegistro ? "" : Data(rtl::Date()));
@@ -548,10 +548,10 @@ void TPreenchimento::Parte(int p) {
     memo->Lines.Assign(instrucoes_);
     Extras(p);
     if (rpt::TppImage* qr = f_.Imagem(N("ImgQRCode", p))) {
-        const bool pix = t_.EmissaoQrCode.Gerar == 1 && !t_.QRCodePix.QrCode.empty();
+        const bool pix = t_.EmissaoQrCode->Gerar == 1 && !t_.QRCodePix->QrCode.empty();
         // The BR Code payload alone, as UTF-8: a byte-order mark before its "000201" makes payers' apps
         // refuse it.
-        if (pix) DesenharQrCode(t_.QRCodePix.QrCode, qr->Picture, qrUTF8NoBOM);
+        if (pix) DesenharQrCode(t_.QRCodePix->QrCode, qr->Picture, qrUTF8NoBOM);
         qr->Visible = pix;
         memo->Width = Px(pix ? 368 : 502);
         memo->Font.Size = pix ? 6 : 7;
@@ -576,17 +576,17 @@ void TPreenchimento::Parte(int p) {
     const auto& s = t_.Sacado;
     Set(N("txtSacadoNome", p), Maiusculas(s.Nome));
     Set(N("txtSacadoRuaNumeroComplemento", p),
-        Maiusculas(s.Endereco.Rua + ", " + s.Endereco.Numero + "   " + s.Endereco.Complemento));
+        Maiusculas(s.Endereco->Rua + ", " + s.Endereco->Numero + "   " + s.Endereco->Complemento));
     Set(N("txtSacadoCEPBairroCidadeEstado", p),
         Maiusculas(FormatarComMascara("00000-000;0; ",
-                                      SemPontuacao(s.Endereco.CEP.str(), TMascaraDocumento::CEP)) +
-                   "    " + s.Endereco.Bairro + "    " + s.Endereco.Cidade + "    " +
-                   s.Endereco.Estado.str()));
+                                      SemPontuacao(s.Endereco->CEP.str(), TMascaraDocumento::CEP)) +
+                   "    " + s.Endereco->Bairro + "    " + s.Endereco->Cidade + "    " +
+                   s.Endereco->Estado.str()));
     Set(N("txtSacadoCPFCGC", p), DocumentoPessoa(s));
     Set(N("txtCodigoBaixa", p), SemCodigoBaixa() ? "" : nosso_);
 
     if (p != kFicha) {
-        const auto& a = t_.SacadoAvalista;
+        const auto& a = *t_.SacadoAvalista;
         const bool tem = !a.Nome.empty();
         if (!tem) Set(N("lblSacadoAvalista", p), "");
         Set(N("txtSacadoAvalistaNome", p), tem ? Maiusculas(a.Nome) : "");

@@ -29,7 +29,7 @@
 namespace boleto {
 
 std::unique_ptr<TFormBoleto> CriarBoletoPreenchido(TcbTitulo& Titulo) {
-    const std::string& banco = Titulo.Cedente.ContaBancaria.Banco.Codigo();
+    const std::string& banco = Titulo.Cedente->ContaBancaria->Banco.Codigo();
     if (banco == "399" && Titulo.CobrancaRegistrada == 0) {
         auto f = std::make_unique<TBoletoSemRegistro>();
         PreencherBoletoSemRegistro(Titulo, *f);

@@ -16,7 +16,7 @@ bool ConvenioLongo(const TcbCedente& ced) {
 }
 
 std::string NossoNumero(const TcbTitulo& ATitulo) {
-    return F(ATitulo.NossoNumero, ConvenioLongo(ATitulo.Cedente) ? 17 : 11);
+    return F(ATitulo.NossoNumero, ConvenioLongo(*ATitulo.Cedente) ? 17 : 11);
 }
 
 } // namespace
@@ -30,7 +30,7 @@ std::string TcbBanco001::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 }
 
 std::string TcbBanco001::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
-    const auto& ced = ATitulo.Cedente;
+    const auto& ced = *ATitulo.Cedente;
     if (ConvenioLongo(ced))
         return TCampoLivre()
             .Texto("000000")
@@ -39,7 +39,7 @@ std::string TcbBanco001::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
             .Valor();
     return TCampoLivre()
         .Campo(ATitulo.NossoNumero, 11, kCampoNossoNumero)
-        .Campo(ced.ContaBancaria.CodigoAgencia, 4, kCampoAgencia)
+        .Campo(ced.ContaBancaria->CodigoAgencia, 4, kCampoAgencia)
         .Campo(ced.CodigoCedente, 8, kCampoCodigoCedente)
         .Campo(ATitulo.Carteira, 2, kCampoCarteira)
         .Valor();
@@ -48,8 +48,8 @@ std::string TcbBanco001::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
 void TcbBanco001::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
                                  std::string& ANossoNumero, std::string& ACarteira,
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
-    const auto& ced = ATitulo.Cedente;
-    const auto& conta = ced.ContaBancaria;
+    const auto& ced = *ATitulo.Cedente;
+    const auto& conta = *ced.ContaBancaria;
     AAgenciaCodigoCedente = F(conta.CodigoAgencia, 4) + "-" + conta.DigitoAgencia + "/" +
                             F(ced.CodigoCedente, 8) + "-" + ced.DigitoCodigoCedente;
     ANossoNumero = NossoNumero(ATitulo);

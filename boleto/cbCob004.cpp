@@ -15,7 +15,7 @@ std::string TcbBanco004::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 }
 
 std::string TcbBanco004::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
-    const auto& conta = ATitulo.Cedente.ContaBancaria;
+    const auto& conta = *ATitulo.Cedente->ContaBancaria;
     return TCampoLivre()
         .Campo(conta.CodigoAgencia, 4, kCampoAgencia)
         .Campo(conta.NumeroConta, 7, kCampoConta)
@@ -30,8 +30,8 @@ std::string TcbBanco004::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
 void TcbBanco004::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
                                  std::string& ANossoNumero, std::string& ACarteira,
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
-    const auto& ced = ATitulo.Cedente;
-    const auto& conta = ced.ContaBancaria;
+    const auto& ced = *ATitulo.Cedente;
+    const auto& conta = *ced.ContaBancaria;
     AAgenciaCodigoCedente = F(conta.CodigoAgencia, 4) + "-" + conta.DigitoAgencia + "/" +
                             F(ced.CodigoCedente, 7) + "-" + ced.DigitoCodigoCedente;
     ANossoNumero = F(ATitulo.NossoNumero, 7) + "-" + CalcularDigitoNossoNumero(ATitulo);

@@ -18,7 +18,7 @@ std::string TcbBanco021::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 }
 
 std::string TcbBanco021::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
-    const auto& conta = ATitulo.Cedente.ContaBancaria;
+    const auto& conta = *ATitulo.Cedente->ContaBancaria;
     const std::string chave = FB(ATitulo.NossoNumero, 8, kCampoNossoNumero) +
                               F(Trecho(conta.NumeroConta + conta.DigitoConta, 0, 11), 11) + "4" + "021";
     return chave + DuploDigitoASBACE(chave);
@@ -27,8 +27,8 @@ std::string TcbBanco021::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
 void TcbBanco021::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
                                  std::string& ANossoNumero, std::string& ACarteira,
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
-    const auto& ced = ATitulo.Cedente;
-    const auto& conta = ced.ContaBancaria;
+    const auto& ced = *ATitulo.Cedente;
+    const auto& conta = *ced.ContaBancaria;
     AAgenciaCodigoCedente =
         F(conta.CodigoAgencia, 4) + "/" + F(ced.CodigoCedente, 11) + "-" + ced.DigitoCodigoCedente;
     ANossoNumero = F(ATitulo.NossoNumero, 8) + "-" + CalcularDigitoNossoNumero(ATitulo);

@@ -28,7 +28,7 @@ std::string TcbBanco033::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
     // A number of up to 7 characters takes 7 positions, zero-filled on the left to 12.
     return TCampoLivre()
         .Texto("9")
-        .Campo(ATitulo.Cedente.CodigoCedente, 7, kCampoCodigoCedente)
+        .Campo(ATitulo.Cedente->CodigoCedente, 7, kCampoCodigoCedente)
         .Texto(longo ? "" : "00000")
         .Campo(ATitulo.NossoNumero, longo ? 12 : 7, kCampoNossoNumero)
         .Texto(CalcularDigitoNossoNumero(ATitulo))
@@ -40,14 +40,14 @@ std::string TcbBanco033::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
 void TcbBanco033::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
                                  std::string& ANossoNumero, std::string& ACarteira,
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
-    const auto& ced = ATitulo.Cedente;
+    const auto& ced = *ATitulo.Cedente;
     const std::string& codigo = ced.CodigoCedente;
     AAgenciaCodigoCedente =
-        F(ced.ContaBancaria.CodigoAgencia, 4) + "/" + F(codigo, Caracteres(codigo) > 7 ? 9 : 7);
+        F(ced.ContaBancaria->CodigoAgencia, 4) + "/" + F(codigo, Caracteres(codigo) > 7 ? 9 : 7);
     ANossoNumero = NossoNumero(ATitulo) + "-" + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = F(ATitulo.Carteira, 3);
     AEspecieDocumento = "DM";
-    AUsoBanco = rtl::Trim(ced.ContaBancaria.UsoBanco);
+    AUsoBanco = rtl::Trim(ced.ContaBancaria->UsoBanco);
 }
 
 } // namespace boleto

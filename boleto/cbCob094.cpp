@@ -25,7 +25,7 @@ void TcbBanco094::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgencia
     ANossoNumero = F(Trecho(ATitulo.NossoNumero, 0, 10), 10) + "-" + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = F(ATitulo.Carteira, 2);
     AEspecieDocumento = "DM";
-    UsoBanco7(ATitulo.Cedente.ContaBancaria.UsoBanco, AUsoBanco);
+    UsoBanco7(ATitulo.Cedente->ContaBancaria->UsoBanco, AUsoBanco);
 }
 
 } // namespace boleto

@@ -71,7 +71,7 @@ std::string TcbBanco104::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 }
 
 std::string TcbBanco104::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
-    const auto& ced = ATitulo.Cedente;
+    const auto& ced = *ATitulo.Cedente;
     TCampoLivre c;
     if (ced.Cedente7posicoes)
         c.Campo(ced.CodigoCedente, 7, kCampoCodigoCedente);
@@ -88,14 +88,14 @@ std::string TcbBanco104::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
 void TcbBanco104::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
                                  std::string& ANossoNumero, std::string& ACarteira,
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
-    const auto& ced = ATitulo.Cedente;
-    AAgenciaCodigoCedente = F(ced.ContaBancaria.CodigoAgencia, 4) + "/" +
+    const auto& ced = *ATitulo.Cedente;
+    AAgenciaCodigoCedente = F(ced.ContaBancaria->CodigoAgencia, 4) + "/" +
                             F(ced.CodigoCedente, ced.Cedente7posicoes ? 7 : 6) + "-" +
                             ced.DigitoCodigoCedente;
     ANossoNumero = F(ATitulo.NossoNumero, 17) + "-" + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = L(ATitulo.Carteira, 2);
     AEspecieDocumento = Especie(ATitulo.EspecieDocumento);
-    AUsoBanco = rtl::Trim(ced.ContaBancaria.UsoBanco);
+    AUsoBanco = rtl::Trim(ced.ContaBancaria->UsoBanco);
 }
 
 bool TcbBanco104::GerarRemessa(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {

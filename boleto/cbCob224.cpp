@@ -21,8 +21,8 @@ std::string TcbBanco224::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
 void TcbBanco224::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
                                  std::string& ANossoNumero, std::string& ACarteira,
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
-    const auto& ced = ATitulo.Cedente;
-    const auto& conta = ced.ContaBancaria;
+    const auto& ced = *ATitulo.Cedente;
+    const auto& conta = *ced.ContaBancaria;
     AAgenciaCodigoCedente =
         F(conta.CodigoAgencia, 4) + "/" + F(ced.CodigoCedente, 9) + ced.DigitoCodigoCedente;
     ANossoNumero = NossoNumeroAgenciaCarteira(F(conta.CodigoAgencia, 4), ATitulo, "-");

@@ -27,7 +27,7 @@ std::string TcbBanco237::GetNomeBanco() const {
 }
 
 std::string TcbBanco237::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
-    const auto& conta = ATitulo.Cedente.ContaBancaria;
+    const auto& conta = *ATitulo.Cedente->ContaBancaria;
     if (conta.BancoCorrespondente == "320")
         return DigitoP(F(ATitulo.Carteira, 2) + F(conta.CodigoAgenciaCorrespondente, 2) +
                        F(ATitulo.NossoNumero, 9));
@@ -37,8 +37,8 @@ std::string TcbBanco237::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 }
 
 std::string TcbBanco237::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
-    const auto& ced = ATitulo.Cedente;
-    const auto& conta = ced.ContaBancaria;
+    const auto& ced = *ATitulo.Cedente;
+    const auto& conta = *ced.ContaBancaria;
     if (conta.BancoCorrespondente == "229" || conta.BancoCorrespondente == "707")
         return CampoLivreAgenciaCarteira11(ATitulo, ced.CodigoCedente, kCampoCodigoCedente);
     if (conta.BancoCorrespondente == "422")
@@ -55,7 +55,7 @@ std::string TcbBanco237::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
 void TcbBanco237::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
                                  std::string& ANossoNumero, std::string& ACarteira,
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
-    const auto& conta = ATitulo.Cedente.ContaBancaria;
+    const auto& conta = *ATitulo.Cedente->ContaBancaria;
     const std::string d = CalcularDigitoNossoNumero(ATitulo);
     AAgenciaCodigoCedente = AgenciaCodigoCedenteP(ATitulo);
     if (conta.BancoCorrespondente.empty() && conta.NossoNumeroRegraPadrao == 1) {

@@ -15,7 +15,7 @@ std::string TcbBanco274::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 }
 
 std::string TcbBanco274::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
-    return CampoLivreAgenciaCarteira11(ATitulo, ATitulo.Cedente.ContaBancaria.NumeroConta);
+    return CampoLivreAgenciaCarteira11(ATitulo, ATitulo.Cedente->ContaBancaria->NumeroConta);
 }
 
 void TcbBanco274::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

@@ -15,14 +15,14 @@ std::string TcbBanco329::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 }
 
 std::string TcbBanco329::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
-    return CampoLivreAgenciaCarteira11(ATitulo, ATitulo.Cedente.ContaBancaria.NumeroConta);
+    return CampoLivreAgenciaCarteira11(ATitulo, ATitulo.Cedente->ContaBancaria->NumeroConta);
 }
 
 void TcbBanco329::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
                                  std::string& ANossoNumero, std::string& ACarteira,
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
-    const auto& ced = ATitulo.Cedente;
-    const auto& conta = ced.ContaBancaria;
+    const auto& ced = *ATitulo.Cedente;
+    const auto& conta = *ced.ContaBancaria;
     AAgenciaCodigoCedente =
         F(conta.CodigoAgencia, 4) + "/" + C7(ced.CodigoCedente) + "-" + ced.DigitoCodigoCedente;
     ANossoNumero = F(Trecho(ATitulo.NossoNumero, 0, 11), 11) + "-" + CalcularDigitoNossoNumero(ATitulo);

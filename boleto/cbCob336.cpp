@@ -26,7 +26,7 @@ void TcbBanco336::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgencia
     ANossoNumero = F(ATitulo.Carteira, 3) + F(ATitulo.NossoNumero, 10) + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = F(ATitulo.Carteira, 3);
     AEspecieDocumento = "DM";
-    AUsoBanco = ATitulo.Cedente.ContaBancaria.UsoBanco;
+    AUsoBanco = ATitulo.Cedente->ContaBancaria->UsoBanco;
 }
 
 } // namespace boleto

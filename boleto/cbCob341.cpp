@@ -10,7 +10,7 @@ using namespace regras;
 namespace {
 
 std::string AgenciaContaCarteiraNossoNumero(const TcbTitulo& ATitulo) {
-    const auto& conta = ATitulo.Cedente.ContaBancaria;
+    const auto& conta = *ATitulo.Cedente->ContaBancaria;
     return F(conta.CodigoAgencia, 4) + F(conta.NumeroConta, 5) + F(ATitulo.Carteira, 3) +
            F(ATitulo.NossoNumero, 8);
 }
@@ -26,7 +26,7 @@ std::string TcbBanco341::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 }
 
 std::string TcbBanco341::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
-    const auto& conta = ATitulo.Cedente.ContaBancaria;
+    const auto& conta = *ATitulo.Cedente->ContaBancaria;
     TCampoLivre s;
     s.Campo(ATitulo.Carteira, 3, kCampoCarteira)
         .Campo(ATitulo.NossoNumero, 8, kCampoNossoNumero)
@@ -41,8 +41,8 @@ std::string TcbBanco341::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
 void TcbBanco341::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
                                  std::string& ANossoNumero, std::string& ACarteira,
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
-    const auto& ced = ATitulo.Cedente;
-    const auto& conta = ced.ContaBancaria;
+    const auto& ced = *ATitulo.Cedente;
+    const auto& conta = *ced.ContaBancaria;
     AAgenciaCodigoCedente =
         F(conta.CodigoAgencia, 4) + "/" + F(ced.CodigoCedente, 5) + "-" + ced.DigitoCodigoCedente;
     ANossoNumero =

@@ -10,8 +10,8 @@ namespace {
 
 // Modulo 10 over nosso número (13), agency (4) and payee code (7).
 std::string DigitoCampoLivre(const TcbTitulo& ATitulo) {
-    return Modulo10(F(ATitulo.NossoNumero, 13) + F(ATitulo.Cedente.ContaBancaria.CodigoAgencia, 4) +
-                    F(ATitulo.Cedente.CodigoCedente, 7));
+    return Modulo10(F(ATitulo.NossoNumero, 13) + F(ATitulo.Cedente->ContaBancaria->CodigoAgencia, 4) +
+                    F(ATitulo.Cedente->CodigoCedente, 7));
 }
 
 std::string Especie(TEspecieDocumento e) {
@@ -43,8 +43,8 @@ std::string TcbBanco347::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 
 std::string TcbBanco347::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     return TCampoLivre()
-        .Campo(ATitulo.Cedente.ContaBancaria.CodigoAgencia, 4, kCampoAgencia)
-        .Campo(ATitulo.Cedente.CodigoCedente, 7, kCampoCodigoCedente)
+        .Campo(ATitulo.Cedente->ContaBancaria->CodigoAgencia, 4, kCampoAgencia)
+        .Campo(ATitulo.Cedente->CodigoCedente, 7, kCampoCodigoCedente)
         .Texto(DigitoCampoLivre(ATitulo))
         .Campo(ATitulo.NossoNumero, 13, kCampoNossoNumero)
         .Valor();
@@ -53,8 +53,8 @@ std::string TcbBanco347::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
 void TcbBanco347::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
                                  std::string& ANossoNumero, std::string& ACarteira,
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
-    const auto& ced = ATitulo.Cedente;
-    const auto& conta = ced.ContaBancaria;
+    const auto& ced = *ATitulo.Cedente;
+    const auto& conta = *ced.ContaBancaria;
     AAgenciaCodigoCedente =
         F(conta.CodigoAgencia, 4) + "." + F(ced.CodigoCedente, 7) + "." + DigitoCampoLivre(ATitulo);
     ANossoNumero = F(ATitulo.NossoNumero, 13);

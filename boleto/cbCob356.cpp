@@ -9,7 +9,7 @@ using namespace regras;
 namespace {
 
 std::string DigitoReal(const TcbTitulo& ATitulo) {
-    const auto& conta = ATitulo.Cedente.ContaBancaria;
+    const auto& conta = *ATitulo.Cedente->ContaBancaria;
     return Modulo10(F(ATitulo.NossoNumero, 15) + F(conta.CodigoAgencia, 4) + F(conta.NumeroConta, 7));
 }
 
@@ -24,7 +24,7 @@ std::string TcbBanco356::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 }
 
 std::string TcbBanco356::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
-    const auto& conta = ATitulo.Cedente.ContaBancaria;
+    const auto& conta = *ATitulo.Cedente->ContaBancaria;
     const std::string agenciaConta = TCampoLivre()
                                          .Campo(conta.CodigoAgencia, 4, kCampoAgencia)
                                          .Campo(conta.NumeroConta, 7, kCampoConta)
@@ -36,7 +36,7 @@ std::string TcbBanco356::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
 void TcbBanco356::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
                                  std::string& ANossoNumero, std::string& ACarteira,
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
-    const auto& conta = ATitulo.Cedente.ContaBancaria;
+    const auto& conta = *ATitulo.Cedente->ContaBancaria;
     const std::string agenciaConta = F(conta.CodigoAgencia, 4) + F(conta.NumeroConta, 7);
     AAgenciaCodigoCedente = F(conta.CodigoAgencia, 4) + "/" + F(conta.NumeroConta, 7) + "-" +
                             Modulo10(F(ATitulo.NossoNumero, 7) + agenciaConta);

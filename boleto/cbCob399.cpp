@@ -44,7 +44,7 @@ std::string TcbBanco399::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 }
 
 std::string TcbBanco399::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
-    const auto& ced = ATitulo.Cedente;
+    const auto& ced = *ATitulo.Cedente;
     if (ATitulo.CobrancaRegistrada == 0) {
         const std::string& nn = ATitulo.NossoNumero;
         // The stored number ends with its three check digits, which the free field leaves out.
@@ -58,8 +58,8 @@ std::string TcbBanco399::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
     }
     const std::string n = FB(ATitulo.NossoNumero, 10, kCampoNossoNumero);
     TCampoLivre s;
-    s.Texto(n).Texto(Modulo11(n, 7, false)).Campo(ced.ContaBancaria.CodigoAgencia, 4, kCampoAgencia);
-    ContaCampoLivre(ced.ContaBancaria, s);
+    s.Texto(n).Texto(Modulo11(n, 7, false)).Campo(ced.ContaBancaria->CodigoAgencia, 4, kCampoAgencia);
+    ContaCampoLivre(*ced.ContaBancaria, s);
     return s.Texto("001").Valor();
 }
 
@@ -68,7 +68,7 @@ void TcbBanco399::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgencia
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
     AEspecieDocumento.clear();
     if (ATitulo.CobrancaRegistrada != 1) return;
-    const auto& conta = ATitulo.Cedente.ContaBancaria;
+    const auto& conta = *ATitulo.Cedente->ContaBancaria;
     AAgenciaCodigoCedente = F(conta.CodigoAgencia, 4) + "/" + ContaBoleto(conta);
     ANossoNumero = F(ATitulo.NossoNumero, 10) + "-" + CalcularDigitoNossoNumero(ATitulo);
     AUsoBanco = rtl::Trim(conta.UsoBanco);

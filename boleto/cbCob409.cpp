@@ -15,7 +15,7 @@ std::string TcbBanco409::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 }
 
 std::string TcbBanco409::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
-    const auto& conta = ATitulo.Cedente.ContaBancaria;
+    const auto& conta = *ATitulo.Cedente->ContaBancaria;
     TCampoLivre s;
     s.Texto("04")
         .Texto(rtl::FormatDateTime("yymmdd", ATitulo.DataVencimento))
@@ -29,8 +29,8 @@ std::string TcbBanco409::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
 void TcbBanco409::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
                                  std::string& ANossoNumero, std::string& ACarteira,
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
-    const auto& ced = ATitulo.Cedente;
-    const auto& conta = ced.ContaBancaria;
+    const auto& ced = *ATitulo.Cedente;
+    const auto& conta = *ced.ContaBancaria;
     const std::string n = F(ATitulo.NossoNumero, 10);
     const std::string d = CalcularDigitoNossoNumero(ATitulo);
     AAgenciaCodigoCedente = B(conta.CodigoAgencia, 4) + "-" + F(conta.DigitoAgencia, 1) + "/" +

@@ -10,7 +10,7 @@ namespace {
 
 // Contract type (2) + number (7) + digit (1).
 std::string Contrato(const TcbTitulo& ATitulo) {
-    const auto& conta = ATitulo.Cedente.ContaBancaria;
+    const auto& conta = *ATitulo.Cedente->ContaBancaria;
     return F(conta.TipoContrato, 2) + F(conta.NumeroContrato, 7) + F(conta.DigitoContrato, 1);
 }
 
@@ -21,14 +21,14 @@ std::string TcbBanco453::GetNomeBanco() const {
 }
 
 std::string TcbBanco453::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) const {
-    const auto& conta = ATitulo.Cedente.ContaBancaria;
+    const auto& conta = *ATitulo.Cedente->ContaBancaria;
     const int x = rtl::StrToInt(
         Modulo10Pesos(F(conta.CodigoAgencia, 4) + Contrato(ATitulo) + F(ATitulo.NossoNumero, 7)));
     return x == 0 ? "0" : rtl::IntToStr(10 - x);
 }
 
 std::string TcbBanco453::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
-    const auto& conta = ATitulo.Cedente.ContaBancaria;
+    const auto& conta = *ATitulo.Cedente->ContaBancaria;
     // The agency has three positions here and four in the digit.
     return TCampoLivre()
         .Texto("0")
@@ -43,7 +43,7 @@ std::string TcbBanco453::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
 void TcbBanco453::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
                                  std::string& ANossoNumero, std::string& ACarteira,
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
-    const auto& conta = ATitulo.Cedente.ContaBancaria;
+    const auto& conta = *ATitulo.Cedente->ContaBancaria;
     AAgenciaCodigoCedente = F(conta.CodigoAgencia, 4) + " " + F(conta.TipoConta, 2) + "." +
                             F(conta.NumeroConta, 7) + "-" + conta.DigitoConta;
     ANossoNumero = F(ATitulo.NossoNumero, 7) + "-" + CalcularDigitoNossoNumero(ATitulo);

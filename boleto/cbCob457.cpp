@@ -15,7 +15,7 @@ std::string TcbBanco457::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 }
 
 std::string TcbBanco457::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
-    return CampoLivreAgenciaCarteira11(ATitulo, ATitulo.Cedente.ContaBancaria.NumeroConta);
+    return CampoLivreAgenciaCarteira11(ATitulo, ATitulo.Cedente->ContaBancaria->NumeroConta);
 }
 
 void TcbBanco457::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,

@@ -16,7 +16,7 @@ std::string TcbBanco479::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 
 std::string TcbBanco479::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
     return TCampoLivre()
-        .Campo(ATitulo.Cedente.CodigoCedente, 9, kCampoCodigoCedente)
+        .Campo(ATitulo.Cedente->CodigoCedente, 9, kCampoCodigoCedente)
         .Campo(ATitulo.NossoNumero, 14, kCampoNossoNumero)
         .Texto(CalcularDigitoNossoNumero(ATitulo))
         .Texto("8")
@@ -26,12 +26,12 @@ std::string TcbBanco479::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
 void TcbBanco479::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
                                  std::string& ANossoNumero, std::string& ACarteira,
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
-    const auto& ced = ATitulo.Cedente;
-    AAgenciaCodigoCedente = ced.ContaBancaria.CodigoAgencia + "/" + ced.CodigoCedente;
+    const auto& ced = *ATitulo.Cedente;
+    AAgenciaCodigoCedente = ced.ContaBancaria->CodigoAgencia + "/" + ced.CodigoCedente;
     ANossoNumero = B(ATitulo.NossoNumero, 14) + "-" + CalcularDigitoNossoNumero(ATitulo);
     ACarteira = L(ATitulo.Carteira, 3);
     AEspecieDocumento = "DM";
-    AUsoBanco = rtl::Trim(ced.ContaBancaria.UsoBanco);
+    AUsoBanco = rtl::Trim(ced.ContaBancaria->UsoBanco);
 }
 
 } // namespace boleto

@@ -21,8 +21,8 @@ std::string TcbBanco594::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
 void TcbBanco594::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
                                  std::string& ANossoNumero, std::string& ACarteira,
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
-    const auto& ced = ATitulo.Cedente;
-    const auto& conta = ced.ContaBancaria;
+    const auto& ced = *ATitulo.Cedente;
+    const auto& conta = *ced.ContaBancaria;
     AAgenciaCodigoCedente =
         F(conta.CodigoAgencia, 4) + "/" + C7(ced.CodigoCedente) + "-" + ced.DigitoCodigoCedente;
     ANossoNumero = F(Trecho(ATitulo.NossoNumero, 0, 11), 11) + "-" + CalcularDigitoNossoNumero(ATitulo);

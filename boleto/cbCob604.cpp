@@ -21,8 +21,8 @@ std::string TcbBanco604::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
 void TcbBanco604::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
                                  std::string& ANossoNumero, std::string& ACarteira,
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
-    const auto& ced = ATitulo.Cedente;
-    const auto& conta = ced.ContaBancaria;
+    const auto& ced = *ATitulo.Cedente;
+    const auto& conta = *ced.ContaBancaria;
     AAgenciaCodigoCedente = F(conta.CodigoAgencia, 4) + F(conta.DigitoAgencia, 1) + "/" +
                             F(ced.CodigoCedente, 8) + F(ced.DigitoCodigoCedente, 1);
     ANossoNumero =

@@ -21,8 +21,8 @@ std::string TcbBanco643::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
 void TcbBanco643::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
                                  std::string& ANossoNumero, std::string& ACarteira,
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
-    const auto& ced = ATitulo.Cedente;
-    const auto& conta = ced.ContaBancaria;
+    const auto& ced = *ATitulo.Cedente;
+    const auto& conta = *ced.ContaBancaria;
     AAgenciaCodigoCedente = F(conta.CodigoAgencia, 4) + "/" + F(ced.CodigoCedente, 7);
     ANossoNumero = NossoNumeroAgenciaCarteira(F(conta.CodigoAgencia, 4), ATitulo, "");
     ACarteira = F(ATitulo.Carteira, 3);

@@ -16,7 +16,7 @@ std::string TcbBanco653::CalcularDigitoNossoNumero(const TcbTitulo& ATitulo) con
 }
 
 std::string TcbBanco653::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) const {
-    const auto& ced = ATitulo.Cedente;
+    const auto& ced = *ATitulo.Cedente;
     return TCampoLivre()
         .Texto("30000")
         .Campo(ATitulo.NossoNumero, 8, kCampoNossoNumero)
@@ -28,8 +28,8 @@ std::string TcbBanco653::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
 void TcbBanco653::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
                                  std::string& ANossoNumero, std::string& ACarteira,
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
-    const auto& ced = ATitulo.Cedente;
-    const auto& conta = ced.ContaBancaria;
+    const auto& ced = *ATitulo.Cedente;
+    const auto& conta = *ced.ContaBancaria;
     AAgenciaCodigoCedente =
         F(conta.CodigoAgencia, 4) + "/" + F(ced.CodigoCedente, 9) + "-" + ced.DigitoCodigoCedente;
     ANossoNumero = F(ATitulo.NossoNumero, 8);

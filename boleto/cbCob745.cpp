@@ -9,7 +9,7 @@ using namespace regras;
 namespace {
 
 std::string Convenio(const TcbTitulo& ATitulo) {
-    return F(rtl::Trim(ATitulo.Cedente.CodigoConvenio), 9);
+    return F(rtl::Trim(ATitulo.Cedente->CodigoConvenio), 9);
 }
 
 } // namespace
@@ -26,7 +26,7 @@ std::string TcbBanco745::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
     return TCampoLivre()
         .Texto("3")
         .Campo(ATitulo.Carteira, 3, kCampoCarteira)
-        .Campo(rtl::Trim(ATitulo.Cedente.CodigoConvenio), 9, kCampoConvenio)
+        .Campo(rtl::Trim(ATitulo.Cedente->CodigoConvenio), 9, kCampoConvenio)
         .Campo(ATitulo.NossoNumero, 11, kCampoNossoNumero)
         .Texto(CalcularDigitoNossoNumero(ATitulo))
         .Valor();
@@ -35,13 +35,13 @@ std::string TcbBanco745::GetCampoLivreCodigoBarra(const TcbTitulo& ATitulo) cons
 void TcbBanco745::FormatarBoleto(const TcbTitulo& ATitulo, std::string& AAgenciaCodigoCedente,
                                  std::string& ANossoNumero, std::string& /*ACarteira*/,
                                  std::string& AEspecieDocumento, std::string& AUsoBanco) const {
-    AAgenciaCodigoCedente = F(ATitulo.Cedente.ContaBancaria.CodigoAgencia, 4) + "/" + Convenio(ATitulo);
+    AAgenciaCodigoCedente = F(ATitulo.Cedente->ContaBancaria->CodigoAgencia, 4) + "/" + Convenio(ATitulo);
     ANossoNumero = F(ATitulo.NossoNumero, 10) + "-" + CalcularDigitoNossoNumero(ATitulo);
     if (ATitulo.EspecieDocumento == edDuplicataMercantil)
         AEspecieDocumento = "DM";
     else if (ATitulo.EspecieDocumento == edDuplicataMercantialIndicacao)
         AEspecieDocumento = "DMI";
-    AUsoBanco = rtl::Trim(ATitulo.Cedente.ContaBancaria.UsoBanco);
+    AUsoBanco = rtl::Trim(ATitulo.Cedente->ContaBancaria->UsoBanco);
 }
 
 } // namespace boleto

@@ -662,14 +662,21 @@ void TcbContaBancaria::Assign(const TcbContaBancaria& AContaBancaria) {
     DigitoContrato = AContaBancaria.DigitoContrato;
 }
 
+namespace {
+// Assign of a part: when neither side was ever written both read as built, and none is made.
+template <class T> void AtribuirParte(TParte<T>& destino, const TParte<T>& origem) {
+    if (destino.Feita() || origem.Feita()) destino->Assign(*origem);
+}
+} // namespace
+
 void TcbPessoa::Assign(const TcbPessoa& APessoa) {
     TipoInscricao = APessoa.TipoInscricao;
     NumeroCPFCGC = APessoa.NumeroCPFCGC;
     Nome = APessoa.Nome;
     EnderecoCedente = APessoa.EnderecoCedente;
     RazaoSocial = APessoa.RazaoSocial;
-    Endereco.Assign(APessoa.Endereco);
-    ContaBancaria.Assign(APessoa.ContaBancaria);
+    AtribuirParte(Endereco, APessoa.Endereco);
+    AtribuirParte(ContaBancaria, APessoa.ContaBancaria);
 }
 
 void TcbCedente::Assign(const TcbCedente& ACedente) {
@@ -688,9 +695,9 @@ void TcbTitulo::Assign(const TcbTitulo& ATitulo) {
     OcorrenciaOriginal = ATitulo.OcorrenciaOriginal;
     TipoOcorrencia = ATitulo.TipoOcorrencia;
     MotivoRejeicaoComando = ATitulo.MotivoRejeicaoComando;
-    Cedente.Assign(ATitulo.Cedente);
+    AtribuirParte(Cedente, ATitulo.Cedente);
     Sacado.Assign(ATitulo.Sacado);
-    SacadoAvalista.Assign(ATitulo.SacadoAvalista);
+    AtribuirParte(SacadoAvalista, ATitulo.SacadoAvalista);
     LocalPagamento = ATitulo.LocalPagamento;
     SeuNumero = ATitulo.SeuNumero;
     NossoNumero = ATitulo.NossoNumero;
@@ -732,8 +739,8 @@ namespace {
 // The code a title's bank operations are looked up by, and the code their messages and the bar code show
 // (a bank-229 account is served as bank 237).
 std::pair<std::string, std::string> CodigosDoTitulo(const TcbTitulo& t) {
-    std::string classe = FormatarCampo(t.Cedente.ContaBancaria.Banco.Codigo(), 3, false, '0');
-    std::string mostrado = t.Cedente.ContaBancaria.Banco.Codigo() == "229" ? std::string("237") : classe;
+    std::string classe = FormatarCampo(t.Cedente->ContaBancaria->Banco.Codigo(), 3, false, '0');
+    std::string mostrado = t.Cedente->ContaBancaria->Banco.Codigo() == "229" ? std::string("237") : classe;
     return {classe, mostrado};
 }
 } // namespace
@@ -786,7 +793,7 @@ std::unique_ptr<TcbCobCodBar> TcbTitulo::CodigoBarra() {
     valor.insert(0, 10 - valor.size(), '0');
     const std::string s = codigo + "9" + fator + valor + campoLivre;
 
-    if (Cedente.ContaBancaria.Banco.Codigo() == "021")
+    if (std::as_const(Cedente)->ContaBancaria->Banco.Codigo() == "021") // a read: the payee stays shared
         ChaveASBACE = campoLivre;
     else
         ChaveASBACE.clear();
@@ -826,10 +833,18 @@ void TcbTituloList::SetItems(int Index, std::unique_ptr<TcbTitulo> ATitulo) {
     slot = std::move(ATitulo);
 }
 
+void TcbTituloList::CompartilharCedente(std::size_t i) {
+    if (i == 0) return;
+    auto& anterior = std::as_const(*items_[i - 1]).Cedente;
+    auto& cedente = items_[i]->Cedente;
+    if (!cedente.MesmaParte(anterior) && cedente == anterior) cedente = anterior;
+}
+
 int TcbTituloList::Add(const TcbTitulo& ATitulo) {
     auto copia = std::make_unique<TcbTitulo>();
     copia->Assign(ATitulo);
     items_.push_back(std::move(copia));
+    CompartilharCedente(items_.size() - 1);
     return Count() - 1;
 }
 
@@ -838,6 +853,7 @@ void TcbTituloList::Insert(int Index, std::unique_ptr<TcbTitulo> ATitulo) {
         throw rtl::EListError(rtl::Format("List index out of bounds (%d)", {Index}));
     ExigirTitulo(ATitulo.get());
     items_.insert(items_.begin() + Index, std::move(ATitulo));
+    CompartilharCedente(static_cast<std::size_t>(Index));
 }
 
 int TcbTituloList::Remove(const TcbTitulo* ATitulo) {

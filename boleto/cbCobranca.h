@@ -51,8 +51,10 @@
 
 #include <QImage>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -227,6 +229,54 @@ private:
     }
     std::string v_;
 };
+// A text of the slip that most titles keep as built (a return fills none of them): 8 bytes, its own text
+// made when first written; until then it reads as Padrao::Texto() (empty without a Padrao).
+struct TSemPadrao {
+    static const std::string& Texto() {
+        static const std::string vazio;
+        return vazio;
+    }
+};
+template <class Padrao = TSemPadrao> class TTextoRaro {
+public:
+    TTextoRaro() = default;
+    TTextoRaro(const TTextoRaro& outro) : p_(outro.p_ ? std::make_unique<std::string>(*outro.p_) : nullptr) {}
+    TTextoRaro& operator=(const TTextoRaro& outro) {
+        if (this != &outro) p_ = outro.p_ ? std::make_unique<std::string>(*outro.p_) : nullptr;
+        return *this;
+    }
+    TTextoRaro& operator=(std::string s) {
+        if (p_)
+            *p_ = std::move(s);
+        else
+            p_ = std::make_unique<std::string>(std::move(s));
+        return *this;
+    }
+    TTextoRaro& operator=(const char* s) { return *this = std::string(s); }
+    operator const std::string&() const { return str(); }
+    const std::string& str() const { return p_ ? *p_ : Padrao::Texto(); }
+    bool empty() const { return str().empty(); }
+    std::size_t size() const { return str().size(); }
+    const char* c_str() const { return str().c_str(); }
+    void clear() { *this = std::string(); }
+    bool operator==(const TTextoRaro& o) const { return str() == o.str(); }
+    bool operator==(const std::string& s) const { return str() == s; }
+    bool operator==(const char* s) const { return str() == s; }
+    friend std::string operator+(const std::string& a, const TTextoRaro& b) { return a + b.str(); }
+    friend std::string operator+(const char* a, const TTextoRaro& b) { return a + b.str(); }
+    friend std::string operator+(const TTextoRaro& a, const std::string& b) { return a.str() + b; }
+    friend std::string operator+(const TTextoRaro& a, const char* b) { return a.str() + b; }
+    friend std::ostream& operator<<(std::ostream& o, const TTextoRaro& t) { return o << t.str(); }
+
+private:
+    std::unique_ptr<std::string> p_;
+};
+struct TLocalPagamentoPadrao {
+    static const std::string& Texto() {
+        static const std::string local = "PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO";
+        return local;
+    }
+};
 using TEstado = TTextoCurto<2>; // state code
 // Postal code, whole as the ERP holds it ("13000-000", "13.000-000"): cut to its 8 digits here it would
 // lose its last digit before anything reads it.
@@ -243,12 +293,85 @@ class TcbCobranca;
     T(const T&) = delete;                                                                                    \
     T& operator=(const T&) = delete
 
+// A part of a title or party that many titles never fill (a guarantor, an address, the PIX data), or that
+// the titles of one file hold alike (the payee): made when first written, and shared by the copies of a
+// holder until one of them writes to it. Reading through a const holder never makes or copies the part:
+// a part never written reads as one just built. Writing (any access through a non-const holder) makes
+// the part the holder's own first, so that a write never reaches another holder's view.
+template <class T> class TParte {
+public:
+    TParte() = default;
+    TParte(const TParte& outra) noexcept : b_(outra.b_) { // shares the part
+        if (b_) b_->Usos.fetch_add(1, std::memory_order_relaxed);
+    }
+    TParte& operator=(const TParte& outra) noexcept { // shares the part
+        TParte copia(outra);
+        std::swap(b_, copia.b_);
+        return *this;
+    }
+    TParte(TParte&& outra) noexcept : b_(std::exchange(outra.b_, nullptr)) {}
+    TParte& operator=(TParte&& outra) noexcept {
+        std::swap(b_, outra.b_);
+        return *this;
+    }
+    ~TParte() { Soltar(); }
+
+    const T& operator*() const { return b_ ? b_->Valor : Vazia(); }
+    const T* operator->() const { return &**this; }
+    T& operator*() { return Propria(); }
+    T* operator->() { return &Propria(); }
+    // The holder's own part: made now when never written, copied now when shared.
+    T& Propria() {
+        if (!b_) {
+            b_ = new TBloco;
+        } else if (b_->Usos.load(std::memory_order_acquire) > 1) {
+            TBloco* propria = new TBloco(b_->Valor);
+            Soltar();
+            b_ = propria;
+        }
+        return b_->Valor;
+    }
+    // Whether the part was ever written (else it reads as one just built).
+    bool Feita() const { return b_ != nullptr; }
+    // Whether both hold the very same part (shared, or both never written).
+    bool MesmaParte(const TParte& outra) const { return b_ == outra.b_; }
+    bool operator==(const TParte& outra) const { return b_ == outra.b_ || **this == *outra; }
+
+private:
+    // One allocation for the part and the count of its holders.
+    struct TBloco {
+        TBloco() = default;
+        explicit TBloco(const T& valor) : Valor(valor) {}
+        T Valor;
+        std::atomic<long> Usos{1};
+    };
+    void Soltar() noexcept {
+        if (b_ && b_->Usos.fetch_sub(1, std::memory_order_acq_rel) == 1) delete b_;
+        b_ = nullptr;
+    }
+    static const T& Vazia() {
+        static const T vazia;
+        return vazia;
+    }
+    TBloco* b_ = nullptr;
+};
+
+// Copies of a class held in parts are made by its part only (a full copy, not Assign's set of members).
+#define CB_COPIA_DA_PARTE(T)                                                                                 \
+protected:                                                                                                   \
+    T(const T&) = default;                                                                                   \
+                                                                                                             \
+public:                                                                                                      \
+    T& operator=(const T&) = delete;                                                                         \
+    template <class> friend class TParte
+
 class TcbEndereco {
 public:
     TcbEndereco() = default;
-    CB_SEM_COPIA(TcbEndereco);
+    CB_COPIA_DA_PARTE(TcbEndereco);
     // All eight members.
     void Assign(const TcbEndereco& AEndereco);
+    bool operator==(const TcbEndereco&) const = default;
 
     std::string Rua;
     std::string Numero;
@@ -264,9 +387,9 @@ public:
 class TcbBanco {
 public:
     TcbBanco() = default;
-    CB_SEM_COPIA(TcbBanco);
     // Writes the source's code through SetCodigo.
     void Assign(const TcbBanco& ABanco);
+    bool operator==(const TcbBanco&) const = default;
 
     const std::string& Codigo() const { return codigo_; }
     // Normalised to three digits ("1" -> "001", "1234" -> "234"); "000" clears the code.
@@ -277,13 +400,17 @@ public:
     std::string Nome() const;
 
 private:
+    TcbBanco(const TcbBanco&) = default; // as part of a copy of its account
+    TcbBanco& operator=(const TcbBanco&) = delete;
+    friend class TcbContaBancaria;
     std::string codigo_;
 };
 
 class TcbContaBancaria {
 public:
     TcbContaBancaria() = default;
-    CB_SEM_COPIA(TcbContaBancaria);
+    CB_COPIA_DA_PARTE(TcbContaBancaria);
+    bool operator==(const TcbContaBancaria&) const = default;
     // Banco, agency, account, client, type, bank use and contract members; not the correspondent-bank
     // members, CIP, BoletoResponsabilidade, ImprimirDigitoBoleto, NossoNumeroRegraPadrao.
     void Assign(const TcbContaBancaria& AContaBancaria);
@@ -311,27 +438,31 @@ public:
     std::string BoletoResponsabilidade;
 };
 
-// A party: payer or guarantor; base of the payee.
+// A party: payer or guarantor; base of the payee. Its address and account are parts (Endereco->Rua,
+// ContaBancaria->Banco): a return's payer, which has neither, holds none.
 class TcbPessoa {
 public:
     TcbPessoa() = default;
     virtual ~TcbPessoa() = default;
-    CB_SEM_COPIA(TcbPessoa);
+    CB_COPIA_DA_PARTE(TcbPessoa);
     void Assign(const TcbPessoa& APessoa);
+    bool operator==(const TcbPessoa&) const = default;
 
     TTipoInscricao TipoInscricao = tiPessoaFisica;
     std::string NumeroCPFCGC;
     std::string Nome;
     std::string EnderecoCedente;
     std::string RazaoSocial;
-    TcbEndereco Endereco;
-    TcbContaBancaria ContaBancaria;
+    TParte<TcbEndereco> Endereco;
+    TParte<TcbContaBancaria> ContaBancaria;
 };
 
 // The payee (the slip's beneficiary).
 class TcbCedente : public TcbPessoa {
 public:
     TcbCedente() = default;
+    CB_COPIA_DA_PARTE(TcbCedente);
+    bool operator==(const TcbCedente&) const = default;
     // The party members, then CodigoConvenio, CodigoCedente, DigitoCodigoCedente, LinhaDigitavelRecibPagador
     // and Cedente7posicoes; not IdentificacaoEmpresa nor CodigoEmpresaBanco.
     void Assign(const TcbCedente& ACedente);
@@ -377,6 +508,7 @@ struct TEmissaoQrCode {
     std::string TXID;
     std::string idLocation;
     std::string Location;
+    bool operator==(const TEmissaoQrCode&) const = default;
 };
 
 // Result of a PIX operation.
@@ -385,6 +517,7 @@ struct TQrCodePIX {
     std::string Location;
     std::string QrCode;
     std::string IdTX;
+    bool operator==(const TQrCodePIX&) const = default;
 };
 
 // Payment of a PIX charge.
@@ -446,12 +579,14 @@ public:
     void Assign(const TcbTitulo& ATitulo);
 
     TTipoOcorrencia TipoOcorrencia = toRemessaRegistrar;
-    std::string OcorrenciaOriginal;
-    std::string MotivoRejeicaoComando;
-    std::string LocalPagamento = "PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO";
-    TcbCedente Cedente;
+    TTextoRaro<> OcorrenciaOriginal;
+    TTextoRaro<> MotivoRejeicaoComando;
+    TTextoRaro<TLocalPagamentoPadrao> LocalPagamento; // "PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO"
+    // The payee: the titles of one list share it while theirs are alike (TcbTituloList), until one
+    // writes to its own (Cedente->Nome = ...).
+    TParte<TcbCedente> Cedente;
     TcbPessoa Sacado;
-    TcbPessoa SacadoAvalista;
+    TParte<TcbPessoa> SacadoAvalista;
     std::string SeuNumero;
     std::string NossoNumero;
     std::string NumeroDocumento;
@@ -482,16 +617,16 @@ public:
     TEmissaoBoleto EmissaoBoleto = ebClienteEmite;
     rtl::Currency DescontoAbatimento;
     rtl::Currency ValorCobrado;
-    std::string Parcela;
+    TTextoRaro<> Parcela;
     int TipoIdentificadorBoleto = 4;
     int CobrancaRegistrada = 1; // 0 marks an unregistered slip
-    std::string DataJuliana;
-    std::string ChaveASBACE; // set by CodigoBarra for bank 021
+    TTextoRaro<> DataJuliana;
+    TTextoRaro<> ChaveASBACE; // set by CodigoBarra for bank 021
     int GeraObsevacaoPadraoVariaveis = 0;
-    TEmissaoQrCode EmissaoQrCode;
+    TParte<TEmissaoQrCode> EmissaoQrCode;
 
     // The title's PIX result, owned by the title; the PIX operations fill and return this same object.
-    TQrCodePIX QRCodePix;
+    TParte<TQrCodePIX> QRCodePix;
     int TipoImpressaoBoleto = 0;
 
     // A new bar-code object for the title (the caller owns it). Sets or clears ChaveASBACE.
@@ -504,7 +639,9 @@ public:
                            const std::string& Valor3) const;
 };
 
-// A list of titles that owns its items.
+// A list of titles that owns its items. A title added or inserted whose payee is alike the payee of the
+// title before it takes that one's part (the titles of one file hold one payee); a write to either
+// title's payee afterwards makes it its own again.
 class TcbTituloList {
 public:
     TcbTituloList() = default;
@@ -538,6 +675,7 @@ public:
     }
 
 private:
+    void CompartilharCedente(std::size_t i);
     std::vector<std::unique_ptr<TcbTitulo>> items_;
 };
 
@@ -735,5 +873,6 @@ public:
 };
 
 #undef CB_SEM_COPIA
+#undef CB_COPIA_DA_PARTE
 
 } // namespace boleto

@@ -61,16 +61,16 @@ void UsoBanco7(const std::string& UsoBanco, std::string& AUsoBanco) {
 // --- agency-wallet modulo-10 banks ------------------------------------------------------------------------
 
 std::string DigitoAgenciaCarteira(const TcbTitulo& t) {
-    const auto& conta = t.Cedente.ContaBancaria;
+    const auto& conta = *t.Cedente->ContaBancaria;
     return Modulo10(F(conta.CodigoAgencia, 4) + F(t.Carteira, 3) + F(t.NossoNumero, 10));
 }
 
 std::string CampoLivreAgenciaCarteira(const TcbTitulo& t) {
-    const auto& conta = t.Cedente.ContaBancaria;
+    const auto& conta = *t.Cedente->ContaBancaria;
     return TCampoLivre()
         .Campo(conta.CodigoAgencia, 4, kCampoAgencia)
         .Campo(t.Carteira, 3, kCampoCarteira)
-        .Campo(t.Cedente.CodigoConvenio, 7, kCampoConvenio)
+        .Campo(t.Cedente->CodigoConvenio, 7, kCampoConvenio)
         .Campo(t.NossoNumero, 10, kCampoNossoNumero)
         .Texto(DigitoAgenciaCarteira(t))
         .Valor();
@@ -85,9 +85,9 @@ std::string NossoNumeroAgenciaCarteira(const std::string& Agencia, const TcbTitu
 void FormatarAgenciaCarteira5(const TcbTitulo& t, std::string& AAgenciaCodigoCedente,
                               std::string& ANossoNumero, std::string& ACarteira,
                               std::string& AEspecieDocumento, std::string& AUsoBanco) {
-    const auto& conta = t.Cedente.ContaBancaria;
+    const auto& conta = *t.Cedente->ContaBancaria;
     AAgenciaCodigoCedente =
-        F(conta.CodigoAgencia, 5) + "/" + F(t.Cedente.CodigoCedente, 8) + t.Cedente.DigitoCodigoCedente;
+        F(conta.CodigoAgencia, 5) + "/" + F(t.Cedente->CodigoCedente, 8) + t.Cedente->DigitoCodigoCedente;
     ANossoNumero = NossoNumeroAgenciaCarteira(F(conta.CodigoAgencia, 4) + F(conta.DigitoAgencia, 1), t, "-");
     ACarteira = F(t.Carteira, 3);
     AEspecieDocumento = "DM";
@@ -110,7 +110,7 @@ std::string DigitoCarteira11(const TcbTitulo& t) {
 std::string CampoLivreAgenciaCarteira11(const TcbTitulo& t, const std::string& Conta,
                                         const char* CampoConta) {
     return TCampoLivre()
-        .Campo(t.Cedente.ContaBancaria.CodigoAgencia, 4, kCampoAgencia)
+        .Campo(t.Cedente->ContaBancaria->CodigoAgencia, 4, kCampoAgencia)
         .Campo(t.Carteira, 2, kCampoCarteira)
         .Campo(t.NossoNumero, 11, kCampoNossoNumero)
         .Campo(Conta, 7, CampoConta)
@@ -119,9 +119,9 @@ std::string CampoLivreAgenciaCarteira11(const TcbTitulo& t, const std::string& C
 }
 
 std::string AgenciaCodigoCedenteP(const TcbTitulo& t) {
-    const auto& conta = t.Cedente.ContaBancaria;
-    return F(conta.CodigoAgencia, 4) + "-" + conta.DigitoAgencia + "/" + C7(t.Cedente.CodigoCedente) + "-" +
-           t.Cedente.DigitoCodigoCedente;
+    const auto& conta = *t.Cedente->ContaBancaria;
+    return F(conta.CodigoAgencia, 4) + "-" + conta.DigitoAgencia + "/" + C7(t.Cedente->CodigoCedente) + "-" +
+           t.Cedente->DigitoCodigoCedente;
 }
 
 void FormatarCarteira11(const TcbTitulo& t, const std::string& Digito, std::string& AAgenciaCodigoCedente,
@@ -131,12 +131,12 @@ void FormatarCarteira11(const TcbTitulo& t, const std::string& Digito, std::stri
     ANossoNumero = F(t.Carteira, 2) + "/" + F(t.NossoNumero, 11) + "-" + Digito;
     ACarteira = F(t.Carteira, 2);
     AEspecieDocumento = "DM";
-    AUsoBanco = t.Cedente.ContaBancaria.UsoBanco;
+    AUsoBanco = t.Cedente->ContaBancaria->UsoBanco;
 }
 
 std::string CampoLivreCodigoCedente12(const TcbTitulo& t, const char* Final) {
     return TCampoLivre()
-        .Campo(t.Cedente.CodigoCedente, 12, kCampoCodigoCedente)
+        .Campo(t.Cedente->CodigoCedente, 12, kCampoCodigoCedente)
         .Campo(t.NossoNumero, 10, kCampoNossoNumero)
         .Campo(t.Carteira, 2, kCampoCarteira)
         .Texto(Final)

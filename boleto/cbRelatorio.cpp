@@ -108,12 +108,12 @@ void Pessoa(rtl::TStringList& r, const TcbPessoa& p) {
         r.Add(" Nome / Inscrição: " + p.Nome + " / " + p.NumeroCPFCGC);
         break;
     }
-    const auto& e = p.Endereco;
+    const auto& e = *p.Endereco;
     if (Presente(e.Rua + e.Numero + e.Complemento + e.Bairro + e.Cidade + e.Estado.str() + e.CEP.str()))
         r.Add(" Endereço        : " + e.Rua + " " + e.Numero + " " + e.Complemento + " - " + e.Bairro +
               " - " + e.Cidade + " - " + e.Estado.str() + " - " +
               FormatarComMascara("#####\\-##;0; ", SemPontuacao(e.CEP.str(), TMascaraDocumento::CEP)));
-    const auto& c = p.ContaBancaria;
+    const auto& c = *p.ContaBancaria;
     if (Presente(c.Banco.Codigo()))
         r.Add(" Banco/Ag./Conta : " + c.Banco.Codigo() + "-" + c.Banco.Digito() + " - " + c.Banco.Nome() +
               " / " + rtl::Trim(c.CodigoAgencia) + " / " + rtl::Trim(c.NumeroConta) + "-" +
@@ -127,7 +127,7 @@ void Titulo(rtl::TStringList& r, const TcbTitulo& t) {
     if (Presente(t.SeuNumero)) r.Add("Seu número       : " + t.SeuNumero);
     if (Presente(t.NossoNumero)) {
         std::string l = "Nosso número     : " + t.NossoNumero;
-        if (t.Cedente.ContaBancaria.ImprimirDigitoBoleto == 1) l += "-" + t.CalcularDigitoNossoNumero();
+        if (t.Cedente->ContaBancaria->ImprimirDigitoBoleto == 1) l += "-" + t.CalcularDigitoNossoNumero();
         r.Add(l);
     }
     if (Presente(t.Carteira)) r.Add("Carteira         : " + t.Carteira);
@@ -167,10 +167,10 @@ void Titulo(rtl::TStringList& r, const TcbTitulo& t) {
     if (t.DataProtesto != 0) r.Add("Protestar em     : " + rtl::DateToStr(t.DataProtesto));
     if (t.DataBaixa != 0) r.Add("Baixar em        : " + rtl::DateToStr(t.DataBaixa));
     r.Add("CEDENTE");
-    Pessoa(r, t.Cedente);
-    if (Presente(t.Cedente.CodigoCedente + t.Cedente.DigitoCodigoCedente))
-        r.Add(" Código cedente  : " + rtl::Trim(t.Cedente.CodigoCedente) + "-" +
-              rtl::Trim(t.Cedente.DigitoCodigoCedente));
+    Pessoa(r, *t.Cedente);
+    if (Presente(t.Cedente->CodigoCedente + t.Cedente->DigitoCodigoCedente))
+        r.Add(" Código cedente  : " + rtl::Trim(t.Cedente->CodigoCedente) + "-" +
+              rtl::Trim(t.Cedente->DigitoCodigoCedente));
     r.Add("SACADO");
     Pessoa(r, t.Sacado);
     const std::string instrucoes = t.Instrucoes.Text();

@@ -285,7 +285,7 @@ bool GerarRemessa(TcbCobranca& ACobranca) {
     if (ACobranca.TipoMovimento != tmRemessa && ACobranca.TipoMovimento != tmRemessaTeste)
         ACobranca.TipoMovimento = tmRemessa;
     const std::string codigo =
-        FormatarCampo(ACobranca.Titulos[0].Cedente.ContaBancaria.Banco.Codigo(), 3, false, '0');
+        FormatarCampo(ACobranca.Titulos[0].Cedente->ContaBancaria->Banco.Codigo(), 3, false, '0');
     const bool ok = despacho::GerarRemessa(codigo, ACobranca, remessa);
     // Temporary file beside the target, renamed over it once complete and on disk.
     if (ok) remessa.SaveToFile(ACobranca.NomeArquivo, rtl::TTextEncoding::Windows1252);

@@ -50,7 +50,7 @@ V Inscricao400(TTipoInscricao t) {
 // Modulo 11 (base 9) over agency (5) and account (12), the digits their fields write (fields written
 // before it, which refuse any character but digits).
 void DigitoAgenciaConta(const TcbTitulo& t, std::string& Digito) {
-    const auto& conta = t.Cedente.ContaBancaria;
+    const auto& conta = *t.Cedente->ContaBancaria;
     Digito = Modulo11(N(conta.CodigoAgencia, 5) + N(conta.NumeroConta, 12), 9, false);
 }
 
@@ -177,21 +177,21 @@ const TLayout& HeaderArquivo240() {
         Literal(4, "0000"),
         Literal(8, "0"),
         Brancos(9, 9),
-        Campo(18, 1, T::N, [](C c) { return Inscricao240(Primeiro(c).Cedente.TipoInscricao, "3"); }),
+        Campo(18, 1, T::N, [](C c) { return Inscricao240(Primeiro(c).Cedente->TipoInscricao, "3"); }),
         Documento(19, 14, T::N, "CNPJ/CPF do cedente", TMascaraDocumento::CPFouCNPJ,
-                  [](C c) -> S { return Primeiro(c).Cedente.NumeroCPFCGC; }),
-        Campo(33, 16, T::N, "Código do cedente", [](C c) -> S { return Primeiro(c).Cedente.CodigoCedente; }),
+                  [](C c) -> S { return Primeiro(c).Cedente->NumeroCPFCGC; }),
+        Campo(33, 16, T::N, "Código do cedente", [](C c) -> S { return Primeiro(c).Cedente->CodigoCedente; }),
         Brancos(49, 4),
         Campo(53, 5, T::N, "Agência",
-              [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.CodigoAgencia; }),
+              [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->CodigoAgencia; }),
         Campo(58, 1, T::N, "Dígito da agência",
-              [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.DigitoAgencia; }),
-        Campo(59, 12, T::N, "Conta", [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.NumeroConta; }),
+              [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->DigitoAgencia; }),
+        Campo(59, 12, T::N, "Conta", [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->NumeroConta; }),
         Campo(71, 1, T::N, "Dígito da conta",
-              [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.DigitoConta; }),
+              [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->DigitoConta; }),
         Campo(72, 1, T::N, "Dígito da agência e conta",
               [](C c, std::string& s) { DigitoAgenciaConta(Primeiro(c), s); }),
-        Campo(73, 30, T::A, [](C c) -> S { return Primeiro(c).Cedente.Nome; }),
+        Campo(73, 30, T::A, [](C c) -> S { return Primeiro(c).Cedente->Nome; }),
         Campo(103, 30, T::A, [](C) { return "CAIXA ECONOMICA FEDERAL"; }),
         Brancos(133, 10),
         Literal(143, "1"),
@@ -218,21 +218,21 @@ const TLayout& HeaderLote240() {
         Literal(12, "00"),
         Literal(14, "020"),
         Literal(17, " "),
-        Campo(18, 1, T::N, [](C c) { return Inscricao240(Primeiro(c).Cedente.TipoInscricao, "3"); }),
+        Campo(18, 1, T::N, [](C c) { return Inscricao240(Primeiro(c).Cedente->TipoInscricao, "3"); }),
         Documento(19, 15, T::N, "CNPJ/CPF do cedente", TMascaraDocumento::CPFouCNPJ,
-                  [](C c) -> S { return Primeiro(c).Cedente.NumeroCPFCGC; }),
-        Campo(34, 16, T::N, "Código do cedente", [](C c) -> S { return Primeiro(c).Cedente.CodigoCedente; }),
+                  [](C c) -> S { return Primeiro(c).Cedente->NumeroCPFCGC; }),
+        Campo(34, 16, T::N, "Código do cedente", [](C c) -> S { return Primeiro(c).Cedente->CodigoCedente; }),
         Brancos(50, 4),
         Campo(54, 5, T::N, "Agência",
-              [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.CodigoAgencia; }),
+              [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->CodigoAgencia; }),
         Campo(59, 1, T::N, "Dígito da agência",
-              [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.DigitoAgencia; }),
-        Campo(60, 12, T::N, "Conta", [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.NumeroConta; }),
+              [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->DigitoAgencia; }),
+        Campo(60, 12, T::N, "Conta", [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->NumeroConta; }),
         Campo(72, 1, T::N, "Dígito da conta",
-              [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.DigitoConta; }),
+              [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->DigitoConta; }),
         Campo(73, 1, T::N, "Dígito da agência e conta",
               [](C c, std::string& s) { DigitoAgenciaConta(Primeiro(c), s); }),
-        Campo(74, 30, T::A, [](C c) -> S { return Primeiro(c).Cedente.Nome; }),
+        Campo(74, 30, T::A, [](C c) -> S { return Primeiro(c).Cedente->Nome; }),
         Brancos(104, 80),
         CampoArquivo(184, 8, T::Numero, "Número do arquivo", [](C c) { return c.Cobranca.NumeroArquivo; }),
         DataArquivo(192, "ddmmyyyy", [](C c) { return c.Cobranca.DataArquivo; }),
@@ -254,12 +254,12 @@ const TLayout& SegmentoP() {
         Literal(14, "P"),
         Literal(15, " "),
         Campo(16, 2, T::N, [](C c) { return Comando240(c.Titulo); }),
-        Campo(18, 5, T::N, "Agência", [](C c) -> S { return c.Titulo.Cedente.ContaBancaria.CodigoAgencia; }),
+        Campo(18, 5, T::N, "Agência", [](C c) -> S { return c.Titulo.Cedente->ContaBancaria->CodigoAgencia; }),
         Campo(23, 1, T::N, "Dígito da agência",
-              [](C c) -> S { return c.Titulo.Cedente.ContaBancaria.DigitoAgencia; }),
-        Campo(24, 12, T::N, "Conta", [](C c) -> S { return c.Titulo.Cedente.ContaBancaria.NumeroConta; }),
+              [](C c) -> S { return c.Titulo.Cedente->ContaBancaria->DigitoAgencia; }),
+        Campo(24, 12, T::N, "Conta", [](C c) -> S { return c.Titulo.Cedente->ContaBancaria->NumeroConta; }),
         Campo(36, 1, T::N, "Dígito da conta",
-              [](C c) -> S { return c.Titulo.Cedente.ContaBancaria.DigitoConta; }),
+              [](C c) -> S { return c.Titulo.Cedente->ContaBancaria->DigitoConta; }),
         Campo(37, 1, T::N, "Dígito da agência e conta",
               [](C c, std::string& s) { DigitoAgenciaConta(c.Titulo, s); }),
         Brancos(38, 9),
@@ -316,11 +316,11 @@ const TLayout& SegmentoQ() {
                   [](C c) -> S { return c.Titulo.Sacado.NumeroCPFCGC; }),
         Campo(34, 40, T::A, [](C c) -> S { return c.Titulo.Sacado.Nome; }),
         Campo(74, 40, T::A, [](C c, std::string& s) { EnderecoSacado(c.Titulo, s); }),
-        Campo(114, 15, T::A, [](C c) -> S { return c.Titulo.Sacado.Endereco.Bairro; }),
+        Campo(114, 15, T::A, [](C c) -> S { return c.Titulo.Sacado.Endereco->Bairro; }),
         Documento(129, 8, T::A0, "CEP do sacado", TMascaraDocumento::CEP,
-                  [](C c) -> S { return c.Titulo.Sacado.Endereco.CEP; }),
-        Campo(137, 15, T::A, [](C c) -> S { return c.Titulo.Sacado.Endereco.Cidade; }),
-        Campo(152, 2, T::Ab, [](C c) -> S { return c.Titulo.Sacado.Endereco.Estado; }),
+                  [](C c) -> S { return c.Titulo.Sacado.Endereco->CEP; }),
+        Campo(137, 15, T::A, [](C c) -> S { return c.Titulo.Sacado.Endereco->Cidade; }),
+        Campo(152, 2, T::Ab, [](C c) -> S { return c.Titulo.Sacado.Endereco->Estado; }),
         Literal(154, "0"),
         Zeros(155, 15),
         Brancos(170, 71),
@@ -405,15 +405,15 @@ TTipoOcorrencia Ocorrencia240(int codigo) {
 
 const TLeitura& CedenteLido240() {
     static const TLeitura l{
-        {1, 3, [](TcbTitulo& t, S s) { t.Cedente.ContaBancaria.Banco.SetCodigo(s); }},
-        {18, 1, [](TcbTitulo& t, S s) { t.Cedente.TipoInscricao = InscricaoLida(s, "1", "2"); }},
-        {19, 14, [](TcbTitulo& t, S s) { t.Cedente.NumeroCPFCGC = s; }},
-        {33, 16, [](TcbTitulo& t, S s) { t.Cedente.CodigoCedente = s; }},
-        {53, 5, [](TcbTitulo& t, S s) { t.Cedente.ContaBancaria.CodigoAgencia = s; }},
-        {58, 1, [](TcbTitulo& t, S s) { t.Cedente.ContaBancaria.DigitoAgencia = s; }},
-        {59, 12, [](TcbTitulo& t, S s) { t.Cedente.ContaBancaria.NumeroConta = s; }},
-        {71, 1, [](TcbTitulo& t, S s) { t.Cedente.ContaBancaria.DigitoConta = s; }},
-        {73, 30, [](TcbTitulo& t, S s) { t.Cedente.Nome = rtl::Trim(s); }},
+        {1, 3, [](TcbTitulo& t, S s) { t.Cedente->ContaBancaria->Banco.SetCodigo(s); }},
+        {18, 1, [](TcbTitulo& t, S s) { t.Cedente->TipoInscricao = InscricaoLida(s, "1", "2"); }},
+        {19, 14, [](TcbTitulo& t, S s) { t.Cedente->NumeroCPFCGC = s; }},
+        {33, 16, [](TcbTitulo& t, S s) { t.Cedente->CodigoCedente = s; }},
+        {53, 5, [](TcbTitulo& t, S s) { t.Cedente->ContaBancaria->CodigoAgencia = s; }},
+        {58, 1, [](TcbTitulo& t, S s) { t.Cedente->ContaBancaria->DigitoAgencia = s; }},
+        {59, 12, [](TcbTitulo& t, S s) { t.Cedente->ContaBancaria->NumeroConta = s; }},
+        {71, 1, [](TcbTitulo& t, S s) { t.Cedente->ContaBancaria->DigitoConta = s; }},
+        {73, 30, [](TcbTitulo& t, S s) { t.Cedente->Nome = rtl::Trim(s); }},
     };
     return l;
 }
@@ -463,14 +463,14 @@ const TLayout& Header400() {
         Literal(1, "01REMESSA01"),
         Campo(12, 15, T::A, [](C) { return "COBRANCA"; }),
         Campo(27, 4, T::N, "Agência",
-              [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.CodigoAgencia; }),
-        Campo(31, 11, T::N, "Conta", [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.NumeroConta; }),
+              [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->CodigoAgencia; }),
+        Campo(31, 11, T::N, "Conta", [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->NumeroConta; }),
         Campo(42, 1, T::Identificacao, "Dígito da conta",
-              [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.DigitoConta; }),
+              [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->DigitoConta; }),
         Brancos(43, 4),
-        Campo(47, 30, T::A, [](C c) -> S { return Primeiro(c).Cedente.Nome; }),
+        Campo(47, 30, T::A, [](C c) -> S { return Primeiro(c).Cedente->Nome; }),
         Campo(77, 3, T::N, "Código do banco",
-              [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.Banco.Codigo(); }),
+              [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->Banco.Codigo(); }),
         Campo(80, 15, T::A, [](C) { return "C ECON FEDERAL"; }),
         DataArquivo(95, "ddmmyy", [](C c) { return c.Cobranca.DataArquivo; }),
         Brancos(101, 289),
@@ -483,13 +483,13 @@ const TLayout& Header400() {
 const TLayout& Detalhe400() {
     static const TLayout l{
         Literal(1, "1"),
-        Campo(2, 2, T::N, [](C c) { return Inscricao400(c.Titulo.Cedente.TipoInscricao); }),
+        Campo(2, 2, T::N, [](C c) { return Inscricao400(c.Titulo.Cedente->TipoInscricao); }),
         Documento(4, 14, T::N, "CNPJ/CPF do cedente", TMascaraDocumento::CPFouCNPJ,
-                  [](C c) -> S { return c.Titulo.Cedente.NumeroCPFCGC; }),
-        Campo(18, 4, T::N, "Agência", [](C c) -> S { return c.Titulo.Cedente.ContaBancaria.CodigoAgencia; }),
-        Campo(22, 11, T::N, "Conta", [](C c) -> S { return c.Titulo.Cedente.ContaBancaria.NumeroConta; }),
+                  [](C c) -> S { return c.Titulo.Cedente->NumeroCPFCGC; }),
+        Campo(18, 4, T::N, "Agência", [](C c) -> S { return c.Titulo.Cedente->ContaBancaria->CodigoAgencia; }),
+        Campo(22, 11, T::N, "Conta", [](C c) -> S { return c.Titulo.Cedente->ContaBancaria->NumeroConta; }),
         Campo(33, 1, T::Identificacao, "Dígito da conta",
-              [](C c) -> S { return c.Titulo.Cedente.ContaBancaria.DigitoConta; }),
+              [](C c) -> S { return c.Titulo.Cedente->ContaBancaria->DigitoConta; }),
         Brancos(34, 2),
         Literal(36, "00"),
         Campo(38, 25, T::Identificacao, "Seu número", [](C c) -> S { return c.Titulo.SeuNumero; }),
@@ -504,7 +504,7 @@ const TLayout& Detalhe400() {
         Data(121, "ddmmyy", "Data de vencimento", [](C c) { return c.Titulo.DataVencimento; }),
         Campo(127, 13, T::Valor, "Valor do documento", [](C c) { return c.Titulo.ValorDocumento; }),
         Campo(140, 3, T::N, "Código do banco",
-              [](C c) -> S { return c.Titulo.Cedente.ContaBancaria.Banco.Codigo(); }),
+              [](C c) -> S { return c.Titulo.Cedente->ContaBancaria->Banco.Codigo(); }),
         Zeros(143, 5),
         Literal(148, "09"),
         Literal(150, "N"),
@@ -516,11 +516,11 @@ const TLayout& Detalhe400() {
                   [](C c) -> S { return c.Titulo.Sacado.NumeroCPFCGC; }),
         Campo(235, 40, T::A, [](C c) -> S { return c.Titulo.Sacado.Nome; }),
         Campo(275, 40, T::A, [](C c, std::string& s) { EnderecoSacado(c.Titulo, s); }),
-        Campo(315, 12, T::A, [](C c) -> S { return c.Titulo.Sacado.Endereco.Bairro; }),
+        Campo(315, 12, T::A, [](C c) -> S { return c.Titulo.Sacado.Endereco->Bairro; }),
         Documento(327, 8, T::A0, "CEP do sacado", TMascaraDocumento::CEP,
-                  [](C c) -> S { return c.Titulo.Sacado.Endereco.CEP; }),
-        Campo(335, 15, T::A, [](C c) -> S { return c.Titulo.Sacado.Endereco.Cidade; }),
-        Campo(350, 2, T::Ab, [](C c) -> S { return c.Titulo.Sacado.Endereco.Estado; }),
+                  [](C c) -> S { return c.Titulo.Sacado.Endereco->CEP; }),
+        Campo(335, 15, T::A, [](C c) -> S { return c.Titulo.Sacado.Endereco->Cidade; }),
+        Campo(350, 2, T::Ab, [](C c) -> S { return c.Titulo.Sacado.Endereco->Estado; }),
         Zeros(352, 16),
         Brancos(368, 22),
         Literal(390, "0000"),
@@ -582,11 +582,11 @@ TTipoOcorrencia Ocorrencia400(int codigo) {
 
 const TLeitura& DetalheLido400() {
     static const TLeitura l{
-        {2, 2, [](TcbTitulo& t, S s) { t.Cedente.TipoInscricao = InscricaoLida(s, "01", "02"); }},
-        {4, 14, [](TcbTitulo& t, S s) { t.Cedente.NumeroCPFCGC = s; }},
-        {18, 4, [](TcbTitulo& t, S s) { t.Cedente.ContaBancaria.CodigoAgencia = s; }},
-        {22, 11, [](TcbTitulo& t, S s) { t.Cedente.ContaBancaria.NumeroConta = s; }},
-        {33, 1, [](TcbTitulo& t, S s) { t.Cedente.ContaBancaria.DigitoConta = s; }},
+        {2, 2, [](TcbTitulo& t, S s) { t.Cedente->TipoInscricao = InscricaoLida(s, "01", "02"); }},
+        {4, 14, [](TcbTitulo& t, S s) { t.Cedente->NumeroCPFCGC = s; }},
+        {18, 4, [](TcbTitulo& t, S s) { t.Cedente->ContaBancaria->CodigoAgencia = s; }},
+        {22, 11, [](TcbTitulo& t, S s) { t.Cedente->ContaBancaria->NumeroConta = s; }},
+        {33, 1, [](TcbTitulo& t, S s) { t.Cedente->ContaBancaria->DigitoConta = s; }},
         {38, 25, [](TcbTitulo& t, S s) { t.SeuNumero = s; }},
         {63, 10, [](TcbTitulo& t, S s) { t.NossoNumero = s; }},
         NumeroLido(80, 3, "código de ocorrência",
@@ -659,7 +659,7 @@ bool GerarRemessa104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
     if (n == 0) throw rtl::Exception("Não há títulos para gerar remessa");
     ConferirContadores(Contadores104CNAB240(), n);
     auto conferir = [](const TcbTitulo& t) {
-        if (N(t.Cedente.ContaBancaria.Banco.Codigo(), 3) != kCodigo)
+        if (N(t.Cedente->ContaBancaria->Banco.Codigo(), 3) != kCodigo)
             throw rtl::Exception(rtl::Format("O título (%s) não pertence ao banco %s (%s)",
                                              {TituloDaRemessa(t), kCodigo, kNome}));
     };
@@ -823,7 +823,7 @@ bool GerarRemessa104CNAB400(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
     Remessa.Add(MontarRegistro(Header400(), TContexto{ACobranca, ACobranca.Titulos[0], 1}));
     for (int i = 0; i < n; ++i) {
         const TcbTitulo& t = ACobranca.Titulos[i];
-        if (N(t.Cedente.ContaBancaria.Banco.Codigo(), 3) != kCodigo)
+        if (N(t.Cedente->ContaBancaria->Banco.Codigo(), 3) != kCodigo)
             throw rtl::Exception(rtl::Format("Titulo não pertence ao banco %s - %s - %s",
                                              {kCodigo, kNome, TituloDaRemessa(t)}));
         // The layout carries the registration command only: any other would reach the bank as a new title.
@@ -867,8 +867,8 @@ bool LerRetorno104CNAB400(TcbCobranca& ACobranca, TDivisor& Registros) {
         while (registros.Proxima(r)) {
             if (!r.Detalhe) continue;
             LerRegistro(DetalheLido400(), r.Linha, w, r.Numero);
-            w.Cedente.ContaBancaria.Banco.SetCodigo(kCodigo);
-            w.Cedente.Nome = nomeCedente;
+            w.Cedente->ContaBancaria->Banco.SetCodigo(kCodigo);
+            w.Cedente->Nome = nomeCedente;
             ACobranca.Titulos.Add(w);
         }
         return true;

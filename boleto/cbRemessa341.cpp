@@ -96,18 +96,18 @@ const TLayout& Header() {
         Literal(1, "01REMESSA01"),
         Campo(12, 15, T::A, [](C) { return "COBRANCA"; }),
         Campo(27, 4, T::N, "Agência",
-              [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.CodigoAgencia; }),
+              [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->CodigoAgencia; }),
         Literal(31, "00"),
-        Campo(33, 5, T::N, "Conta", [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.NumeroConta; }),
+        Campo(33, 5, T::N, "Conta", [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->NumeroConta; }),
         Campo(38, 1, T::Identificacao, "Dígito da conta",
-              [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.DigitoConta; }),
+              [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->DigitoConta; }),
         Brancos(39, 8),
-        Campo(47, 30, T::A, [](C c) -> S { return Primeiro(c).Cedente.Nome; }),
+        Campo(47, 30, T::A, [](C c) -> S { return Primeiro(c).Cedente->Nome; }),
         Campo(77, 3, T::N, "Código do banco",
-              [](C c) -> S { return Primeiro(c).Cedente.ContaBancaria.Banco.Codigo(); }),
+              [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->Banco.Codigo(); }),
         Campo(80, 15, T::A,
               [](C c, std::string& s) {
-                  s = Trecho(rtl::AnsiUpperCase(Primeiro(c).Cedente.ContaBancaria.Banco.Nome()), 1, 15);
+                  s = Trecho(rtl::AnsiUpperCase(Primeiro(c).Cedente->ContaBancaria->Banco.Nome()), 1, 15);
               }),
         DataArquivo(95, "ddmmyy", [](C c) { return c.Cobranca.DataArquivo; }),
         Brancos(101, 294),
@@ -119,14 +119,14 @@ const TLayout& Header() {
 const TLayout& Detalhe() {
     static const TLayout l{
         Literal(1, "1"),
-        Codigo(2, 2, [](C c) { return Inscricao(c.Titulo.Cedente.TipoInscricao); }),
+        Codigo(2, 2, [](C c) { return Inscricao(c.Titulo.Cedente->TipoInscricao); }),
         Documento(4, 14, T::N, "CNPJ/CPF do cedente", TMascaraDocumento::CPFouCNPJ,
-                  [](C c) -> S { return c.Titulo.Cedente.NumeroCPFCGC; }),
-        Campo(18, 4, T::N, "Agência", [](C c) -> S { return c.Titulo.Cedente.ContaBancaria.CodigoAgencia; }),
+                  [](C c) -> S { return c.Titulo.Cedente->NumeroCPFCGC; }),
+        Campo(18, 4, T::N, "Agência", [](C c) -> S { return c.Titulo.Cedente->ContaBancaria->CodigoAgencia; }),
         Literal(22, "00"),
-        Campo(24, 5, T::N, "Conta", [](C c) -> S { return c.Titulo.Cedente.ContaBancaria.NumeroConta; }),
+        Campo(24, 5, T::N, "Conta", [](C c) -> S { return c.Titulo.Cedente->ContaBancaria->NumeroConta; }),
         Campo(29, 1, T::Identificacao, "Dígito da conta",
-              [](C c) -> S { return c.Titulo.Cedente.ContaBancaria.DigitoConta; }),
+              [](C c) -> S { return c.Titulo.Cedente->ContaBancaria->DigitoConta; }),
         Brancos(30, 8),
         Campo(38, 25, T::Identificacao, "Seu número", [](C c) -> S { return c.Titulo.SeuNumero; }),
         Campo(63, 8, T::N, "Nosso número", [](C c) -> S { return c.Titulo.NossoNumero; }),
@@ -140,7 +140,7 @@ const TLayout& Detalhe() {
         Data(121, "ddmmyy", "Data de vencimento", [](C c) { return c.Titulo.DataVencimento; }),
         Campo(127, 13, T::Valor, "Valor do documento", [](C c) { return c.Titulo.ValorDocumento; }),
         Campo(140, 3, T::N, "Código do banco",
-              [](C c) -> S { return c.Titulo.Cedente.ContaBancaria.Banco.Codigo(); }),
+              [](C c) -> S { return c.Titulo.Cedente->ContaBancaria->Banco.Codigo(); }),
         Zeros(143, 5),
         Codigo(148, 2, [](C c) { return Especie(c.Titulo.EspecieDocumento); }),
         Campo(150, 1, T::A, [](C c) { return c.Titulo.AceiteDocumento == adSim ? "A" : "N"; }),
@@ -157,11 +157,11 @@ const TLayout& Detalhe() {
         Campo(235, 30, T::A, [](C c) -> S { return c.Titulo.Sacado.Nome; }),
         Brancos(265, 10),
         Campo(275, 40, T::A, [](C c, std::string& s) { EnderecoSacado(c.Titulo, s); }),
-        Campo(315, 12, T::A, [](C c) -> S { return c.Titulo.Sacado.Endereco.Bairro; }),
+        Campo(315, 12, T::A, [](C c) -> S { return c.Titulo.Sacado.Endereco->Bairro; }),
         Documento(327, 8, T::A0, "CEP do sacado", TMascaraDocumento::CEP,
-                  [](C c) -> S { return c.Titulo.Sacado.Endereco.CEP; }),
-        Campo(335, 15, T::A, [](C c) -> S { return c.Titulo.Sacado.Endereco.Cidade; }),
-        Campo(350, 2, T::Ab, [](C c) -> S { return c.Titulo.Sacado.Endereco.Estado; }),
+                  [](C c) -> S { return c.Titulo.Sacado.Endereco->CEP; }),
+        Campo(335, 15, T::A, [](C c) -> S { return c.Titulo.Sacado.Endereco->Cidade; }),
+        Campo(350, 2, T::Ab, [](C c) -> S { return c.Titulo.Sacado.Endereco->Estado; }),
         Brancos(352, 43),
         Campo(395, 6, T::Numero, [](C c) { return c.Sequencia; }),
     };
@@ -254,19 +254,19 @@ const TLeitura& DetalheLido() {
     static const TLeitura l{
         {2, 2,
          [](TcbTitulo& t, S s) {
-             t.Cedente.TipoInscricao = s == "01" ? tiPessoaFisica : s == "02" ? tiPessoaJuridica : tiOutro;
+             t.Cedente->TipoInscricao = s == "01" ? tiPessoaFisica : s == "02" ? tiPessoaJuridica : tiOutro;
          }},
-        {4, 14, [](TcbTitulo& t, S s) { t.Cedente.NumeroCPFCGC = s; }},
-        {18, 4, [](TcbTitulo& t, S s) { t.Cedente.ContaBancaria.CodigoAgencia = s; }},
+        {4, 14, [](TcbTitulo& t, S s) { t.Cedente->NumeroCPFCGC = s; }},
+        {18, 4, [](TcbTitulo& t, S s) { t.Cedente->ContaBancaria->CodigoAgencia = s; }},
         {24, 5,
          [](TcbTitulo& t, S s) {
-             t.Cedente.ContaBancaria.NumeroConta = s;
-             t.Cedente.CodigoCedente = s;
+             t.Cedente->ContaBancaria->NumeroConta = s;
+             t.Cedente->CodigoCedente = s;
          }},
         {29, 1,
          [](TcbTitulo& t, S s) {
-             t.Cedente.ContaBancaria.DigitoConta = s;
-             t.Cedente.DigitoCodigoCedente = s;
+             t.Cedente->ContaBancaria->DigitoConta = s;
+             t.Cedente->DigitoCodigoCedente = s;
          }},
         {38, 25, [](TcbTitulo& t, S s) { t.SeuNumero = s; }},
         {63, 8, [](TcbTitulo& t, S s) { t.NossoNumero = s; }},
@@ -302,7 +302,7 @@ bool GerarRemessa341(const std::string& Codigo, const std::string& NomeBanco, Tc
     Remessa.Add(MontarRegistro(Header(), TContexto{ACobranca, ACobranca.Titulos[0], 1}));
     for (int i = 0; i < n; ++i) {
         const TcbTitulo& t = ACobranca.Titulos[i];
-        const std::string& banco = t.Cedente.ContaBancaria.Banco.Codigo();
+        const std::string& banco = t.Cedente->ContaBancaria->Banco.Codigo();
         if (banco != Codigo && FormatarCampo(banco, 3, false, '0') != Codigo)
             throw rtl::Exception(rtl::Format("Titulo não pertence ao banco %s - %s - %s",
                                              {Codigo, NomeBanco, TituloDaRemessa(t)}));
@@ -343,8 +343,8 @@ bool LerRetorno341(const std::string& Codigo, const std::string& NomeBanco, TcbC
             if (!r.Detalhe) continue;
             auto t = NovoTitulo();
             LerRegistro(leitura, r.Linha, *t, r.Numero);
-            t->Cedente.ContaBancaria.Banco.SetCodigo(Codigo);
-            t->Cedente.Nome = nomeCedente;
+            t->Cedente->ContaBancaria->Banco.SetCodigo(Codigo);
+            t->Cedente->Nome = nomeCedente;
             t->Sacado.TipoInscricao = tiOutro;
             ACobranca.Titulos.Insert(ACobranca.Titulos.Count(), std::move(t));
         }

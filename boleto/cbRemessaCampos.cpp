@@ -460,7 +460,7 @@ std::string MontarRegistro(const TLayout& Layout, const TContexto& AContexto) {
 }
 
 void EnderecoSacado(const TcbTitulo& ATitulo, std::string& Texto) {
-    const auto& e = ATitulo.Sacado.Endereco;
+    const auto& e = *ATitulo.Sacado.Endereco;
     Texto += e.Rua;
     Texto += ' ';
     Texto += e.Numero;

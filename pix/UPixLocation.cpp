@@ -765,13 +765,13 @@ void Copiar(const TDadosQrCode& d, boleto::TQrCodePIX& q) {
 } // namespace
 
 boleto::TQrCodePIX& GerarCobrancaPix(boleto::TcbTitulo& T) {
-    if (T.EmissaoQrCode.Gerar != 1) {
-        T.QRCodePix = {};
-        return T.QRCodePix;
+    if (T.EmissaoQrCode->Gerar != 1) {
+        *T.QRCodePix = {};
+        return *T.QRCodePix;
     }
     TConfiguracaoPix cfg;
     TCobranca cob;
-    Preencher(T.EmissaoQrCode, cfg, cob);
+    Preencher(*T.EmissaoQrCode, cfg, cob);
     cob.TempoExpiracao = 0;
     cob.AlterarValor = false;
     cob.QR_IDLOCATION.clear();
@@ -782,100 +782,100 @@ boleto::TQrCodePIX& GerarCobrancaPix(boleto::TcbTitulo& T) {
         // untouched.
         TDadosQrCode mantida;
         if (ManterOuCancelarCobrancaVencimento(cfg, cob, mantida)) {
-            T.EmissaoQrCode.TXID.clear();
-            Copiar(mantida, T.QRCodePix);
-            return T.QRCodePix;
+            T.EmissaoQrCode->TXID.clear();
+            Copiar(mantida, *T.QRCodePix);
+            return *T.QRCodePix;
         }
     }
-    T.EmissaoQrCode.TXID.clear();
-    Copiar(CriarCobrancaVencimentoPix(cfg, cob), T.QRCodePix);
-    return T.QRCodePix;
+    T.EmissaoQrCode->TXID.clear();
+    Copiar(CriarCobrancaVencimentoPix(cfg, cob), *T.QRCodePix);
+    return *T.QRCodePix;
 }
 
 boleto::TQrCodePIX& GerarCobrancaImediataPix(boleto::TcbTitulo& T) {
-    if (T.EmissaoQrCode.Gerar != 1) {
-        T.QRCodePix = {};
-        return T.QRCodePix;
+    if (T.EmissaoQrCode->Gerar != 1) {
+        *T.QRCodePix = {};
+        return *T.QRCodePix;
     }
     TConfiguracaoPix cfg;
     TCobranca cob;
-    Preencher(T.EmissaoQrCode, cfg, cob);
-    T.QRCodePix.QrCode.clear();
+    Preencher(*T.EmissaoQrCode, cfg, cob);
+    T.QRCodePix->QrCode.clear();
     // The stored id is emptied once the call has answered: a paid charge, or a cancellation of it that does
     // not count, raises and leaves it in place.
     const TDadosQrCode r = CriarCobrancaImediataPix(cfg, cob);
-    T.EmissaoQrCode.TXID.clear();
-    Copiar(r, T.QRCodePix);
-    return T.QRCodePix;
+    T.EmissaoQrCode->TXID.clear();
+    Copiar(r, *T.QRCodePix);
+    return *T.QRCodePix;
 }
 
 boleto::TQrCodePIX& GerarLocationPix(boleto::TcbTitulo& T) {
-    if (T.EmissaoQrCode.Gerar != 1) {
-        T.QRCodePix = {};
-        return T.QRCodePix;
+    if (T.EmissaoQrCode->Gerar != 1) {
+        *T.QRCodePix = {};
+        return *T.QRCodePix;
     }
     TConfiguracaoPix cfg;
     TCobranca cob;
-    Preencher(T.EmissaoQrCode, cfg, cob);
-    T.QRCodePix.IdTX = T.EmissaoQrCode.TXID;
-    if (!Trim(T.EmissaoQrCode.idLocation).empty()) {
+    Preencher(*T.EmissaoQrCode, cfg, cob);
+    T.QRCodePix->IdTX = T.EmissaoQrCode->TXID;
+    if (!Trim(T.EmissaoQrCode->idLocation).empty()) {
         const TDadosQrCode r = MontarQrCodeLocation(cfg, cob);
-        T.QRCodePix.QrCode = r.QrCode;
-        T.QRCodePix.idLocation = r.idLocation;
-        T.QRCodePix.Location = r.Location;
+        T.QRCodePix->QrCode = r.QrCode;
+        T.QRCodePix->idLocation = r.idLocation;
+        T.QRCodePix->Location = r.Location;
         if (!r.IdTX.empty())
-            T.QRCodePix.IdTX = r.IdTX;
+            T.QRCodePix->IdTX = r.IdTX;
     } else {
-        T.EmissaoQrCode.TXID.clear();
-        Copiar(CriarLocationPix(cfg, cob), T.QRCodePix);
+        T.EmissaoQrCode->TXID.clear();
+        Copiar(CriarLocationPix(cfg, cob), *T.QRCodePix);
     }
-    return T.QRCodePix;
+    return *T.QRCodePix;
 }
 
 boleto::TQrCodePIX& ConsultarLocation(boleto::TcbTitulo& T) {
-    if (T.EmissaoQrCode.Gerar != 1)
-        return T.QRCodePix;
+    if (T.EmissaoQrCode->Gerar != 1)
+        return *T.QRCodePix;
     try {
         TConfiguracaoPix cfg;
         TCobranca cob;
-        Preencher(T.EmissaoQrCode, cfg, cob);
-        T.QRCodePix.QrCode.clear();
+        Preencher(*T.EmissaoQrCode, cfg, cob);
+        T.QRCodePix->QrCode.clear();
         int64_t id = 0;
-        if (!rtl::TryStrToInt64(T.EmissaoQrCode.idLocation, id))
-            return T.QRCodePix;
+        if (!rtl::TryStrToInt64(T.EmissaoQrCode->idLocation, id))
+            return *T.QRCodePix;
         if (id > 0) {
-            T.EmissaoQrCode.TXID.clear();
-            Copiar(ConsultarLocationPix(cfg, cob), T.QRCodePix);
+            T.EmissaoQrCode->TXID.clear();
+            Copiar(ConsultarLocationPix(cfg, cob), *T.QRCodePix);
         }
     } catch (const std::exception&) {
         // a failed read leaves what was filled so far
     }
-    return T.QRCodePix;
+    return *T.QRCodePix;
 }
 
 std::unique_ptr<boleto::TConsultaImediata> ConsultarCobrancaImediataTXId(boleto::TcbTitulo& T) {
     auto res = std::make_unique<boleto::TConsultaImediata>();
-    if (T.EmissaoQrCode.Gerar != 1)
+    if (T.EmissaoQrCode->Gerar != 1)
         return res;
     try {
         TConfiguracaoPix cfg;
         TCobranca cob;
-        Preencher(T.EmissaoQrCode, cfg, cob);
-        T.QRCodePix.QrCode.clear();
+        Preencher(*T.EmissaoQrCode, cfg, cob);
+        T.QRCodePix->QrCode.clear();
         int64_t id = 0;
-        if (!rtl::TryStrToInt64(T.EmissaoQrCode.idLocation, id))
+        if (!rtl::TryStrToInt64(T.EmissaoQrCode->idLocation, id))
             return res;
         TDadosQrCode loc;
         if (id > 0) {
-            T.EmissaoQrCode.TXID.clear();
+            T.EmissaoQrCode->TXID.clear();
             loc = ConsultarLocationPix(cfg, cob);
-            Copiar(loc, T.QRCodePix);
+            Copiar(loc, *T.QRCodePix);
         }
-        res->QrCodePIX = T.QRCodePix;
+        res->QrCodePIX = *T.QRCodePix;
         res->ConsultaJson = loc.IdTX;
-        if (!T.QRCodePix.IdTX.empty()) {
-            cob.QR_TXID = T.QRCodePix.IdTX;
-            T.EmissaoQrCode.TXID = T.QRCodePix.IdTX;
+        if (!T.QRCodePix->IdTX.empty()) {
+            cob.QR_TXID = T.QRCodePix->IdTX;
+            T.EmissaoQrCode->TXID = T.QRCodePix->IdTX;
             TDadosPagamento pg;
             TCobCompletaPtr cc(nullptr, pixpack::LiberarCobCompleta);
             ConsultarPagamentoPix(cfg, cob, pg, cc);

@@ -30,22 +30,22 @@ inline std::unique_ptr<boleto::TcbTitulo> Titulo(const std::string& banco,
     auto t = bancos_teste::Titulo(banco, mudancas);
     t->NumeroDocumento = "DOC77";
     t->DataDocumento = rtl::EncodeDate(2026, 2, 1);
-    t->Cedente.Nome = "Frigorífico Boa Carne";
-    t->Cedente.NumeroCPFCGC = "12345678000199";
-    t->Cedente.RazaoSocial = "Frigorifico Boa Carne Ltda";
-    t->Cedente.Endereco.Rua = "Rua do Gado";
-    t->Cedente.Endereco.Numero = "10";
-    t->Cedente.Endereco.Complemento = "Galpão 2";
+    t->Cedente->Nome = "Frigorífico Boa Carne";
+    t->Cedente->NumeroCPFCGC = "12345678000199";
+    t->Cedente->RazaoSocial = "Frigorifico Boa Carne Ltda";
+    t->Cedente->Endereco->Rua = "Rua do Gado";
+    t->Cedente->Endereco->Numero = "10";
+    t->Cedente->Endereco->Complemento = "Galpão 2";
     t->Sacado.Nome = "José da Silva";
     t->Sacado.TipoInscricao = boleto::tiPessoaFisica;
     t->Sacado.NumeroCPFCGC = "12345678909";
-    t->Sacado.Endereco.Rua = "Av. Brasil";
-    t->Sacado.Endereco.Numero = "500";
-    t->Sacado.Endereco.Complemento = "ap 3";
-    t->Sacado.Endereco.CEP = "01310100";
-    t->Sacado.Endereco.Bairro = "Centro";
-    t->Sacado.Endereco.Cidade = "São Paulo";
-    t->Sacado.Endereco.Estado = "SP";
+    t->Sacado.Endereco->Rua = "Av. Brasil";
+    t->Sacado.Endereco->Numero = "500";
+    t->Sacado.Endereco->Complemento = "ap 3";
+    t->Sacado.Endereco->CEP = "01310100";
+    t->Sacado.Endereco->Bairro = "Centro";
+    t->Sacado.Endereco->Cidade = "São Paulo";
+    t->Sacado.Endereco->Estado = "SP";
     return t;
 }
 

@@ -24,12 +24,12 @@ namespace remessa_teste {
 // A title of bank Banco with every member the remittance layouts write.
 inline std::unique_ptr<boleto::TcbTitulo> Titulo(const std::string& Banco = "341") {
     auto t = std::make_unique<boleto::TcbTitulo>();
-    auto& ced = t->Cedente;
-    ced.ContaBancaria.Banco.SetCodigo(Banco);
-    ced.ContaBancaria.CodigoAgencia = "1234";
-    ced.ContaBancaria.DigitoAgencia = "5";
-    ced.ContaBancaria.NumeroConta = "56789";
-    ced.ContaBancaria.DigitoConta = "0";
+    auto& ced = *t->Cedente;
+    ced.ContaBancaria->Banco.SetCodigo(Banco);
+    ced.ContaBancaria->CodigoAgencia = "1234";
+    ced.ContaBancaria->DigitoAgencia = "5";
+    ced.ContaBancaria->NumeroConta = "56789";
+    ced.ContaBancaria->DigitoConta = "0";
     ced.TipoInscricao = boleto::tiPessoaJuridica;
     ced.NumeroCPFCGC = "12345678000199";
     ced.Nome = "Frigorífico Ação Ltda";
@@ -51,13 +51,13 @@ inline std::unique_ptr<boleto::TcbTitulo> Titulo(const std::string& Banco = "341
     sac.TipoInscricao = boleto::tiPessoaFisica;
     sac.NumeroCPFCGC = "12345678901";
     sac.Nome = "José da Conceição";
-    sac.Endereco.Rua = "Rua das Flores";
-    sac.Endereco.Numero = "100";
-    sac.Endereco.Complemento = "Sala 2";
-    sac.Endereco.Bairro = "Centro";
-    sac.Endereco.CEP = "1234567";
-    sac.Endereco.Cidade = "Campinas";
-    sac.Endereco.Estado = "SP";
+    sac.Endereco->Rua = "Rua das Flores";
+    sac.Endereco->Numero = "100";
+    sac.Endereco->Complemento = "Sala 2";
+    sac.Endereco->Bairro = "Centro";
+    sac.Endereco->CEP = "1234567";
+    sac.Endereco->Cidade = "Campinas";
+    sac.Endereco->Estado = "SP";
     return t;
 }
 

@@ -194,7 +194,7 @@ TEST_F(Bancos, ChaveASBACEAcompanhaOCodigoDeBarras) {
     EXPECT_EQ(t->ChaveASBACE, barras->Codigo.substr(19));
     EXPECT_EQ(t->ChaveASBACE, "1234567800000123456402158");
 
-    t->Cedente.ContaBancaria.Banco.SetCodigo("341");
+    t->Cedente->ContaBancaria->Banco.SetCodigo("341");
     t->CodigoBarra();
     EXPECT_EQ(t->ChaveASBACE, "");
 }
@@ -280,7 +280,7 @@ TEST_F(Bancos, CampoDoCodigoDeBarrasNuncaPerdeUmDigito) {
         auto t = Titulo(c.Banco, c.Mudancas);
         const std::string esperada = "O campo " + c.Campo + " (\"" + c.Valor + "\") não cabe nas " +
                                      c.Tamanho + " posições do código de barras do banco " + c.Banco + " - " +
-                                     t->Cedente.ContaBancaria.Banco.Nome();
+                                     t->Cedente->ContaBancaria->Banco.Nome();
         EXPECT_EQ(Mensagem([&] { t->CodigoBarra(); }), esperada);
         EXPECT_EQ(Mensagem([&] { boleto::despacho::GetCampoLivreCodigoBarra(c.Banco, *t); }), esperada);
     }
@@ -424,7 +424,7 @@ TEST_F(Bancos, CarteiraLongaNaoEhCortadaEmSilencio) {
         EXPECT_EQ(Mensagem([&] { longa->CodigoBarra(); }),
                   "O campo Carteira (\"1" + cabe + "\") não cabe nas " + std::to_string(c.Posicoes) +
                       " posições do código de barras do banco " + c.Banco + " - " +
-                      longa->Cedente.ContaBancaria.Banco.Nome());
+                      longa->Cedente->ContaBancaria->Banco.Nome());
         d.back().second = "0" + cabe;
         auto zeros = Titulo(c.Banco, d);
         d.back().second = cabe;

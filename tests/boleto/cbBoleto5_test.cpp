@@ -71,7 +71,7 @@ TEST_F(Layout, NossoNumeroDigitOnlyWhenTheAccountAsksForIt) {
     for (const auto& s : kPartes)
         EXPECT_EQ(Texto(*f, "txtNossoNumero" + s), nosso) << s;
     EXPECT_EQ(Texto(*f, "txtCodigoBaixa2"), nosso);
-    t->Cedente.ContaBancaria.ImprimirDigitoBoleto = 0;
+    t->Cedente->ContaBancaria->ImprimirDigitoBoleto = 0;
     EXPECT_EQ(Texto(*Padrao(*t), "txtNossoNumero2"), formatado(*t, t->NossoNumero));
     EXPECT_NE(nosso, formatado(*t, t->NossoNumero));
 }
@@ -109,7 +109,7 @@ TEST_F(Layout, BankCodeBoxAndPaymentTitleByBankAndCorrespondent) {
 TEST_F(Layout, BankWithoutLogoShowsItsNameAndNamesItInThePaymentTitle) {
     auto t = Completo("004", {{"NossoNumero", "02345678"}}); // 7 positions
     auto f = Padrao(*t);
-    const std::string nome = t->Cedente.ContaBancaria.Banco.Nome();
+    const std::string nome = t->Cedente->ContaBancaria->Banco.Nome();
     EXPECT_EQ(Texto(*f, "txtNomeBanco3"), nome);
     EXPECT_EQ(f->Label("txtNomeBanco3")->Font.Size, 8);
     EXPECT_EQ(Texto(*f, "lblLocalPagamento"),
@@ -119,7 +119,7 @@ TEST_F(Layout, BankWithoutLogoShowsItsNameAndNamesItInThePaymentTitle) {
     auto g = Padrao(*s);
     EXPECT_EQ(Texto(*g, "lblLocalPagamento2"),
               "Local de Pagamento (Pagável preferencialmente em qualquer Agência " +
-                  s->Cedente.ContaBancaria.Banco.Nome() + ")");
+                  s->Cedente->ContaBancaria->Banco.Nome() + ")");
 }
 
 TEST_F(Layout, GeneratedInstructionLinesInOrderAndBank329First) {
@@ -131,8 +131,8 @@ TEST_F(Layout, GeneratedInstructionLinesInOrderAndBank329First) {
     t->DataMoraJuros = rtl::EncodeDate(2026, 3, 11);
     t->DataProtesto = rtl::EncodeDate(2026, 4, 1);
     t->Instrucoes.Add("Não receber após 30 dias");
-    t->Cedente.ContaBancaria.BancoCorrespondente = "320";
-    t->Cedente.Endereco.CEP = "01001000";
+    t->Cedente->ContaBancaria->BancoCorrespondente = "320";
+    t->Cedente->Endereco->CEP = "01001000";
     auto f = Padrao(*t);
     const std::vector<std::string> esperado{
         "Protestar em 01/04/2026",
@@ -199,11 +199,11 @@ TEST_F(Layout, OptionalPartsTakeNoRoom) {
 
 TEST_F(Layout, PixBoxNarrowsTheInstructionsOnlyWithAPayload) {
     auto t = Completo("001");
-    t->EmissaoQrCode.Gerar = 1;
+    t->EmissaoQrCode->Gerar = 1;
     auto f = Padrao(*t);
     EXPECT_FALSE(f->Imagem("ImgQRCode2")->Visible);
     EXPECT_DOUBLE_EQ(f->Memo("txtInstrucoes2")->Width, rpt::Px(502));
-    t->QRCodePix.QrCode = "00020126330014br.gov.bcb.pix";
+    t->QRCodePix->QrCode = "00020126330014br.gov.bcb.pix";
     f = Padrao(*t);
     for (const char* s : {"", "2", "3"}) {
         auto* qr = f->Imagem(std::string("ImgQRCode") + s);
@@ -242,7 +242,7 @@ TEST_F(Layout, PayerDocumentGuarantorAndValues) {
     EXPECT_EQ(Texto(*f, "txtSacadoRuaNumeroComplemento"), "AV. BRASIL, 500   AP 3");
     EXPECT_EQ(Texto(*f, "txtSacadoCEPBairroCidadeEstado"), "01310-100    CENTRO    SÃO PAULO    SP");
     EXPECT_EQ(Texto(*f, "lblSacadoAvalista3"), "");
-    t->Sacado.Endereco.CEP = "01310-100";
+    t->Sacado.Endereco->CEP = "01310-100";
     EXPECT_EQ(Texto(*Padrao(*t), "txtSacadoCEPBairroCidadeEstado"), "01310-100    CENTRO    SÃO PAULO    SP");
     EXPECT_EQ(Texto(*f, "txtDataProcessamento2"), "15/06/2026"); // today, not DataProcessamento
 }
@@ -262,9 +262,9 @@ TEST_F(Layout, GuarantorDocumentByItsKindInEveryLayout) {
         for (const auto& c : casos) {
             SCOPED_TRACE(banco + " " + c.texto);
             auto t = Completo(banco, dados);
-            t->SacadoAvalista.Nome = "Avalista SA";
-            t->SacadoAvalista.TipoInscricao = c.tipo;
-            t->SacadoAvalista.NumeroCPFCGC = c.numero;
+            t->SacadoAvalista->Nome = "Avalista SA";
+            t->SacadoAvalista->TipoInscricao = c.tipo;
+            t->SacadoAvalista->NumeroCPFCGC = c.numero;
             auto f = CriarBoletoPreenchido(*t);
             EXPECT_EQ(Texto(*f, "txtSacadoAvalistaNome3"), "AVALISTA SA");
             EXPECT_EQ(Texto(*f, "txtSacadoAvalistaCPFCGC"), c.texto);
@@ -299,7 +299,7 @@ TEST_F(Layout, DigitableLineInThePayersReceiptOnlyWhenAsked) {
     EXPECT_FALSE(f->Label("txtLinhaDigitavel")->Visible);
     EXPECT_TRUE(f->Label("lblReciboSacado")->Visible);
     EXPECT_FALSE(f->Imagem("imgCodigoBarras3")->Picture.isNull());
-    t->Cedente.LinhaDigitavelRecibPagador = "1";
+    t->Cedente->LinhaDigitavelRecibPagador = "1";
     f = Padrao(*t);
     EXPECT_EQ(Texto(*f, "txtLinhaDigitavel"), linha);
     EXPECT_TRUE(f->Label("txtLinhaDigitavel")->Visible);
@@ -312,7 +312,7 @@ TEST_F(Layout, BeneficiaryAddressMovesTheNameLine) {
     auto f = Padrao(*t);
     EXPECT_FALSE(f->Label("txtEnderecoCedente3")->Visible);
     EXPECT_DOUBLE_EQ(f->Label("txtNomeCedente3")->Top, rpt::Px(72));
-    t->Cedente.EnderecoCedente = "Rua do Gado, 10";
+    t->Cedente->EnderecoCedente = "Rua do Gado, 10";
     f = Padrao(*t);
     EXPECT_TRUE(f->Label("txtEnderecoCedente3")->Visible);
     EXPECT_EQ(Texto(*f, "txtEnderecoCedente2"), "Rua do Gado, 10");
@@ -321,7 +321,7 @@ TEST_F(Layout, BeneficiaryAddressMovesTheNameLine) {
 
 TEST_F(Layout, Bank104HasItsNameEverywhereAndTheLineTwice) {
     auto t = Completo("104");
-    t->Cedente.ContaBancaria.BoletoResponsabilidade = "S";
+    t->Cedente->ContaBancaria->BoletoResponsabilidade = "S";
     TBoleto104 f;
     PreencherBoleto104(*t, f);
     const std::string linha = t->CodigoBarra()->LinhaDigitavel();
@@ -340,8 +340,8 @@ TEST_F(Layout, Bank104HasItsNameEverywhereAndTheLineTwice) {
 
 TEST_F(Layout, Bank021ShowsItsKeyAndNoAddressInTheCompensationPart) {
     auto t = Completo("021");
-    t->Cedente.EnderecoCedente = "Rua do Gado, 10";
-    t->Cedente.ContaBancaria.BancoCorrespondente = "707";
+    t->Cedente->EnderecoCedente = "Rua do Gado, 10";
+    t->Cedente->ContaBancaria->BancoCorrespondente = "707";
     ASSERT_TRUE(t->ChaveASBACE.empty());
     TBoleto021 f;
     PreencherBoleto021(*t, f);
@@ -387,9 +387,9 @@ TEST_F(Layout, UnregisteredBank399) {
     EXPECT_FALSE(Texto(f, "txtLinhaDigitavel3").empty());
     EXPECT_TRUE(f.Imagem("imgNomeBanco03")->Picture.isNull());
     EXPECT_TRUE(f.Imagem("imgNomeBancoReal3")->Picture.isNull());
-    EXPECT_EQ(Texto(f, "txtNomeBanco3"), t->Cedente.ContaBancaria.Banco.Nome());
+    EXPECT_EQ(Texto(f, "txtNomeBanco3"), t->Cedente->ContaBancaria->Banco.Nome());
     EXPECT_EQ(f.Report.PrinterSetup.DocumentName,
-              "Cobrança - DOC77 - " + t->Cedente.ContaBancaria.Banco.Nome() + " - Sacado: José da Silva");
+              "Cobrança - DOC77 - " + t->Cedente->ContaBancaria->Banco.Nome() + " - Sacado: José da Silva");
 }
 
 TEST_F(Layout, WalletAndValuesColumnRulesOfBanks341And033AndTheAsaHeading) {
@@ -415,7 +415,7 @@ TEST_F(Layout, WalletAndValuesColumnRulesOfBanks341And033AndTheAsaHeading) {
 
 TEST_F(Layout, ResponsibilityTitlesAndUnregisteredFiduciaryLines) {
     auto t = Completo("001");
-    t->Cedente.ContaBancaria.BoletoResponsabilidade = "S";
+    t->Cedente->ContaBancaria->BoletoResponsabilidade = "S";
     EXPECT_EQ(Texto(*Padrao(*t), "lblInstrucoes2"),
               "Instruções (Todas as informações deste bloqueto são de exclusiva "
               "responsabilidade do Sacador/Avalista.)");
@@ -470,9 +470,9 @@ TEST_F(Layout, EveryBankBoxHoldsOneReadableNameAndNoTextOverlaps) {
                                   {"CodigoCedente", "23456"},
                                   {"CodigoAgencia", "234"},
                                   {"Carteira", "7"}});
-        t->Cedente.LinhaDigitavelRecibPagador = "1";
+        t->Cedente->LinhaDigitavelRecibPagador = "1";
         auto f = CriarBoletoPreenchido(*t);
-        const std::string nome = banco == "594" ? "ASA" : rtl::Trim(t->Cedente.ContaBancaria.Banco.Nome());
+        const std::string nome = banco == "594" ? "ASA" : rtl::Trim(t->Cedente->ContaBancaria->Banco.Nome());
         int caixas = 0;
         for (const auto& pagina : rpt::PreparePages(f->Report)) {
             const auto tintas = Tintas(pagina, *medidor);

@@ -311,8 +311,8 @@ TEST_F(Saida, CompensationPictureScansForEveryCombinationOfParts) {
         auto t = boleto_teste::Titulo("341");
         t->ImprimeComprovanteEntrega = c & 1 ? aSim : aNao;
         t->ImprimeFichaRegistro = c & 2 ? tSim : tNao;
-        t->EmissaoQrCode.Gerar = c & 4 ? 1 : 0;
-        t->QRCodePix.QrCode = kPix;
+        t->EmissaoQrCode->Gerar = c & 4 ? 1 : 0;
+        t->QRCodePix->QrCode = kPix;
         SCOPED_TRACE(c);
         const QImage ficha = ImagemFichaCompensacao(*t);
         ASSERT_FALSE(ficha.isNull());
@@ -326,8 +326,8 @@ TEST_F(Saida, CompensationPictureScansForEveryCombinationOfParts) {
 TEST_F(Saida, PdfBarsAndQrScanAt150DpiWithoutPictures) {
     auto t = boleto_teste::Titulo("341");
     t->ImprimeFichaRegistro = tSim;
-    t->EmissaoQrCode.Gerar = 1;
-    t->QRCodePix.QrCode = kPix;
+    t->EmissaoQrCode->Gerar = 1;
+    t->QRCodePix->QrCode = kPix;
     rtl::TStringList mensagem;
     const std::string pdf = GerarPDF(*t, "", "A", mensagem);
     const std::string imagens = boleto_teste::Shell("pdfimages -list '" + pdf + "' 2>/dev/null");

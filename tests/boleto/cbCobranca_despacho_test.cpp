@@ -81,7 +81,7 @@ protected:
 
     static std::unique_ptr<TcbTitulo> Titulo(const std::string& banco, const std::string& campoLivre) {
         auto t = std::make_unique<TcbTitulo>();
-        t->Cedente.ContaBancaria.Banco.SetCodigo(banco);
+        t->Cedente->ContaBancaria->Banco.SetCodigo(banco);
         t->NumeroDocumento = campoLivre;
         t->NossoNumero = "123";
         t->DataVencimento = rtl::EncodeDate(2025, 3, 1);

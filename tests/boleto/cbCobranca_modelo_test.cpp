@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 using namespace boleto;
 
@@ -21,7 +22,7 @@ TEST(Modelo, NewTitleAndCollection) {
     EXPECT_EQ(t.CobrancaRegistrada, 1);
     EXPECT_EQ(t.TipoIdentificadorBoleto, 4);
     EXPECT_EQ(t.Sacado.TipoInscricao, tiPessoaFisica);
-    EXPECT_EQ(t.Cedente.ContaBancaria.Banco.Codigo(), "");
+    EXPECT_EQ(t.Cedente->ContaBancaria->Banco.Codigo(), "");
     EXPECT_EQ(t.Instrucoes.Count(), 0);
 
     TcbCobranca c;
@@ -132,9 +133,9 @@ TEST(Assign, BancoGoesThroughTheSetter) {
     Membro<T> {                                                                                              \
 #m, c,                                                                                               \
             [](T & o,                                                                                        \
-               int k) { o.ContaBancaria.m = "c" + std::to_string(k); },                                      \
+               int k) { o.ContaBancaria->m = "c" + std::to_string(k); },                                      \
                                                                      [](const T&                             \
-                                                                            o) { return o.ContaBancaria.m; } \
+                                                                            o) { return o.ContaBancaria->m; } \
     }
 
 TEST(Assign, ContaBancaria) {
@@ -172,8 +173,8 @@ template <class T> std::vector<Membro<T>> MembrosPessoa() {
         TEXTO(Nome, true),
         TEXTO(EnderecoCedente, true),
         TEXTO(RazaoSocial, true),
-        Membro<T>{"Endereco.Rua", true, [](T& o, int k) { o.Endereco.Rua = "r" + std::to_string(k); },
-                  [](const T& o) { return o.Endereco.Rua; }},
+        Membro<T>{"Endereco.Rua", true, [](T& o, int k) { o.Endereco->Rua = "r" + std::to_string(k); },
+                  [](const T& o) { return o.Endereco->Rua; }},
         CONTA(NumeroConta, true),
         CONTA(CIP, false),
     };
@@ -205,16 +206,16 @@ TEST(Assign, Titulo) {
         ENUM(TipoOcorrencia, true, toRemessaBaixar, toRetornoLiquidado),
         TEXTO(MotivoRejeicaoComando, true),
         TEXTO(LocalPagamento, true),
-        Membro<T>{"Cedente", true, [](T& o, int k) { o.Cedente.CodigoCedente = std::to_string(k); },
-                  [](const T& o) { return o.Cedente.CodigoCedente; }},
+        Membro<T>{"Cedente", true, [](T& o, int k) { o.Cedente->CodigoCedente = std::to_string(k); },
+                  [](const T& o) { return o.Cedente->CodigoCedente; }},
         Membro<T>{"Cedente.CodigoEmpresaBanco", false,
-                  [](T& o, int k) { o.Cedente.CodigoEmpresaBanco = std::to_string(k); },
-                  [](const T& o) { return o.Cedente.CodigoEmpresaBanco; }},
+                  [](T& o, int k) { o.Cedente->CodigoEmpresaBanco = std::to_string(k); },
+                  [](const T& o) { return o.Cedente->CodigoEmpresaBanco; }},
         Membro<T>{"Sacado", true, [](T& o, int k) { o.Sacado.Nome = std::to_string(k); },
                   [](const T& o) { return o.Sacado.Nome; }},
         Membro<T>{"SacadoAvalista", true,
-                  [](T& o, int k) { o.SacadoAvalista.Endereco.Cidade = std::to_string(k); },
-                  [](const T& o) { return o.SacadoAvalista.Endereco.Cidade; }},
+                  [](T& o, int k) { o.SacadoAvalista->Endereco->Cidade = std::to_string(k); },
+                  [](const T& o) { return o.SacadoAvalista->Endereco->Cidade; }},
         TEXTO(SeuNumero, true),
         TEXTO(NossoNumero, true),
         TEXTO(NumeroDocumento, true),
@@ -256,10 +257,10 @@ TEST(Assign, Titulo) {
         TEXTO(DataJuliana, false),
         TEXTO(ChaveASBACE, false),
         NUMERO(TipoImpressaoBoleto, false),
-        Membro<T>{"EmissaoQrCode", false, [](T& o, int k) { o.EmissaoQrCode.ChavePIX = std::to_string(k); },
-                  [](const T& o) { return o.EmissaoQrCode.ChavePIX; }},
-        Membro<T>{"QRCodePix", false, [](T& o, int k) { o.QRCodePix.QrCode = std::to_string(k); },
-                  [](const T& o) { return o.QRCodePix.QrCode; }},
+        Membro<T>{"EmissaoQrCode", false, [](T& o, int k) { o.EmissaoQrCode->ChavePIX = std::to_string(k); },
+                  [](const T& o) { return o.EmissaoQrCode->ChavePIX; }},
+        Membro<T>{"QRCodePix", false, [](T& o, int k) { o.QRCodePix->QrCode = std::to_string(k); },
+                  [](const T& o) { return o.QRCodePix->QrCode; }},
     });
 }
 
@@ -269,16 +270,16 @@ TEST(Lista, AddKeepsACopy) {
     t.NossoNumero = "1";
     t.ChaveASBACE = "K";
     t.DataJuliana = "J";
-    t.EmissaoQrCode.Gerar = 1;
-    t.Cedente.CodigoEmpresaBanco = "E";
+    t.EmissaoQrCode->Gerar = 1;
+    t.Cedente->CodigoEmpresaBanco = "E";
     EXPECT_EQ(l.Add(t), 0);
     t.NossoNumero = "2";
     EXPECT_EQ(l[0].NossoNumero, "1");
     EXPECT_NE(&l[0], &t);
     EXPECT_EQ(l[0].ChaveASBACE, "");
     EXPECT_EQ(l[0].DataJuliana, "");
-    EXPECT_EQ(l[0].EmissaoQrCode.Gerar, 0);
-    EXPECT_EQ(l[0].Cedente.CodigoEmpresaBanco, "");
+    EXPECT_EQ(l[0].EmissaoQrCode->Gerar, 0);
+    EXPECT_EQ(l[0].Cedente->CodigoEmpresaBanco, "");
     EXPECT_EQ(l.IndexOf(&t), -1);
 }
 
@@ -333,6 +334,79 @@ TEST(Lista, IndexErrorsAndFindInstanceOf) {
     EXPECT_EQ(l.FindInstanceOf<TcbTitulo>(false, 1), 1);
     EXPECT_EQ(l.FindInstanceOf<TcbTitulo>(true, 1), -1);
     EXPECT_EQ(l.FindInstanceOf<TcbTitulo>(false, 5), -1);
+}
+
+// Parts never written read as built, and reading them through a const holder makes none.
+TEST(Partes, ReadBeforeWrittenIsEmptyAndMakesNothing) {
+    TcbTitulo t;
+    const TcbTitulo& c = t;
+    EXPECT_EQ(c.Cedente->Nome, "");
+    EXPECT_EQ(c.Cedente->ContaBancaria->Banco.Codigo(), "");
+    EXPECT_FALSE(c.Cedente->Cedente7posicoes);
+    EXPECT_EQ(c.Sacado.Endereco->Rua, "");
+    EXPECT_EQ(c.Sacado.ContaBancaria->ImprimirDigitoBoleto, 0);
+    EXPECT_EQ(c.SacadoAvalista->TipoInscricao, tiPessoaFisica);
+    EXPECT_EQ(c.EmissaoQrCode->Gerar, 0);
+    EXPECT_EQ(c.QRCodePix->QrCode, "");
+    EXPECT_EQ(c.MotivoRejeicaoComando, "");
+    for (bool feita : {c.Cedente.Feita(), c.Sacado.Endereco.Feita(), c.Sacado.ContaBancaria.Feita(),
+                       c.SacadoAvalista.Feita(), c.EmissaoQrCode.Feita(), c.QRCodePix.Feita()})
+        EXPECT_FALSE(feita);
+
+    t.SacadoAvalista->Endereco->Cidade = "Campinas";
+    EXPECT_TRUE(c.SacadoAvalista.Feita());
+    EXPECT_EQ(c.SacadoAvalista->Endereco->Cidade, "Campinas");
+    EXPECT_EQ(c.SacadoAvalista->Nome, "");
+    EXPECT_FALSE(c.Cedente.Feita());
+
+    t.LocalPagamento = "NA AGÊNCIA";
+    EXPECT_EQ(t.LocalPagamento, "NA AGÊNCIA");
+    TcbTitulo outro;
+    outro.Assign(t);
+    t.LocalPagamento = "";
+    EXPECT_EQ(outro.LocalPagamento, "NA AGÊNCIA");
+    outro.Assign(TcbTitulo());
+    EXPECT_EQ(outro.LocalPagamento, "PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO");
+}
+
+// The titles of a list hold one payee while theirs are alike; a write to one title's payee, at any depth,
+// reaches that title only.
+TEST(Partes, PayeeSharedByAListUntilATitleWritesToIt) {
+    const auto novo = [](const std::string& conta) {
+        auto t = std::make_unique<TcbTitulo>();
+        t->Cedente->Nome = "FRIGORIFICO";
+        t->Cedente->ContaBancaria->Banco.SetCodigo("341");
+        t->Cedente->ContaBancaria->NumeroConta = conta;
+        return t;
+    };
+    TcbTituloList l;
+    l.Insert(0, novo("1"));
+    l.Insert(1, novo("1"));
+    l.Add(*novo("1"));
+    l.Insert(3, novo("2"));
+    const TcbTituloList& c = l;
+    EXPECT_TRUE(std::as_const(c[0]).Cedente.MesmaParte(std::as_const(c[1]).Cedente));
+    EXPECT_TRUE(std::as_const(c[1]).Cedente.MesmaParte(std::as_const(c[2]).Cedente));
+    EXPECT_FALSE(std::as_const(c[2]).Cedente.MesmaParte(std::as_const(c[3]).Cedente));
+    EXPECT_EQ(std::as_const(c[3]).Cedente->ContaBancaria->NumeroConta, "2");
+
+    l[1].Cedente->ContaBancaria->NumeroConta = "9";
+    l[2].Cedente->Nome = "OUTRO";
+    const auto conta = [&](int i) { return std::as_const(c[i]).Cedente->ContaBancaria->NumeroConta; };
+    const auto nome = [&](int i) { return std::as_const(c[i]).Cedente->Nome; };
+    EXPECT_EQ(conta(0), "1");
+    EXPECT_EQ(conta(1), "9");
+    EXPECT_EQ(conta(2), "1");
+    EXPECT_EQ(nome(0), "FRIGORIFICO");
+    EXPECT_EQ(nome(1), "FRIGORIFICO");
+    EXPECT_EQ(nome(2), "OUTRO");
+    EXPECT_EQ(std::as_const(c[0]).Cedente->ContaBancaria->Banco.Codigo(), "341");
+
+    // A title copied out of the list holds its own payee.
+    TcbTitulo copia;
+    copia.Assign(c[0]);
+    copia.Cedente->ContaBancaria->Banco.SetCodigo("104");
+    EXPECT_EQ(std::as_const(c[0]).Cedente->ContaBancaria->Banco.Codigo(), "341");
 }
 
 } // namespace

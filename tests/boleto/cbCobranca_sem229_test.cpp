@@ -9,7 +9,7 @@ namespace {
 
 TEST(Banco229, MessagesShow237) {
     TcbTitulo t;
-    t.Cedente.ContaBancaria.Banco.SetCodigo("229");
+    t.Cedente->ContaBancaria->Banco.SetCodigo("229");
     for (const auto& f : {std::function<void()>([&] { (void)t.DigitoNossoNumero(); }),
                           std::function<void()>([&] { (void)t.CodigoBarra(); })}) {
         try {

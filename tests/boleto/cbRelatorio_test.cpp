@@ -16,7 +16,7 @@ protected:
     // The report lines of one title changed by Mudar, without the file block.
     std::vector<std::string> Bloco(const std::function<void(TcbTitulo&)>& Mudar) {
         auto t = remessa_teste::Titulo();
-        t->Sacado.Endereco.CEP = "13010050";
+        t->Sacado.Endereco->CEP = "13010050";
         cobranca.Titulos.Clear();
         cobranca.Titulos.Add(*t);
         Mudar(cobranca.Titulos[0]); // on the stored title: Add does not copy every member
@@ -102,9 +102,9 @@ TEST_F(Relatorio, TituloDeRetornoCompleto) {
 // Numbers as the ERP may hold them: the mask lays its punctuation over the digits.
 TEST_F(Relatorio, DocumentosECepGuardadosComPontuacao) {
     const auto b = Bloco([](TcbTitulo& t) {
-        t.Cedente.NumeroCPFCGC = "12.345.678/0001-99";
+        t.Cedente->NumeroCPFCGC = "12.345.678/0001-99";
         t.Sacado.NumeroCPFCGC = "123.456.789-01";
-        t.Sacado.Endereco.CEP = "13010-050";
+        t.Sacado.Endereco->CEP = "13010-050";
     });
     for (const char* linha : {" Nome / CNPJ     : Frigorífico Ação Ltda / 12.345.678/0001-99",
                               " Nome / CPF      : José da Conceição / 123.456.789-01",
@@ -157,9 +157,9 @@ TEST_F(Relatorio, LinhasQueDependemDosValoresEDatas) {
          {"Tipo ocorrência  : Recebimento de instrucão para dispensar juros"},
          {}},
         {[&](TcbTitulo& t) {
-             t.Cedente.TipoInscricao = tiOutro;
-             t.Cedente.ContaBancaria.ImprimirDigitoBoleto = 1;
-             t.Sacado.Endereco.Assign(TcbEndereco{});
+             t.Cedente->TipoInscricao = tiOutro;
+             t.Cedente->ContaBancaria->ImprimirDigitoBoleto = 1;
+             t.Sacado.Endereco->Assign(TcbEndereco{});
              t.SeuNumero = "  ";
              t.Instrucoes.Add("   ");
          },

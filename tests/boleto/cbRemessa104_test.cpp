@@ -28,7 +28,7 @@ protected:
     // wallet of 2.
     std::unique_ptr<TcbTitulo> Titulo() {
         auto t = remessa_teste::Titulo("104");
-        t->Cedente.CodigoCedente = "654321";
+        t->Cedente->CodigoCedente = "654321";
         t->NossoNumero = "14000000012";
         if (cobranca.LayoutArquivo == laCNAB400) {
             t->NossoNumero = "1400000001";
@@ -188,7 +188,7 @@ TEST_F(Arquivo104, Cnab240SegmentosPorCasoDoTitulo) {
         {[](TcbTitulo& t) { t.EspecieDocumento = edParcelaConsorcio; }, 2, 107, "22N"},
         {[](TcbTitulo& t) { t.EspecieDocumento = edOutros; }, 2, 107, "99"},
         {[](TcbTitulo& t) { t.Sacado.TipoInscricao = tiOutro; }, 3, 18, "9"},
-        {[](TcbTitulo& t) { t.Cedente.TipoInscricao = tiOutro; }, 0, 18, "3"},
+        {[](TcbTitulo& t) { t.Cedente->TipoInscricao = tiOutro; }, 0, 18, "3"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::to_string(c.Registro) + ":" + std::to_string(c.Posicao));
@@ -364,15 +364,15 @@ TEST_F(Arquivo104, Cnab240RetornoComSegmentosTEU) {
     ASSERT_EQ(cobranca.Titulos.Count(), 4); // the Y segment is no title
 
     const TcbTitulo& a = cobranca.Titulos[0];
-    EXPECT_EQ(a.Cedente.ContaBancaria.Banco.Codigo(), "104");
-    EXPECT_EQ(a.Cedente.TipoInscricao, tiPessoaJuridica);
-    EXPECT_EQ(a.Cedente.NumeroCPFCGC, "12345678000199");
-    EXPECT_EQ(a.Cedente.CodigoCedente, "0000000000654321");
-    EXPECT_EQ(a.Cedente.ContaBancaria.CodigoAgencia, "01234");
-    EXPECT_EQ(a.Cedente.ContaBancaria.DigitoAgencia, "5");
-    EXPECT_EQ(a.Cedente.ContaBancaria.NumeroConta, "000000056789");
-    EXPECT_EQ(a.Cedente.ContaBancaria.DigitoConta, "0");
-    EXPECT_EQ(a.Cedente.Nome, "FRIGORIFICO ACAO");
+    EXPECT_EQ(a.Cedente->ContaBancaria->Banco.Codigo(), "104");
+    EXPECT_EQ(a.Cedente->TipoInscricao, tiPessoaJuridica);
+    EXPECT_EQ(a.Cedente->NumeroCPFCGC, "12345678000199");
+    EXPECT_EQ(a.Cedente->CodigoCedente, "0000000000654321");
+    EXPECT_EQ(a.Cedente->ContaBancaria->CodigoAgencia, "01234");
+    EXPECT_EQ(a.Cedente->ContaBancaria->DigitoAgencia, "5");
+    EXPECT_EQ(a.Cedente->ContaBancaria->NumeroConta, "000000056789");
+    EXPECT_EQ(a.Cedente->ContaBancaria->DigitoConta, "0");
+    EXPECT_EQ(a.Cedente->Nome, "FRIGORIFICO ACAO");
     EXPECT_EQ(a.TipoOcorrencia, toRetornoLiquidado);
     EXPECT_EQ(a.NossoNumero, "0000000011");
     EXPECT_EQ(a.SeuNumero, "SEU00000001");
@@ -525,10 +525,10 @@ TEST_F(Arquivo104, Cnab400RetornoPelaColecao) {
     const TcbTitulo& a = cobranca.Titulos[0];
     EXPECT_EQ(a.TipoOcorrencia, toRetornoLiquidado);
     EXPECT_EQ(a.MotivoRejeicaoComando, "021");
-    EXPECT_EQ(a.Cedente.ContaBancaria.Banco.Codigo(), "104");
-    EXPECT_EQ(a.Cedente.Nome, "FRIGORIFICO");
-    EXPECT_EQ(a.Cedente.ContaBancaria.NumeroConta, "00000056789");
-    EXPECT_EQ(a.Cedente.ContaBancaria.DigitoConta, "X");
+    EXPECT_EQ(a.Cedente->ContaBancaria->Banco.Codigo(), "104");
+    EXPECT_EQ(a.Cedente->Nome, "FRIGORIFICO");
+    EXPECT_EQ(a.Cedente->ContaBancaria->NumeroConta, "00000056789");
+    EXPECT_EQ(a.Cedente->ContaBancaria->DigitoConta, "X");
     EXPECT_EQ(a.NossoNumero, "0000000011");
     EXPECT_EQ(a.Carteira, "14");
     EXPECT_EQ(a.ValorDocumento, rtl::Currency::FromRaw(12345600));
@@ -933,27 +933,27 @@ TEST_F(Arquivo104, CamposComoOErpOsGuarda) {
         {laCNAB240, [](TcbTitulo& t) { t.NossoNumero = "140000000123"; }, 2, 47,
          "!Nosso número \"140000000123\" não cabe no campo de 11 posições (posição 47) em remessa - Nosso "
          "número: 140000000123 / Seu número: abc123"},
-        {laCNAB240, [](TcbTitulo& t) { t.Cedente.ContaBancaria.CodigoAgencia = "123456"; }, 0, 53,
+        {laCNAB240, [](TcbTitulo& t) { t.Cedente->ContaBancaria->CodigoAgencia = "123456"; }, 0, 53,
          "!Agência \"123456\" não cabe no campo de 5 posições (posição 53)" + t240},
-        {laCNAB240, [](TcbTitulo& t) { t.Cedente.ContaBancaria.CodigoAgencia = "12B4"; }, 0, 53,
+        {laCNAB240, [](TcbTitulo& t) { t.Cedente->ContaBancaria->CodigoAgencia = "12B4"; }, 0, 53,
          "!Agência \"12B4\" tem caracteres que não são dígitos (posição 53)" + t240},
-        {laCNAB240, [](TcbTitulo& t) { t.Cedente.ContaBancaria.NumeroConta = "5678-9"; }, 0, 59,
+        {laCNAB240, [](TcbTitulo& t) { t.Cedente->ContaBancaria->NumeroConta = "5678-9"; }, 0, 59,
          "!Conta \"5678-9\" tem caracteres que não são dígitos (posição 59)" + t240},
-        {laCNAB240, [](TcbTitulo& t) { t.Cedente.ContaBancaria.DigitoConta = "X"; }, 0, 71,
+        {laCNAB240, [](TcbTitulo& t) { t.Cedente->ContaBancaria->DigitoConta = "X"; }, 0, 71,
          "!Dígito da conta \"X\" tem caracteres que não são dígitos (posição 71)" + t240},
-        {laCNAB240, [](TcbTitulo& t) { t.Cedente.ContaBancaria.DigitoAgencia = "12"; }, 0, 58,
+        {laCNAB240, [](TcbTitulo& t) { t.Cedente->ContaBancaria->DigitoAgencia = "12"; }, 0, 58,
          "!Dígito da agência \"12\" não cabe no campo de 1 posição (posição 58)" + t240},
-        {laCNAB240, [](TcbTitulo& t) { t.Cedente.CodigoCedente = "12345678901234567"; }, 0, 33,
+        {laCNAB240, [](TcbTitulo& t) { t.Cedente->CodigoCedente = "12345678901234567"; }, 0, 33,
          "!Código do cedente \"12345678901234567\" não cabe no campo de 16 posições (posição 33)" + t240},
         {laCNAB240, [](TcbTitulo& t) { t.SeuNumero = "NF-123456789"; }, 2, 63,
          "!Seu número \"NF-123456789\" não cabe no campo de 11 posições (posição 63) em remessa - Nosso "
          "número: "
          "14000000012 / Seu número: NF-123456789"},
-        {laCNAB240, [](TcbTitulo& t) { t.Cedente.NumeroCPFCGC = "12.345.678/0001-99"; }, 1, 19,
+        {laCNAB240, [](TcbTitulo& t) { t.Cedente->NumeroCPFCGC = "12.345.678/0001-99"; }, 1, 19,
          "012345678000199"},
         {laCNAB240, [](TcbTitulo& t) { t.Sacado.NumeroCPFCGC = "123.456.789-01"; }, 3, 19, "000012345678901"},
-        {laCNAB240, [](TcbTitulo& t) { t.Sacado.Endereco.CEP = "13000-000"; }, 3, 129, "13000000"},
-        {laCNAB240, [](TcbTitulo& t) { t.Sacado.Endereco.CEP = "CEP 13000"; }, 3, 129,
+        {laCNAB240, [](TcbTitulo& t) { t.Sacado.Endereco->CEP = "13000-000"; }, 3, 129, "13000000"},
+        {laCNAB240, [](TcbTitulo& t) { t.Sacado.Endereco->CEP = "CEP 13000"; }, 3, 129,
          "!CEP do sacado \"CEP 13000\" tem caracteres que não são dígitos (posição 129)" + t240},
         {laCNAB240, [](TcbTitulo& t) { t.ValorIOF = rtl::Currency::FromRaw(-100); }, 2, 166,
          "!Valor do IOF \"-0,01\" é negativo (posição 166)" + t240},
@@ -982,9 +982,9 @@ TEST_F(Arquivo104, CamposComoOErpOsGuarda) {
         {laCNAB400, [](TcbTitulo& t) { t.NossoNumero = "12AB"; }, 1, 63,
          "!Nosso número \"12AB\" tem caracteres que não são dígitos (posição 63) em remessa - Nosso número: "
          "12AB / Seu número: abc123"},
-        {laCNAB400, [](TcbTitulo& t) { t.Cedente.ContaBancaria.CodigoAgencia = "12345"; }, 0, 27,
+        {laCNAB400, [](TcbTitulo& t) { t.Cedente->ContaBancaria->CodigoAgencia = "12345"; }, 0, 27,
          "!Agência \"12345\" não cabe no campo de 4 posições (posição 27)" + t400},
-        {laCNAB400, [](TcbTitulo& t) { t.Cedente.ContaBancaria.NumeroConta = "1234567890AB"; }, 0, 31,
+        {laCNAB400, [](TcbTitulo& t) { t.Cedente->ContaBancaria->NumeroConta = "1234567890AB"; }, 0, 31,
          "!Conta \"1234567890AB\" tem caracteres que não são dígitos (posição 31)" + t400},
         {laCNAB400, [](TcbTitulo& t) { t.Carteira = "109"; }, 1, 107,
          "!Carteira \"109\" não cabe no campo de 2 posições (posição 107)" + t400},
@@ -993,7 +993,7 @@ TEST_F(Arquivo104, CamposComoOErpOsGuarda) {
          "número: "
          "1400000001 / Seu número: abc1234567X"},
         {laCNAB400, [](TcbTitulo& t) { t.Sacado.NumeroCPFCGC = "123.456.789-01"; }, 1, 221, "00012345678901"},
-        {laCNAB400, [](TcbTitulo& t) { t.Sacado.Endereco.CEP = "13000-000"; }, 1, 327, "13000000"},
+        {laCNAB400, [](TcbTitulo& t) { t.Sacado.Endereco->CEP = "13000-000"; }, 1, 327, "13000000"},
         {laCNAB400, [](TcbTitulo& t) { t.DataVencimento = rtl::EncodeDate(2100, 3, 1); }, 1, 121,
          "!Data de vencimento \"01/03/2100\" está fora dos anos 1970 a 2069, os que o campo de ano com dois "
          "dígitos comporta (posição 121)" +
@@ -1004,7 +1004,7 @@ TEST_F(Arquivo104, CamposComoOErpOsGuarda) {
              t400},
         {laCNAB400, [](TcbTitulo& t) { t.DataVencimento = -700000; }, 1, 121,
          "!Data de vencimento não é uma data do calendário (posição 121)" + t400},
-        {laCNAB400, [](TcbTitulo& t) { t.Cedente.ContaBancaria.DigitoConta = "０"; }, 0, 42,
+        {laCNAB400, [](TcbTitulo& t) { t.Cedente->ContaBancaria->DigitoConta = "０"; }, 0, 42,
          "!Dígito da conta \"０\" não tem nenhum caractere que o campo comporte (posição 42)" + t400},
         {laCNAB400, [](TcbTitulo& t) { t.NossoNumero = "1.400.000.001"; }, 1, 63,
          "!Nosso número \"1.400.000.001\" tem caracteres que não são dígitos (posição 63) em remessa - Nosso "
@@ -1036,8 +1036,8 @@ TEST_F(Arquivo104, CamposComoOErpOsGuarda) {
 TEST_F(Arquivo104, DigitosSobreOsNumerosEscritos) {
     const auto limpo = Um();
     const auto zeros = Um([](TcbTitulo& t) {
-        t.Cedente.ContaBancaria.CodigoAgencia = " 01234";
-        t.Cedente.ContaBancaria.NumeroConta = "00056789";
+        t.Cedente->ContaBancaria->CodigoAgencia = " 01234";
+        t.Cedente->ContaBancaria->NumeroConta = "00056789";
     });
     EXPECT_EQ(At(zeros[0], 53, 20), At(limpo[0], 53, 20));
     EXPECT_EQ(At(zeros[2], 18, 20), At(limpo[2], 18, 20));
@@ -1047,8 +1047,8 @@ TEST_F(Arquivo104, DigitosSobreOsNumerosEscritos) {
              {"1234", "5678-9", "Conta \"5678-9\" tem caracteres que não são dígitos (posição 59)" + t240}}) {
         SCOPED_TRACE(erro);
         auto t = Titulo();
-        t->Cedente.ContaBancaria.CodigoAgencia = agencia;
-        t->Cedente.ContaBancaria.NumeroConta = conta;
+        t->Cedente->ContaBancaria->CodigoAgencia = agencia;
+        t->Cedente->ContaBancaria->NumeroConta = conta;
         cobranca.Titulos.Clear();
         cobranca.Titulos.Add(*t);
         EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }), erro);

@@ -102,8 +102,8 @@ TEST_F(Arquivo341, CodigosDeInscricaoComandoEspecieDescontoEAceite) {
         std::string Esperado;
     };
     const std::vector<Caso> casos{
-        {[](TcbTitulo& t) { t.Cedente.TipoInscricao = tiPessoaFisica; }, 2, "01"},
-        {[](TcbTitulo& t) { t.Cedente.TipoInscricao = tiOutro; }, 2, "03"},
+        {[](TcbTitulo& t) { t.Cedente->TipoInscricao = tiPessoaFisica; }, 2, "01"},
+        {[](TcbTitulo& t) { t.Cedente->TipoInscricao = tiOutro; }, 2, "03"},
         {[](TcbTitulo& t) { t.Sacado.TipoInscricao = tiPessoaJuridica; }, 219, "02"},
         {[](TcbTitulo& t) { t.TipoOcorrencia = toRemessaBaixar; }, 109, "02"},
         {[](TcbTitulo& t) { t.TipoOcorrencia = toRemessaAlterarNumeroControle; }, 109, "08"},
@@ -115,7 +115,7 @@ TEST_F(Arquivo341, CodigosDeInscricaoComandoEspecieDescontoEAceite) {
         {[](TcbTitulo& t) { t.EspecieDocumento = edFatura; }, 148, "99"},
         {[](TcbTitulo& t) { t.AceiteDocumento = adSim; }, 150, "A"},
         {[](TcbTitulo& t) { t.DataDesconto = rtl::EncodeDate(2026, 7, 1); }, 174, "010726"},
-        {[](TcbTitulo& t) { t.Sacado.Endereco.Estado = "r"; }, 350, " R"},
+        {[](TcbTitulo& t) { t.Sacado.Endereco->Estado = "r"; }, 350, " R"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.Posicao);
@@ -170,14 +170,14 @@ TEST_F(Arquivo341, RetornoLeCabecalhoEDetalhes) {
     ASSERT_EQ(cobranca.Titulos.Count(), 3); // the record of kind 5 is no title
 
     const TcbTitulo& a = cobranca.Titulos[0];
-    EXPECT_EQ(a.Cedente.TipoInscricao, tiPessoaJuridica);
-    EXPECT_EQ(a.Cedente.NumeroCPFCGC, "12345678000199");
-    EXPECT_EQ(a.Cedente.ContaBancaria.Banco.Codigo(), "341");
-    EXPECT_EQ(a.Cedente.ContaBancaria.CodigoAgencia, "1234");
-    EXPECT_EQ(a.Cedente.ContaBancaria.NumeroConta, "56789");
-    EXPECT_EQ(a.Cedente.CodigoCedente, "56789");
-    EXPECT_EQ(a.Cedente.DigitoCodigoCedente, "0");
-    EXPECT_EQ(a.Cedente.Nome, "FRIGORIFICO ACAO LTDA");
+    EXPECT_EQ(a.Cedente->TipoInscricao, tiPessoaJuridica);
+    EXPECT_EQ(a.Cedente->NumeroCPFCGC, "12345678000199");
+    EXPECT_EQ(a.Cedente->ContaBancaria->Banco.Codigo(), "341");
+    EXPECT_EQ(a.Cedente->ContaBancaria->CodigoAgencia, "1234");
+    EXPECT_EQ(a.Cedente->ContaBancaria->NumeroConta, "56789");
+    EXPECT_EQ(a.Cedente->CodigoCedente, "56789");
+    EXPECT_EQ(a.Cedente->DigitoCodigoCedente, "0");
+    EXPECT_EQ(a.Cedente->Nome, "FRIGORIFICO ACAO LTDA");
     EXPECT_EQ(a.SeuNumero, "SEU NUMERO 1             ");
     EXPECT_EQ(a.NossoNumero, "00000011");
     EXPECT_EQ(a.Carteira, "109");
@@ -212,8 +212,8 @@ TEST_F(Arquivo341, RetornoNumaColecaoComTitulosDaTitulosComoNovos) {
         t->DataProcessamento = rtl::EncodeDate(2026, 1, 2);
         t->ValorCobrado = rtl::Currency::FromRaw(99);
         t->Instrucoes.Add("Não receber após o vencimento");
-        t->EmissaoQrCode.ChavePIX = "chave";
-        t->Cedente.ContaBancaria.Banco.SetCodigo("237");
+        t->EmissaoQrCode->ChavePIX = "chave";
+        t->Cedente->ContaBancaria->Banco.SetCodigo("237");
         cobranca.Titulos.Insert(cobranca.Titulos.Count(), std::move(t));
     }
     cobranca.Titulos.Insert(1, std::make_unique<TTituloDerivado>());
@@ -235,11 +235,11 @@ TEST_F(Arquivo341, RetornoNumaColecaoComTitulosDaTitulosComoNovos) {
         EXPECT_EQ(a.DataVencimento, b.DataVencimento);
         EXPECT_EQ(a.ValorCobrado, b.ValorCobrado);
         EXPECT_EQ(a.Instrucoes.Count(), 0);
-        EXPECT_EQ(a.EmissaoQrCode.ChavePIX, "");
-        EXPECT_EQ(a.Sacado.Endereco.Rua, "");
+        EXPECT_EQ(a.EmissaoQrCode->ChavePIX, "");
+        EXPECT_EQ(a.Sacado.Endereco->Rua, "");
         EXPECT_EQ(a.Sacado.NumeroCPFCGC, b.Sacado.NumeroCPFCGC);
-        EXPECT_EQ(a.Cedente.ContaBancaria.Banco.Codigo(), "341");
-        EXPECT_EQ(a.Cedente.ContaBancaria.DigitoAgencia, "");
+        EXPECT_EQ(a.Cedente->ContaBancaria->Banco.Codigo(), "341");
+        EXPECT_EQ(a.Cedente->ContaBancaria->DigitoAgencia, "");
         EXPECT_EQ(a.NossoNumero, b.NossoNumero);
         EXPECT_EQ(a.TipoOcorrencia, b.TipoOcorrencia);
         EXPECT_EQ(a.ValorDocumento, b.ValorDocumento);
@@ -304,7 +304,7 @@ TEST_F(Arquivo341, Banco653LeSeuRetornoPelaColecao) {
                                 {Header("653"), Detalhe("02", "05", "7"), remessa_teste::Trailer400(3)});
     ASSERT_TRUE(LerRetorno(cobranca));
     ASSERT_EQ(cobranca.Titulos.Count(), 1);
-    EXPECT_EQ(cobranca.Titulos[0].Cedente.ContaBancaria.Banco.Codigo(), "653");
+    EXPECT_EQ(cobranca.Titulos[0].Cedente->ContaBancaria->Banco.Codigo(), "653");
     EXPECT_EQ(cobranca.Titulos[0].EspecieDocumento, edRecibo);
 }
 
@@ -587,20 +587,20 @@ TEST_F(Arquivo341, CamposComoOErpOsGuarda) {
          "!Nosso número \"-1\" tem caracteres que não são dígitos (posição 63) em remessa - Nosso número: -1 "
          "/ "
          "Seu número: abc123"},
-        {[](TcbTitulo& t) { t.Cedente.ContaBancaria.NumeroConta = "1234-5"; }, 0, 33,
+        {[](TcbTitulo& t) { t.Cedente->ContaBancaria->NumeroConta = "1234-5"; }, 0, 33,
          "!Conta \"1234-5\" tem caracteres que não são dígitos (posição 33)" + titulo},
         {[](TcbTitulo& t) { t.Carteira = "1.09"; }, 1, 84,
          "!Carteira \"1.09\" tem caracteres que não são dígitos (posição 84)" + titulo},
-        {[](TcbTitulo& t) { t.Cedente.ContaBancaria.CodigoAgencia = " 1234 "; }, 1, 18, "1234"},
-        {[](TcbTitulo& t) { t.Cedente.ContaBancaria.CodigoAgencia = "12345"; }, 0, 27,
+        {[](TcbTitulo& t) { t.Cedente->ContaBancaria->CodigoAgencia = " 1234 "; }, 1, 18, "1234"},
+        {[](TcbTitulo& t) { t.Cedente->ContaBancaria->CodigoAgencia = "12345"; }, 0, 27,
          "!Agência \"12345\" não cabe no campo de 4 posições (posição 27)" + titulo},
-        {[](TcbTitulo& t) { t.Cedente.ContaBancaria.NumeroConta = "123456"; }, 0, 33,
+        {[](TcbTitulo& t) { t.Cedente->ContaBancaria->NumeroConta = "123456"; }, 0, 33,
          "!Conta \"123456\" não cabe no campo de 5 posições (posição 33)" + titulo},
-        {[](TcbTitulo& t) { t.Cedente.ContaBancaria.DigitoConta = "10"; }, 0, 38,
+        {[](TcbTitulo& t) { t.Cedente->ContaBancaria->DigitoConta = "10"; }, 0, 38,
          "!Dígito da conta \"10\" não cabe no campo de 1 posição (posição 38)" + titulo},
-        {[](TcbTitulo& t) { t.Cedente.ContaBancaria.DigitoConta = "x"; }, 1, 29, "X"},
+        {[](TcbTitulo& t) { t.Cedente->ContaBancaria->DigitoConta = "x"; }, 1, 29, "X"},
         // Identity texts of which the field can write nothing.
-        {[](TcbTitulo& t) { t.Cedente.ContaBancaria.DigitoConta = "０"; }, 0, 38,
+        {[](TcbTitulo& t) { t.Cedente->ContaBancaria->DigitoConta = "０"; }, 0, 38,
          "!Dígito da conta \"０\" não tem nenhum caractere que o campo comporte (posição 38)" + titulo},
         {[](TcbTitulo& t) { t.SeuNumero = "７７"; }, 1, 38,
          "!Seu número \"７７\" não tem nenhum caractere que o campo comporte (posição 38) em remessa - Nosso "
@@ -616,15 +616,15 @@ TEST_F(Arquivo341, CamposComoOErpOsGuarda) {
              std::string(26, '7')},
         // CPF, CNPJ and postal codes with their punctuation.
         {[](TcbTitulo& t) { t.Sacado.NumeroCPFCGC = "123.456.789-01"; }, 1, 221, "00012345678901"},
-        {[](TcbTitulo& t) { t.Cedente.NumeroCPFCGC = "12.345.678/0001-99"; }, 1, 4, "12345678000199"},
-        {[](TcbTitulo& t) { t.Sacado.Endereco.CEP = "13000-000"; }, 1, 327, "13000000"},
-        {[](TcbTitulo& t) { t.Sacado.Endereco.CEP = "13.000-000"; }, 1, 327,
+        {[](TcbTitulo& t) { t.Cedente->NumeroCPFCGC = "12.345.678/0001-99"; }, 1, 4, "12345678000199"},
+        {[](TcbTitulo& t) { t.Sacado.Endereco->CEP = "13000-000"; }, 1, 327, "13000000"},
+        {[](TcbTitulo& t) { t.Sacado.Endereco->CEP = "13.000-000"; }, 1, 327,
          "!CEP do sacado \"13.000-000\" tem caracteres que não são dígitos (posição 327)" + titulo},
-        {[](TcbTitulo& t) { t.Sacado.Endereco.CEP = "-5"; }, 1, 327,
+        {[](TcbTitulo& t) { t.Sacado.Endereco->CEP = "-5"; }, 1, 327,
          "!CEP do sacado \"-5\" tem caracteres que não são dígitos (posição 327)" + titulo},
-        {[](TcbTitulo& t) { t.Sacado.Endereco.CEP = "13A00-000"; }, 1, 327,
+        {[](TcbTitulo& t) { t.Sacado.Endereco->CEP = "13A00-000"; }, 1, 327,
          "!CEP do sacado \"13A00-000\" tem caracteres que não são dígitos (posição 327)" + titulo},
-        {[](TcbTitulo& t) { t.Sacado.Endereco.CEP = "130000000"; }, 1, 327,
+        {[](TcbTitulo& t) { t.Sacado.Endereco->CEP = "130000000"; }, 1, 327,
          "!CEP do sacado \"130000000\" não cabe no campo de 8 posições (posição 327)" + titulo},
         {[](TcbTitulo& t) { t.Sacado.NumeroCPFCGC = "123.456.789-0X"; }, 1, 221,
          "!CNPJ/CPF do sacado \"123.456.789-0X\" tem caracteres que não são dígitos (posição 221)" + titulo},

@@ -80,14 +80,14 @@ TEST(Registro, MontaCadaTipoDeCampoNaSuaLargura) {
     TcbCobranca cob;
     cob.DataArquivo = rtl::EncodeDate(2026, 1, 2) + rtl::EncodeTime(3, 4, 5, 0);
     auto t = remessa_teste::Titulo();
-    t->Sacado.Endereco.CEP = "13010";
+    t->Sacado.Endereco->CEP = "13010";
     const TLayout l{
         Literal(1, "X"),
         Campo(2, 5, TTipoCampo::N, [](const TContexto&) { return "1234"; }),
         Campo(7, 6, TTipoCampo::A,
               [](const TContexto& c) -> const std::string& { return c.Titulo.Sacado.Nome; }),
         Campo(13, 8, TTipoCampo::A0,
-              [](const TContexto& c) -> const std::string& { return c.Titulo.Sacado.Endereco.CEP; }),
+              [](const TContexto& c) -> const std::string& { return c.Titulo.Sacado.Endereco->CEP; }),
         Campo(21, 3, TTipoCampo::Ab, [](const TContexto&) { return "sp"; }),
         Campo(24, 8, TTipoCampo::Valor, [](const TContexto& c) { return c.Titulo.ValorDocumento; }),
         Campo(32, 4, TTipoCampo::Valor, [](const TContexto&) { return rtl::Currency{}; }),
@@ -742,19 +742,19 @@ TEST_F(Arquivos, RetornoSemMemoriaRecusado) {
     GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
 #else
     std::vector<std::string> linhas{Linha(400, {{1, "02RETORNO01COBRANCA"}, {77, "341"}, {109, "00001"}})};
-    linhas.resize(20001, Linha(400, {{1, "1"}, {109, "02"}}));
+    linhas.resize(100001, Linha(400, {{1, "1"}, {109, "02"}}));
     linhas.push_back(remessa_teste::Trailer400(static_cast<int>(linhas.size()) + 1));
     Retorno(linhas);
     linhas.clear();
     const pid_t filho = ::fork();
     ASSERT_GE(filho, 0);
     if (filho == 0) {
-        // Room for a few MB above what the process holds: far less than the titles of 8 MB of records.
+        // Room for a few MB above what the process holds: far less than the titles of 40 MB of records.
         std::ifstream status("/proc/self/status");
         long kb = 0;
         for (std::string l; std::getline(status, l);)
             if (l.rfind("VmSize:", 0) == 0) kb = std::stol(l.substr(7));
-        const rlim_t limite = static_cast<rlim_t>(kb + 32 * 1024) * 1024;
+        const rlim_t limite = static_cast<rlim_t>(kb + 24 * 1024) * 1024;
         const rlimit r{limite, limite};
         if (kb == 0 || ::setrlimit(RLIMIT_AS, &r) != 0) ::_exit(4);
         int codigo = 1;

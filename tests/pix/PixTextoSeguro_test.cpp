@@ -41,8 +41,8 @@ struct Eco : ::testing::Test {
     void SetUp() override {
         setenv("PIX341_HOST_SANDBOX", srv.Base().c_str(), 1);
         TituloDeTeste(t, kSegredo);
-        t.EmissaoQrCode.ValorOriginal = 10;
-        t.EmissaoQrCode.TXID = "VELHO";
+        t.EmissaoQrCode->ValorOriginal = 10;
+        t.EmissaoQrCode->TXID = "VELHO";
         srv.svr.Post("/api/jwt", [this](const httplib::Request& req, httplib::Response& res) {
             formulario = req.body;
             res.set_content(R"({"access_token":")" + token + R"(","expires_in":3600})", "application/json");
@@ -79,7 +79,7 @@ struct Eco : ::testing::Test {
 // operation raises names the charge and the PSP's answer, with the token and the secret masked.
 TEST_F(Eco, RefusedCancellationRaisesWithoutTheSecrets) {
     for (auto operacao : {&GerarCobrancaPix, &GerarCobrancaImediataPix}) {
-        t.EmissaoQrCode.TXID = "VELHO";
+        t.EmissaoQrCode->TXID = "VELHO";
         std::string erro;
         try {
             operacao(t);

@@ -7,7 +7,7 @@
 #include <string>
 
 inline void TituloDeTeste(boleto::TcbTitulo& t, const std::string& segredo) {
-    auto& e = t.EmissaoQrCode;
+    auto& e = *t.EmissaoQrCode;
     e.Gerar = 1;
     e.ChavePIX = "fulano@example.com.br";
     e.RecebedorNome = "Frigorifico Teste";

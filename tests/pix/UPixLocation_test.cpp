@@ -94,9 +94,9 @@ struct Operacoes : ::testing::Test {
         rtl::SetClock([] { return rtl::EncodeDate(2031, 3, 10) + rtl::EncodeTime(9, 0, 0, 0); });
         setenv("PIX341_HOST_SANDBOX", srv.Base().c_str(), 1);
         TituloDeTeste(t, "sec");
-        t.EmissaoQrCode.RecebedorCEP = "78000-000";
-        t.EmissaoQrCode.ValorOriginal = 10.005;
-        t.EmissaoQrCode.TempoExpiracao = 3600;
+        t.EmissaoQrCode->RecebedorCEP = "78000-000";
+        t.EmissaoQrCode->ValorOriginal = 10.005;
+        t.EmissaoQrCode->TempoExpiracao = 3600;
         srv.svr.Post("/api/jwt", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(R"({"access_token":"TK","expires_in":3600})", "application/json");
         });
@@ -201,10 +201,10 @@ struct Operacoes : ::testing::Test {
             std::lock_guard<std::mutex> g(m);
             patchFeito = false;
         }
-        t.EmissaoQrCode.TXID = "ANTIGO";
-        t.EmissaoQrCode.idLocation = "5";
-        t.EmissaoQrCode.Location = "h/cob/5";
-        t.QRCodePix = {};
+        t.EmissaoQrCode->TXID = "ANTIGO";
+        t.EmissaoQrCode->idLocation = "5";
+        t.EmissaoQrCode->Location = "h/cob/5";
+        *t.QRCodePix = {};
         Resultado r;
         try {
             vencimento ? GerarCobrancaPix(t) : GerarCobrancaImediataPix(t);
@@ -223,7 +223,7 @@ struct Operacoes : ::testing::Test {
     }
     // The configuration and the stored charge ANTIGO for the routines that take them.
     TConfiguracaoPix Configuracao() const {
-        return {t.EmissaoQrCode.ChavePIX, "Frigorifico Teste", "78000000", "Cuiaba", "MT", 0, 0, 341, "cid", "sec",
+        return {t.EmissaoQrCode->ChavePIX, "Frigorifico Teste", "78000000", "Cuiaba", "MT", 0, 0, 341, "cid", "sec",
                 "", ""};
     }
     static TCobranca CobrancaAntiga() {
@@ -276,8 +276,8 @@ TEST_F(Operacoes, ImmediateChargeDebtorAndAmount) {
     } casos[] = {{"529.982.247-25", "cpf", "52998224725", " Comprador João "},
                  {"11.222.333/0001-81", "cnpj", "11222333000181", " Comprador Jo\xE3o "}}; // UTF-8 or the ERP's code page
     for (const auto& c : casos) {
-        t.EmissaoQrCode.CompradorNome = c.nome;
-        t.EmissaoQrCode.CompradorDocumento = c.doc;
+        t.EmissaoQrCode->CompradorNome = c.nome;
+        t.EmissaoQrCode->CompradorDocumento = c.doc;
         auto& q = GerarCobrancaImediataPix(t);
         auto b = json::parse(Chamadas().back().body);
         EXPECT_EQ(b["devedor"][c.campo], c.digitos);
@@ -293,8 +293,8 @@ TEST_F(Operacoes, ImmediateChargeDebtorAndAmount) {
 }
 
 TEST_F(Operacoes, DebtorNameWithoutDocumentRaisesBeforeAnyRequest) {
-    t.EmissaoQrCode.CompradorNome = "Comprador";
-    t.EmissaoQrCode.CompradorDocumento = "-.-";
+    t.EmissaoQrCode->CompradorNome = "Comprador";
+    t.EmissaoQrCode->CompradorDocumento = "-.-";
     for (auto op : {&GerarCobrancaImediataPix, &GerarCobrancaPix}) {
         try {
             op(t);
@@ -308,9 +308,9 @@ TEST_F(Operacoes, DebtorNameWithoutDocumentRaisesBeforeAnyRequest) {
 
 TEST_F(Operacoes, StoredActiveChargeFittingTheTitleIsReused) {
     Armazenar("cob/ANTIGO", AnteriorDoTitulo(false));
-    t.EmissaoQrCode.TXID = "ANTIGO";
-    t.EmissaoQrCode.idLocation = "5";
-    t.EmissaoQrCode.Location = "h/cob/5";
+    t.EmissaoQrCode->TXID = "ANTIGO";
+    t.EmissaoQrCode->idLocation = "5";
+    t.EmissaoQrCode->Location = "h/cob/5";
     auto q = GerarCobrancaImediataPix(t);
     auto c = Chamadas();
     ASSERT_EQ(c.size(), 1u);
@@ -320,19 +320,19 @@ TEST_F(Operacoes, StoredActiveChargeFittingTheTitleIsReused) {
     EXPECT_EQ(q.idLocation, "5");
     EXPECT_NE(q.QrCode.find("2507h/cob/5"), std::string::npos);
     EXPECT_NE(q.QrCode.find("62070503***"), std::string::npos);
-    EXPECT_TRUE(t.EmissaoQrCode.TXID.empty());
+    EXPECT_TRUE(t.EmissaoQrCode->TXID.empty());
 }
 
 TEST_F(Operacoes, DueDateChargeReplacesAStoredOneThatNoLongerFits) {
     Armazenar("cobv/VELHO", {{"status", "ATIVA"}, {"valor", {{"original", "99.00"}}}});
-    t.EmissaoQrCode.TXID = "VELHO";
-    t.EmissaoQrCode.DiasPagarAposVenc = 30;
-    t.EmissaoQrCode.MultaModaliade = 2;
-    t.EmissaoQrCode.MultaValorPerc = 2;
-    t.EmissaoQrCode.JurosModaliade = 0; // no modality: the block is left out
-    t.EmissaoQrCode.JurosValorPerc = 0.033;
-    t.EmissaoQrCode.DescontoModaliade = 1;
-    t.EmissaoQrCode.DescontoValorPerc = 1.5;
+    t.EmissaoQrCode->TXID = "VELHO";
+    t.EmissaoQrCode->DiasPagarAposVenc = 30;
+    t.EmissaoQrCode->MultaModaliade = 2;
+    t.EmissaoQrCode->MultaValorPerc = 2;
+    t.EmissaoQrCode->JurosModaliade = 0; // no modality: the block is left out
+    t.EmissaoQrCode->JurosValorPerc = 0.033;
+    t.EmissaoQrCode->DescontoModaliade = 1;
+    t.EmissaoQrCode->DescontoValorPerc = 1.5;
     auto& q = GerarCobrancaPix(t);
     auto c = Chamadas();
     ASSERT_EQ(c.size(), 3u);
@@ -354,8 +354,8 @@ TEST_F(Operacoes, DueDateChargeReplacesAStoredOneThatNoLongerFits) {
     EXPECT_EQ(c[2].path, kBase + "/cobv/" + q.IdTX);
 
     Armazenar("cobv/VELHO", {{"status", "ATIVA"}, {"valor", {{"original", "99.00"}}}});
-    t.EmissaoQrCode.TXID = "VELHO";
-    t.EmissaoQrCode.MultaModaliade = t.EmissaoQrCode.DescontoModaliade = 0;
+    t.EmissaoQrCode->TXID = "VELHO";
+    t.EmissaoQrCode->MultaModaliade = t.EmissaoQrCode->DescontoModaliade = 0;
     GerarCobrancaPix(t);
     EXPECT_EQ(json::parse(Chamadas().back().body)["valor"], (json{{"original", "10.01"}}));
 }
@@ -422,16 +422,16 @@ TEST_F(Operacoes, StoredChargeByItsState) {
             else
                 EXPECT_EQ(r.erro, "") << nome;
             if (!erro.empty()) {
-                EXPECT_EQ(t.EmissaoQrCode.TXID, "ANTIGO")
+                EXPECT_EQ(t.EmissaoQrCode->TXID, "ANTIGO")
                     << nome; // still there to be read or cancelled later
-                EXPECT_TRUE(t.QRCodePix.IdTX.empty()) << nome;
+                EXPECT_TRUE(t.QRCodePix->IdTX.empty()) << nome;
             } else if (std::string(c.chamadas) == "GET") {
-                EXPECT_EQ(t.QRCodePix.IdTX, "ANTIGO") << nome;
-                EXPECT_EQ(t.QRCodePix.idLocation, vencimento ? "66" : "5") << nome;
+                EXPECT_EQ(t.QRCodePix->IdTX, "ANTIGO") << nome;
+                EXPECT_EQ(t.QRCodePix->idLocation, vencimento ? "66" : "5") << nome;
             } else {
-                EXPECT_EQ(t.QRCodePix.IdTX.size(), 32u) << nome;
-                EXPECT_EQ(t.QRCodePix.idLocation, vencimento ? "88" : "77") << nome;
-                EXPECT_TRUE(t.EmissaoQrCode.TXID.empty()) << nome;
+                EXPECT_EQ(t.QRCodePix->IdTX.size(), 32u) << nome;
+                EXPECT_EQ(t.QRCodePix->idLocation, vencimento ? "88" : "77") << nome;
+                EXPECT_TRUE(t.EmissaoQrCode->TXID.empty()) << nome;
             }
         }
 }
@@ -440,7 +440,7 @@ TEST_F(Operacoes, StoredChargeByItsState) {
 // each row changes one member of the charge the PSP holds for the title. Rows that only write a term in
 // another spelling, or leave it out at the API's default, keep it.
 TEST_F(Operacoes, DueDateChargeKeptOnlyOnItsOwnTerms) {
-    auto& e = t.EmissaoQrCode;
+    auto& e = *t.EmissaoQrCode;
     e.CompradorNome = "Comprador João";
     e.CompradorDocumento = "529.982.247-25";
     e.DiasPagarAposVenc = 30;
@@ -509,14 +509,14 @@ TEST_F(Operacoes, DueDateChargeKeptOnlyOnItsOwnTerms) {
         const auto r = ComAnterior(true);
         EXPECT_EQ(r.erro, "") << nome;
         EXPECT_EQ(r.metodos, c.mantida ? "GET" : "GET PATCH PUT") << nome;
-        EXPECT_EQ(t.QRCodePix.IdTX.size(), c.mantida ? 6u : 32u) << nome;
+        EXPECT_EQ(t.QRCodePix->IdTX.size(), c.mantida ? 6u : 32u) << nome;
     }
     // the charge made in its place carries the title's terms: read back, it is kept
-    const std::string nova = t.QRCodePix.IdTX;
-    t.EmissaoQrCode.TXID = nova;
+    const std::string nova = t.QRCodePix->IdTX;
+    t.EmissaoQrCode->TXID = nova;
     GerarCobrancaPix(t);
     EXPECT_EQ(Chamadas().back().method, "GET");
-    EXPECT_EQ(t.QRCodePix.IdTX, nova);
+    EXPECT_EQ(t.QRCodePix->IdTX, nova);
 }
 
 // The same for a stored active immediate charge and the terms of its request, for a title that asks for an
@@ -548,8 +548,8 @@ TEST_F(Operacoes, ImmediateChargeKeptOnlyOnItsOwnTerms) {
     for (const auto& c : casos) {
         const std::string nome = std::to_string(c.expiracao) + (c.alterar ? " alterar " : " ") + c.membro +
                                  " = " + (c.valor ? c.valor : "(absent)");
-        t.EmissaoQrCode.TempoExpiracao = c.expiracao;
-        t.EmissaoQrCode.AlterarValor = c.alterar;
+        t.EmissaoQrCode->TempoExpiracao = c.expiracao;
+        t.EmissaoQrCode->AlterarValor = c.alterar;
         json titulo = AnteriorDoTitulo(false);
         titulo["calendario"]["expiracao"] = c.expiracao;
         titulo["valor"]["modalidadeAlteracao"] = c.alterar ? 1 : 0;
@@ -613,7 +613,7 @@ TEST_F(Operacoes, CancellationCountsOnlyWhenTheAnswerShowsIt) {
             EXPECT_EQ(r.metodos, c.chamadas) << nome;
             if (!c.erro) {
                 EXPECT_EQ(r.erro, "") << nome;
-                EXPECT_EQ(t.QRCodePix.IdTX.size(), 32u) << nome;
+                EXPECT_EQ(t.QRCodePix->IdTX.size(), 32u) << nome;
                 continue;
             }
             if (c.erro == paga && vencimento) {
@@ -623,8 +623,8 @@ TEST_F(Operacoes, CancellationCountsOnlyWhenTheAnswerShowsIt) {
             const std::string inicio = c.erro == paga ? "A cobrança ANTIGO já foi paga"
                                                       : "Erro ao cancelar a cobrança ANTIGO: " + std::string(c.erro);
             EXPECT_EQ(r.erro.substr(0, inicio.size()), inicio) << nome;
-            EXPECT_EQ(t.EmissaoQrCode.TXID, "ANTIGO") << nome;
-            EXPECT_TRUE(t.QRCodePix.IdTX.empty()) << nome;
+            EXPECT_EQ(t.EmissaoQrCode->TXID, "ANTIGO") << nome;
+            EXPECT_TRUE(t.QRCodePix->IdTX.empty()) << nome;
         }
 
     // the routine that only cancels answers by the same rule
@@ -642,12 +642,12 @@ TEST_F(Operacoes, CancellationCountsOnlyWhenTheAnswerShowsIt) {
 // A title that sets no expiry sends none, so the API's default applies: the charge made is kept on the
 // title's next call, and so is one the PSP writes at the default.
 TEST_F(Operacoes, ImmediateChargeWithoutExpirySendsNone) {
-    t.EmissaoQrCode.TempoExpiracao = 0;
+    t.EmissaoQrCode->TempoExpiracao = 0;
     const std::string feita = GerarCobrancaImediataPix(t).IdTX;
     const json pedido = json::parse(Chamadas().back().body);
     EXPECT_FALSE(pedido.contains("calendario")) << pedido;
     EXPECT_EQ(pedido["chave"], "fulano@example.com.br");
-    t.EmissaoQrCode.TXID = feita;
+    t.EmissaoQrCode->TXID = feita;
     EXPECT_EQ(GerarCobrancaImediataPix(t).IdTX, feita);
     EXPECT_EQ(Chamadas().back().method, "GET");
 
@@ -665,7 +665,7 @@ TEST_F(Operacoes, CreatedChargeWithoutLocationIsAFailure) {
     } catch (const EPixException& e) {
         EXPECT_NE(e.Message.find("sem location"), std::string::npos) << e.Message;
     }
-    EXPECT_TRUE(t.QRCodePix.QrCode.empty());
+    EXPECT_TRUE(t.QRCodePix->QrCode.empty());
 }
 
 // A term the API defaults is that default where either side leaves it out.
@@ -722,7 +722,7 @@ TEST_F(Operacoes, ImmediateChargePastItsExpiryIsReplaced) {
     };
     for (const auto& c : casos) {
         const std::string nome = c.criacao.value_or("(absent)") + " + " + (c.expiracao ? c.expiracao : "(absent)");
-        t.EmissaoQrCode.TempoExpiracao = c.tempoTitulo;
+        t.EmissaoQrCode->TempoExpiracao = c.tempoTitulo;
         json anterior = AnteriorDoTitulo(false);
         if (c.criacao)
             anterior["calendario"]["criacao"] = *c.criacao;
@@ -747,17 +747,17 @@ TEST_F(Operacoes, KeptImmediateChargeQrFromItsOwnLocation) {
     Armazenar("cob/ANTIGO", anterior);
     auto r = ComAnterior(false); // the title stored location 5, "h/cob/5"
     EXPECT_EQ(r.metodos, "GET");
-    EXPECT_EQ(t.QRCodePix.idLocation, "6");
-    EXPECT_EQ(t.QRCodePix.Location, "h/cob/6");
-    EXPECT_NE(t.QRCodePix.QrCode.find("2507h/cob/6"), std::string::npos) << t.QRCodePix.QrCode;
-    EXPECT_EQ(t.QRCodePix.QrCode.find("h/cob/5"), std::string::npos);
+    EXPECT_EQ(t.QRCodePix->idLocation, "6");
+    EXPECT_EQ(t.QRCodePix->Location, "h/cob/6");
+    EXPECT_NE(t.QRCodePix->QrCode.find("2507h/cob/6"), std::string::npos) << t.QRCodePix->QrCode;
+    EXPECT_EQ(t.QRCodePix->QrCode.find("h/cob/5"), std::string::npos);
 
     for (const char* semLoc : {"null", R"({"id":5})", R"({"id":5,"location":" "})"}) {
         anterior["loc"] = json::parse(semLoc);
         Armazenar("cob/ANTIGO", anterior);
         r = ComAnterior(false);
         EXPECT_EQ(r.metodos, "GET PATCH PUT") << semLoc;
-        EXPECT_EQ(t.QRCodePix.IdTX.size(), 32u) << semLoc;
+        EXPECT_EQ(t.QRCodePix->IdTX.size(), 32u) << semLoc;
     }
 }
 
@@ -822,12 +822,12 @@ TEST_F(Operacoes, ReplyAboutAnotherChargeIsRefused) {
             EXPECT_EQ(r.metodos, c.chamadas) << nome;
             if (!c.erro) {
                 EXPECT_EQ(r.erro, "") << nome;
-                EXPECT_EQ(t.QRCodePix.IdTX.size(), 32u) << nome;
+                EXPECT_EQ(t.QRCodePix->IdTX.size(), 32u) << nome;
                 continue;
             }
             EXPECT_EQ(r.erro.rfind(c.erro, 0), 0u) << nome << ": " << r.erro;
-            EXPECT_EQ(t.EmissaoQrCode.TXID, "ANTIGO") << nome;
-            EXPECT_TRUE(t.QRCodePix.IdTX.empty()) << nome;
+            EXPECT_EQ(t.EmissaoQrCode->TXID, "ANTIGO") << nome;
+            EXPECT_TRUE(t.QRCodePix->IdTX.empty()) << nome;
         }
 }
 
@@ -837,8 +837,8 @@ TEST_F(Operacoes, CreatedChargeWhoseCopyAndPasteIsNoBRCodeIsAFailure) {
     crcErrado.back() = crcErrado.back() == '0' ? '1' : '0';
     for (const json& copia : {json("N/A"), json(12345), json("<html><body>Erro</body></html>"), json(crcErrado)}) {
         copiaECola = copia;
-        t.EmissaoQrCode.TXID.clear();
-        t.QRCodePix = {};
+        t.EmissaoQrCode->TXID.clear();
+        *t.QRCodePix = {};
         try {
             GerarCobrancaImediataPix(t);
             ADD_FAILURE() << copia;
@@ -846,7 +846,7 @@ TEST_F(Operacoes, CreatedChargeWhoseCopyAndPasteIsNoBRCodeIsAFailure) {
             EXPECT_NE(e.Message.find("resposta inválida do PSP (o pixCopiaECola não é um BR Code)"), std::string::npos)
                 << e.Message;
         }
-        EXPECT_TRUE(t.QRCodePix.QrCode.empty()) << copia;
+        EXPECT_TRUE(t.QRCodePix->QrCode.empty()) << copia;
     }
 }
 
@@ -879,8 +879,8 @@ TEST_F(Operacoes, OnlyTheChargesOwnQrIsHandedOut) {
             const std::string nome = std::string(vencimento ? "cobv: " : "cob: ") + c.nome;
             // made now
             copiaECola = c.codigo(vencimento ? "h/cobv/88" : "h/cob/77", estatico.AsString());
-            t.EmissaoQrCode.TXID.clear();
-            t.QRCodePix = {};
+            t.EmissaoQrCode->TXID.clear();
+            *t.QRCodePix = {};
             std::string erro;
             try {
                 vencimento ? GerarCobrancaPix(t) : GerarCobrancaImediataPix(t);
@@ -890,10 +890,10 @@ TEST_F(Operacoes, OnlyTheChargesOwnQrIsHandedOut) {
             if (c.erro) {
                 EXPECT_NE(erro.find(std::string("resposta inválida do PSP (") + c.erro), std::string::npos)
                     << nome << ": " << erro;
-                EXPECT_TRUE(t.QRCodePix.QrCode.empty()) << nome;
+                EXPECT_TRUE(t.QRCodePix->QrCode.empty()) << nome;
             } else {
                 EXPECT_EQ(erro, "") << nome;
-                EXPECT_EQ(t.QRCodePix.QrCode, copiaECola.get<std::string>()) << nome;
+                EXPECT_EQ(t.QRCodePix->QrCode, copiaECola.get<std::string>()) << nome;
             }
             // stored before
             json anterior = AnteriorDoTitulo(vencimento);
@@ -904,7 +904,7 @@ TEST_F(Operacoes, OnlyTheChargesOwnQrIsHandedOut) {
             EXPECT_EQ(r.erro, "") << nome;
             EXPECT_EQ(r.metodos, c.erro ? "GET PATCH PUT" : "GET") << nome;
             if (!c.erro && vencimento) {
-                EXPECT_EQ(t.QRCodePix.QrCode, anterior["pixCopiaECola"]) << nome;
+                EXPECT_EQ(t.QRCodePix->QrCode, anterior["pixCopiaECola"]) << nome;
             }
         }
 }
@@ -912,13 +912,13 @@ TEST_F(Operacoes, OnlyTheChargesOwnQrIsHandedOut) {
 // The QR of a stored location is built locally with the receiver's name and city: one that writes no text
 // once taken to ASCII is refused as the client refuses it.
 TEST_F(Operacoes, LocationQrWithoutNameOrCityIsRefused) {
-    t.EmissaoQrCode.idLocation = "9";
-    t.EmissaoQrCode.Location = "h/loc/9";
+    t.EmissaoQrCode->idLocation = "9";
+    t.EmissaoQrCode->Location = "h/loc/9";
     for (const auto& [nome, cidade, erro] :
          {std::tuple{"\u2605\u2605", "Cuiaba", "Nome do Recebedor não informado\n"},
           std::tuple{"Frigorifico", "\u2713 ", "Cidade do Recebedor não informada\n"}}) {
-        t.EmissaoQrCode.RecebedorNome = nome;
-        t.EmissaoQrCode.RecebedorCidade = cidade;
+        t.EmissaoQrCode->RecebedorNome = nome;
+        t.EmissaoQrCode->RecebedorCidade = cidade;
         try {
             GerarLocationPix(t);
             ADD_FAILURE() << nome;
@@ -930,34 +930,34 @@ TEST_F(Operacoes, LocationQrWithoutNameOrCityIsRefused) {
 }
 
 TEST_F(Operacoes, LocationFromStoredIdMakesNoRequestElseOneIsCreated) {
-    t.EmissaoQrCode.idLocation = "9";
-    t.EmissaoQrCode.Location = "h/loc/9";
-    t.EmissaoQrCode.TXID = "TX9";
+    t.EmissaoQrCode->idLocation = "9";
+    t.EmissaoQrCode->Location = "h/loc/9";
+    t.EmissaoQrCode->TXID = "TX9";
     auto q = GerarLocationPix(t);
     EXPECT_TRUE(srv.Pedidos().empty());
     EXPECT_EQ(q.IdTX, "TX9");
     EXPECT_EQ(q.idLocation, "9");
     EXPECT_NE(q.QrCode.find("2507h/loc/9"), std::string::npos);
 
-    t.EmissaoQrCode.idLocation = " ";
+    t.EmissaoQrCode->idLocation = " ";
     q = GerarLocationPix(t);
     EXPECT_EQ(Chamadas().back().body, "{\"tipoCob\" : \"cob\"}");
     EXPECT_EQ(q.idLocation, "12");
     EXPECT_EQ(q.Location, "h/loc/12");
     EXPECT_EQ(q.IdTX, "TXLOC");
     EXPECT_NE(q.QrCode.find("2508h/loc/12"), std::string::npos);
-    EXPECT_TRUE(t.EmissaoQrCode.TXID.empty());
+    EXPECT_TRUE(t.EmissaoQrCode->TXID.empty());
 }
 
 TEST_F(Operacoes, LocationReadOnlyForAPositiveNumericId) {
     for (const char* id : {"0", "abc", ""}) {
-        t.QRCodePix.QrCode = "antigo";
-        t.EmissaoQrCode.idLocation = id;
+        t.QRCodePix->QrCode = "antigo";
+        t.EmissaoQrCode->idLocation = id;
         ConsultarLocation(t);
-        EXPECT_TRUE(t.QRCodePix.QrCode.empty()) << id;
+        EXPECT_TRUE(t.QRCodePix->QrCode.empty()) << id;
     }
     EXPECT_TRUE(srv.Pedidos().empty());
-    t.EmissaoQrCode.idLocation = "12";
+    t.EmissaoQrCode->idLocation = "12";
     auto& q = ConsultarLocation(t);
     EXPECT_EQ(Chamadas().back().path, kBase + "/loc/12");
     EXPECT_EQ(q.IdTX, "TXDALOC");
@@ -966,12 +966,12 @@ TEST_F(Operacoes, LocationReadOnlyForAPositiveNumericId) {
 
 TEST_F(Operacoes, QueryOfAnImmediateChargeWithItsPayment) {
     statusCob = "CONCLUIDA";
-    t.EmissaoQrCode.idLocation = "12";
+    t.EmissaoQrCode->idLocation = "12";
     auto r = ConsultarCobrancaImediataTXId(t);
     EXPECT_EQ(r->QrCodePIX.idLocation, "12");
     EXPECT_EQ(r->ConsultaJson, "TXDALOC");
     EXPECT_EQ(Chamadas().back().path, kBase + "/cob/TXDALOC");
-    EXPECT_EQ(t.EmissaoQrCode.TXID, "TXDALOC");
+    EXPECT_EQ(t.EmissaoQrCode->TXID, "TXDALOC");
     ASSERT_NE(r->CobCompleta, nullptr);
     EXPECT_EQ(r->CobCompleta->txId, "TXDALOC");
     EXPECT_EQ(r->DadosPagamento.Status, boleto::stcCONCLUIDA);
@@ -1019,7 +1019,7 @@ TEST_F(Operacoes, QueryOfAnImmediateChargeWithItsPayment) {
 TEST_F(Operacoes, QueriedChargeHandedOnWithoutEchoedSecrets) {
     statusCob = "CONCLUIDA";
     extraCob = {{"eco", {{"token", "TK"}, {"segredo", "sec"}}}, {"client_secret", "sec"}, {"access_token", "TK"}};
-    t.EmissaoQrCode.idLocation = "12";
+    t.EmissaoQrCode->idLocation = "12";
     auto r = ConsultarCobrancaImediataTXId(t);
     ASSERT_NE(r->CobCompleta, nullptr);
     for (const std::string& texto : {r->RetornoJson, r->DadosPagamento.Retorno, r->CobCompleta->AsJSON()}) {
@@ -1047,7 +1047,7 @@ TEST_F(Operacoes, ListedPaymentReportedPaidWithItsAmount) {
         {"CONCLUIDA", R"([{"endToEndId":"E3"}])", 12.34, "E3"},
         {"CONCLUIDA", R"([{"endToEndId":"E4","valor":"abc"}])", 12.34, "E4"},
     };
-    t.EmissaoQrCode.idLocation = "12";
+    t.EmissaoQrCode->idLocation = "12";
     valorCob = "12.34";
     for (const auto& c : casos) {
         statusCob = c.status;
@@ -1080,9 +1080,9 @@ TEST_F(Operacoes, PaymentReadAsThePspSentItWhateverTheSecret) {
         {"valor", json::object()}, {"1234", {{"loc", {{"id", 1234}, {"location", "h/cob/1234"}}}}},
     };
     statusCob = "CONCLUIDA";
-    t.EmissaoQrCode.idLocation = "12";
+    t.EmissaoQrCode->idLocation = "12";
     for (const auto& c : casos) {
-        t.EmissaoQrCode.ClientSecret = c.segredo;
+        t.EmissaoQrCode->ClientSecret = c.segredo;
         extraCob = c.extra;
         const auto r = ConsultarCobrancaImediataTXId(t);
         EXPECT_EQ(r->DadosPagamento.Status, boleto::stcCONCLUIDA) << c.segredo;
@@ -1099,7 +1099,7 @@ TEST_F(Operacoes, PaymentReadAsThePspSentItWhateverTheSecret) {
         }
     }
     // the payment's own id is a text handed on: masked when it is the secret
-    t.EmissaoQrCode.ClientSecret = "E123";
+    t.EmissaoQrCode->ClientSecret = "E123";
     extraCob = json::object();
     const auto r = ConsultarCobrancaImediataTXId(t);
     EXPECT_EQ(r->DadosPagamento.Status, boleto::stcCONCLUIDA);
@@ -1111,7 +1111,7 @@ TEST_F(Operacoes, PaymentReadAsThePspSentItWhateverTheSecret) {
 // secret of the client makes the reply invalid: refused, never handed on, masked or not.
 TEST_F(Operacoes, ReplyHandingOnASecretIsRefused) {
     const std::string segredo = "SEGREDO-DO-CLIENTE-42";
-    t.EmissaoQrCode.ClientSecret = segredo;
+    t.EmissaoQrCode->ClientSecret = segredo;
     auto semSegredo = [&](const boleto::TQrCodePIX& q, const std::string& erro, const std::string& nome) {
         for (const std::string& s : {q.QrCode, q.Location, q.IdTX, q.idLocation, erro})
             EXPECT_EQ(s.find("CLIENTE-42"), std::string::npos) << nome << ": " << s;
@@ -1143,9 +1143,9 @@ TEST_F(Operacoes, ReplyHandingOnASecretIsRefused) {
         extraLoc = c.extraLoc;
         extraPut = c.extraPut;
         copiaECola = c.copiaECola;
-        t.EmissaoQrCode.idLocation.clear();
-        t.EmissaoQrCode.TXID.clear();
-        t.QRCodePix = {};
+        t.EmissaoQrCode->idLocation.clear();
+        t.EmissaoQrCode->TXID.clear();
+        *t.QRCodePix = {};
         std::string erro;
         try {
             c.extraLoc.empty() ? GerarCobrancaImediataPix(t) : GerarLocationPix(t);
@@ -1153,27 +1153,27 @@ TEST_F(Operacoes, ReplyHandingOnASecretIsRefused) {
             erro = e.Message;
         }
         EXPECT_NE(erro.find(c.erro), std::string::npos) << c.nome << ": " << erro;
-        EXPECT_TRUE(t.QRCodePix.QrCode.empty()) << c.nome;
-        semSegredo(t.QRCodePix, erro, c.nome);
+        EXPECT_TRUE(t.QRCodePix->QrCode.empty()) << c.nome;
+        semSegredo(*t.QRCodePix, erro, c.nome);
     }
     // a location read back: the title's operation swallows the error and hands on nothing of it
     for (const json& extra : {json{{"location", "h/loc/" + segredo}}, json{{"txid", segredo}}}) {
         extraLoc = extra;
-        t.EmissaoQrCode.idLocation = "12";
-        t.QRCodePix = {};
+        t.EmissaoQrCode->idLocation = "12";
+        *t.QRCodePix = {};
         semSegredo(ConsultarLocation(t), "", extra.dump());
-        EXPECT_TRUE(t.QRCodePix.Location.empty()) << extra;
-        EXPECT_TRUE(t.QRCodePix.IdTX.empty()) << extra;
+        EXPECT_TRUE(t.QRCodePix->Location.empty()) << extra;
+        EXPECT_TRUE(t.QRCodePix->IdTX.empty()) << extra;
     }
 }
 
 TEST_F(Operacoes, OtherBankMakesNoRequestAndClearsTheResult) {
-    t.EmissaoQrCode.CodigoBanco = 237;
-    t.EmissaoQrCode.TXID = "X";
+    t.EmissaoQrCode->CodigoBanco = 237;
+    t.EmissaoQrCode->TXID = "X";
     auto ops = {&GerarCobrancaPix, &GerarCobrancaImediataPix, &GerarLocationPix, &ConsultarLocation};
     for (auto op : ops) {
-        t.QRCodePix = {"1", "h/1", "qr", "X"};
-        t.EmissaoQrCode.idLocation = "";
+        *t.QRCodePix = {"1", "h/1", "qr", "X"};
+        t.EmissaoQrCode->idLocation = "";
         auto& q = op(t);
         EXPECT_TRUE(q.QrCode.empty());
         if (op != &ConsultarLocation) {
@@ -1181,7 +1181,7 @@ TEST_F(Operacoes, OtherBankMakesNoRequestAndClearsTheResult) {
             EXPECT_TRUE(q.IdTX.empty());
         }
     }
-    t.EmissaoQrCode.idLocation = "12";
+    t.EmissaoQrCode->idLocation = "12";
     auto r = ConsultarCobrancaImediataTXId(t);
     ASSERT_NE(r->CobCompleta, nullptr); // the result's objects exist whatever happened
     EXPECT_TRUE(r->CobCompleta->txId.empty());
@@ -1190,10 +1190,10 @@ TEST_F(Operacoes, OtherBankMakesNoRequestAndClearsTheResult) {
 }
 
 TEST_F(Operacoes, NotGeneratingClearsTheResult) {
-    t.EmissaoQrCode.Gerar = 0;
-    t.QRCodePix = {"1", "h/1", "qr", "X"};
+    t.EmissaoQrCode->Gerar = 0;
+    *t.QRCodePix = {"1", "h/1", "qr", "X"};
     EXPECT_TRUE(GerarLocationPix(t).Location.empty());
-    t.QRCodePix = {"1", "h/1", "qr", "X"};
+    *t.QRCodePix = {"1", "h/1", "qr", "X"};
     EXPECT_EQ(ConsultarLocation(t).QrCode, "qr");
     EXPECT_TRUE(srv.Pedidos().empty());
 }
