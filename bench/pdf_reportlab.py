@@ -83,10 +83,12 @@ def number(v):
 
 
 def date(s):
+    # stored as "yyyy-mm-dd[ hh:mm:ss]"; a date at midnight prints alone
     if not s:
         return ""
-    d = datetime.strptime(s[:19], "%Y-%m-%d %H:%M:%S") if len(s) > 10 else datetime.strptime(s, "%Y-%m-%d")
-    return d.strftime("%d/%m/%Y") if (d.hour, d.minute, d.second) == (0, 0, 0) else d.strftime("%d/%m/%Y %H:%M:%S")
+    day = s[8:10] + "/" + s[5:7] + "/" + s[0:4]
+    time = s[11:19]
+    return day if not time or time == "00:00:00" else day + " " + time
 
 
 def cells(r):

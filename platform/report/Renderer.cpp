@@ -69,7 +69,8 @@ struct TShapedTexts::Impl {
                 d == QChar::DirAN || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
                 return t;
         }
-        if (dir != Qt::LeftToRight || s.isEmpty()) return t;
+        // Without right-to-left characters a painter's automatic direction is left to right.
+        if (dir == Qt::RightToLeft || s.isEmpty()) return t;
         QTextLayout layout(s, font, device);
         QTextOption option;
         option.setTextDirection(dir);
@@ -198,7 +199,7 @@ struct TShapedTexts::Impl {
 
     // The text in the face, or nullptr when the painter must draw it.
     const Text* Find(Face& f, const std::string& text, QPaintDevice* device, Qt::LayoutDirection dir) {
-        if (f.Decorated || dir != Qt::LeftToRight) return nullptr;
+        if (f.Decorated || dir == Qt::RightToLeft) return nullptr;
         if (Compose(f, text, composed_)) return &composed_;
         auto it = f.Texts.find(text);
         if (it == f.Texts.end()) {
@@ -209,12 +210,17 @@ struct TShapedTexts::Impl {
         return it->second.Plain ? &it->second : nullptr;
     }
 
+    int Drawn = 0;
+
 private:
     Text composed_;
 };
 
 TShapedTexts::TShapedTexts() : impl_(std::make_unique<Impl>()) {}
 TShapedTexts::~TShapedTexts() = default;
+int TShapedTexts::Drawn() const {
+    return impl_->Drawn;
+}
 
 namespace {
 QColor ToQColor(TColor c) {
@@ -344,6 +350,7 @@ void RenderPage(QPainter& p, const TPage& page, double k, QPointF o, TShapedText
                 else if (t.Alignment == TAlignment::taCenter) x += (r.width() - s->Advance) / 2;
                 for (const QGlyphRun& run : s->Runs)
                     p.drawGlyphRun(QPointF(x, r.y()), run);
+                ++cache.Drawn;
                 return;
             }
         }

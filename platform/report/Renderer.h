@@ -19,6 +19,8 @@ public:
     ~TShapedTexts();
     TShapedTexts(const TShapedTexts&) = delete;
     TShapedTexts& operator=(const TShapedTexts&) = delete;
+    // How many texts were drawn from their glyphs.
+    int Drawn() const;
     struct Impl;
     Impl& Get() { return *impl_; }
 
