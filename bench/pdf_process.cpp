@@ -9,7 +9,8 @@
 // over the repetitions).
 // The script needs python3-reportlab: the set-up installs it when it can (as root, through apt-get)
 // and the benchmark is skipped when it is still absent. The database is made once, untimed, in a
-// folder of this process.
+// folder of this process. ZP_BENCH_ERP_HOST names another erp-host to time (an older build, to
+// compare).
 #include "bench/Repeat.h"
 
 #include <benchmark/benchmark.h>
@@ -95,7 +96,8 @@ void BM_PdfProcess(benchmark::State& state) {
         std::filesystem::temp_directory_path() / ("bench_pdf_process_" + std::to_string(::getpid()));
     const std::string db = (dir / "db").string(), road = (dir / "road.pdf").string(),
                       script = (dir / "script.pdf").string();
-    const std::string host = ZP_ERP_HOST, layout = ZP_REPORTLAB_SCRIPT;
+    const char* other = std::getenv("ZP_BENCH_ERP_HOST");
+    const std::string host = other && *other ? other : ZP_ERP_HOST, layout = ZP_REPORTLAB_SCRIPT;
     for (auto _ : state) {
         if (!ReportLabReady()) {
             state.SkipWithError("python3-reportlab is not installed");
