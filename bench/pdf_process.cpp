@@ -12,6 +12,7 @@
 // folder of this process. ZP_BENCH_ERP_HOST names another erp-host to time (an older build, to
 // compare).
 #include "bench/Repeat.h"
+#include "tests/erp/ModuleStatements.h"
 
 #include <benchmark/benchmark.h>
 
@@ -114,7 +115,7 @@ void BM_PdfProcess(benchmark::State& state) {
             zp_bench::Repetitions(),
             [&] {
                 std::filesystem::remove(script);
-                const Run r = Spawn({kPython, layout, db, script});
+                const Run r = Spawn({kPython, layout, db, script, erp_test::kReportQuerySqlite});
                 ok = ok && r.ok && std::filesystem::exists(script);
                 scriptPeak = std::max(scriptPeak, r.peakMb);
                 return r.secs;

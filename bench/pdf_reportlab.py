@@ -1,7 +1,8 @@
 """The cattle-purchases report written by ReportLab: the same rows, columns, header, page numbers and
-totals on A4, from the stand-in database folder, in the same fonts (embedded).
+totals on A4, from the stand-in database folder, in the same fonts (embedded). The query is the
+report's, written for SQLite (parameters ?1 start, ?2 end, ?3 company, ?4 rancher).
 
-    pdf_reportlab.py <database folder> <pdf file>
+    pdf_reportlab.py <database folder> <pdf file> <query>
 """
 import glob
 import os
@@ -14,28 +15,6 @@ from reportlab.lib.units import mm
 from reportlab.pdfbase import pdfmetrics
 from reportlab.pdfbase.ttfonts import TTFont
 from reportlab.pdfgen import canvas
-
-QUERY = (
-    "SELECT o.ID_ORDEM_COMPRA_GADO, e.NOTA_ENTRADA, o.DATA_COMPRA, o.DATA_ABATE,"
-    " en.ID_ENTIDADE, en.NOME,"
-    " CASE WHEN length(SO_NUMERO(en.CPF_CNPJ)) = 14 THEN FORMATA_CNPJ(en.CPF_CNPJ)"
-    " ELSE FORMATA_CPF(en.CPF_CNPJ) END,"
-    " pr.DESCRICAO, ci.DESCRICAO, ci.UF, SUM(i.QUANTIDADE), anf.VALOR"
-    " FROM ZEPRA_PEC.ORDEM_COMPRA_GADO o"
-    " JOIN ZEPRA_PEC.ACERTO a ON a.ID_ORDEM_COMPRA_GADO = o.ID_ORDEM_COMPRA_GADO"
-    " JOIN ZEPRA_PEC.ACERTO_NOTA_FISCAL anf ON anf.ID_ACERTO = a.ID_ACERTO"
-    " JOIN ZEPRA_MAT.NOTA_ENTRADA e ON e.SEQUENCIAL_NOTA_ENTRADA = anf.SEQUENCIAL_NOTA_ENTRADA"
-    " JOIN ZEPRA_NFE.NOTA_FISCAL nf ON nf.ID_NOTA_FISCAL = e.ID_NOTA_FISCAL"
-    " JOIN ZEPRA_VEN.ENTIDADE en ON en.ID_ENTIDADE = o.ID_ENTIDADE_PROPRIETARIO"
-    " LEFT JOIN ZEPRA_PEC.ITEM_ESPECIE_NOTA i ON i.SEQUENCIAL_NOTA_ENTRADA = e.SEQUENCIAL_NOTA_ENTRADA"
-    " LEFT JOIN ZEPRA_PEC.PROPRIEDADE_RURAL pr ON pr.ID_PROPRIEDADE_RURAL = a.ID_PROPRIEDADE_RURAL"
-    " LEFT JOIN ZEPRA_FIN.CEP cep ON cep.CEP = pr.CEP"
-    " LEFT JOIN ZEPRA_FIN.CIDADE ci ON ci.ID_CIDADE = cep.CODIGO_CIDADE"
-    " WHERE o.DATA_ABATE BETWEEN ? AND ? AND o.CODIGO_EMPRESA = ? AND nf.SITUACAO = 'A'"
-    " GROUP BY o.ID_ORDEM_COMPRA_GADO, e.NOTA_ENTRADA, o.DATA_COMPRA, o.DATA_ABATE, en.ID_ENTIDADE, en.NOME,"
-    " en.CPF_CNPJ, pr.DESCRICAO, ci.DESCRICAO, ci.UF, anf.VALOR"
-    " ORDER BY o.ID_ORDEM_COMPRA_GADO"
-)
 
 # heading, left (mm from the margin), width, right-aligned
 COLUMNS = [
@@ -96,16 +75,18 @@ def cells(r):
             r[7] or "", r[8] or "", r[9] or "", number(r[10]), money(r[11]) if r[11] is not None else ""]
 
 
-def main(folder, out):
+def main(folder, out, query):
     db = sqlite3.connect(":memory:")
     for f in sorted(glob.glob(os.path.join(folder, "*.db"))):
-        db.execute("ATTACH DATABASE ? AS " + os.path.splitext(os.path.basename(f))[0].upper(), (f,))
-    db.create_function("SO_NUMERO", 1, digits)
-    db.create_function("FORMATA_CNPJ", 1, lambda s: mask(s, 14, "99.999.999/9999-99"))
-    db.create_function("FORMATA_CPF", 1, lambda s: mask(s, 11, "999.999.999-99"))
+        schema = os.path.splitext(os.path.basename(f))[0].upper()
+        db.execute("ATTACH DATABASE ? AS " + schema, (f,))
+        db.execute("PRAGMA %s.cache_size = -65536" % schema)  # the page cache the engine's driver gives each
+    db.create_function("ZEPRA__SO_NUMERO", 1, digits)
+    db.create_function("ZEPRA__FORMATA_CNPJ", 1, lambda s: mask(s, 14, "99.999.999/9999-99"))
+    db.create_function("ZEPRA__FORMATA_CPF", 1, lambda s: mask(s, 11, "999.999.999-99"))
     company = db.execute("SELECT codigo_empresa, razao_social FROM ZEPRA_FIS.EMPRESA ORDER BY codigo_empresa").fetchone()
     company_text = "%02d - %s" % (company[0], company[1])
-    rows = db.execute(QUERY, ("2024-01-01 00:00:00", "2024-03-31 23:59:59", company[0]))
+    rows = db.execute(query, ("2024-01-01 00:00:00", "2024-03-31 23:59:59", company[0], 0))
 
     fonts = "/usr/share/fonts/truetype"
     pdfmetrics.registerFont(TTFont("Sans", fonts + "/liberation/LiberationSans-Regular.ttf"))
@@ -185,6 +166,6 @@ def main(folder, out):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         sys.exit(__doc__)
-    print(main(sys.argv[1], sys.argv[2]))
+    print(main(sys.argv[1], sys.argv[2], sys.argv[3]))

@@ -30,18 +30,8 @@ struct TShapedTexts::Impl {
     };
 
     // The characters a face's texts of numbers, dates and times are put together from.
-    static constexpr char kChars[] = " 0123456789/:.,-+()%";
-    static constexpr int kCount = sizeof(kChars) - 1;
-    static const std::array<int8_t, 256>& Index() {
-        static const std::array<int8_t, 256> index = [] {
-            std::array<int8_t, 256> x;
-            x.fill(-1);
-            for (int i = 0; i < kCount; ++i)
-                x[static_cast<unsigned char>(kChars[i])] = static_cast<int8_t>(i);
-            return x;
-        }();
-        return index;
-    }
+    static constexpr const char* kChars = kNumberChars;
+    static constexpr int kCount = kNumberCharCount;
 
     struct Face {
         QFont Font; // as resolved for the device
@@ -104,7 +94,7 @@ struct TShapedTexts::Impl {
         double pen = 0;
         int prev = -1;
         for (const char ch : text) {
-            const int i = Index()[static_cast<unsigned char>(ch)];
+            const int i = NumberCharIndex(ch);
             if (i < 0) return false;
             if (prev >= 0) pen += f.Advance[static_cast<size_t>(prev)] + f.Pair[prev][i];
             if (f.Inked[static_cast<size_t>(i)]) {
@@ -162,26 +152,12 @@ struct TShapedTexts::Impl {
                 f.Pair[a][b] = t.Advance - f.Advance[static_cast<size_t>(a)] - f.Advance[static_cast<size_t>(b)];
             }
         f.Composes = true;
-        auto agrees = [&](const std::string& s) {
+        for (const std::string& text : NumberCheckTexts()) {
             Text composed;
-            return Compose(f, s, composed) &&
-                   Same(composed, LayOut(QString::fromLatin1(s), f.Font, device, Qt::LeftToRight));
-        };
-        for (int a = 0; a < kCount && f.Composes; ++a)
-            for (int b = 0; b < kCount && f.Composes; ++b)
-                f.Composes = agrees(std::string{kChars[a], kChars[b]});
-        unsigned seed = 12345;
-        std::string sample;
-        for (int n = 0; n < 200 && f.Composes; ++n) {
-            sample.clear();
-            for (int len = 3 + n % 20; len > 0; --len) {
-                seed = seed * 1103515245u + 12345u;
-                sample += kChars[(seed >> 16) % kCount];
-            }
-            f.Composes = agrees(sample);
+            f.Composes = Compose(f, text, composed) &&
+                         Same(composed, LayOut(QString::fromLatin1(text), f.Font, device, Qt::LeftToRight));
+            if (!f.Composes) break;
         }
-        for (const char* t : {"28/01/2024 14:32:10", "123.456.789,25", "-0,50", "(11) 99999-0000", "100%"})
-            if (f.Composes) f.Composes = agrees(t);
     }
 
     Face& FaceOf(const QFont& font, QPaintDevice* device) {
