@@ -178,31 +178,63 @@ const char* const kTotalsSql =
 
 } // namespace
 
-HostConnection::Totals HostConnection::ReportTotals(rtl::TDateTime from, rtl::TDateTime to, int company,
-                                                   int rancher) {
-    auto plain = erp::Connect(alias_, user_);
-    sqlite3* db = plain->Raw();
+namespace {
+
+// The totals of kTotalsSql on one plain connection; start and end are the period's bounds as texts.
+HostConnection::Totals CountTotals(sqlite3* db, const std::string& folder, const std::string& start,
+                                   const std::string& end, int company, int rancher) {
     sqlite3_stmt* st = nullptr;
     // Its failures are told as the module's own statements are (a schema whose file went, a damaged file).
     if (sqlite3_prepare_v2(db, kTotalsSql, -1, &st, nullptr) != SQLITE_OK)
-        throw rtl::EDatabaseError(db::sqlite::ErrorText(db, plain->Folder(), kTotalsSql));
-    const std::string start = db::sqlite::DateTimeToText(std::floor(from)),
-                      end = db::sqlite::DateTimeToText(reports::FimDoDia(to));
+        throw rtl::EDatabaseError(db::sqlite::ErrorText(db, folder, kTotalsSql));
     sqlite3_bind_int(st, 1, company);
     sqlite3_bind_int(st, 2, rancher);
     sqlite3_bind_text(st, 3, start.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(st, 4, end.c_str(), -1, SQLITE_TRANSIENT);
-    Totals t;
+    HostConnection::Totals t;
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
         t.rows = sqlite3_column_int(st, 0);
         t.heads = sqlite3_column_double(st, 1);
         t.value = sqlite3_column_double(st, 2);
     }
-    const std::string error = rc == SQLITE_ROW ? std::string() : db::sqlite::ErrorText(db, plain->Folder(), kTotalsSql);
+    const std::string error = rc == SQLITE_ROW ? std::string() : db::sqlite::ErrorText(db, folder, kTotalsSql);
     sqlite3_finalize(st);
     if (!error.empty()) throw rtl::EDatabaseError(error);
     return t;
+}
+
+} // namespace
+
+HostConnection::PendingTotals HostConnection::CountReportTotals(rtl::TDateTime from, rtl::TDateTime to,
+                                                               int company, int rancher) {
+    auto plain = erp::Connect(alias_, user_);
+    sqlite3* db = plain->Raw();
+    // A small page cache per schema: the count reads each page about once, and a cache that grows
+    // on the count's thread makes the report's thread pay for its mappings.
+    {
+        std::vector<std::string> schemas;
+        sqlite3_stmt* list = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA database_list", -1, &list, nullptr) == SQLITE_OK)
+            while (sqlite3_step(list) == SQLITE_ROW)
+                schemas.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 1)));
+        sqlite3_finalize(list);
+        for (const std::string& schema : schemas)
+            sqlite3_exec(db, ("PRAGMA \"" + schema + "\".cache_size = 64").c_str(), nullptr, nullptr, nullptr);
+    }
+    std::string start = db::sqlite::DateTimeToText(std::floor(from)),
+                end = db::sqlite::DateTimeToText(reports::FimDoDia(to));
+    std::future<Totals> totals =
+        std::async(std::launch::async, [db, folder = plain->Folder(), start = std::move(start), end = std::move(end),
+                                        company, rancher] {
+            return CountTotals(db, folder, start, end, company, rancher);
+        });
+    return PendingTotals(std::move(plain), std::move(totals));
+}
+
+HostConnection::Totals HostConnection::ReportTotals(rtl::TDateTime from, rtl::TDateTime to, int company,
+                                                   int rancher) {
+    return CountReportTotals(from, to, company, rancher).Get();
 }
 
 // Address sanitizer builds: the runtime's defaults for every program that loads a module image (the

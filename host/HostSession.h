@@ -5,6 +5,7 @@
 #include "platform/rtl/DateTime.h"
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,22 @@ public:
         double heads = 0, value = 0;
     };
     Totals ReportTotals(rtl::TDateTime from, rtl::TDateTime to, int company, int rancher);
+
+    // The same totals counted on a thread of their own while the caller goes on (the report run
+    // beside them): the plain connection is opened here, on the caller's thread, and closed when
+    // the object goes, after the count has ended. Get waits for the totals (once) and throws what
+    // the count threw.
+    class PendingTotals {
+    public:
+        PendingTotals(std::shared_ptr<void> connection, std::future<Totals> totals)
+            : connection_(std::move(connection)), totals_(std::move(totals)) {}
+        Totals Get() { return totals_.get(); }
+
+    private:
+        std::shared_ptr<void> connection_; // declared first: closed after the count's thread is done
+        std::future<Totals> totals_;
+    };
+    PendingTotals CountReportTotals(rtl::TDateTime from, rtl::TDateTime to, int company, int rancher);
 
 private:
     db::AliasInfo alias_;

@@ -23,6 +23,8 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <map>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -369,11 +371,20 @@ int main(int argc, char** argv) {
                     module.DBSync(connection.Handle());
                     std::printf("module synchronised again; session rows left: %d\n", connection.PendingSessionRows());
                 }
+                // The totals are counted beside the report, for the company asked; a report that
+                // ran for another, or a count that could not start, has them counted after it.
+                std::optional<host::HostConnection::PendingTotals> counted;
+                try {
+                    counted.emplace(connection.CountReportTotals(from, to, run.company, run.rancher));
+                } catch (const std::exception&) {
+                }
                 for (const host::ReportRun& r : runs)
                     if (!RunOnce(r, company)) status = 1;
                 if (status == 0) {
                     // Counted for the company the report ran for.
-                    auto t = connection.ReportTotals(from, to, company, run.rancher);
+                    auto t = counted && company == run.company
+                                 ? counted->Get()
+                                 : connection.ReportTotals(from, to, company, run.rancher);
                     std::printf("report totals (company %d, %s a %s): %d rows, %s head, value %s\n", company,
                                 run.from.c_str(), run.to.c_str(), t.rows, rtl::FormatFloat("#,0", t.heads).c_str(),
                                 rtl::FormatFloat("#,0.00;-#,0.00", t.value).c_str());

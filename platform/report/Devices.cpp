@@ -20,6 +20,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace rpt {
 
@@ -136,15 +139,40 @@ QPageLayout LayoutOf(const TppReport& report) {
         QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-// Streams every page onto an open painter; newPage starts each page after the first.
+// The PDF engine compresses every page through buffers of some megabytes that it frees again. With
+// the allocator's thresholds as they start, the heap's top is handed back to the kernel after each
+// page and faulted in again for the next; while pages stream, the thresholds are held where the
+// allocator's own adjustment would at most take them (32 MB for a block of its own, twice that kept
+// at the top), and what the run leaves free is handed back once at its end.
+class LargeBuffersKept {
+public:
+    LargeBuffersKept() {
+#ifdef __GLIBC__
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+    }
+    ~LargeBuffersKept() {
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+    }
+    LargeBuffersKept(const LargeBuffersKept&) = delete;
+    LargeBuffersKept& operator=(const LargeBuffersKept&) = delete;
+};
+
+// Streams every page onto an open painter; newPage starts each page after the first. The texts of
+// one line are shaped once for the whole run.
 int StreamPages(TppReport& report, QPainter& painter, double dotsPerMm, const std::function<bool()>& newPage,
                 int fromPage = 0, int toPage = 0) {
+    const LargeBuffersKept buffers;
+    TShapedTexts shaped;
     TPaginator paginator(report);
     int drawn = 0;
     return paginator.Run([&](TPage&& page) {
         if (fromPage > 0 && page.PageNo < fromPage) return true;
         if (drawn > 0 && !newPage()) return false;
-        RenderPage(painter, page, dotsPerMm);
+        RenderPage(painter, page, dotsPerMm, {}, &shaped);
         ++drawn;
         return toPage <= 0 || page.PageNo < toPage;
     });

@@ -34,6 +34,39 @@ QString MapFontFamily(const std::string& family) {
     return family.empty() ? QStringLiteral("Liberation Sans") : QString::fromStdString(family);
 }
 
+int NumberCharIndex(char c) {
+    static const std::array<int8_t, 256> index = [] {
+        std::array<int8_t, 256> x;
+        x.fill(-1);
+        for (int i = 0; i < kNumberCharCount; ++i)
+            x[static_cast<unsigned char>(kNumberChars[i])] = static_cast<int8_t>(i);
+        return x;
+    }();
+    return index[static_cast<unsigned char>(c)];
+}
+
+const std::vector<std::string>& NumberCheckTexts() {
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> v;
+        for (int a = 0; a < kNumberCharCount; ++a)
+            for (int b = 0; b < kNumberCharCount; ++b)
+                v.push_back({kNumberChars[a], kNumberChars[b]});
+        unsigned seed = 12345;
+        for (int n = 0; n < 200; ++n) {
+            std::string sample;
+            for (int len = 3 + n % 20; len > 0; --len) {
+                seed = seed * 1103515245u + 12345u;
+                sample += kNumberChars[(seed >> 16) % kNumberCharCount];
+            }
+            v.push_back(std::move(sample));
+        }
+        for (const char* t : {"28/01/2024 14:32:10", "123.456.789,25", "-0,50", "(11) 99999-0000", "100%"})
+            v.emplace_back(t);
+        return v;
+    }();
+    return texts;
+}
+
 QFont MakeQFont(const TReportFont& font, double pointSize) {
     QFont f(MapFontFamily(font.Name));
     f.setPointSizeF(pointSize > 0 ? pointSize : 1);
@@ -100,15 +133,15 @@ private:
     // every pair and a sample of longer texts measures everything through the shaper.
     class QuickGlyphs {
     public:
-        static constexpr char kChars[] = " 0123456789/:.,-+()%";
-        static constexpr int kCount = sizeof(kChars) - 1;
+        static constexpr const char* kChars = kNumberChars;
+        static constexpr int kCount = kNumberCharCount;
         static constexpr double kSlack = 1;
 
         // True when every character of the text is one of the set.
         static bool Covers(const std::string& text) {
             if (text.empty()) return false;
             for (const char ch : text)
-                if (Index()[static_cast<unsigned char>(ch)] < 0) return false;
+                if (NumberCharIndex(ch) < 0) return false;
             return true;
         }
         explicit QuickGlyphs(const QFontMetricsF& m) {
@@ -121,21 +154,7 @@ private:
                     pairs_[a][b] = m.horizontalAdvance(QString::fromLatin1(std::string{kChars[a], kChars[b]})) -
                                    glyphs_[a].Advance - glyphs_[b].Advance;
             on_ = true;
-            // Every pair, then texts of every length up to a date and time, from a fixed sequence.
-            std::string sample;
-            for (int a = 0; a < kCount && on_; ++a)
-                for (int b = 0; b < kCount && on_; ++b)
-                    on_ = Agrees(m, std::string{kChars[a], kChars[b]});
-            unsigned seed = 12345;
-            for (int n = 0; n < 200 && on_; ++n) {
-                sample.clear();
-                for (int len = 3 + n % 20; len > 0; --len) {
-                    seed = seed * 1103515245u + 12345u;
-                    sample += kChars[(seed >> 16) % kCount];
-                }
-                on_ = Agrees(m, sample);
-            }
-            for (const char* t : {"28/01/2024 14:32:10", "123.456.789,25", "-0,50", "(11) 99999-0000", "100%"})
+            for (const std::string& t : NumberCheckTexts())
                 if (on_) on_ = Agrees(m, t);
         }
         // False when the text has a character outside the set (or the face measures by the shaper).
@@ -145,7 +164,7 @@ private:
             bool outlined = false;
             int prev = -1;
             for (const char ch : text) {
-                const int i = Index()[static_cast<unsigned char>(ch)];
+                const int i = NumberCharIndex(ch);
                 if (i < 0) return false;
                 if (prev >= 0) pen += glyphs_[prev].Advance + pairs_[prev][i];
                 const Box& g = glyphs_[i];
@@ -175,16 +194,6 @@ private:
             return b.Advance == s.Advance && b.Left <= s.Left && b.Right >= s.Right && s.Left - b.Left <= 2 * kSlack &&
                    b.Right - s.Right <= 2 * kSlack && b.Top == s.Top && b.Bottom == s.Bottom &&
                    b.OutlineTop == s.OutlineTop && b.OutlineBottom == s.OutlineBottom;
-        }
-        static const std::array<int8_t, 256>& Index() {
-            static const std::array<int8_t, 256> index = [] {
-                std::array<int8_t, 256> x;
-                x.fill(-1);
-                for (int i = 0; i < kCount; ++i)
-                    x[static_cast<unsigned char>(kChars[i])] = static_cast<int8_t>(i);
-                return x;
-            }();
-            return index;
         }
         bool on_ = false;
         bool blank_[kCount] = {};

@@ -3,13 +3,200 @@
 #include "platform/report/Fonts.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPaintDevice>
 #include <QPainterPath>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace rpt {
+
+// A one-line text as the painter lays it out for drawText (left-aligned from the line's top-left
+// corner, trailing blanks counted), kept as its glyph runs; Plain is false for a text the painter must
+// draw itself (controls, right-to-left, lines of its own).
+struct TShapedTexts::Impl {
+    struct Text {
+        QList<QGlyphRun> Runs;
+        double Advance = 0;
+        bool Plain = false;
+    };
+
+    // The characters a face's texts of numbers, dates and times are put together from.
+    static constexpr const char* kChars = kNumberChars;
+    static constexpr int kCount = kNumberCharCount;
+
+    struct Face {
+        QFont Font; // as resolved for the device
+        int DpiX = 0, DpiY = 0;
+        bool Decorated = false; // underlined, struck out: drawn by the painter
+        std::unordered_map<std::string, Text> Texts;
+        // Put together from glyphs: each character's glyph (none for one that draws nothing) and
+        // advance, and the adjustment of each pair, taken from the layout and checked against it.
+        bool Composes = false;
+        QRawFont Raw;
+        double Baseline = 0;
+        std::array<quint32, kCount> Glyph{};
+        std::array<bool, kCount> Inked{};
+        std::array<double, kCount> Advance{};
+        double Pair[kCount][kCount] = {};
+    };
+    std::vector<std::unique_ptr<Face>> Faces;
+
+    static Text LayOut(const QString& s, const QFont& font, QPaintDevice* device, Qt::LayoutDirection dir) {
+        Text t;
+        for (const QChar c : s) {
+            const QChar::Direction d = c.direction();
+            if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0) || d == QChar::DirR ||
+                d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO || d == QChar::DirRLI ||
+                d == QChar::DirAN || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+                return t;
+        }
+        // Without right-to-left characters a painter's automatic direction is left to right.
+        if (dir == Qt::RightToLeft || s.isEmpty()) return t;
+        QTextLayout layout(s, font, device);
+        QTextOption option;
+        option.setTextDirection(dir);
+        option.setAlignment(Qt::AlignLeft);
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            layout.endLayout();
+            return t;
+        }
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, 0));
+        const bool whole = line.textLength() == s.size();
+        layout.endLayout();
+        if (!whole) return t;
+        t.Advance = line.horizontalAdvance();
+        t.Runs = layout.glyphRuns();
+        t.Plain = true;
+        return t;
+    }
+
+    // The text's glyphs put together; false when a character is not of the set.
+    static bool Compose(const Face& f, const std::string& text, Text& out) {
+        if (!f.Composes || text.empty()) return false;
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        glyphs.reserve(static_cast<qsizetype>(text.size()));
+        positions.reserve(static_cast<qsizetype>(text.size()));
+        double pen = 0;
+        int prev = -1;
+        for (const char ch : text) {
+            const int i = NumberCharIndex(ch);
+            if (i < 0) return false;
+            if (prev >= 0) pen += f.Advance[static_cast<size_t>(prev)] + f.Pair[prev][i];
+            if (f.Inked[static_cast<size_t>(i)]) {
+                glyphs.push_back(f.Glyph[static_cast<size_t>(i)]);
+                positions.push_back(QPointF(pen, f.Baseline));
+            }
+            prev = i;
+        }
+        out.Advance = pen + f.Advance[static_cast<size_t>(prev)];
+        out.Runs.clear();
+        out.Plain = true;
+        if (glyphs.isEmpty()) return true;
+        QGlyphRun run;
+        run.setRawFont(f.Raw);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        out.Runs.push_back(std::move(run));
+        return true;
+    }
+
+    static bool Same(const Text& a, const Text& b) {
+        if (a.Plain != b.Plain || a.Advance != b.Advance || a.Runs.size() != b.Runs.size()) return false;
+        for (qsizetype i = 0; i < a.Runs.size(); ++i)
+            if (a.Runs[i].glyphIndexes() != b.Runs[i].glyphIndexes() ||
+                a.Runs[i].positions() != b.Runs[i].positions() || a.Runs[i].rawFont() != b.Runs[i].rawFont())
+                return false;
+        return true;
+    }
+
+    // Takes each character's glyph and each pair's adjustment from the layout, then checks every pair
+    // and a fixed sample of longer texts: a face whose layout does not come out the same composes
+    // nothing.
+    static void LearnGlyphs(Face& f, QPaintDevice* device) {
+        for (int i = 0; i < kCount; ++i) {
+            const Text t = LayOut(QString(QChar(kChars[i])), f.Font, device, Qt::LeftToRight);
+            if (!t.Plain || t.Runs.size() > 1) return;
+            f.Advance[static_cast<size_t>(i)] = t.Advance;
+            if (t.Runs.isEmpty() || t.Runs[0].glyphIndexes().isEmpty()) continue;
+            const QGlyphRun& r = t.Runs[0];
+            if (r.glyphIndexes().size() != 1 || r.positions()[0].x() != 0) return;
+            if (!f.Raw.isValid()) {
+                f.Raw = r.rawFont();
+                f.Baseline = r.positions()[0].y();
+            } else if (r.rawFont() != f.Raw || r.positions()[0].y() != f.Baseline) {
+                return;
+            }
+            f.Glyph[static_cast<size_t>(i)] = r.glyphIndexes()[0];
+            f.Inked[static_cast<size_t>(i)] = true;
+        }
+        if (!f.Raw.isValid()) return;
+        for (int a = 0; a < kCount; ++a)
+            for (int b = 0; b < kCount; ++b) {
+                const QString pair = QString::fromLatin1(std::string{kChars[a], kChars[b]});
+                const Text t = LayOut(pair, f.Font, device, Qt::LeftToRight);
+                f.Pair[a][b] = t.Advance - f.Advance[static_cast<size_t>(a)] - f.Advance[static_cast<size_t>(b)];
+            }
+        f.Composes = true;
+        for (const std::string& text : NumberCheckTexts()) {
+            Text composed;
+            f.Composes = Compose(f, text, composed) &&
+                         Same(composed, LayOut(QString::fromLatin1(text), f.Font, device, Qt::LeftToRight));
+            if (!f.Composes) break;
+        }
+    }
+
+    Face& FaceOf(const QFont& font, QPaintDevice* device) {
+        const int dx = device ? device->logicalDpiX() : 0, dy = device ? device->logicalDpiY() : 0;
+        for (auto& f : Faces)
+            if (f->DpiX == dx && f->DpiY == dy && f->Font == font) return *f;
+        auto f = std::make_unique<Face>();
+        f->Font = font;
+        f->DpiX = dx, f->DpiY = dy;
+        f->Decorated = font.underline() || font.strikeOut() || font.overline();
+        if (!f->Decorated) LearnGlyphs(*f, device);
+        Faces.push_back(std::move(f));
+        return *Faces.back();
+    }
+
+    // The text in the face, or nullptr when the painter must draw it.
+    const Text* Find(Face& f, const std::string& text, QPaintDevice* device, Qt::LayoutDirection dir) {
+        if (f.Decorated || dir == Qt::RightToLeft) return nullptr;
+        if (Compose(f, text, composed_)) return &composed_;
+        auto it = f.Texts.find(text);
+        if (it == f.Texts.end()) {
+            constexpr size_t kMaxTexts = 16384; // starts afresh when it grows too large
+            if (f.Texts.size() >= kMaxTexts) f.Texts.clear();
+            it = f.Texts.emplace(text, LayOut(QString::fromStdString(text), f.Font, device, dir)).first;
+        }
+        return it->second.Plain ? &it->second : nullptr;
+    }
+
+    int Drawn = 0;
+
+private:
+    Text composed_;
+};
+
+TShapedTexts::TShapedTexts() : impl_(std::make_unique<Impl>()) {}
+TShapedTexts::~TShapedTexts() = default;
+int TShapedTexts::Drawn() const {
+    return impl_->Drawn;
+}
 
 namespace {
 QColor ToQColor(TColor c) {
@@ -86,7 +273,7 @@ void FillDarkRuns(QPainter& p, const QImage& image, QRectF target) {
 
 } // namespace
 
-void RenderPage(QPainter& p, const TPage& page, double k, QPointF o) {
+void RenderPage(QPainter& p, const TPage& page, double k, QPointF o, TShapedTexts* shaped) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
@@ -124,6 +311,26 @@ void RenderPage(QPainter& p, const TPage& page, double k, QPointF o) {
         // A one-line text is one line, whatever it holds.
         flags |= t.WordWrap ? Qt::TextWordWrap : Qt::TextSingleLine;
         return flags;
+    };
+    // The faces of the page's fonts among the shaped texts', looked up at their first one-line text.
+    std::vector<TShapedTexts::Impl::Face*> faces(shaped ? page.Fonts.size() : 0, nullptr);
+    // Draws a text (its state set) in its box r, from its glyphs where they are kept.
+    auto drawText = [&](const TPageText& t, const QRectF& r) {
+        if (shaped && !t.WordWrap) {
+            TShapedTexts::Impl& cache = shaped->Get();
+            auto*& face = faces[static_cast<size_t>(t.Font)];
+            if (!face) face = &cache.FaceOf(p.font(), p.device());
+            if (const TShapedTexts::Impl::Text* s = cache.Find(*face, t.Text, p.device(), p.layoutDirection())) {
+                double x = r.x();
+                if (t.Alignment == TAlignment::taRightJustify) x += r.width() - s->Advance;
+                else if (t.Alignment == TAlignment::taCenter) x += (r.width() - s->Advance) / 2;
+                for (const QGlyphRun& run : s->Runs)
+                    p.drawGlyphRun(QPointF(x, r.y()), run);
+                ++cache.Drawn;
+                return;
+            }
+        }
+        p.drawText(r, flagsOf(t), QString::fromStdString(t.Text));
     };
     // Where a text is drawn in its box r: one that keeps another type's baseline lies lower by the
     // difference of the two ascents, both as this device makes them.
@@ -188,7 +395,7 @@ void RenderPage(QPainter& p, const TPage& page, double k, QPointF o) {
         p.setClipRect(c.Bounds);
         for (const CutColumn::Text& t : c.Texts) {
             textState(*t.T);
-            p.drawText(t.At, flagsOf(*t.T), QString::fromStdString(t.T->Text));
+            drawText(*t.T, t.At);
         }
         p.setClipping(false);
     };
@@ -239,15 +446,15 @@ void RenderPage(QPainter& p, const TPage& page, double k, QPointF o) {
             if (t->Clip && !outerClip) {
                 // Only the clip changes: setting and dropping it spares a restore of the whole state.
                 p.setClipRect(r);
-                p.drawText(at, flagsOf(*t), QString::fromStdString(t->Text));
+                drawText(*t, at);
                 p.setClipping(false);
             } else if (t->Clip) {
                 p.save();
                 p.setClipRect(r, Qt::IntersectClip);
-                p.drawText(at, flagsOf(*t), QString::fromStdString(t->Text));
+                drawText(*t, at);
                 p.restore();
             } else {
-                p.drawText(at, flagsOf(*t), QString::fromStdString(t->Text));
+                drawText(*t, at);
             }
             continue;
         }

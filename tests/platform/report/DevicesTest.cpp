@@ -9,6 +9,8 @@
 #include "tests/platform/report/SampleLayout.h"
 
 #include <charconv>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 
 #include <gtest/gtest.h>
@@ -331,6 +333,78 @@ TEST_F(Devices, OnlyOverflowingTextsAreClippedAndThePagesLookTheSame) {
                     x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
                 }
         EXPECT_EQ(n, 0) << dpi << " dpi, pixels " << x0 << "," << y0 << " to " << x1 << "," << y1;
+    }
+}
+
+// One-line texts drawn from their glyphs, laid out once for a run of pages, make the same PDF pages
+// as the painter's own text drawing: numbers put together from their glyphs, other texts as laid
+// out, in every alignment and under a column's clip; texts the painter must lay out itself (controls,
+// right to left, underlined, wrapped) are left to it.
+TEST_F(Devices, TextsDrawnFromTheirGlyphsMakeTheSamePdfPages) {
+    TPage page;
+    TReportFont small, bold, italic, underlined;
+    small.Size = 6, bold.Size = 10, bold.Bold = true, italic.Size = 7, italic.Italic = true;
+    underlined.Size = 8, underlined.Underline = true;
+    for (const TReportFont& f : {small, bold, italic, underlined})
+        page.Fonts.push_back(f);
+    struct Case {
+        std::string text;
+        int font;
+        TAlignment align;
+        bool ownGlyphs; // drawn from the kept glyphs
+        bool clip = false, wrap = false;
+    };
+    const TAlignment L = TAlignment::taLeftJustify, R = TAlignment::taRightJustify, C = TAlignment::taCenter;
+    const std::vector<Case> cases = {
+        {"1.234.567,89", 0, R, true},
+        {"16/01/2024 14:32:10", 0, L, true},
+        {"(11) 99999-0000", 2, C, true},
+        {"-0,50", 1, R, true},
+        {"Fazenda Água Limpa II", 0, L, true},
+        {"Relação Compra Gado por Período", 1, R, true},
+        {"AVista Fiação", 2, C, true},
+        {"ab  ", 0, R, true}, // trailing blanks count in its advance
+        {"MARIA APARECIDA DOS SANTOS", 0, L, true, true}, // cut at its box
+        {"x\ty", 0, L, false},
+        {"\u05e9\u05dc\u05d5\u05dd 12", 0, R, false},
+        {"Sublinhado 123", 3, L, false},
+        {"um texto que se parte em linhas", 0, L, false, false, true},
+    };
+    double y = 10;
+    int own = 0;
+    for (const Case& c : cases) {
+        TPageText t;
+        t.X = 20, t.Y = y, t.W = c.clip ? 15 : 60, t.H = c.wrap ? 8 : 3;
+        t.Text = c.text, t.Font = c.font, t.Alignment = c.align, t.Clip = c.clip, t.WordWrap = c.wrap;
+        if (c.clip) t.InkTop = 0.5, t.InkBottom = 2.5;
+        page.Items.push_back(t);
+        y += t.H + 1;
+        own += c.ownGlyphs;
+    }
+    auto write = [&](const fs::path& file, TShapedTexts* shaped) {
+        QPdfWriter w(QString::fromStdString(file.string()));
+        w.setPageSize(QPageSize(QPageSize::A4));
+        w.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter p(&w);
+        for (int n = 0; n < 2; ++n) { // the second page's texts come from the first's
+            if (n) w.newPage();
+            RenderPage(p, page, w.resolution() / 25.4, {}, shaped);
+        }
+    };
+    TShapedTexts shaped;
+    write(dir / "glyphs.pdf", &shaped);
+    write(dir / "painter.pdf", nullptr);
+    EXPECT_EQ(shaped.Drawn(), 2 * own);
+    EXPECT_EQ(PdfText(dir / "glyphs.pdf"), PdfText(dir / "painter.pdf"));
+    EXPECT_NE(PdfText(dir / "glyphs.pdf", 2).find("Fazenda Água Limpa II"), std::string::npos);
+    for (const char* f : {"glyphs", "painter"})
+        Shell("pdftoppm -r 200 '" + (dir / f).string() + ".pdf' '" + (dir / f).string() + "'");
+    for (const char* n : {"-1.ppm", "-2.ppm"}) {
+        std::ifstream a(dir / ("glyphs" + std::string(n)), std::ios::binary),
+            b(dir / ("painter" + std::string(n)), std::ios::binary);
+        const std::string pa((std::istreambuf_iterator<char>(a)), {}), pb((std::istreambuf_iterator<char>(b)), {});
+        ASSERT_FALSE(pa.empty()) << n;
+        EXPECT_TRUE(pa == pb) << "page" << n << " differs";
     }
 }
 
