@@ -1,6 +1,7 @@
 #include "boleto/cbRemessa.h"
 
 #include "boleto/cbRemessaLeitura.h"
+#include "boleto/cbRemessaMotor.h"
 
 #include "platform/rtl/SettingsFile.h"
 #include "platform/rtl/SysUtils.h"

@@ -1,10 +1,13 @@
 #pragma once
-// Remittance and return files of a collection: the collection's two operations (GerarRemessa, LerRetorno),
-// the reading of return records and the counters of a remittance. The writer of the records is
-// cbRemessaCampos.h.
+// What the rest of the system uses of the remittance and return files: a collection's two operations
+// (GerarRemessa, LerRetorno) and the field-table kit the bank layouts are declared with, the writing of
+// records (cbRemessaCampos.h) and the reading of return fields below. The engine's own parts (the counters
+// of a remittance, the splitter and framing of a return, the titles a read reuses) are in
+// cbRemessaMotor.h and cbRemessaLeitura.h, for the engine and the bank layouts alone.
 //
 // One reader cuts the fields of a line and hands them to the table's setters.
 #include "boleto/cbCobranca.h"
+#include "boleto/cbRemessaCampos.h"
 
 #include <cstdint>
 #include <functional>
@@ -40,9 +43,6 @@ std::string Trecho(std::string_view Linha, int Posicao, int Tamanho);
 int LerNumero(const std::string& Texto, const std::string& Nome);
 // The same for the field at Posicao of Linha.
 int LerNumero(const std::string& Linha, int Posicao, int Tamanho, const std::string& Nome);
-// The same for the field at Posicao of line NumeroLinha of the file, an error there told with the line
-// and the position (as NaPosicao).
-int LerNumeroNa(const std::string& Linha, int NumeroLinha, int Posicao, int Tamanho, const std::string& Nome);
 // Amount in cents: decimal digits, blanks before and after them allowed; a field of blanks only (or
 // empty) is 0. Anything else (a sign, a blank between digits, a hexadecimal digit) raises
 // rtl::EConvertError "valor inválido \"%s\"", a value beyond the money range "valor fora da faixa \"%s\"".
@@ -55,10 +55,6 @@ rtl::Currency LerValor(const std::string& Linha, int Posicao, int Tamanho);
 rtl::TDateTime LerDataDDMMAA(const std::string& Linha, int Posicao);
 // Day, month and four-digit year; zeros or blanks only: 0.
 rtl::TDateTime LerDataDDMMAAAA(const std::string& Linha, int Posicao);
-
-// Runs Ler, which reads the field at Posicao of the file's line NumeroLinha (1-based); an error it raises
-// is raised again (same class) with "Linha %d, posição %d: " before its message.
-void NaPosicao(int NumeroLinha, int Posicao, const std::function<void()>& Ler);
 
 // One field read from a line into a title.
 struct TCampoLido {
@@ -73,33 +69,8 @@ TCampoLido ValorLido(int Posicao, int Tamanho, rtl::Currency TcbTitulo::*Membro)
 TCampoLido NumeroLido(int Posicao, int Tamanho, const std::string& Nome,
                       std::function<void(TcbTitulo&, int)> Gravar);
 // Reads the fields of Linha (line NumeroLinha of the file, 1-based) into ATitulo; an error of a field names
-// the line and the field's position (as NaPosicao).
+// the line and the field's position ("Linha %d, posição %d: " before its message).
 void LerRegistro(const TLeitura& Leitura, std::string_view Linha, TcbTitulo& ATitulo, int NumeroLinha = 0);
-
-// The length of a record line as the record-length checks and messages count it: its characters (a
-// character a byte in the files' 8-bit code page).
-int TamanhoRegistro(std::string_view Linha);
-
-// A counter a remittance layout writes: in a file of n titles it reaches PorTitulo * n + Fixos, in a field
-// of Digitos digits; Nome says which it is ("sequencial do registro").
-struct TContador {
-    const char* Nome;
-    int Digitos;
-    int PorTitulo;
-    int Fixos;
-};
-// The most titles a file can have with every counter fitting its field.
-int64_t LimiteTitulos(const std::vector<TContador>& Contadores);
-// Before a remittance of Titulos titles is written: raises "Remessa com %d títulos não cabe no leiaute: o
-// %s chegaria a %d, e o campo de %d dígitos vai até %d; o arquivo comporta no máximo %d títulos" for the
-// first counter that would not fit.
-void ConferirContadores(const std::vector<TContador>& Contadores, int64_t Titulos);
-
-// A new title for a return read. While LerRetorno runs, it is one of the titles the collection held before
-// the read, destroyed and built again in its own storage (a read into a collection that already held
-// titles allocates none of them again, nor gives their memory back to be taken again); otherwise, or once
-// those are used up, a newly allocated one.
-std::unique_ptr<TcbTitulo> NovoTitulo();
 
 } // namespace cnab
 } // namespace boleto

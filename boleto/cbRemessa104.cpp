@@ -3,6 +3,7 @@
 #include "boleto/cbRemessa.h"
 #include "boleto/cbRemessaLeitura.h"
 #include "boleto/cbRemessaCampos.h"
+#include "boleto/cbRemessaMotor.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <cmath>

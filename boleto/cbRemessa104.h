@@ -2,7 +2,7 @@
 // The remittance and return files of bank 104: the 240-character layout (one batch of P and Q segments,
 // returned as T and U segments) and its own 400-character layout.
 #include "boleto/cbCobranca.h"
-#include "boleto/cbRemessa.h"
+#include "boleto/cbRemessaMotor.h"
 
 #include <vector>
 

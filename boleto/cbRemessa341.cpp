@@ -4,6 +4,7 @@
 
 #include "boleto/cbRemessa.h"
 #include "boleto/cbRemessaCampos.h"
+#include "boleto/cbRemessaMotor.h"
 #include "platform/rtl/SysUtils.h"
 #include <memory>
 

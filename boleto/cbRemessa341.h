@@ -2,7 +2,7 @@
 // The 400-character remittance and return files of bank 341, which bank 653 shares: the two banks differ
 // only in the code they demand and the name their messages show.
 #include "boleto/cbCobranca.h"
-#include "boleto/cbRemessa.h"
+#include "boleto/cbRemessaMotor.h"
 
 #include <string>
 #include <vector>

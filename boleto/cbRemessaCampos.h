@@ -1,5 +1,6 @@
 #pragma once
-// The record engine the remittance files are written in, for the bank layouts.
+// The record engine the remittance files are written in, for the bank layouts: the writing half of the
+// field-table kit, which cbRemessa.h hands to its callers with the reading half.
 //
 // A record layout is a table of fields, from the first position to the last without gaps; each field has a
 // position, a size, a kind and its value: a literal text, or a getter on the record's context. One writer
@@ -7,7 +8,6 @@
 // view of the title's own text, an amount, a date or a whole number (a plain function, no wrapper), and a
 // text the layout makes (the payer's address) is made in one buffer the writer keeps.
 #include "boleto/cbCobranca.h"
-#include "boleto/cbRemessa.h"
 
 #include <cstdint>
 #include <string>

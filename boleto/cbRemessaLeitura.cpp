@@ -1,6 +1,7 @@
 #include "boleto/cbRemessaLeitura.h"
 
 #include "boleto/cbRemessa.h"
+#include "boleto/cbRemessaMotor.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>

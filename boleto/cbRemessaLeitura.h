@@ -1,4 +1,8 @@
 #pragma once
+// Inside the return reader, for the engine's own sources and the bank readers (a bank class whose reader
+// takes the records as they are split derives from TLeitorRetorno); the rest of the system reads a return
+// through LerRetorno (cbRemessa.h).
+//
 // Reading a return file: the one splitter of its lines and the one framing check of its records, the
 // framing of each layout declared as data (TEnquadramento). A bank reader asks TLeitorRegistros for the
 // records one by one: each line is split, checked for its length and framed once, and handed over before

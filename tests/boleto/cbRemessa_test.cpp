@@ -1,6 +1,7 @@
 // The record engine and the collection's GerarRemessa / LerRetorno, with a stand-in bank 990 whose answers
 // the tests choose.
 #include "RemessaTeste.h"
+#include "boleto/cbRemessaMotor.h"
 
 #include "platform/rtl/SysUtils.h"
 

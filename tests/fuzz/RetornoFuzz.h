@@ -18,6 +18,7 @@
 #include "boleto/cbBancos.h"
 #include "boleto/cbCobranca.h"
 #include "boleto/cbRemessa.h"
+#include "boleto/cbRemessaMotor.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Units.h"
 
