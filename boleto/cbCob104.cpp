@@ -110,6 +110,10 @@ bool TcbBanco104::LerRegistros(TcbCobranca& ACobranca, cnab::TDivisor& Registros
     return cnab::LerRetorno104(ACobranca, Registros);
 }
 
+bool TcbBanco104::GerarRegistros(TcbCobranca& ACobranca, cnab::TSaidaRemessa& Remessa) {
+    return cnab::GerarRemessa104(ACobranca, Remessa);
+}
+
 bool TcbBanco104::GerarRemessaCNAB240(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
     return cnab::GerarRemessa104CNAB240(ACobranca, Remessa);
 }

@@ -64,6 +64,10 @@ bool TcbBanco341::LerRegistros(TcbCobranca& ACobranca, cnab::TDivisor& Registros
     return cnab::LerRetorno341(Codigo, GetNomeBanco(), ACobranca, Registros);
 }
 
+bool TcbBanco341::GerarRegistros(TcbCobranca& ACobranca, cnab::TSaidaRemessa& Remessa) {
+    return cnab::GerarRemessa341(Codigo, GetNomeBanco(), ACobranca, Remessa);
+}
+
 } // namespace boleto
 
 RTL_UNIT(cbCob341, boleto::TcbBanco341::Registrar, nullptr);

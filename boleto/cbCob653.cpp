@@ -50,6 +50,10 @@ bool TcbBanco653::LerRegistros(TcbCobranca& ACobranca, cnab::TDivisor& Registros
     return cnab::LerRetorno341(Codigo, GetNomeBanco(), ACobranca, Registros);
 }
 
+bool TcbBanco653::GerarRegistros(TcbCobranca& ACobranca, cnab::TSaidaRemessa& Remessa) {
+    return cnab::GerarRemessa341(Codigo, GetNomeBanco(), ACobranca, Remessa);
+}
+
 } // namespace boleto
 
 RTL_UNIT(cbCob653, boleto::TcbBanco653::Registrar, nullptr);

@@ -2,11 +2,14 @@
 // Bank 653: modulo-10 digit over the nosso número; company code in the free field.
 #include "boleto/cbRegrasComuns.h"
 #include "boleto/cbRemessaLeitura.h"
+#include "boleto/cbRemessaMotor.h"
 #include "platform/rtl/Units.h"
 
 namespace boleto {
 
-class TcbBanco653 final : public regras::TcbRegrasBanco<TcbBanco653>, public cnab::TLeitorRetorno {
+class TcbBanco653 final : public regras::TcbRegrasBanco<TcbBanco653>,
+                          public cnab::TLeitorRetorno,
+                          public cnab::TEscritorRemessa {
 public:
     static constexpr const char* Codigo = "653";
     static constexpr regras::TArquivos Arquivos = regras::TArquivos::Proprios;
@@ -22,6 +25,8 @@ public:
     bool LerRetorno(TcbCobranca& ACobranca, rtl::TStringList& Retorno);
     // The same, each record read as it is split.
     bool LerRegistros(TcbCobranca& ACobranca, cnab::TDivisor& Registros) override;
+    // The remittance, each record handed over as it is made.
+    bool GerarRegistros(TcbCobranca& ACobranca, cnab::TSaidaRemessa& Remessa) override;
 };
 
 } // namespace boleto

@@ -815,6 +815,50 @@ void ExigirTitulo(const TcbTitulo* t) {
 }
 } // namespace
 
+namespace {
+
+// The cache lines of n bytes at p, asked for ahead of a read.
+void AnteciparBytes(const void* p, std::size_t n) {
+    const char* b = static_cast<const char*>(p);
+    for (std::size_t d = 0; d < n; d += 64)
+        __builtin_prefetch(b + d);
+}
+
+void AnteciparTexto(const std::string& s) {
+    // A short text lies within its holder; a longer one in memory of its own.
+    if (s.size() >= sizeof(std::string)) AnteciparBytes(s.data(), s.size());
+}
+
+} // namespace
+
+void TcbTituloList::Antecipar(int Index) const {
+    // How many titles ahead each level of a title's memory is asked for: the title, the parts it holds
+    // (the payee, the payer's address) and their texts, the payee's account.
+    constexpr int kTitulo = 4, kPartes = 2, kConta = 1;
+    const auto titulo = [&](int d) -> const TcbTitulo* {
+        const long long i = static_cast<long long>(Index) + d;
+        return i >= 0 && i < static_cast<long long>(items_.size()) ? items_[static_cast<std::size_t>(i)].get()
+                                                                   : nullptr;
+    };
+    if (const TcbTitulo* t = titulo(kTitulo)) AnteciparBytes(t, sizeof(TcbTitulo));
+    if (const TcbTitulo* t = titulo(kPartes)) {
+        if (t->Cedente.Feita()) AnteciparBytes(&*t->Cedente, sizeof(TcbCedente));
+        if (t->Sacado.Endereco.Feita()) AnteciparBytes(&*t->Sacado.Endereco, sizeof(TcbEndereco));
+        AnteciparTexto(t->Sacado.Nome);
+        AnteciparTexto(t->SeuNumero);
+        AnteciparTexto(t->NumeroDocumento);
+    }
+    if (const TcbTitulo* t = titulo(kConta)) {
+        if (t->Cedente.Feita() && t->Cedente->ContaBancaria.Feita())
+            AnteciparBytes(&*t->Cedente->ContaBancaria, sizeof(TcbContaBancaria));
+        if (t->Sacado.Endereco.Feita()) {
+            AnteciparTexto(t->Sacado.Endereco->Rua);
+            AnteciparTexto(t->Sacado.Endereco->Bairro);
+            AnteciparTexto(t->Sacado.Endereco->Cidade);
+        }
+    }
+}
+
 TcbTitulo& TcbTituloList::Items(int Index) const {
     if (Index < 0 || Index >= Count())
         throw rtl::EListError(rtl::Format("List index out of bounds (%d)", {Index}));

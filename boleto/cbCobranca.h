@@ -66,7 +66,7 @@
 namespace pixpack {
 class TPIXCobCompleta; // the PIX client's complete-charge record
 void LiberarCobCompleta(TPIXCobCompleta* c);
-}
+} // namespace pixpack
 
 namespace boleto {
 
@@ -561,7 +561,8 @@ public:
     // The 54-character digitable line cut out of Codigo.
     std::string LinhaDigitavel() const;
     // The bars painted from Codigo: 50 pixels high, 1 pixel per narrow and 3 per wide element, bars black and
-    // spaces white. When Codigo is not all digits the picture is 0 wide and 50 high with "Erro" written on it.
+    // spaces white. When Codigo is not all digits the picture is 0 wide and 50 high with "Erro" written on
+    // it.
     TImage Imagem() const;
     // Interleaved 2 of 5 pattern of Codigo: "0" narrow, "1" wide, with start "0000" and stop "100";
     // "Erro" when Codigo holds a non-digit.
@@ -673,6 +674,13 @@ public:
         }
         return -1;
     }
+
+    // For a reader walking the list in order, about to read title Index (its members, the payee, the payer
+    // and their texts): asks the processor to bring the memory of the next few titles into its cache
+    // meanwhile, each title a few steps ahead, its parts nearer (they are found through the title) and
+    // what they point to nearer still. Titles and parts lie apart in memory, and a walk that waits on each
+    // one's memory in turn spends more time waiting than writing. Changes nothing; any Index is taken.
+    void Antecipar(int Index) const;
 
 private:
     void CompartilharCedente(std::size_t i);

@@ -279,16 +279,56 @@ std::unique_ptr<TcbTitulo> NovoTitulo() {
 
 } // namespace cnab
 
+namespace cnab {
+
+TSaidaRemessa::~TSaidaRemessa() = default;
+TEscritorRemessa::~TEscritorRemessa() = default;
+
+void TSaidaLista::Registro(const TLayout& Layout, const TContexto& AContexto) {
+    lista_.Add(MontarRegistro(Layout, AContexto));
+}
+
+namespace {
+
+// The records written into the file as they are made, each in the file's code page.
+class TSaidaArquivo final : public TSaidaRemessa {
+public:
+    explicit TSaidaArquivo(rtl::TTextFileWriter& Arquivo) : arquivo_(Arquivo) {}
+    void Registro(const TLayout& Layout, const TContexto& AContexto) override {
+        arquivo_.AddLine([&](std::string& Texto) { MontarRegistro(Layout, AContexto, Texto); });
+    }
+    int Count() const override { return static_cast<int>(arquivo_.Count()); }
+
+private:
+    rtl::TTextFileWriter& arquivo_;
+};
+
+} // namespace
+
+} // namespace cnab
+
 bool GerarRemessa(TcbCobranca& ACobranca) {
     if (ACobranca.Titulos.Count() == 0)
         throw rtl::Exception("Não há títulos para gerar arquivo remessa. A coleção de títulos está vazia");
-    rtl::TStringList remessa;
     if (ACobranca.TipoMovimento != tmRemessa && ACobranca.TipoMovimento != tmRemessaTeste)
         ACobranca.TipoMovimento = tmRemessa;
     const std::string codigo =
         FormatarCampo(ACobranca.Titulos[0].Cedente->ContaBancaria->Banco.Codigo(), 3, false, '0');
+    // The file is a temporary one beside the target until it is complete and on disk, then renamed over
+    // it; a writer that fails or declines leaves the target as it was. A bank whose writer hands its
+    // records over as they are made has them written straight into the file (no list of the file's lines
+    // is kept); any other fills the list of lines it publishes.
+    std::unique_ptr<TcbClasseBanco> banco = CriarClasseBanco(codigo);
+    if (auto* escritor = dynamic_cast<cnab::TEscritorRemessa*>(banco.get())) {
+        rtl::TTextFileWriter arquivo(ACobranca.NomeArquivo, rtl::TTextEncoding::Windows1252);
+        cnab::TSaidaArquivo saida(arquivo);
+        const bool ok = escritor->GerarRegistros(ACobranca, saida);
+        if (ok) arquivo.Commit();
+        return ok;
+    }
+    banco.reset();
+    rtl::TStringList remessa;
     const bool ok = despacho::GerarRemessa(codigo, ACobranca, remessa);
-    // Temporary file beside the target, renamed over it once complete and on disk.
     if (ok) remessa.SaveToFile(ACobranca.NomeArquivo, rtl::TTextEncoding::Windows1252);
     return ok;
 }

@@ -1,8 +1,8 @@
 #include "boleto/cbRemessa104.h"
 
 #include "boleto/cbRemessa.h"
-#include "boleto/cbRemessaLeitura.h"
 #include "boleto/cbRemessaCampos.h"
+#include "boleto/cbRemessaLeitura.h"
 #include "boleto/cbRemessaMotor.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -187,7 +187,8 @@ const TLayout& HeaderArquivo240() {
               [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->CodigoAgencia; }),
         Campo(58, 1, T::N, "Dígito da agência",
               [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->DigitoAgencia; }),
-        Campo(59, 12, T::N, "Conta", [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->NumeroConta; }),
+        Campo(59, 12, T::N, "Conta",
+              [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->NumeroConta; }),
         Campo(71, 1, T::N, "Dígito da conta",
               [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->DigitoConta; }),
         Campo(72, 1, T::N, "Dígito da agência e conta",
@@ -228,7 +229,8 @@ const TLayout& HeaderLote240() {
               [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->CodigoAgencia; }),
         Campo(59, 1, T::N, "Dígito da agência",
               [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->DigitoAgencia; }),
-        Campo(60, 12, T::N, "Conta", [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->NumeroConta; }),
+        Campo(60, 12, T::N, "Conta",
+              [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->NumeroConta; }),
         Campo(72, 1, T::N, "Dígito da conta",
               [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->DigitoConta; }),
         Campo(73, 1, T::N, "Dígito da agência e conta",
@@ -255,7 +257,8 @@ const TLayout& SegmentoP() {
         Literal(14, "P"),
         Literal(15, " "),
         Campo(16, 2, T::N, [](C c) { return Comando240(c.Titulo); }),
-        Campo(18, 5, T::N, "Agência", [](C c) -> S { return c.Titulo.Cedente->ContaBancaria->CodigoAgencia; }),
+        Campo(18, 5, T::N, "Agência",
+              [](C c) -> S { return c.Titulo.Cedente->ContaBancaria->CodigoAgencia; }),
         Campo(23, 1, T::N, "Dígito da agência",
               [](C c) -> S { return c.Titulo.Cedente->ContaBancaria->DigitoAgencia; }),
         Campo(24, 12, T::N, "Conta", [](C c) -> S { return c.Titulo.Cedente->ContaBancaria->NumeroConta; }),
@@ -465,7 +468,8 @@ const TLayout& Header400() {
         Campo(12, 15, T::A, [](C) { return "COBRANCA"; }),
         Campo(27, 4, T::N, "Agência",
               [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->CodigoAgencia; }),
-        Campo(31, 11, T::N, "Conta", [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->NumeroConta; }),
+        Campo(31, 11, T::N, "Conta",
+              [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->NumeroConta; }),
         Campo(42, 1, T::Identificacao, "Dígito da conta",
               [](C c) -> S { return Primeiro(c).Cedente->ContaBancaria->DigitoConta; }),
         Brancos(43, 4),
@@ -487,7 +491,8 @@ const TLayout& Detalhe400() {
         Campo(2, 2, T::N, [](C c) { return Inscricao400(c.Titulo.Cedente->TipoInscricao); }),
         Documento(4, 14, T::N, "CNPJ/CPF do cedente", TMascaraDocumento::CPFouCNPJ,
                   [](C c) -> S { return c.Titulo.Cedente->NumeroCPFCGC; }),
-        Campo(18, 4, T::N, "Agência", [](C c) -> S { return c.Titulo.Cedente->ContaBancaria->CodigoAgencia; }),
+        Campo(18, 4, T::N, "Agência",
+              [](C c) -> S { return c.Titulo.Cedente->ContaBancaria->CodigoAgencia; }),
         Campo(22, 11, T::N, "Conta", [](C c) -> S { return c.Titulo.Cedente->ContaBancaria->NumeroConta; }),
         Campo(33, 1, T::Identificacao, "Dígito da conta",
               [](C c) -> S { return c.Titulo.Cedente->ContaBancaria->DigitoConta; }),
@@ -622,6 +627,14 @@ const std::vector<TContador>& Contadores104CNAB400() {
 }
 
 bool GerarRemessa104(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
+    // laOutro: nothing written, the list left as it is.
+    if (ACobranca.LayoutArquivo != laCNAB240 && ACobranca.LayoutArquivo != laCNAB400) return false;
+    Remessa.Clear();
+    TSaidaLista lista(Remessa);
+    return GerarRemessa104(ACobranca, lista);
+}
+
+bool GerarRemessa104(TcbCobranca& ACobranca, TSaidaRemessa& Remessa) {
     switch (ACobranca.LayoutArquivo) {
     case laCNAB240:
         return GerarRemessa104CNAB240(ACobranca, Remessa);
@@ -656,6 +669,11 @@ bool LerRetorno104(TcbCobranca& ACobranca, TDivisor& Registros) {
 
 bool GerarRemessa104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
     Remessa.Clear();
+    TSaidaLista lista(Remessa);
+    return GerarRemessa104CNAB240(ACobranca, lista);
+}
+
+bool GerarRemessa104CNAB240(TcbCobranca& ACobranca, TSaidaRemessa& Remessa) {
     const int n = ACobranca.Titulos.Count();
     if (n == 0) throw rtl::Exception("Não há títulos para gerar remessa");
     ConferirContadores(Contadores104CNAB240(), n);
@@ -666,16 +684,17 @@ bool GerarRemessa104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
     };
     const TcbTitulo& primeiro = ACobranca.Titulos[0];
     conferir(primeiro);
-    Remessa.Add(MontarRegistro(HeaderArquivo240(), TContexto{ACobranca, primeiro, 0}));
-    Remessa.Add(MontarRegistro(HeaderLote240(), TContexto{ACobranca, primeiro, 0}));
+    Remessa.Registro(HeaderArquivo240(), TContexto{ACobranca, primeiro, 0});
+    Remessa.Registro(HeaderLote240(), TContexto{ACobranca, primeiro, 0});
     for (int i = 0; i < n; ++i) {
+        ACobranca.Titulos.Antecipar(i);
         const TcbTitulo& t = ACobranca.Titulos[i];
         conferir(t);
-        Remessa.Add(MontarRegistro(SegmentoP(), TContexto{ACobranca, t, 2 * i + 1}));
-        Remessa.Add(MontarRegistro(SegmentoQ(), TContexto{ACobranca, t, 2 * i + 2}));
+        Remessa.Registro(SegmentoP(), TContexto{ACobranca, t, 2 * i + 1});
+        Remessa.Registro(SegmentoQ(), TContexto{ACobranca, t, 2 * i + 2});
     }
-    Remessa.Add(MontarRegistro(TrailerLote240(), TContexto{ACobranca, primeiro, Remessa.Count()}));
-    Remessa.Add(MontarRegistro(TrailerArquivo240(), TContexto{ACobranca, primeiro, Remessa.Count() + 1}));
+    Remessa.Registro(TrailerLote240(), TContexto{ACobranca, primeiro, Remessa.Count()});
+    Remessa.Registro(TrailerArquivo240(), TContexto{ACobranca, primeiro, Remessa.Count() + 1});
     return true;
 }
 
@@ -819,10 +838,16 @@ void LerTitulos240(TcbCobranca& ACobranca, TLeitorRegistros& registros, const st
 
 bool GerarRemessa104CNAB400(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
     Remessa.Clear();
+    TSaidaLista lista(Remessa);
+    return GerarRemessa104CNAB400(ACobranca, lista);
+}
+
+bool GerarRemessa104CNAB400(TcbCobranca& ACobranca, TSaidaRemessa& Remessa) {
     const int n = ACobranca.Titulos.Count();
     ConferirContadores(Contadores104CNAB400(), n);
-    Remessa.Add(MontarRegistro(Header400(), TContexto{ACobranca, ACobranca.Titulos[0], 1}));
+    Remessa.Registro(Header400(), TContexto{ACobranca, ACobranca.Titulos[0], 1});
     for (int i = 0; i < n; ++i) {
+        ACobranca.Titulos.Antecipar(i);
         const TcbTitulo& t = ACobranca.Titulos[i];
         if (N(t.Cedente->ContaBancaria->Banco.Codigo(), 3) != kCodigo)
             throw rtl::Exception(rtl::Format("Titulo não pertence ao banco %s - %s - %s",
@@ -830,9 +855,9 @@ bool GerarRemessa104CNAB400(TcbCobranca& ACobranca, rtl::TStringList& Remessa) {
         // The layout carries the registration command only: any other would reach the bank as a new title.
         if (t.TipoOcorrencia != toRemessaRegistrar)
             throw rtl::Exception("Ocorrência inválida em remessa - " + TituloDaRemessa(t));
-        Remessa.Add(MontarRegistro(Detalhe400(), TContexto{ACobranca, t, i + 2}));
+        Remessa.Registro(Detalhe400(), TContexto{ACobranca, t, i + 2});
     }
-    Remessa.Add(MontarRegistro(Trailer400(), TContexto{ACobranca, ACobranca.Titulos[0], n + 2}));
+    Remessa.Registro(Trailer400(), TContexto{ACobranca, ACobranca.Titulos[0], n + 2});
     return true;
 }
 

@@ -11,6 +11,7 @@ namespace boleto::cnab {
 // The published operations of bank 104: the remittance in the collection's LayoutArquivo (false, nothing
 // written, for laOutro); the return in the layout of its first line's length.
 bool GerarRemessa104(TcbCobranca& ACobranca, rtl::TStringList& Remessa);
+bool GerarRemessa104(TcbCobranca& ACobranca, TSaidaRemessa& Remessa);
 bool LerRetorno104(TcbCobranca& ACobranca, rtl::TStringList& Retorno);
 
 // The counters of each layout, checked before any record is built (a file with more titles is refused):
@@ -19,9 +20,12 @@ bool LerRetorno104(TcbCobranca& ACobranca, rtl::TStringList& Retorno);
 const std::vector<TContador>& Contadores104CNAB240();
 const std::vector<TContador>& Contadores104CNAB400();
 
+// The writers into a list clear it first.
 bool GerarRemessa104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Remessa);
+bool GerarRemessa104CNAB240(TcbCobranca& ACobranca, TSaidaRemessa& Remessa);
 bool LerRetorno104CNAB240(TcbCobranca& ACobranca, rtl::TStringList& Retorno);
 bool GerarRemessa104CNAB400(TcbCobranca& ACobranca, rtl::TStringList& Remessa);
+bool GerarRemessa104CNAB400(TcbCobranca& ACobranca, TSaidaRemessa& Remessa);
 bool LerRetorno104CNAB400(TcbCobranca& ACobranca, rtl::TStringList& Retorno);
 
 // The same readers over the records as they are split (cbRemessaLeitura.h).

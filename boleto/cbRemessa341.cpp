@@ -123,7 +123,8 @@ const TLayout& Detalhe() {
         Codigo(2, 2, [](C c) { return Inscricao(c.Titulo.Cedente->TipoInscricao); }),
         Documento(4, 14, T::N, "CNPJ/CPF do cedente", TMascaraDocumento::CPFouCNPJ,
                   [](C c) -> S { return c.Titulo.Cedente->NumeroCPFCGC; }),
-        Campo(18, 4, T::N, "Agência", [](C c) -> S { return c.Titulo.Cedente->ContaBancaria->CodigoAgencia; }),
+        Campo(18, 4, T::N, "Agência",
+              [](C c) -> S { return c.Titulo.Cedente->ContaBancaria->CodigoAgencia; }),
         Literal(22, "00"),
         Campo(24, 5, T::N, "Conta", [](C c) -> S { return c.Titulo.Cedente->ContaBancaria->NumeroConta; }),
         Campo(29, 1, T::Identificacao, "Dígito da conta",
@@ -298,18 +299,25 @@ const std::vector<TContador>& Contadores341() {
 bool GerarRemessa341(const std::string& Codigo, const std::string& NomeBanco, TcbCobranca& ACobranca,
                      rtl::TStringList& Remessa) {
     Remessa.Clear();
+    TSaidaLista lista(Remessa);
+    return GerarRemessa341(Codigo, NomeBanco, ACobranca, lista);
+}
+
+bool GerarRemessa341(const std::string& Codigo, const std::string& NomeBanco, TcbCobranca& ACobranca,
+                     TSaidaRemessa& Remessa) {
     const int n = ACobranca.Titulos.Count();
     ConferirContadores(Contadores341(), n);
-    Remessa.Add(MontarRegistro(Header(), TContexto{ACobranca, ACobranca.Titulos[0], 1}));
+    Remessa.Registro(Header(), TContexto{ACobranca, ACobranca.Titulos[0], 1});
     for (int i = 0; i < n; ++i) {
+        ACobranca.Titulos.Antecipar(i);
         const TcbTitulo& t = ACobranca.Titulos[i];
         const std::string& banco = t.Cedente->ContaBancaria->Banco.Codigo();
         if (banco != Codigo && FormatarCampo(banco, 3, false, '0') != Codigo)
             throw rtl::Exception(rtl::Format("Titulo não pertence ao banco %s - %s - %s",
                                              {Codigo, NomeBanco, TituloDaRemessa(t)}));
-        Remessa.Add(MontarRegistro(Detalhe(), TContexto{ACobranca, t, i + 2}));
+        Remessa.Registro(Detalhe(), TContexto{ACobranca, t, i + 2});
     }
-    Remessa.Add(MontarRegistro(Trailer(), TContexto{ACobranca, ACobranca.Titulos[0], n + 2}));
+    Remessa.Registro(Trailer(), TContexto{ACobranca, ACobranca.Titulos[0], n + 2});
     return true;
 }
 

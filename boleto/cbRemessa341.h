@@ -15,6 +15,9 @@ const std::vector<TContador>& Contadores341();
 // than the counters take; then for a title of another bank, with a command the layout lacks or without its
 // due or emission date.
 bool GerarRemessa341(const std::string& Codigo, const std::string& NomeBanco, TcbCobranca& ACobranca,
+                     TSaidaRemessa& Remessa);
+// The same into a list, cleared first.
+bool GerarRemessa341(const std::string& Codigo, const std::string& NomeBanco, TcbCobranca& ACobranca,
                      rtl::TStringList& Remessa);
 // One title per detail record ("1" at position 1) between the header and the last line.
 bool LerRetorno341(const std::string& Codigo, const std::string& NomeBanco, TcbCobranca& ACobranca,

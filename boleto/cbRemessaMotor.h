@@ -2,8 +2,10 @@
 // The inside of the remittance and return engine, for its own sources and the bank layouts alone (the rest
 // of the system uses cbRemessa.h): the errors of a return field told with its line and position, the
 // length of a record, the counters a remittance is checked against before it is written, and the titles a
-// return read is made into. The splitter and framing of a return are in cbRemessaLeitura.h.
+// return read is made into, and where a remittance's records go as they are made. The splitter and framing
+// of a return are in cbRemessaLeitura.h.
 #include "boleto/cbCobranca.h"
+#include "boleto/cbRemessaCampos.h"
 
 #include <cstdint>
 #include <functional>
@@ -45,5 +47,35 @@ void ConferirContadores(const std::vector<TContador>& Contadores, int64_t Titulo
 // titles allocates none of them again, nor gives their memory back to be taken again); otherwise, or once
 // those are used up, a newly allocated one.
 std::unique_ptr<TcbTitulo> NovoTitulo();
+
+// Where a remittance's records go, in the file's order: the lines of a list (a bank's published
+// GerarRemessa), or the file itself, each record written as it is made (TcbCobranca's GerarRemessa).
+class TSaidaRemessa {
+public:
+    virtual ~TSaidaRemessa();
+    // Appends the record of Layout for AContexto (MontarRegistro); a record refused adds nothing.
+    virtual void Registro(const TLayout& Layout, const TContexto& AContexto) = 0;
+    // The records appended so far.
+    virtual int Count() const = 0;
+};
+
+// The records as the lines of a list.
+class TSaidaLista final : public TSaidaRemessa {
+public:
+    explicit TSaidaLista(rtl::TStringList& Lista) : lista_(Lista) {}
+    void Registro(const TLayout& Layout, const TContexto& AContexto) override;
+    int Count() const override { return lista_.Count(); }
+
+private:
+    rtl::TStringList& lista_;
+};
+
+// A bank class whose remittance writer hands its records over as they are made: its published
+// GerarRemessa is this writer into a list.
+class TEscritorRemessa {
+public:
+    virtual ~TEscritorRemessa();
+    virtual bool GerarRegistros(TcbCobranca& ACobranca, TSaidaRemessa& Saida) = 0;
+};
 
 } // namespace boleto::cnab

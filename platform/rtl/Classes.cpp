@@ -399,7 +399,8 @@ TMark MarkOf(std::string_view bytes) {
 
 std::string DecodeTextBytes(std::string bytes) {
     const TMark mark = MarkOf(bytes);
-    if (mark == TMark::Utf16Le || mark == TMark::Utf16Be) return Utf16ToUtf8(bytes, 2, mark == TMark::Utf16Be);
+    if (mark == TMark::Utf16Le || mark == TMark::Utf16Be)
+        return Utf16ToUtf8(bytes, 2, mark == TMark::Utf16Be);
     // A UTF-8 mark before bytes that are no UTF-8 (a program that writes the mark and then its own code
     // page): the rest is decoded as a file without the mark is.
     if (mark == TMark::Utf8) bytes.erase(0, 3);
@@ -457,7 +458,9 @@ std::string_view TTextFileBlocks::Read(size_t i, std::string& buffer) {
     return buffer;
 }
 
-void TStringList::LoadFromFile(const std::string& path) { SetText(DecodeTextBytes(ReadAll(path))); }
+void TStringList::LoadFromFile(const std::string& path) {
+    SetText(DecodeTextBytes(ReadAll(path)));
+}
 
 std::string LinkedFile(const std::string& path, int& error) {
     error = 0;
@@ -481,67 +484,102 @@ std::string LinkedFile(const std::string& path, int& error) {
     }
 }
 
-void TStringList::SaveToFile(const std::string& name, TTextEncoding encoding) const {
+namespace {
+constexpr size_t kPiece = 1 << 20;
+} // namespace
+
+TTextFileWriter::TTextFileWriter(const std::string& path, TTextEncoding encoding)
+    : name_(path), encoding_(encoding) {
+    piece_.reserve(kPiece + 4096);
+}
+
+TTextFileWriter::~TTextFileWriter() {
+    if (!done_) Discard();
+}
+
+void TTextFileWriter::Discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+        ::unlink(tmp_.c_str());
+    }
+    pending_.reset();
+}
+
+void TTextFileWriter::Fail(int error) {
+    Discard();
+    done_ = true;
+    throw EFCreateError(WriteCauseText(error, name_, path_.empty() ? name_ : path_));
+}
+
+void TTextFileWriter::Open() {
     // A symbolic link is written through: the file it names is replaced, the link stays.
     int linkError = 0;
-    const std::string path = LinkedFile(name, linkError);
-    const auto fail = [&](int e) { return EFCreateError(WriteCauseText(e, name, path)); };
-    if (linkError != 0) throw fail(linkError);
-
+    path_ = LinkedFile(name_, linkError);
+    if (linkError != 0) Fail(linkError);
     static std::atomic<unsigned> counter{0};
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        tmp_ = path_ + ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) throw fail(errno);
-    const TPendingFile pending(tmp);
-
+    if (fd_ < 0) Fail(errno);
+    pending_ = std::make_unique<TPendingFile>(tmp_);
     // An existing file keeps its permissions.
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+    if (::stat(path_.c_str(), &st) == 0) ::fchmod(fd_, st.st_mode & 07777);
+}
 
-    // Written in pieces of about 1 MB, each line encoded on its own (the line ends are ASCII, so this is
-    // the encoding of the whole text): no second copy of a large file in memory.
-    std::string piece;
-    const auto flush = [&] {
-        size_t done = 0;
-        while (done < piece.size()) {
-            const ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                const int e = errno;
-                ::close(fd);
-                ::unlink(tmp.c_str());
-                throw fail(e);
-            }
-            done += static_cast<size_t>(n);
+void TTextFileWriter::Flush() {
+    if (fd_ < 0) Open();
+    size_t done = 0;
+    while (done < piece_.size()) {
+        const ssize_t n = ::write(fd_, piece_.data() + done, piece_.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Fail(errno);
         }
-        piece.clear();
-    };
-    constexpr size_t kPiece = 1 << 20;
-    piece.reserve(kPiece + 4096);
-    for (const std::string& s : items_) {
-        if (encoding == TTextEncoding::Utf8 || IsAscii(s))
-            piece += s;
-        else
-            piece += Utf8ToWindows1252(s);
-        piece += "\r\n";
-        if (piece.size() >= kPiece) flush();
+        done += static_cast<size_t>(n);
     }
-    flush();
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    piece_.clear();
+}
+
+void TTextFileWriter::EndLine(size_t from) {
+    // Each line encoded on its own (the line ends are ASCII, so this is the encoding of the whole text).
+    if (encoding_ == TTextEncoding::Windows1252 && !IsAscii(std::string_view(piece_).substr(from))) {
+        const std::string encoded = Utf8ToWindows1252(piece_.substr(from));
+        piece_.replace(from, std::string::npos, encoded);
+    }
+    piece_ += "\r\n";
+    ++lines_;
+    if (piece_.size() >= kPiece) Flush();
+}
+
+void TTextFileWriter::Commit() {
+    if (done_) return;
+    Flush();
+    if (::fsync(fd_) != 0) Fail(errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
         const int e = errno;
-        ::unlink(tmp.c_str());
-        throw fail(e);
+        ::unlink(tmp_.c_str());
+        Fail(e);
     }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (::rename(tmp_.c_str(), path_.c_str()) != 0) {
         const int e = errno;
-        ::unlink(tmp.c_str());
-        throw fail(e);
+        ::unlink(tmp_.c_str());
+        Fail(e);
     }
+    pending_.reset();
+    done_ = true;
+}
+
+void TStringList::SaveToFile(const std::string& name, TTextEncoding encoding) const {
+    TTextFileWriter file(name, encoding);
+    for (const std::string& s : items_)
+        file.Add(s);
+    file.Commit();
 }
 
 // ---------------------------------------------------------------------------------------------

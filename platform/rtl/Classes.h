@@ -12,6 +12,7 @@
 namespace rtl {
 
 class TObject;
+class TPendingFile;
 
 // Encoding of a file that SaveToFile writes.
 enum class TTextEncoding { Utf8, Windows1252 };
@@ -100,6 +101,52 @@ private:
     std::vector<TObject*> objects_; // same length as items_
 };
 
+// A text file written line by line, complete or not at all, as SaveToFile writes one: each line followed
+// by CR LF in the given encoding, gathered into pieces of about 1 MB written to a temporary file beside
+// the target (through a symbolic link, beside the file it names: LinkedFile), which Commit syncs to disk
+// and renames over the target; an existing file keeps its permissions. The temporary file is made when
+// the first piece is written (a writer that never gets that far, or fails before it, makes none), is
+// pending (PendingFiles.h) while it exists, and is removed by a writer destroyed before Commit.
+// EFCreateError with the cause in the module's words (WriteCauseText, naming the target) when the file
+// cannot be made, written or renamed.
+class TTextFileWriter {
+public:
+    TTextFileWriter(const std::string& path, TTextEncoding encoding);
+    ~TTextFileWriter();
+    TTextFileWriter(const TTextFileWriter&) = delete;
+    TTextFileWriter& operator=(const TTextFileWriter&) = delete;
+
+    void Add(std::string_view line) {
+        AddLine([line](std::string& text) { text.append(line); });
+    }
+    // A line made in place: Fill(text) appends the line's UTF-8 text to text (and, when it throws, leaves
+    // text as it found it: the line is then not written).
+    template <class F> void AddLine(F&& Fill) {
+        const size_t from = piece_.size();
+        Fill(piece_);
+        EndLine(from);
+    }
+    // Lines added so far.
+    long long Count() const { return lines_; }
+    // Writes what is left, syncs, closes and renames the file over the target.
+    void Commit();
+
+private:
+    void EndLine(size_t from);
+    void Open();
+    void Flush();
+    [[noreturn]] void Fail(int error);
+    void Discard();
+
+    std::string name_, path_, tmp_;
+    TTextEncoding encoding_;
+    int fd_ = -1;
+    bool done_ = false;
+    long long lines_ = 0;
+    std::string piece_;
+    std::unique_ptr<TPendingFile> pending_;
+};
+
 // The text of a file's bytes, decoded as TStringList::LoadFromFile decodes them (byte-order mark,
 // else UTF-8 when well-formed, else Windows-1252; after a UTF-8 mark, the rest read by the same rule).
 std::string DecodeTextBytes(std::string bytes);
@@ -124,10 +171,10 @@ private:
 
     TRegularFileBlocks file_;
     TKind kind_ = TKind::Utf8;
-    bool utf8Mark_ = false;                 // the file opens with a UTF-8 mark, left out of the text
-    std::vector<unsigned long long> ends_;  // where each block ends in the file
-    std::string whole_;                     // UTF-16: the text
-    std::string raw_;                       // a block's bytes before they are decoded
+    bool utf8Mark_ = false;                // the file opens with a UTF-8 mark, left out of the text
+    std::vector<unsigned long long> ends_; // where each block ends in the file
+    std::string whole_;                    // UTF-16: the text
+    std::string raw_;                      // a block's bytes before they are decoded
 };
 
 // Run-time class lookup: a class registers a factory under its name.

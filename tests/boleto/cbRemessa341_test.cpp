@@ -156,6 +156,49 @@ TEST_F(Arquivo341, TituloDeOutroBancoOuComandoInvalidoNaoGravaArquivo) {
     EXPECT_FALSE(std::filesystem::exists(cobranca.NomeArquivo));
 }
 
+// The file the collection writes, each record as it is made, holds the lines the bank's published writer
+// gives, each in the 8-bit code page and ended by CR LF, for a file of megabytes as for one title; a title
+// refused near the end of a long file leaves the file that was there before as it was and nothing beside it.
+TEST_F(Arquivo341, ArquivoGravadoTemAsLinhasDoEscritorDoBanco) {
+    struct Caso {
+        std::string Banco;
+        TLayoutArquivo Layout;
+        std::string NossoNumero, Carteira;
+    };
+    const std::vector<Caso> casos{{"341", laCNAB400, "12345678", "109"},
+                                  {"653", laCNAB400, "12345678", "109"},
+                                  {"104", laCNAB240, "14000000012", "109"},
+                                  {"104", laCNAB400, "1400000001", "14"}};
+    for (const Caso& c : casos) {
+        for (int n : {1, 6000}) {
+            SCOPED_TRACE(c.Banco + (c.Layout == laCNAB240 ? " 240 " : " 400 ") + std::to_string(n));
+            cobranca.Titulos.Clear();
+            cobranca.LayoutArquivo = c.Layout;
+            auto t = remessa_teste::Titulo(c.Banco);
+            t->NossoNumero = c.NossoNumero;
+            t->Carteira = c.Carteira;
+            for (int i = 0; i < n; ++i) {
+                t->SeuNumero = "S" + std::to_string(i);
+                cobranca.Titulos.Add(*t);
+            }
+            ASSERT_TRUE(GerarRemessa(cobranca));
+            rtl::TStringList linhas;
+            ASSERT_TRUE(despacho::GerarRemessa(c.Banco, cobranca, linhas));
+            std::string esperado;
+            for (const std::string& l : linhas)
+                esperado += rtl::Utf8ToWindows1252(l) + "\r\n";
+            EXPECT_EQ(remessa_teste::LerBytes(cobranca.NomeArquivo), esperado);
+            if (n == 1) continue; // the first title chooses the bank
+
+            cobranca.Titulos[n - 1].Cedente->ContaBancaria->Banco.SetCodigo(c.Banco == "104" ? "341" : "104");
+            EXPECT_NE(Mensagem([&] { GerarRemessa(cobranca); }).find("não pertence ao banco"),
+                      std::string::npos);
+            EXPECT_EQ(remessa_teste::LerBytes(cobranca.NomeArquivo), esperado);
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pasta), {}), 1);
+        }
+    }
+}
+
 TEST_F(Arquivo341, RetornoLeCabecalhoEDetalhes) {
     remessa_teste::GravarLinhas(cobranca.NomeArquivo,
                                 {Header(), Detalhe("08", "01", "00000011"), Linha(400, {{1, "5"}}),
@@ -715,9 +758,9 @@ TEST_F(Arquivo341, RetornoComMarcaUtf8EmCodigoDe8Bits) {
 // when it is read whole (the same titles, or the same refusal naming the same line), with records, CR LF,
 // characters of the 8-bit code page and the marks closing a file across the blocks' edges.
 TEST_F(Arquivo341, RetornoLidoEmBlocosComoInteiro) {
-    std::vector<std::string> l = remessa_teste::Numerar(
-        {Header(), Detalhe("06", "01", "00000011"), Detalhe("02", "01", "00000012"),
-         Detalhe("06", "01", "00000013"), remessa_teste::Trailer400(5)});
+    std::vector<std::string> l =
+        remessa_teste::Numerar({Header(), Detalhe("06", "01", "00000011"), Detalhe("02", "01", "00000012"),
+                                Detalhe("06", "01", "00000013"), remessa_teste::Trailer400(5)});
     // Windows-1252 in the last title only: the UTF-8 look-alike of the first is read in the code page too.
     std::vector<std::string> ansi = l;
     ansi[1].replace(324, 5, "JO\xC3\x83O");
@@ -756,7 +799,8 @@ TEST_F(Arquivo341, RetornoLidoEmBlocosComoInteiro) {
         inteiro[nome] = ler();
     }
     const std::string maria = " MARIA DA SILVA" + std::string(16, ' ') + " 12345600";
-    EXPECT_EQ(inteiro["CR LF"], "(nothing raised)|00000011" + maria + "|00000012" + maria + "|00000013" + maria);
+    EXPECT_EQ(inteiro["CR LF"],
+              "(nothing raised)|00000011" + maria + "|00000012" + maria + "|00000013" + maria);
     EXPECT_EQ(inteiro["LF"], inteiro["CR LF"]);
     EXPECT_EQ(inteiro["CR"], inteiro["CR LF"]);
     EXPECT_EQ(inteiro["marcas no fim"], inteiro["CR LF"]);
