@@ -2,6 +2,7 @@
 
 #include "platform/rtl/SysUtils.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -120,12 +121,16 @@ void AnexarDigitos(std::string& r, uint64_t v, std::size_t largura) {
 
 // The largest number of Digitos digits (beyond 19 digits, any 64-bit number).
 uint64_t MaiorCabe(int Digitos) {
-    uint64_t m = 1;
-    for (int i = 0; i < Digitos; ++i) {
-        if (m > UINT64_MAX / 10) return UINT64_MAX;
-        m *= 10;
-    }
-    return m - 1;
+    static constexpr auto maiores = [] {
+        std::array<uint64_t, 20> m{};
+        uint64_t p = 1;
+        for (std::size_t i = 0; i < m.size(); ++i, p *= 10)
+            m[i] = p - 1;
+        return m;
+    }();
+    if (Digitos < 0) return 0;
+    return Digitos < static_cast<int>(maiores.size()) ? maiores[static_cast<std::size_t>(Digitos)]
+                                                      : UINT64_MAX;
 }
 
 std::size_t Largura(const TCampo& c) {

@@ -530,7 +530,7 @@ void TTextFileWriter::Open() {
     if (::stat(path_.c_str(), &st) == 0) ::fchmod(fd_, st.st_mode & 07777);
 }
 
-void TTextFileWriter::Flush() {
+void TTextFileWriter::Flush(bool last) {
     if (fd_ < 0) Open();
     size_t done = 0;
     while (done < piece_.size()) {
@@ -541,6 +541,11 @@ void TTextFileWriter::Flush() {
         }
         done += static_cast<size_t>(n);
     }
+    // A piece that more will follow goes to the disk while the next ones are made, so that the sync at the
+    // end waits for the last piece only. Only a request: a failure to write is told by that sync.
+    if (!last)
+        ::sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(done), SYNC_FILE_RANGE_WRITE);
+    written_ += done;
     piece_.clear();
 }
 
@@ -552,12 +557,12 @@ void TTextFileWriter::EndLine(size_t from) {
     }
     piece_ += "\r\n";
     ++lines_;
-    if (piece_.size() >= kPiece) Flush();
+    if (piece_.size() >= kPiece) Flush(false);
 }
 
 void TTextFileWriter::Commit() {
     if (done_) return;
-    Flush();
+    Flush(true);
     if (::fsync(fd_) != 0) Fail(errno);
     const int fd = fd_;
     fd_ = -1;

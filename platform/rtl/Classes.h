@@ -134,7 +134,7 @@ public:
 private:
     void EndLine(size_t from);
     void Open();
-    void Flush();
+    void Flush(bool last);
     [[noreturn]] void Fail(int error);
     void Discard();
 
@@ -143,6 +143,7 @@ private:
     int fd_ = -1;
     bool done_ = false;
     long long lines_ = 0;
+    unsigned long long written_ = 0;
     std::string piece_;
     std::unique_ptr<TPendingFile> pending_;
 };

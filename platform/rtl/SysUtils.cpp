@@ -1595,20 +1595,6 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
-bool IsAscii(std::string_view s) {
-    const char* p = s.data();
-    size_t n = s.size();
-    // Eight bytes at a time.
-    for (; n >= 8; p += 8, n -= 8) {
-        uint64_t w = 0;
-        std::memcpy(&w, p, 8);
-        if (w & 0x8080808080808080ULL) return false;
-    }
-    for (; n; ++p, --n)
-        if (static_cast<unsigned char>(*p) >= 0x80) return false;
-    return true;
-}
-
 size_t Utf8Length(std::string_view s) {
     size_t n = 0;
     for (unsigned char c : s)
