@@ -162,17 +162,17 @@ public:
 };
 
 // Streams every page onto an open painter; newPage starts each page after the first. The texts of
-// one line are shaped once for the whole run.
+// one line are shaped once for the whole run, and a picture each page repeats is drawn as one.
 int StreamPages(TppReport& report, QPainter& painter, double dotsPerMm, const std::function<bool()>& newPage,
                 int fromPage = 0, int toPage = 0) {
     const LargeBuffersKept buffers;
-    TShapedTexts shaped;
+    TRunCache run;
     TPaginator paginator(report);
     int drawn = 0;
     return paginator.Run([&](TPage&& page) {
         if (fromPage > 0 && page.PageNo < fromPage) return true;
         if (drawn > 0 && !newPage()) return false;
-        RenderPage(painter, page, dotsPerMm, {}, &shaped);
+        RenderPage(painter, page, dotsPerMm, {}, &run);
         ++drawn;
         return toPage <= 0 || page.PageNo < toPage;
     });

@@ -22,7 +22,7 @@ namespace rpt {
 // A one-line text as the painter lays it out for drawText (left-aligned from the line's top-left
 // corner, trailing blanks counted), kept as its glyph runs; Plain is false for a text the painter must
 // draw itself (controls, right-to-left, lines of its own).
-struct TShapedTexts::Impl {
+struct TRunCache::Impl {
     struct Text {
         QList<QGlyphRun> Runs;
         double Advance = 0;
@@ -149,7 +149,8 @@ struct TShapedTexts::Impl {
             for (int b = 0; b < kCount; ++b) {
                 const QString pair = QString::fromLatin1(std::string{kChars[a], kChars[b]});
                 const Text t = LayOut(pair, f.Font, device, Qt::LeftToRight);
-                f.Pair[a][b] = t.Advance - f.Advance[static_cast<size_t>(a)] - f.Advance[static_cast<size_t>(b)];
+                f.Pair[a][b] =
+                    t.Advance - f.Advance[static_cast<size_t>(a)] - f.Advance[static_cast<size_t>(b)];
             }
         f.Composes = true;
         for (const std::string& text : NumberCheckTexts()) {
@@ -187,15 +188,24 @@ struct TShapedTexts::Impl {
     }
 
     int Drawn = 0;
+    std::vector<QImage> Pictures;
 
 private:
     Text composed_;
 };
 
-TShapedTexts::TShapedTexts() : impl_(std::make_unique<Impl>()) {}
-TShapedTexts::~TShapedTexts() = default;
-int TShapedTexts::Drawn() const {
+TRunCache::TRunCache() : impl_(std::make_unique<Impl>()) {}
+TRunCache::~TRunCache() = default;
+int TRunCache::Drawn() const {
     return impl_->Drawn;
+}
+
+const QImage& TRunCache::Picture(const QImage& im) {
+    constexpr std::size_t kPictures = 16;
+    for (const QImage& kept : impl_->Pictures)
+        if (kept.cacheKey() == im.cacheKey() || kept == im) return kept;
+    if (impl_->Pictures.size() < kPictures) impl_->Pictures.push_back(im);
+    return im;
 }
 
 namespace {
@@ -273,7 +283,7 @@ void FillDarkRuns(QPainter& p, const QImage& image, QRectF target) {
 
 } // namespace
 
-void RenderPage(QPainter& p, const TPage& page, double k, QPointF o, TShapedTexts* shaped) {
+void RenderPage(QPainter& p, const TPage& page, double k, QPointF o, TRunCache* run) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
@@ -313,17 +323,19 @@ void RenderPage(QPainter& p, const TPage& page, double k, QPointF o, TShapedText
         return flags;
     };
     // The faces of the page's fonts among the shaped texts', looked up at their first one-line text.
-    std::vector<TShapedTexts::Impl::Face*> faces(shaped ? page.Fonts.size() : 0, nullptr);
+    std::vector<TRunCache::Impl::Face*> faces(run ? page.Fonts.size() : 0, nullptr);
     // Draws a text (its state set) in its box r, from its glyphs where they are kept.
     auto drawText = [&](const TPageText& t, const QRectF& r) {
-        if (shaped && !t.WordWrap) {
-            TShapedTexts::Impl& cache = shaped->Get();
+        if (run && !t.WordWrap) {
+            TRunCache::Impl& cache = run->Get();
             auto*& face = faces[static_cast<size_t>(t.Font)];
             if (!face) face = &cache.FaceOf(p.font(), p.device());
-            if (const TShapedTexts::Impl::Text* s = cache.Find(*face, t.Text, p.device(), p.layoutDirection())) {
+            if (const TRunCache::Impl::Text* s = cache.Find(*face, t.Text, p.device(), p.layoutDirection())) {
                 double x = r.x();
-                if (t.Alignment == TAlignment::taRightJustify) x += r.width() - s->Advance;
-                else if (t.Alignment == TAlignment::taCenter) x += (r.width() - s->Advance) / 2;
+                if (t.Alignment == TAlignment::taRightJustify)
+                    x += r.width() - s->Advance;
+                else if (t.Alignment == TAlignment::taCenter)
+                    x += (r.width() - s->Advance) / 2;
                 for (const QGlyphRun& run : s->Runs)
                     p.drawGlyphRun(QPointF(x, r.y()), run);
                 ++cache.Drawn;
@@ -426,7 +438,8 @@ void RenderPage(QPainter& p, const TPage& page, double k, QPointF o, TShapedText
             if (sidesOnly) {
                 // Joins its column's waiting texts; other columns' texts where it lies go first.
                 size_t own = 0;
-                while (own < columns.size() && !(columns[own].Left == r.left() && columns[own].Width == r.width()))
+                while (own < columns.size() &&
+                       !(columns[own].Left == r.left() && columns[own].Width == r.width()))
                     ++own;
                 if (own < columns.size()) {
                     drawColumnsUnder(r, &own);
@@ -492,7 +505,7 @@ void RenderPage(QPainter& p, const TPage& page, double k, QPointF o, TShapedText
             if (im->Sharp)
                 FillDarkRuns(p, im->Image, QRectF(at, size));
             else
-                p.drawImage(QRectF(at, size), im->Image);
+                p.drawImage(QRectF(at, size), run ? run->Picture(im->Image) : im->Image);
             p.restore();
         }
     }

@@ -8,10 +8,10 @@
 #include "tests/platform/report/QtApp.h"
 #include "tests/platform/report/SampleLayout.h"
 
-#include <charconv>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <charconv>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include <unistd.h>
@@ -188,7 +191,8 @@ TEST_F(Devices, PdfThatCannotBeWrittenInFullRaisesAndLeavesNoFile) {
             ADD_FAILURE() << "no error with room for " << c.room << " of " << total;
         } catch (const EPdfWriteError& e) {
             EXPECT_EQ(e.Cause, c.cause) << c.room;
-            EXPECT_NE(std::string(e.what()).find("Cannot write file \"" + file.string() + "\""), std::string::npos)
+            EXPECT_NE(std::string(e.what()).find("Cannot write file \"" + file.string() + "\""),
+                      std::string::npos)
                 << e.what();
         }
         EXPECT_FALSE(fs::exists(file)) << c.room;
@@ -202,9 +206,20 @@ TEST_F(Devices, PdfThatCannotBeWrittenInFullRaisesAndLeavesNoFile) {
 // Texts with other characters are shaped either way.
 TEST_F(Devices, QuickGlyphMeasuresAgreeWithTheShaper) {
     auto quick = CreateQtMeasurer(true), shaped = CreateQtMeasurer(false);
-    std::vector<std::string> texts = {"28/01/2024 14:32:10", "123.456.789,25", "-0,50", "(11) 99999-0000",
-                                      "100%", "1", " ", "  7  ", "11111111", "+55 (011) 4/5",
-                                      "ANA 12", "Sítio 3", "1º", "R$ 1.234,56"};
+    std::vector<std::string> texts = {"28/01/2024 14:32:10",
+                                      "123.456.789,25",
+                                      "-0,50",
+                                      "(11) 99999-0000",
+                                      "100%",
+                                      "1",
+                                      " ",
+                                      "  7  ",
+                                      "11111111",
+                                      "+55 (011) 4/5",
+                                      "ANA 12",
+                                      "Sítio 3",
+                                      "1º",
+                                      "R$ 1.234,56"};
     const char set[] = " 0123456789/:.,-+()%";
     unsigned seed = 7;
     for (int n = 0; n < 300; ++n) {
@@ -273,7 +288,7 @@ TEST_F(Devices, OnlyOverflowingTextsAreClippedAndThePagesLookTheSame) {
     TppDBText* value = cell("VALOR", 45, 10, 2.8, TAlignment::taRightJustify, false);
     value->DisplayFormat = "#,0.00;-#,0.00"; // "123.456.789,25" is wider than 10 mm, "12,50" is not
     TppDBText* flat = cell("TEXTO", 60, 40, 1.2, TAlignment::taLeftJustify, false); // lower than its line
-    auto& free = d.Add<TppDBText>("free");  // never cut: stays so
+    auto& free = d.Add<TppDBText>("free");                                          // never cut: stays so
     free.DataField = "TEXTO";
     free.Left = 110, free.Width = 5, free.Height = 2.8;
     // Drawn after the cells and over them: a label with a background on the second name column, a
@@ -363,7 +378,7 @@ TEST_F(Devices, TextsDrawnFromTheirGlyphsMakeTheSamePdfPages) {
         {"Fazenda Água Limpa II", 0, L, true},
         {"Relação Compra Gado por Período", 1, R, true},
         {"AVista Fiação", 2, C, true},
-        {"ab  ", 0, R, true}, // trailing blanks count in its advance
+        {"ab  ", 0, R, true},                             // trailing blanks count in its advance
         {"MARIA APARECIDA DOS SANTOS", 0, L, true, true}, // cut at its box
         {"x\ty", 0, L, false},
         {"\u05e9\u05dc\u05d5\u05dd 12", 0, R, false},
@@ -381,7 +396,7 @@ TEST_F(Devices, TextsDrawnFromTheirGlyphsMakeTheSamePdfPages) {
         y += t.H + 1;
         own += c.ownGlyphs;
     }
-    auto write = [&](const fs::path& file, TShapedTexts* shaped) {
+    auto write = [&](const fs::path& file, TRunCache* shaped) {
         QPdfWriter w(QString::fromStdString(file.string()));
         w.setPageSize(QPageSize(QPageSize::A4));
         w.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -391,7 +406,7 @@ TEST_F(Devices, TextsDrawnFromTheirGlyphsMakeTheSamePdfPages) {
             RenderPage(p, page, w.resolution() / 25.4, {}, shaped);
         }
     };
-    TShapedTexts shaped;
+    TRunCache shaped;
     write(dir / "glyphs.pdf", &shaped);
     write(dir / "painter.pdf", nullptr);
     EXPECT_EQ(shaped.Drawn(), 2 * own);
@@ -402,10 +417,46 @@ TEST_F(Devices, TextsDrawnFromTheirGlyphsMakeTheSamePdfPages) {
     for (const char* n : {"-1.ppm", "-2.ppm"}) {
         std::ifstream a(dir / ("glyphs" + std::string(n)), std::ios::binary),
             b(dir / ("painter" + std::string(n)), std::ios::binary);
-        const std::string pa((std::istreambuf_iterator<char>(a)), {}), pb((std::istreambuf_iterator<char>(b)), {});
+        const std::string pa((std::istreambuf_iterator<char>(a)), {}),
+            pb((std::istreambuf_iterator<char>(b)), {});
         ASSERT_FALSE(pa.empty()) << n;
         EXPECT_TRUE(pa == pb) << "page" << n << " differs";
     }
+}
+
+// A picture the header draws anew on every page (the report's logo, read again for each one) is held
+// once by the PDF file; a picture that differs in one pixel is held on its own, and each page still
+// shows its own picture.
+TEST_F(Devices, PictureDrawnAnewOnEveryPageIsHeldOnceInThePdf) {
+    Build(300);
+    const QImage logo = layout.Logo->Picture;
+    QImage other = logo.copy();
+    other.setPixel(5, 5, qRgb(255, 0, 0));
+    int page = 0;
+    layout.Report.Header().BeforePrint = [&](bool&) {
+        ++page;
+        layout.Logo->Picture = page == 3 ? other.copy() : logo.copy();
+    };
+    const fs::path file = dir / "logo.pdf";
+    ASSERT_EQ(PrintToPdf(layout.Report, file.string()), 4);
+    // pdfimages -list: a row a picture drawn (page, ..., object number, ...), after two heading lines.
+    std::istringstream rows(Shell("pdfimages -list '" + file.string() + "'"));
+    std::map<int, std::string> objectOfPage;
+    std::set<std::string> objects;
+    int listed = 0;
+    for (std::string line; std::getline(rows, line);) {
+        std::istringstream f(line);
+        std::vector<std::string> w{std::istream_iterator<std::string>(f), {}};
+        if (w.size() < 12 || !std::isdigit(static_cast<unsigned char>(w[0][0]))) continue;
+        ++listed;
+        objectOfPage[std::stoi(w[0])] = w[10];
+        objects.insert(w[10]);
+    }
+    EXPECT_EQ(listed, 4);
+    EXPECT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objectOfPage[1], objectOfPage[2]);
+    EXPECT_EQ(objectOfPage[1], objectOfPage[4]);
+    EXPECT_NE(objectOfPage[1], objectOfPage[3]);
 }
 
 // The same layout on the three devices: same page count, same texts on printer and PDF, and a
