@@ -336,8 +336,8 @@ void RenderPage(QPainter& p, const TPage& page, double k, QPointF o, TRunCache* 
                     x += r.width() - s->Advance;
                 else if (t.Alignment == TAlignment::taCenter)
                     x += (r.width() - s->Advance) / 2;
-                for (const QGlyphRun& run : s->Runs)
-                    p.drawGlyphRun(QPointF(x, r.y()), run);
+                for (const QGlyphRun& glyphs : s->Runs)
+                    p.drawGlyphRun(QPointF(x, r.y()), glyphs);
                 ++cache.Drawn;
                 return;
             }
