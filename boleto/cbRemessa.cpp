@@ -89,10 +89,9 @@ private:
     TReserva* anterior_;
 };
 
-// Whether the eight bytes at p are decimal digits; their value in v when they are.
-bool OitoDigitos(const char* p, uint64_t& v) {
-    uint64_t w = 0;
-    std::memcpy(&w, p, 8);
+// Whether the eight bytes of w (the first one in its low byte) are decimal digits; their value in v when
+// they are.
+bool OitoDigitos(uint64_t w, uint64_t& v) {
     // Every byte 0x30 to 0x39: its high half 3, and 3 still after adding 6 (no byte carries into the next
     // one unless its high half is F).
     constexpr uint64_t altas = 0xF0F0F0F0F0F0F0F0ULL;
@@ -105,6 +104,14 @@ bool OitoDigitos(const char* p, uint64_t& v) {
         32;
     return true;
 }
+
+uint64_t Palavra(const char* p) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+constexpr uint64_t kPotencias[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // What a numeric field of a return holds: decimal digits between blanks (Ok, their value in v, Fora when
 // it passes limite), blanks only (Vazio), or anything else (Invalido).
@@ -131,16 +138,28 @@ TDigitos DigitosEntreBrancos(std::string_view texto, uint64_t limite, uint64_t& 
         }
     }
     const char* p = texto.data() + ini;
-    std::size_t n = fim - ini;
-    for (; n >= 8; p += 8, n -= 8) {
-        uint64_t oito = 0;
-        if (!OitoDigitos(p, oito)) return TDigitos::Invalido;
-        v = v * 100000000 + oito;
+    const std::size_t n = fim - ini;
+    if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned d = static_cast<unsigned char>(p[i]) - static_cast<unsigned>('0');
+            if (d > 9) return TDigitos::Invalido;
+            v += d * kPotencias[n - 1 - i];
+        }
+        return v > limite ? TDigitos::Fora : TDigitos::Ok;
     }
-    for (; n > 0; ++p, --n) {
-        const unsigned d = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
-        if (d > 9) return TDigitos::Invalido;
-        v = v * 10 + d;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t oito = 0;
+        if (!OitoDigitos(Palavra(p + i), oito)) return TDigitos::Invalido;
+        v = v * kPotencias[8] + oito;
+    }
+    // The last digits in the eight bytes that end the number, those already read taken as zeros.
+    if (const std::size_t resto = n - i; resto > 0) {
+        const uint64_t lidos = ~uint64_t{0} >> (8 * resto); // the low bytes: the first ones
+        uint64_t ultimos = 0;
+        if (!OitoDigitos((Palavra(p + n - 8) & ~lidos) | (0x3030303030303030ULL & lidos), ultimos))
+            return TDigitos::Invalido;
+        v = v * kPotencias[resto] + ultimos;
     }
     return v > limite ? TDigitos::Fora : TDigitos::Ok;
 }
