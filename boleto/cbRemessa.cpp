@@ -7,6 +7,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -88,6 +89,9 @@ public:
 private:
     TReserva* anterior_;
 };
+
+// Eight bytes of a field read as one word (Palavra) hold its first byte in their low byte.
+static_assert(std::endian::native == std::endian::little, "the digits are read eight at a time as words");
 
 // Whether the eight bytes of w (the first one in its low byte) are decimal digits; their value in v when
 // they are.
