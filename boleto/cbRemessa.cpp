@@ -7,6 +7,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -41,14 +42,14 @@ std::size_t Byte(std::string_view s, std::size_t i) {
     return s.size();
 }
 
-bool SoZerosOuBrancos(const std::string& s) {
+bool SoZerosOuBrancos(std::string_view s) {
     for (char c : s)
         if (c != '0' && c != ' ') return false;
     return true;
 }
 
 // Digits only, as an integer (false for anything else).
-bool Digitos(const std::string& s, std::size_t ini, std::size_t n, int& v) {
+bool Digitos(std::string_view s, std::size_t ini, std::size_t n, int& v) {
     if (ini + n > s.size()) return false;
     v = 0;
     for (std::size_t i = ini; i < ini + n; ++i) {
@@ -58,7 +59,7 @@ bool Digitos(const std::string& s, std::size_t ini, std::size_t n, int& v) {
     return true;
 }
 
-rtl::TDateTime LerData(const std::string& texto, int digitosAno) {
+rtl::TDateTime LerData(std::string_view texto, int digitosAno) {
     if (SoZerosOuBrancos(texto)) return 0;
     int dia = 0, mes = 0, ano = 0;
     rtl::TDateTime d = 0;
@@ -67,7 +68,7 @@ rtl::TDateTime LerData(const std::string& texto, int digitosAno) {
         if (digitosAno == 2) ano = ano > 69 ? 1900 + ano : 2000 + ano;
         if (rtl::TryEncodeDate(ano, mes, dia, d)) return d;
     }
-    throw rtl::EConvertError("data inválida \"" + texto + "\"");
+    throw rtl::EConvertError("data inválida \"" + std::string(texto) + "\"");
 }
 
 // The titles of an earlier read, while a read runs (NovoTitulo takes them from the back); those left
@@ -89,6 +90,33 @@ private:
     TReserva* anterior_;
 };
 
+// Eight bytes of a field read as one word (Palavra) hold its first byte in their low byte.
+static_assert(std::endian::native == std::endian::little, "the digits are read eight at a time as words");
+
+// Whether the eight bytes of w (the first one in its low byte) are decimal digits; their value in v when
+// they are.
+bool OitoDigitos(uint64_t w, uint64_t& v) {
+    // Every byte 0x30 to 0x39: its high half 3, and 3 still after adding 6 (no byte carries into the next
+    // one unless its high half is F).
+    constexpr uint64_t altas = 0xF0F0F0F0F0F0F0F0ULL;
+    if (((w & altas) | (((w + 0x0606060606060606ULL) & altas) >> 4)) != 0x3333333333333333ULL) return false;
+    // The digits' values, the first byte the most significant: pairs, then fours, then the eight.
+    w -= 0x3030303030303030ULL;
+    w = w * 10 + (w >> 8);
+    v = (((w & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+         (((w >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+        32;
+    return true;
+}
+
+uint64_t Palavra(const char* p) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+constexpr uint64_t kPotencias[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
 // What a numeric field of a return holds: decimal digits between blanks (Ok, their value in v, Fora when
 // it passes limite), blanks only (Vazio), or anything else (Invalido).
 enum class TDigitos { Ok, Vazio, Invalido, Fora };
@@ -100,15 +128,55 @@ TDigitos DigitosEntreBrancos(std::string_view texto, uint64_t limite, uint64_t& 
     while (fim > ini && texto[fim - 1] == ' ')
         --fim;
     v = 0;
-    bool fora = false;
-    for (std::size_t i = ini; i < fim; ++i) {
-        const char ch = texto[i];
-        if (ch < '0' || ch > '9') return TDigitos::Invalido;
-        if (!fora) v = v * 10 + static_cast<uint64_t>(ch - '0');
-        fora = fora || v > limite;
-    }
     if (ini == fim) return TDigitos::Vazio;
-    return fora ? TDigitos::Fora : TDigitos::Ok;
+    // Up to 19 digits v holds whole; of a longer number the leading zeros are no part of its value, and
+    // more than 19 digits left pass any limit.
+    constexpr std::size_t kCabem = 19;
+    if (fim - ini > kCabem) {
+        while (ini < fim && texto[ini] == '0')
+            ++ini;
+        if (fim - ini > kCabem) {
+            for (std::size_t i = ini; i < fim; ++i)
+                if (texto[i] < '0' || texto[i] > '9') return TDigitos::Invalido;
+            return TDigitos::Fora;
+        }
+    }
+    const char* p = texto.data() + ini;
+    const std::size_t n = fim - ini;
+    if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned d = static_cast<unsigned char>(p[i]) - static_cast<unsigned>('0');
+            if (d > 9) return TDigitos::Invalido;
+            v += d * kPotencias[n - 1 - i];
+        }
+        return v > limite ? TDigitos::Fora : TDigitos::Ok;
+    }
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t oito = 0;
+        if (!OitoDigitos(Palavra(p + i), oito)) return TDigitos::Invalido;
+        v = v * kPotencias[8] + oito;
+    }
+    // The last digits in the eight bytes that end the number, those already read taken as zeros.
+    if (const std::size_t resto = n - i; resto > 0) {
+        const uint64_t lidos = ~uint64_t{0} >> (8 * resto); // the low bytes: the first ones
+        uint64_t ultimos = 0;
+        if (!OitoDigitos((Palavra(p + n - 8) & ~lidos) | (0x3030303030303030ULL & lidos), ultimos))
+            return TDigitos::Invalido;
+        v = v * kPotencias[resto] + ultimos;
+    }
+    return v > limite ? TDigitos::Fora : TDigitos::Ok;
+}
+
+// The field at Posicao (1-based) of Tamanho characters of Linha, a view of it (shorter, or empty, beyond
+// the line's end); Ascii: the line is known to have one byte a character.
+std::string_view Recorte(std::string_view Linha, bool Ascii, int Posicao, int Tamanho) {
+    if (Posicao < 1 || Tamanho <= 0) return {};
+    const auto ini = static_cast<std::size_t>(Posicao - 1);
+    const auto n = static_cast<std::size_t>(Tamanho);
+    if (Ascii) return ini < Linha.size() ? Linha.substr(ini, n) : std::string_view();
+    const std::size_t de = Byte(Linha, ini);
+    return Linha.substr(de, Byte(Linha, ini + n) - de);
 }
 
 std::string Local(int linha, int posicao) {
@@ -120,31 +188,28 @@ std::string Local(int linha, int posicao) {
 namespace cnab {
 
 std::string Trecho(std::string_view Linha, int Posicao, int Tamanho) {
-    if (Posicao < 1 || Tamanho <= 0) return {};
-    const std::size_t ini = Byte(Linha, static_cast<std::size_t>(Posicao - 1));
-    const std::size_t fim = Byte(Linha, static_cast<std::size_t>(Posicao - 1 + Tamanho));
-    return std::string(Linha.substr(ini, fim - ini));
+    return std::string(Recorte(Linha, false, Posicao, Tamanho));
 }
 
-int LerNumero(const std::string& Texto, const std::string& Nome) {
+int LerNumero(std::string_view Texto, std::string_view Nome) {
     uint64_t v = 0;
     if (DigitosEntreBrancos(Texto, static_cast<uint64_t>(std::numeric_limits<int>::max()), v) != TDigitos::Ok)
-        throw rtl::EConvertError(Nome + " inválido \"" + Texto + "\"");
+        throw rtl::EConvertError(std::string(Nome) + " inválido \"" + std::string(Texto) + "\"");
     return static_cast<int>(v);
 }
 
-int LerNumero(const std::string& Linha, int Posicao, int Tamanho, const std::string& Nome) {
-    return LerNumero(Trecho(Linha, Posicao, Tamanho), Nome);
+int LerNumero(std::string_view Linha, int Posicao, int Tamanho, std::string_view Nome) {
+    return LerNumero(Recorte(Linha, false, Posicao, Tamanho), Nome);
 }
 
-rtl::Currency LerValor(const std::string& Texto) {
+rtl::Currency LerValor(std::string_view Texto) {
     constexpr uint64_t limite = static_cast<uint64_t>(std::numeric_limits<int64_t>::max() / 100);
     uint64_t v = 0;
     switch (DigitosEntreBrancos(Texto, limite, v)) {
     case TDigitos::Invalido:
-        throw rtl::EConvertError("valor inválido \"" + Texto + "\"");
+        throw rtl::EConvertError("valor inválido \"" + std::string(Texto) + "\"");
     case TDigitos::Fora:
-        throw rtl::EConvertError("valor fora da faixa \"" + Texto + "\"");
+        throw rtl::EConvertError("valor fora da faixa \"" + std::string(Texto) + "\"");
     case TDigitos::Vazio:
     case TDigitos::Ok:
         break;
@@ -152,16 +217,16 @@ rtl::Currency LerValor(const std::string& Texto) {
     return rtl::Currency::FromRaw(static_cast<int64_t>(v) * 100);
 }
 
-rtl::Currency LerValor(const std::string& Linha, int Posicao, int Tamanho) {
-    return LerValor(Trecho(Linha, Posicao, Tamanho));
+rtl::Currency LerValor(std::string_view Linha, int Posicao, int Tamanho) {
+    return LerValor(Recorte(Linha, false, Posicao, Tamanho));
 }
 
-rtl::TDateTime LerDataDDMMAA(const std::string& Linha, int Posicao) {
-    return LerData(Trecho(Linha, Posicao, 6), 2);
+rtl::TDateTime LerDataDDMMAA(std::string_view Linha, int Posicao) {
+    return LerData(Recorte(Linha, false, Posicao, 6), 2);
 }
 
-rtl::TDateTime LerDataDDMMAAAA(const std::string& Linha, int Posicao) {
-    return LerData(Trecho(Linha, Posicao, 8), 4);
+rtl::TDateTime LerDataDDMMAAAA(std::string_view Linha, int Posicao) {
+    return LerData(Recorte(Linha, false, Posicao, 8), 4);
 }
 
 void NaPosicao(int NumeroLinha, int Posicao, const std::function<void()>& Ler) {
@@ -174,31 +239,28 @@ void NaPosicao(int NumeroLinha, int Posicao, const std::function<void()>& Ler) {
     }
 }
 
-int LerNumeroNa(const std::string& Linha, int NumeroLinha, int Posicao, int Tamanho,
-                const std::string& Nome) {
+int LerNumeroNa(std::string_view Linha, int NumeroLinha, int Posicao, int Tamanho, std::string_view Nome) {
     int lido = 0;
     NaPosicao(NumeroLinha, Posicao, [&] { lido = LerNumero(Linha, Posicao, Tamanho, Nome); });
     return lido;
 }
 
-void LerRegistro(const TLeitura& Leitura, std::string_view Linha, TcbTitulo& ATitulo, int NumeroLinha) {
-    // One byte a character: the fields are cut directly.
-    const bool ascii = rtl::IsAscii(Linha);
+namespace {
+
+// The one reader of a record's fields; Ascii: the line is known to have one byte a character.
+void LerCampos(const TLeitura& Leitura, std::string_view Linha, bool Ascii, TcbTitulo& ATitulo,
+               int NumeroLinha) {
     const TCampoLido* atual = nullptr;
-    std::string texto; // one buffer for every field of the line
     try {
         for (const TCampoLido& c : Leitura) {
             atual = &c;
-            if (ascii) {
-                const auto ini = static_cast<std::size_t>(c.Posicao - 1);
-                if (ini < Linha.size())
-                    texto.assign(Linha.substr(ini, static_cast<std::size_t>(c.Tamanho)));
-                else
-                    texto.clear();
+            const std::string_view texto = Recorte(Linha, Ascii, c.Posicao, c.Tamanho);
+            if (c.Valor)
+                ATitulo.*c.Valor = LerValor(texto);
+            else if (c.GravarNumero)
+                c.GravarNumero(ATitulo, LerNumero(texto, c.Nome));
+            else
                 c.Gravar(ATitulo, texto);
-            } else {
-                c.Gravar(ATitulo, Trecho(Linha, c.Posicao, c.Tamanho));
-            }
         }
     } catch (const rtl::EConvertError& e) {
         throw rtl::EConvertError(Local(NumeroLinha, atual->Posicao) + e.Message);
@@ -207,17 +269,35 @@ void LerRegistro(const TLeitura& Leitura, std::string_view Linha, TcbTitulo& ATi
     }
 }
 
-TCampoLido ValorLido(int Posicao, int Tamanho, rtl::Currency TcbTitulo::*Membro) {
-    return TCampoLido{Posicao, Tamanho,
-                      [Membro](TcbTitulo& t, const std::string& s) { t.*Membro = LerValor(s); }};
+} // namespace
+
+void LerRegistro(const TLeitura& Leitura, std::string_view Linha, TcbTitulo& ATitulo, int NumeroLinha) {
+    LerCampos(Leitura, Linha, rtl::IsAscii(Linha), ATitulo, NumeroLinha);
 }
 
-TCampoLido NumeroLido(int Posicao, int Tamanho, const std::string& Nome,
-                      std::function<void(TcbTitulo&, int)> Gravar) {
-    return TCampoLido{Posicao, Tamanho,
-                      [Nome, Gravar = std::move(Gravar)](TcbTitulo& t, const std::string& s) {
-                          Gravar(t, LerNumero(s, Nome));
-                      }};
+void LerRegistro(const TLeitura& Leitura, const TRegistro& Registro, TcbTitulo& ATitulo) {
+    LerCampos(Leitura, Registro.Linha, Registro.Ascii, ATitulo, Registro.Numero);
+}
+
+std::string_view TextoNa(const TRegistro& Registro, int Posicao, int Tamanho) {
+    return Recorte(Registro.Linha, Registro.Ascii, Posicao, Tamanho);
+}
+
+TCampoLido ValorLido(int Posicao, int Tamanho, rtl::Currency TcbTitulo::*Membro) {
+    TCampoLido c;
+    c.Posicao = Posicao;
+    c.Tamanho = Tamanho;
+    c.Valor = Membro;
+    return c;
+}
+
+TCampoLido NumeroLido(int Posicao, int Tamanho, std::string Nome, TCampoLido::TGravarNumero Gravar) {
+    TCampoLido c;
+    c.Posicao = Posicao;
+    c.Tamanho = Tamanho;
+    c.GravarNumero = Gravar;
+    c.Nome = std::move(Nome);
+    return c;
 }
 
 int TamanhoRegistro(std::string_view Linha) {

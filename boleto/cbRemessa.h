@@ -10,9 +10,9 @@
 #include "boleto/cbRemessaCampos.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -40,37 +40,62 @@ std::string Trecho(std::string_view Linha, int Posicao, int Tamanho);
 // digits, blanks before and after them allowed. Anything else (blanks only, a sign, "$", a hexadecimal
 // digit, a blank between digits, a number beyond the int range) raises rtl::EConvertError
 // "<Nome> inválido \"<Texto>\"".
-int LerNumero(const std::string& Texto, const std::string& Nome);
+int LerNumero(std::string_view Texto, std::string_view Nome);
 // The same for the field at Posicao of Linha.
-int LerNumero(const std::string& Linha, int Posicao, int Tamanho, const std::string& Nome);
+int LerNumero(std::string_view Linha, int Posicao, int Tamanho, std::string_view Nome);
 // Amount in cents: decimal digits, blanks before and after them allowed; a field of blanks only (or
 // empty) is 0. Anything else (a sign, a blank between digits, a hexadecimal digit) raises
 // rtl::EConvertError "valor inválido \"%s\"", a value beyond the money range "valor fora da faixa \"%s\"".
-rtl::Currency LerValor(const std::string& Texto);
+rtl::Currency LerValor(std::string_view Texto);
 // The same for the field at Posicao of Linha.
-rtl::Currency LerValor(const std::string& Linha, int Posicao, int Tamanho);
+rtl::Currency LerValor(std::string_view Linha, int Posicao, int Tamanho);
 // Day, month and two-digit year (above 69: 19yy, else 20yy) at consecutive positions. A date of zeros or
 // blanks only is no date (0); any other text that is no valid date raises rtl::EConvertError
 // "data inválida \"%s\"" with the text.
-rtl::TDateTime LerDataDDMMAA(const std::string& Linha, int Posicao);
+rtl::TDateTime LerDataDDMMAA(std::string_view Linha, int Posicao);
 // Day, month and four-digit year; zeros or blanks only: 0.
-rtl::TDateTime LerDataDDMMAAAA(const std::string& Linha, int Posicao);
+rtl::TDateTime LerDataDDMMAAAA(std::string_view Linha, int Posicao);
 
-// One field read from a line into a title.
+// One field read from a line into a title. The reader hands the field's text (a view of the line, valid
+// for the call) to Gravar; an amount field (ValorLido) it reads into its member, a numeric one
+// (NumeroLido) it reads and hands the number to GravarNumero.
 struct TCampoLido {
-    int Posicao;
-    int Tamanho;
-    std::function<void(TcbTitulo&, const std::string& Texto)> Gravar;
+    using TGravar = void (*)(TcbTitulo&, std::string_view Texto);
+    using TGravarNumero = void (*)(TcbTitulo&, int);
+
+    TCampoLido() = default;
+    // Gravar, a lambda without captures, takes the title and the field's text: a std::string_view, or a
+    // const std::string& where the setter wants a text of its own (made for each call).
+    template <class F> TCampoLido(int APosicao, int ATamanho, F Gravar);
+
+    int Posicao = 0;
+    int Tamanho = 0;
+    TGravar Gravar = nullptr;
+    rtl::Currency TcbTitulo::*Valor = nullptr; // an amount field: the member it is read into
+    TGravarNumero GravarNumero = nullptr;      // a numeric field: what is done with its number
+    std::string Nome;                          // a numeric field: what its error calls it
 };
 using TLeitura = std::vector<TCampoLido>;
 // An amount field (LerValor) read into Membro.
 TCampoLido ValorLido(int Posicao, int Tamanho, rtl::Currency TcbTitulo::*Membro);
 // A numeric field (LerNumero, Nome in its error) whose number Gravar puts into the title.
-TCampoLido NumeroLido(int Posicao, int Tamanho, const std::string& Nome,
-                      std::function<void(TcbTitulo&, int)> Gravar);
+TCampoLido NumeroLido(int Posicao, int Tamanho, std::string Nome, TCampoLido::TGravarNumero Gravar);
 // Reads the fields of Linha (line NumeroLinha of the file, 1-based) into ATitulo; an error of a field names
 // the line and the field's position ("Linha %d, posição %d: " before its message).
 void LerRegistro(const TLeitura& Leitura, std::string_view Linha, TcbTitulo& ATitulo, int NumeroLinha = 0);
+
+template <class F>
+TCampoLido::TCampoLido(int APosicao, int ATamanho, F) : Posicao(APosicao), Tamanho(ATamanho) {
+    static_assert(std::is_empty_v<F> && std::is_default_constructible_v<F>,
+                  "a field's setter is a lambda without captures");
+    if constexpr (std::is_invocable_v<F, TcbTitulo&, std::string_view>) {
+        Gravar = [](TcbTitulo& t, std::string_view s) { F{}(t, s); };
+    } else {
+        static_assert(std::is_invocable_v<F, TcbTitulo&, const std::string&>,
+                      "a field's setter takes the title and the field's text");
+        Gravar = [](TcbTitulo& t, std::string_view s) { F{}(t, std::string(s)); };
+    }
+}
 
 } // namespace cnab
 } // namespace boleto

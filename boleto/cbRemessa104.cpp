@@ -36,7 +36,7 @@ std::string N(const std::string& x, int n) {
     throw rtl::Exception(rtl::Format("Este não é um retorno de cobrança do banco %s - %s", {kCodigo, kNome}));
 }
 
-TTipoInscricao InscricaoLida(S s, S pf, S pj) {
+TTipoInscricao InscricaoLida(V s, V pf, V pj) {
     return s == pf ? tiPessoaFisica : s == pj ? tiPessoaJuridica : tiOutro;
 }
 
@@ -409,15 +409,15 @@ TTipoOcorrencia Ocorrencia240(int codigo) {
 
 const TLeitura& CedenteLido240() {
     static const TLeitura l{
-        {1, 3, [](TcbTitulo& t, S s) { t.Cedente->ContaBancaria->Banco.SetCodigo(s); }},
-        {18, 1, [](TcbTitulo& t, S s) { t.Cedente->TipoInscricao = InscricaoLida(s, "1", "2"); }},
-        {19, 14, [](TcbTitulo& t, S s) { t.Cedente->NumeroCPFCGC = s; }},
-        {33, 16, [](TcbTitulo& t, S s) { t.Cedente->CodigoCedente = s; }},
-        {53, 5, [](TcbTitulo& t, S s) { t.Cedente->ContaBancaria->CodigoAgencia = s; }},
-        {58, 1, [](TcbTitulo& t, S s) { t.Cedente->ContaBancaria->DigitoAgencia = s; }},
-        {59, 12, [](TcbTitulo& t, S s) { t.Cedente->ContaBancaria->NumeroConta = s; }},
-        {71, 1, [](TcbTitulo& t, S s) { t.Cedente->ContaBancaria->DigitoConta = s; }},
-        {73, 30, [](TcbTitulo& t, S s) { t.Cedente->Nome = rtl::Trim(s); }},
+        {1, 3, [](TcbTitulo& t, V s) { t.Cedente->ContaBancaria->Banco.SetCodigo(std::string(s)); }},
+        {18, 1, [](TcbTitulo& t, V s) { t.Cedente->TipoInscricao = InscricaoLida(s, "1", "2"); }},
+        {19, 14, [](TcbTitulo& t, V s) { t.Cedente->NumeroCPFCGC = s; }},
+        {33, 16, [](TcbTitulo& t, V s) { t.Cedente->CodigoCedente = s; }},
+        {53, 5, [](TcbTitulo& t, V s) { t.Cedente->ContaBancaria->CodigoAgencia = s; }},
+        {58, 1, [](TcbTitulo& t, V s) { t.Cedente->ContaBancaria->DigitoAgencia = s; }},
+        {59, 12, [](TcbTitulo& t, V s) { t.Cedente->ContaBancaria->NumeroConta = s; }},
+        {71, 1, [](TcbTitulo& t, V s) { t.Cedente->ContaBancaria->DigitoConta = s; }},
+        {73, 30, [](TcbTitulo& t, V s) { t.Cedente->Nome = rtl::Trim(s); }},
     };
     return l;
 }
@@ -426,15 +426,15 @@ const TLeitura& SegmentoT() {
     static const TLeitura l{
         NumeroLido(16, 2, "código de ocorrência",
                    [](TcbTitulo& t, int c) { t.TipoOcorrencia = Ocorrencia240(c); }),
-        {47, 10, [](TcbTitulo& t, S s) { t.NossoNumero = s; }},
-        {59, 11, [](TcbTitulo& t, S s) { t.SeuNumero = s; }},
-        {74, 8, [](TcbTitulo& t, S s) { t.DataVencimento = LerDataDDMMAAAA(s, 1); }},
+        {47, 10, [](TcbTitulo& t, V s) { t.NossoNumero = s; }},
+        {59, 11, [](TcbTitulo& t, V s) { t.SeuNumero = s; }},
+        {74, 8, [](TcbTitulo& t, V s) { t.DataVencimento = LerDataDDMMAAAA(s, 1); }},
         ValorLido(82, 15, &TcbTitulo::ValorDocumento),
-        {133, 1, [](TcbTitulo& t, S s) { t.Sacado.TipoInscricao = InscricaoLida(s, "1", "2"); }},
-        {134, 15, [](TcbTitulo& t, S s) { t.Sacado.NumeroCPFCGC = s; }},
-        {149, 40, [](TcbTitulo& t, S s) { t.Sacado.Nome = rtl::Trim(s); }},
+        {133, 1, [](TcbTitulo& t, V s) { t.Sacado.TipoInscricao = InscricaoLida(s, "1", "2"); }},
+        {134, 15, [](TcbTitulo& t, V s) { t.Sacado.NumeroCPFCGC = s; }},
+        {149, 40, [](TcbTitulo& t, V s) { t.Sacado.Nome = rtl::Trim(s); }},
         ValorLido(199, 15, &TcbTitulo::ValorDespesaCobranca),
-        {214, 10, [](TcbTitulo& t, S s) { t.MotivoRejeicaoComando = s; }},
+        {214, 10, [](TcbTitulo& t, V s) { t.MotivoRejeicaoComando = std::string(s); }},
     };
     return l;
 }
@@ -447,7 +447,7 @@ const TLeitura& SegmentoU() {
         ValorLido(63, 15, &TcbTitulo::ValorIOF),
         ValorLido(108, 15, &TcbTitulo::ValorOutrasDespesas),
         ValorLido(123, 15, &TcbTitulo::ValorOutrosCreditos),
-        {146, 8, [](TcbTitulo& t, S s) { t.DataCredito = LerDataDDMMAAAA(s, 1); }},
+        {146, 8, [](TcbTitulo& t, V s) { t.DataCredito = LerDataDDMMAAAA(s, 1); }},
     };
     return l;
 }
@@ -588,17 +588,17 @@ TTipoOcorrencia Ocorrencia400(int codigo) {
 
 const TLeitura& DetalheLido400() {
     static const TLeitura l{
-        {2, 2, [](TcbTitulo& t, S s) { t.Cedente->TipoInscricao = InscricaoLida(s, "01", "02"); }},
-        {4, 14, [](TcbTitulo& t, S s) { t.Cedente->NumeroCPFCGC = s; }},
-        {18, 4, [](TcbTitulo& t, S s) { t.Cedente->ContaBancaria->CodigoAgencia = s; }},
-        {22, 11, [](TcbTitulo& t, S s) { t.Cedente->ContaBancaria->NumeroConta = s; }},
-        {33, 1, [](TcbTitulo& t, S s) { t.Cedente->ContaBancaria->DigitoConta = s; }},
-        {38, 25, [](TcbTitulo& t, S s) { t.SeuNumero = s; }},
-        {63, 10, [](TcbTitulo& t, S s) { t.NossoNumero = s; }},
+        {2, 2, [](TcbTitulo& t, V s) { t.Cedente->TipoInscricao = InscricaoLida(s, "01", "02"); }},
+        {4, 14, [](TcbTitulo& t, V s) { t.Cedente->NumeroCPFCGC = s; }},
+        {18, 4, [](TcbTitulo& t, V s) { t.Cedente->ContaBancaria->CodigoAgencia = s; }},
+        {22, 11, [](TcbTitulo& t, V s) { t.Cedente->ContaBancaria->NumeroConta = s; }},
+        {33, 1, [](TcbTitulo& t, V s) { t.Cedente->ContaBancaria->DigitoConta = s; }},
+        {38, 25, [](TcbTitulo& t, V s) { t.SeuNumero = s; }},
+        {63, 10, [](TcbTitulo& t, V s) { t.NossoNumero = s; }},
         NumeroLido(80, 3, "código de ocorrência",
                    [](TcbTitulo& t, int c) { t.TipoOcorrencia = Ocorrencia400(c); }),
-        {80, 3, [](TcbTitulo& t, S s) { t.MotivoRejeicaoComando = s; }},
-        {107, 2, [](TcbTitulo& t, S s) { t.Carteira = s; }},
+        {80, 3, [](TcbTitulo& t, V s) { t.MotivoRejeicaoComando = std::string(s); }},
+        {107, 2, [](TcbTitulo& t, V s) { t.Carteira = s; }},
         ValorLido(153, 13, &TcbTitulo::ValorDocumento),
         ValorLido(176, 13, &TcbTitulo::ValorDespesaCobranca),
         ValorLido(215, 13, &TcbTitulo::ValorIOF),
@@ -606,8 +606,8 @@ const TLeitura& DetalheLido400() {
         ValorLido(241, 13, &TcbTitulo::ValorDesconto),
         ValorLido(267, 13, &TcbTitulo::ValorMoraJuros),
         ValorLido(280, 13, &TcbTitulo::ValorOutrosCreditos),
-        {294, 6, [](TcbTitulo& t, S s) { t.DataCredito = LerDataDDMMAA(s, 1); }},
-        {325, 30, [](TcbTitulo& t, S s) { t.Sacado.Nome = s; }},
+        {294, 6, [](TcbTitulo& t, V s) { t.DataCredito = LerDataDDMMAA(s, 1); }},
+        {325, 30, [](TcbTitulo& t, V s) { t.Sacado.Nome = s; }},
     };
     return l;
 }
@@ -828,7 +828,7 @@ void LerTitulos240(TcbCobranca& ACobranca, TLeitorRegistros& registros, const st
         w.DataCredito = 0;
         LerRegistro(SegmentoT(), t, w, linhaT);
         LerRegistro(CedenteLido240(), h, w, 1);
-        LerRegistro(SegmentoU(), r.Linha, w, r.Numero);
+        LerRegistro(SegmentoU(), r, w);
         linhaT = 0;
         ACobranca.Titulos.Add(w);
     }
@@ -892,7 +892,7 @@ bool LerRetorno104CNAB400(TcbCobranca& ACobranca, TDivisor& Registros) {
         TRegistro r;
         while (registros.Proxima(r)) {
             if (!r.Detalhe) continue;
-            LerRegistro(DetalheLido400(), r.Linha, w, r.Numero);
+            LerRegistro(DetalheLido400(), r, w);
             w.Cedente->ContaBancaria->Banco.SetCodigo(kCodigo);
             w.Cedente->Nome = nomeCedente;
             ACobranca.Titulos.Add(w);

@@ -223,8 +223,8 @@ TTipoOcorrencia Ocorrencia(int codigo) {
     }
 }
 
-TEspecieDocumento EspecieLida(const std::string& texto) {
-    if (texto.find_first_not_of(' ') == std::string::npos) return edOutros; // blanks: no kind given
+TEspecieDocumento EspecieLida(std::string_view texto) {
+    if (texto.find_first_not_of(' ') == std::string_view::npos) return edOutros; // blanks: no kind given
     switch (LerNumero(texto, "código da espécie do documento")) {
     case 1:
         return edDuplicataMercantil;
@@ -251,40 +251,47 @@ TEspecieDocumento EspecieLida(const std::string& texto) {
     }
 }
 
-const TLeitura& DetalheLido() {
-    using S = const std::string&;
+// The payee's fields of a detail.
+const TLeitura& CedenteLido() {
     static const TLeitura l{
         {2, 2,
-         [](TcbTitulo& t, S s) {
+         [](TcbTitulo& t, V s) {
              t.Cedente->TipoInscricao = s == "01" ? tiPessoaFisica : s == "02" ? tiPessoaJuridica : tiOutro;
          }},
-        {4, 14, [](TcbTitulo& t, S s) { t.Cedente->NumeroCPFCGC = s; }},
-        {18, 4, [](TcbTitulo& t, S s) { t.Cedente->ContaBancaria->CodigoAgencia = s; }},
+        {4, 14, [](TcbTitulo& t, V s) { t.Cedente->NumeroCPFCGC = s; }},
+        {18, 4, [](TcbTitulo& t, V s) { t.Cedente->ContaBancaria->CodigoAgencia = s; }},
         {24, 5,
-         [](TcbTitulo& t, S s) {
+         [](TcbTitulo& t, V s) {
              t.Cedente->ContaBancaria->NumeroConta = s;
              t.Cedente->CodigoCedente = s;
          }},
         {29, 1,
-         [](TcbTitulo& t, S s) {
+         [](TcbTitulo& t, V s) {
              t.Cedente->ContaBancaria->DigitoConta = s;
              t.Cedente->DigitoCodigoCedente = s;
          }},
-        {38, 25, [](TcbTitulo& t, S s) { t.SeuNumero = s; }},
-        {63, 8, [](TcbTitulo& t, S s) { t.NossoNumero = s; }},
-        {83, 3, [](TcbTitulo& t, S s) { t.Carteira = s; }},
+    };
+    return l;
+}
+
+// The title's own fields of a detail.
+const TLeitura& DetalheLido() {
+    static const TLeitura l{
+        {38, 25, [](TcbTitulo& t, V s) { t.SeuNumero = s; }},
+        {63, 8, [](TcbTitulo& t, V s) { t.NossoNumero = s; }},
+        {83, 3, [](TcbTitulo& t, V s) { t.Carteira = s; }},
         NumeroLido(109, 2, "código de ocorrência",
                    [](TcbTitulo& t, int c) { t.TipoOcorrencia = Ocorrencia(c); }),
         ValorLido(153, 13, &TcbTitulo::ValorDocumento),
-        {174, 2, [](TcbTitulo& t, S s) { t.EspecieDocumento = EspecieLida(s); }},
+        {174, 2, [](TcbTitulo& t, V s) { t.EspecieDocumento = EspecieLida(s); }},
         ValorLido(176, 13, &TcbTitulo::ValorDespesaCobranca),
         ValorLido(215, 13, &TcbTitulo::ValorIOF),
         ValorLido(228, 13, &TcbTitulo::ValorAbatimento),
         ValorLido(241, 13, &TcbTitulo::ValorDesconto),
         ValorLido(267, 13, &TcbTitulo::ValorMoraJuros),
         ValorLido(280, 13, &TcbTitulo::ValorOutrosCreditos),
-        {296, 6, [](TcbTitulo& t, S s) { t.DataCredito = LerDataDDMMAA(s, 1); }},
-        {325, 30, [](TcbTitulo& t, S s) { t.Sacado.Nome = s; }},
+        {296, 6, [](TcbTitulo& t, V s) { t.DataCredito = LerDataDDMMAA(s, 1); }},
+        {325, 30, [](TcbTitulo& t, V s) { t.Sacado.Nome = s; }},
     };
     return l;
 }
@@ -345,15 +352,19 @@ bool LerRetorno341(const std::string& Codigo, const std::string& NomeBanco, TcbC
         NaPosicao(1, 95, [&] { ACobranca.DataArquivo = LerDataDDMMAA(h, 95); });
         ACobranca.NumeroArquivo = LerNumeroNa(h, 1, 109, 5, "número do arquivo");
         // Every detail sets the same fields: each is read into a title of its own as its record is
-        // split, handed to the list as it is (no copy through Add).
+        // split, handed to the list as it is (no copy through Add). The payee, the same in the details
+        // of a file, is read once for the details that carry the same payee's fields as the one before.
         const TLeitura& leitura = DetalheLido();
+        TCedenteLido cedentes(CedenteLido());
         TRegistro r;
         while (registros.Proxima(r)) {
             if (!r.Detalhe) continue;
             auto t = NovoTitulo();
-            LerRegistro(leitura, r.Linha, *t, r.Numero);
-            t->Cedente->ContaBancaria->Banco.SetCodigo(Codigo);
-            t->Cedente->Nome = nomeCedente;
+            if (cedentes.Ler(r, *t)) {
+                t->Cedente->ContaBancaria->Banco.SetCodigo(Codigo);
+                t->Cedente->Nome = nomeCedente;
+            }
+            LerRegistro(leitura, r, *t);
             t->Sacado.TipoInscricao = tiOutro;
             ACobranca.Titulos.Insert(ACobranca.Titulos.Count(), std::move(t));
         }

@@ -32,10 +32,11 @@ int Marcas(std::string_view Linha) {
     throw rtl::Exception(m);
 }
 
-// The first byte of the character at Posicao (1-based), '\0' beyond the line.
-char Caractere(std::string_view Linha, int Posicao) {
+// The first byte of the character at Posicao (1-based), '\0' beyond the line; Ascii: the line is known to
+// hold ASCII only.
+char Caractere(std::string_view Linha, int Posicao, bool Ascii = false) {
     const auto i = static_cast<std::size_t>(Posicao - 1);
-    if (i < Linha.size() && rtl::IsAscii(Linha.substr(0, i + 1))) return Linha[i];
+    if (i < Linha.size() && (Ascii || rtl::IsAscii(Linha.substr(0, i + 1)))) return Linha[i];
     const std::string c = Trecho(Linha, Posicao, 1);
     return c.empty() ? '\0' : c[0];
 }
@@ -47,10 +48,12 @@ bool LinhaDeFim(std::string_view Linha) {
 }
 
 bool TDivisor::Proxima(std::string_view& Linha, int& Numero) {
-    if (!Cortar(Linha, doFim_)) return false;
+    bool ascii = false;
+    if (!Cortar(Linha, doFim_, ascii)) return false;
     Numero = ++numero_;
+    ascii_ = ascii || rtl::IsAscii(Linha);
     // In characters: a line of 399 with one accented letter has 400 bytes and is still short.
-    const int total = TamanhoRegistro(Linha);
+    const int total = ascii_ ? static_cast<int>(Linha.size()) : TamanhoRegistro(Linha);
     const int marcas = doFim_ == 0 ? Marcas(Linha) : 0;
     if (total - marcas != tamanho_) TamanhoErrado(tamanho_, Numero, total, marcas);
     return true;
@@ -73,7 +76,7 @@ bool TDivisorLista::DoFim(int Ultima, std::string& Linha) const {
     return true;
 }
 
-bool TDivisorLista::Cortar(std::string_view& Linha, int& DoFim) {
+bool TDivisorLista::Cortar(std::string_view& Linha, int& DoFim, bool&) {
     if (proxima_ >= fim_) return false;
     Linha = linhas_[proxima_];
     DoFim = fim_ - 1 - proxima_ < kConhecidasDoFim ? fim_ - 1 - proxima_ : -1;
@@ -94,8 +97,25 @@ std::size_t TDivisorTexto::Blocos() const {
     return texto_.empty() ? 0 : 1;
 }
 
-std::string_view TDivisorTexto::Bloco(std::size_t i, std::string& Espaco) const {
-    return arquivo_ ? arquivo_->Read(i, Espaco) : texto_;
+void TDivisorTexto::Ler(std::size_t i, TEspaco& e) const {
+    if (e.Bloco == i) return;
+    e.Bloco = TEspaco::kNenhum; // until it is read
+    if (arquivo_) {
+        e.Texto = arquivo_->Read(i, e.Bytes);
+        e.Ascii = arquivo_->Ascii();
+    } else {
+        e.Texto = texto_;
+        e.Ascii = false;
+    }
+    e.Bloco = i;
+}
+
+const TDivisorTexto::TEspaco& TDivisorTexto::Aparte(std::size_t i) const {
+    const TEspaco& corrente = espacos_[corrente_];
+    if (corrente.Bloco == i) return corrente;
+    TEspaco& aparte = espacos_[1 - corrente_];
+    Ler(i, aparte);
+    return aparte;
 }
 
 void TDivisorTexto::Extremos() {
@@ -103,13 +123,15 @@ void TDivisorTexto::Extremos() {
     // (nor a CR LF) spans two blocks.
     const std::size_t blocos = Blocos();
     if (blocos == 0) return;
-    std::string espaco;
+    TEspaco& e = espacos_[1 - corrente_]; // kept aside: the first block may be the one read last here
     std::size_t b = blocos - 1;
-    std::string_view t = Bloco(b, espaco);
+    Ler(b, e);
+    std::string_view t = e.Texto;
     // The end of the block before, false at the start of the text.
     const auto anterior = [&](std::size_t& f) {
         if (b == 0) return false;
-        t = Bloco(--b, espaco);
+        Ler(--b, e);
+        t = e.Texto;
         f = t.size();
         return true;
     };
@@ -129,44 +151,38 @@ void TDivisorTexto::Extremos() {
         f = i;
     }
     fim_ = {b, f};
-    // The starts of the last lines, back from the end (CR LF one line end).
+    // The starts of the last lines, back from the end (CR LF one line end), and their texts.
     std::size_t fimLinha = f;
     while (!(fim_ == TPonto{}) && contadas_ < kConhecidasDoFim) {
         std::size_t i = fimLinha;
         while (i > 0 && !Quebra(t[i - 1]))
             --i;
+        const std::size_t fimTexto = contadas_ == 0 ? fim_.Pos : t.find_first_of("\r\n", i);
+        finais_[contadas_].assign(t.substr(i, fimTexto - i));
         ultimas_[contadas_++] = {b, i};
         if (i == 0 && (b == 0 || !anterior(i))) break;
         fimLinha = i - 1;
         if (t[fimLinha] == '\n' && fimLinha > 0 && t[fimLinha - 1] == '\r') --fimLinha;
     }
-    // Its space kept for the blocks to be split.
-    espaco_ = std::move(espaco);
 }
 
 bool TDivisorTexto::Inicio(std::string& Linha) const {
     if (Blocos() == 0) return false;
-    std::string espaco;
-    const std::string_view t = Bloco(0, espaco);
+    const std::string_view t = Aparte(0).Texto;
     Linha.assign(t.substr(0, t.find_first_of("\r\n")));
     return true;
 }
 
 bool TDivisorTexto::DoFim(int Ultima, std::string& Linha) const {
     if (Ultima < 0 || Ultima >= contadas_) return false;
-    const TPonto ini = ultimas_[Ultima];
-    std::string espaco;
-    const std::string_view t = Bloco(ini.Bloco, espaco);
-    const std::size_t fim = Ultima == 0 ? fim_.Pos : t.find_first_of("\r\n", ini.Pos);
-    Linha.assign(t.substr(ini.Pos, fim - ini.Pos));
+    Linha = finais_[Ultima];
     return true;
 }
 
 int TDivisorTexto::Linhas(int Ate) const {
     int n = 0;
-    std::string espaco;
     for (std::size_t b = 0; b < Blocos() && n < Ate; ++b) {
-        const std::string_view t = Bloco(b, espaco);
+        const std::string_view t = Aparte(b).Texto;
         std::size_t p = 0;
         while (p < t.size() && n < Ate) {
             ++n;
@@ -178,21 +194,30 @@ int TDivisorTexto::Linhas(int Ate) const {
     return n;
 }
 
-bool TDivisorTexto::Cortar(std::string_view& Linha, int& DoFim) {
+bool TDivisorTexto::Cortar(std::string_view& Linha, int& DoFim, bool& Ascii) {
     if (fim_ == TPonto{}) return false;
+    // A block read aside is taken as it is (the one being split then kept aside in its turn); once the
+    // last block is reached, the space aside is given back.
+    const auto abrir = [&](std::size_t i) {
+        if (espacos_[1 - corrente_].Bloco == i) corrente_ = 1 - corrente_;
+        Ler(i, espacos_[corrente_]);
+        if (i == fim_.Bloco) espacos_[1 - corrente_] = TEspaco();
+    };
     if (!aberto_) {
-        bloco_ = Bloco(atual_, espaco_);
+        abrir(0);
         aberto_ = true;
     }
     // Past a block's end, the next one (none past the records' end).
-    while (atual_ < fim_.Bloco && inicio_ >= bloco_.size()) {
-        bloco_ = Bloco(++atual_, espaco_);
+    while (espacos_[corrente_].Bloco < fim_.Bloco && inicio_ >= espacos_[corrente_].Texto.size()) {
+        abrir(espacos_[corrente_].Bloco + 1);
         inicio_ = 0;
         lf_ = cr_ = nullptr;
     }
-    const std::size_t limite = atual_ == fim_.Bloco ? fim_.Pos : bloco_.size();
+    const TEspaco& bloco = espacos_[corrente_];
+    const std::size_t atual = bloco.Bloco;
+    const std::size_t limite = atual == fim_.Bloco ? fim_.Pos : bloco.Texto.size();
     if (inicio_ >= limite) return false;
-    const char* const base = bloco_.data();
+    const char* const base = bloco.Texto.data();
     const char* const de = base + inicio_;
     const auto proximo = [&](const char*& at, char c) {
         if (at && at >= de) return;
@@ -203,9 +228,10 @@ bool TDivisorTexto::Cortar(std::string_view& Linha, int& DoFim) {
     proximo(cr_, '\r');
     const char* termino = std::min(lf_, cr_);
     Linha = std::string_view(de, static_cast<std::size_t>(termino - de));
+    Ascii = bloco.Ascii;
     DoFim = -1;
     for (int k = 0; k < contadas_; ++k)
-        if (ultimas_[k] == TPonto{atual_, inicio_}) DoFim = k;
+        if (ultimas_[k] == TPonto{atual, inicio_}) DoFim = k;
     // CR LF is one line end.
     inicio_ = static_cast<std::size_t>((termino == cr_ && cr_ + 1 == lf_ ? lf_ + 1 : termino + 1) - base);
     return true;
@@ -326,8 +352,13 @@ bool TLeitorRegistros::Proxima(TRegistro& Registro) {
         if (!(numero_ == 1 && e_.TipoSegunda != '\0')) ConferirExtremos();
         std::string_view l;
         if (!divisor_.Proxima(l, numero_)) return false;
-        Registro = TRegistro{l, numero_, Caractere(l, e_.PosicaoTipo),
-                             e_.PosicaoSegmento > 0 ? Caractere(l, e_.PosicaoSegmento) : '\0', false};
+        const bool ascii = divisor_.Ascii();
+        Registro = TRegistro{l,
+                             numero_,
+                             Caractere(l, e_.PosicaoTipo, ascii),
+                             e_.PosicaoSegmento > 0 ? Caractere(l, e_.PosicaoSegmento, ascii) : '\0',
+                             false,
+                             ascii};
         Conferir(Registro);
     } catch (...) {
         Recusado();
@@ -343,10 +374,9 @@ void TLeitorRegistros::Conferir(TRegistro& r) {
     if (doFim >= 0 && static_cast<std::size_t>(doFim) < e_.Trailers.size() && r.Numero > abertura) {
         const TEnquadramento::TTrailer& t = e_.Trailers[static_cast<std::size_t>(doFim)];
         if (t.DoLote) ConferirDoLote(r);
-        const std::string linha(r.Linha);
         for (const TEnquadramento::TContagem& c : t.Contagens) {
             const int esperado = c.Fixo != 0 ? c.Fixo : r.Numero + c.Desvio;
-            const int lido = LerNumeroNa(linha, r.Numero, c.Posicao, c.Tamanho, c.Nome);
+            const int lido = LerNumeroNa(r.Linha, r.Numero, c.Posicao, c.Tamanho, c.Nome);
             if (lido != esperado) throw rtl::Exception(rtl::Format(c.Mensagem, {r.Numero, lido, esperado}));
         }
         return;
@@ -389,8 +419,9 @@ void TLeitorRegistros::Conferir(TRegistro& r) {
 
 void TLeitorRegistros::ConferirDoLote(const TRegistro& r) {
     for (const TEnquadramento::TCampoDoLote& c : e_.DoLote) {
-        const std::string lido = Trecho(r.Linha, c.Posicao, c.Tamanho);
-        if (lido != c.Valor) throw rtl::Exception(rtl::Format(c.Mensagem, {lido, r.Numero, c.Valor}));
+        const std::string_view lido = TextoNa(r, c.Posicao, c.Tamanho);
+        if (lido != c.Valor)
+            throw rtl::Exception(rtl::Format(c.Mensagem, {std::string(lido), r.Numero, c.Valor}));
     }
 }
 
@@ -398,18 +429,36 @@ void TLeitorRegistros::ConferirSequencia(const TRegistro& r) {
     if (!e_.TiposSequencia.empty() && e_.TiposSequencia.find(r.Tipo) == std::string_view::npos) return;
     const int esperado = r.Numero + e_.DesvioSequencia;
     // Read as LerNumero reads it, with the line and position named only when it is no number.
-    const std::string campo = Trecho(r.Linha, e_.PosicaoSequencia, e_.TamanhoSequencia);
     int lido = 0;
     try {
-        lido = LerNumero(campo, e_.NomeSequencia);
+        lido = LerNumero(TextoNa(r, e_.PosicaoSequencia, e_.TamanhoSequencia), e_.NomeSequencia);
     } catch (const rtl::EConvertError&) {
-        lido = LerNumeroNa(std::string(r.Linha), r.Numero, e_.PosicaoSequencia, e_.TamanhoSequencia,
-                           e_.NomeSequencia);
+        lido = LerNumeroNa(r.Linha, r.Numero, e_.PosicaoSequencia, e_.TamanhoSequencia, e_.NomeSequencia);
     }
     if (lido != esperado)
         throw rtl::Exception(rtl::Format("Registro fora do lugar na linha %d: o %s é %d, e o registro "
                                          "desta linha é o %d (registro repetido, trocado ou fora de ordem)",
                                          {r.Numero, e_.NomeSequencia, lido, esperado}));
+}
+
+TCedenteLido::TCedenteLido(const TLeitura& Leitura) : leitura_(Leitura) {
+    for (const TCampoLido& c : leitura_) {
+        de_ = de_ == 0 ? c.Posicao : std::min(de_, c.Posicao);
+        ate_ = std::max(ate_, c.Posicao + c.Tamanho);
+    }
+}
+
+bool TCedenteLido::Ler(const TRegistro& Registro, TcbTitulo& ATitulo) {
+    const std::string_view texto = TextoNa(Registro, de_, ate_ - de_);
+    if (anterior_ && texto == texto_) {
+        ATitulo.Cedente = anterior_->Cedente;
+        anterior_ = &ATitulo;
+        return false;
+    }
+    LerRegistro(leitura_, Registro, ATitulo);
+    texto_.assign(texto);
+    anterior_ = &ATitulo;
+    return true;
 }
 
 rtl::TStringList LinhasDeRegistros(TDivisor& Divisor) {

@@ -8,6 +8,7 @@
 // records one by one: each line is split, checked for its length and framed once, and handed over before
 // the next one is split, so that no table of lines is kept while the titles are read.
 #include "boleto/cbCobranca.h"
+#include "boleto/cbRemessa.h"
 #include "platform/rtl/Classes.h"
 
 #include <string>
@@ -41,6 +42,8 @@ public:
     virtual bool AoMenos(int Linhas) const = 0;
     // The next record line (valid until the next call) and its number (1-based); false past the last.
     bool Proxima(std::string_view& Linha, int& Numero);
+    // Whether the line Proxima gave last holds ASCII only (a character a byte).
+    bool Ascii() const { return ascii_; }
     // Where the line Proxima gave last stands from the end (0: the last record line), -1 when farther
     // than kConhecidasDoFim.
     int DoFimAtual() const { return doFim_; }
@@ -48,13 +51,15 @@ public:
     void SetTamanho(int Tamanho) { tamanho_ = Tamanho; }
 
 protected:
-    // The next line as it stands, and where it stands from the end (-1: farther); false past the last.
-    virtual bool Cortar(std::string_view& Linha, int& DoFim) = 0;
+    // The next line as it stands, where it stands from the end (-1: farther), and whether it is known to
+    // hold ASCII only (false: not known); false past the last.
+    virtual bool Cortar(std::string_view& Linha, int& DoFim, bool& Ascii) = 0;
 
 private:
     int tamanho_ = 0;
     int numero_ = 0;
     int doFim_ = -1;
+    bool ascii_ = false;
 };
 
 // The lines of a list (the banks' published readers take their file as one).
@@ -66,7 +71,7 @@ public:
     bool AoMenos(int Linhas) const override { return fim_ >= Linhas; }
 
 protected:
-    bool Cortar(std::string_view& Linha, int& DoFim) override;
+    bool Cortar(std::string_view& Linha, int& DoFim, bool& Ascii) override;
 
 private:
     const rtl::TStringList& linhas_;
@@ -77,7 +82,9 @@ private:
 // The lines of a file's text (UTF-8), split on CR LF, LF or CR as TStringList::SetText splits them: a
 // text held whole (not copied: it must outlive the splitter), or a file read in blocks of whole lines, of
 // which one is held at a time as the lines are split (the last lines found at the start, searching back
-// from the last block). Inicio, DoFim and Lines read their lines aside, leaving the line Proxima gave.
+// from the last block, and kept). Inicio and Linhas read their lines aside, in a second block's space,
+// leaving the line Proxima gave; the splitting takes the block read aside when it comes to it instead of
+// reading it again, and the second space is given back once the splitting reaches the last block.
 class TDivisorTexto final : public TDivisor {
 public:
     explicit TDivisorTexto(std::string_view Texto);
@@ -89,7 +96,7 @@ public:
     int Linhas(int Ate) const;
 
 protected:
-    bool Cortar(std::string_view& Linha, int& DoFim) override;
+    bool Cortar(std::string_view& Linha, int& DoFim, bool& Ascii) override;
 
 private:
     // A place in the text: a block and a position in it.
@@ -98,20 +105,31 @@ private:
         std::size_t Pos = 0;
         bool operator==(const TPonto&) const = default;
     };
+    // A block read: its text, in Bytes or held by the file, and whether the text is known to be ASCII.
+    struct TEspaco {
+        static constexpr std::size_t kNenhum = static_cast<std::size_t>(-1);
+        std::string Bytes;
+        std::string_view Texto;
+        std::size_t Bloco = kNenhum;
+        bool Ascii = false;
+    };
     void Extremos();
     std::size_t Blocos() const;
-    std::string_view Bloco(std::size_t i, std::string& Espaco) const;
+    // Reads block i into e (nothing when e holds it).
+    void Ler(std::size_t i, TEspaco& e) const;
+    // Block i read aside: the splitting's own when it holds it.
+    const TEspaco& Aparte(std::size_t i) const;
 
     std::string_view texto_;
     rtl::TTextFileBlocks* arquivo_ = nullptr;
     TPonto fim_;                            // end of the last record line
     TPonto ultimas_[kConhecidasDoFim] = {}; // starts of the last record lines, the last one first
+    std::string finais_[kConhecidasDoFim];  // their texts
     int contadas_ = 0;                      // how many of them there are
-    std::string espaco_;                    // the block being split
-    std::string_view bloco_;
-    std::size_t atual_ = 0;   // its number
-    bool aberto_ = false;     // whether it has been read
-    std::size_t inicio_ = 0;  // start of the next line in it
+    mutable TEspaco espacos_[2];            // the block being split, and the one read aside
+    int corrente_ = 0;                      // which of them is being split
+    bool aberto_ = false;                   // whether it has been read
+    std::size_t inicio_ = 0;                // start of the next line in it
     const char* lf_ = nullptr; // the next LF and CR at or after inicio_, each searched again only once
     const char* cr_ = nullptr; // passed (a text with CR alone is not searched to its end at every line)
 };
@@ -193,6 +211,31 @@ struct TRegistro {
     char Tipo = '\0';
     char Segmento = '\0';
     bool Detalhe = false; // a title's record
+    bool Ascii = false;   // the line holds ASCII only
+};
+
+// The text at Posicao (1-based) of Tamanho characters of the record's line, as Trecho cuts it (cbRemessa.h),
+// a view of the line.
+std::string_view TextoNa(const TRegistro& Registro, int Posicao, int Tamanho);
+// LerRegistro (cbRemessa.h) for a record as framed.
+void LerRegistro(const TLeitura& Leitura, const TRegistro& Registro, TcbTitulo& ATitulo);
+
+// The payee of the titles a bank reader reads one after the other, from the fields of Leitura (each of
+// which writes to the title's payee only) in their records: a record whose text over those fields is the
+// text the record read before had there takes the payee of the title read from it, shared (as the list
+// shares a payee alike); any other is read into a payee of the title's own, which the reader completes
+// (with what the header gives) before the next record.
+class TCedenteLido {
+public:
+    explicit TCedenteLido(const TLeitura& Leitura);
+    // The payee of ATitulo from Registro; true when it was read into the title's own payee.
+    bool Ler(const TRegistro& Registro, TcbTitulo& ATitulo);
+
+private:
+    const TLeitura& leitura_;
+    int de_ = 0, ate_ = 0;                // the fields' span: their first position, and past their last
+    std::string texto_;                   // its text in the record read last
+    const TcbTitulo* anterior_ = nullptr; // the title read from that record
 };
 
 // The framing check over a splitter, for the collection being read into: every refusal of the framing

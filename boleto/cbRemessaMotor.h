@@ -18,7 +18,7 @@ namespace boleto::cnab {
 
 // LerNumero (cbRemessa.h) for the field at Posicao of line NumeroLinha of the file, an error there told
 // with the line and the position (as NaPosicao).
-int LerNumeroNa(const std::string& Linha, int NumeroLinha, int Posicao, int Tamanho, const std::string& Nome);
+int LerNumeroNa(std::string_view Linha, int NumeroLinha, int Posicao, int Tamanho, std::string_view Nome);
 // Runs Ler, which reads the field at Posicao of the file's line NumeroLinha (1-based); an error it raises
 // is raised again (same class) with "Linha %d, posição %d: " before its message.
 void NaPosicao(int NumeroLinha, int Posicao, const std::function<void()>& Ler);

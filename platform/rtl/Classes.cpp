@@ -441,6 +441,7 @@ TTextFileBlocks::TTextFileBlocks(const std::string& path, size_t limit, size_t b
 }
 
 std::string_view TTextFileBlocks::Read(size_t i, std::string& buffer) {
+    ascii_ = false;
     if (kind_ == TKind::Utf16) return whole_;
     const unsigned long long from = i == 0 ? 0 : ends_.at(i - 1);
     std::string& bytes = kind_ == TKind::Utf8 ? buffer : raw_;
@@ -448,7 +449,9 @@ std::string_view TTextFileBlocks::Read(size_t i, std::string& buffer) {
     std::string_view text(bytes);
     if (i == 0 && utf8Mark_ && MarkOf(text) == TMark::Utf8) text.remove_prefix(3);
     if (kind_ == TKind::Utf8) {
-        if (IsValidUtf8(text)) return text;
+        // ASCII is UTF-8 (one pass over a block of ASCII only, the usual return).
+        ascii_ = IsAscii(text);
+        if (ascii_ || IsValidUtf8(text)) return text;
         // Bytes changed since the first pass: the text stays UTF-8, this block read as the code page.
         raw_.assign(text);
         text = raw_;

@@ -166,6 +166,8 @@ public:
     // Block i (below Count) decoded, into `buffer` or held here: valid until the next Read or `buffer`
     // changes. The blocks in order are the file's text.
     std::string_view Read(size_t i, std::string& buffer);
+    // Whether the text of the block Read gave last holds ASCII only (false also when that is not known).
+    bool Ascii() const { return ascii_; }
 
 private:
     enum class TKind { Utf8, Windows1252, Utf16 };
@@ -176,6 +178,7 @@ private:
     std::vector<unsigned long long> ends_; // where each block ends in the file
     std::string whole_;                    // UTF-16: the text
     std::string raw_;                      // a block's bytes before they are decoded
+    bool ascii_ = false;                   // the last block read holds ASCII only
 };
 
 // Run-time class lookup: a class registers a factory under its name.

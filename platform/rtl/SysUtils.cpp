@@ -1573,9 +1573,20 @@ std::string Utf8ToWindows1252(const std::string& text) {
     return out;
 }
 
+namespace {
+// Whether the 32 bytes at p are all below 0x80.
+bool AsciiRun32(const char* p) {
+    uint64_t w[4];
+    std::memcpy(w, p, sizeof w);
+    return ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ULL) == 0;
+}
+} // namespace
+
 bool IsValidUtf8(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size();) {
-        // Runs of ASCII, eight bytes at a time.
+        // Runs of ASCII, thirty-two bytes at a time, then eight.
+        while (i + 32 <= bytes.size() && AsciiRun32(bytes.data() + i))
+            i += 32;
         while (i + 8 <= bytes.size()) {
             uint64_t w = 0;
             std::memcpy(&w, bytes.data() + i, 8);
@@ -1592,6 +1603,22 @@ bool IsValidUtf8(std::string_view bytes) {
         if (n == 0) return false;
         i += n;
     }
+    return true;
+}
+
+bool IsAscii(std::string_view s) {
+    const char* p = s.data();
+    size_t n = s.size();
+    // Thirty-two bytes at a time, then eight.
+    for (; n >= 32; p += 32, n -= 32)
+        if (!AsciiRun32(p)) return false;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t w = 0;
+        std::memcpy(&w, p, 8);
+        if (w & 0x8080808080808080ULL) return false;
+    }
+    for (; n; ++p, --n)
+        if (static_cast<unsigned char>(*p) >= 0x80) return false;
     return true;
 }
 

@@ -6,7 +6,6 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -154,21 +153,8 @@ void AppendWindows1252AsUtf8(std::string& out, std::string_view bytes);
 std::string Utf8ToWindows1252(const std::string& text); // '?' for what the code page lacks
 std::string Latin1ToUtf8(const std::string& bytes);
 bool IsValidUtf8(std::string_view bytes); // well-formed, no overlong forms or surrogates
-// No byte at or above 0x80 (inline: it is asked of every short field a record writer writes).
-inline bool IsAscii(std::string_view s) {
-    const char* p = s.data();
-    size_t n = s.size();
-    // Eight bytes at a time.
-    for (; n >= 8; p += 8, n -= 8) {
-        uint64_t w = 0;
-        std::memcpy(&w, p, 8);
-        if (w & 0x8080808080808080ULL) return false;
-    }
-    for (; n; ++p, --n)
-        if (static_cast<unsigned char>(*p) >= 0x80) return false;
-    return true;
-}
-size_t Utf8Length(std::string_view s); // characters: the bytes that start one (not 10xxxxxx)
+bool IsAscii(std::string_view s);         // no byte at or above 0x80
+size_t Utf8Length(std::string_view s);    // characters: the bytes that start one (not 10xxxxxx)
 // A text as UTF-8: kept when it already is, else read as the ERP's single-byte code page
 // (Windows-1252), so that a name stored by a Windows-1252 client still reads "JOSÉ".
 std::string ValidUtf8(std::string text);

@@ -295,6 +295,49 @@ TEST_F(Arquivo341, RetornoNumaColecaoComTitulosDaTitulosComoNovos) {
     EXPECT_EQ(cobranca.Titulos.Count(), 0);
 }
 
+// Every detail carries the payee's fields: a detail with the text of the one before there shares its
+// payee, as the list shares a payee alike, and any other is read into its own (shared again when it is
+// alike); a write to one title's payee reaches that title only.
+TEST_F(Arquivo341, PagadorDeCadaDetalheLidoDaSuaLinha) {
+    std::vector<std::string> l{Header()};
+    for (const char* conta : {"56789", "56789", "99999", "56789", "56789", "56789"})
+        l.push_back(Detalhe("06", "01", "00000011").replace(23, 5, conta));
+    l.push_back(remessa_teste::Trailer400(8));
+    l = remessa_teste::Numerar(l);
+    l[4].replace(21, 2, "00");            // a place between the fields that is no part of them
+    l[6].replace(37, 12, "SEU NÚMERO 1"); // an accented letter after them
+    remessa_teste::GravarLinhas(cobranca.NomeArquivo, l);
+    ASSERT_TRUE(LerRetorno(cobranca));
+    ASSERT_EQ(cobranca.Titulos.Count(), 6);
+    const TcbTituloList& c = cobranca.Titulos;
+    const auto& cedente = [&](int i) -> const TcbCedente& { return *std::as_const(c[i]).Cedente; };
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(cedente(i).TipoInscricao, tiPessoaJuridica);
+        EXPECT_EQ(cedente(i).NumeroCPFCGC, "12345678000199");
+        EXPECT_EQ(cedente(i).ContaBancaria->CodigoAgencia, "1234");
+        EXPECT_EQ(cedente(i).ContaBancaria->NumeroConta, i == 2 ? "99999" : "56789");
+        EXPECT_EQ(cedente(i).CodigoCedente, i == 2 ? "99999" : "56789");
+        EXPECT_EQ(cedente(i).ContaBancaria->DigitoConta, "0");
+        EXPECT_EQ(cedente(i).DigitoCodigoCedente, "0");
+        EXPECT_EQ(cedente(i).ContaBancaria->Banco.Codigo(), "341");
+        EXPECT_EQ(cedente(i).Nome, "FRIGORIFICO ACAO LTDA");
+    }
+    EXPECT_EQ(c[5].SeuNumero, "SEU NÚMERO 1             ");
+    const auto mesmo = [&](int a, int b) {
+        return std::as_const(c[a]).Cedente.MesmaParte(std::as_const(c[b]).Cedente);
+    };
+    EXPECT_TRUE(mesmo(0, 1));
+    EXPECT_FALSE(mesmo(1, 2));
+    EXPECT_FALSE(mesmo(2, 3));
+    EXPECT_TRUE(mesmo(3, 4));
+    EXPECT_TRUE(mesmo(4, 5));
+    cobranca.Titulos[4].Cedente->ContaBancaria->NumeroConta = "11111";
+    EXPECT_EQ(cedente(3).ContaBancaria->NumeroConta, "56789");
+    EXPECT_EQ(cedente(4).ContaBancaria->NumeroConta, "11111");
+    EXPECT_EQ(cedente(5).ContaBancaria->NumeroConta, "56789");
+}
+
 TEST(Ocorrencias341, CodigosDoRetorno) {
     const std::vector<std::pair<std::string, TTipoOcorrencia>> casos{
         {"02", toRetornoRegistroConfirmado},

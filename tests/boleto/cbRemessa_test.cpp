@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <tuple>
 
 #include <cstring>
@@ -164,6 +165,64 @@ TEST(Registro, ValoresLidos) {
             EXPECT_EQ(LerValor(c.Texto, 1, n), rtl::Currency::FromRaw(c.Centavos * 100));
         else
             EXPECT_EQ(Mensagem([&] { LerValor(c.Texto, 1, n); }), "valor inválido \"" + c.Texto + "\"");
+    }
+}
+
+// Amounts and numbers of any width read by the rule whatever place of the field a byte that is no digit
+// takes: blanks around digits only, the amount up to the money range and the number up to the int range
+// (leading zeros no part of the value, however many).
+TEST(Registro, DigitosLidosEmCampoDeQualquerTamanho) {
+    // The rule on the text: "" blanks only, "!" anything but digits between blanks, "+" beyond limite,
+    // else the value's digits.
+    const auto regra = [](std::string t, const std::string& limite) -> std::string {
+        const std::size_t ini = t.find_first_not_of(' ');
+        if (ini == std::string::npos) return "";
+        t = t.substr(ini, t.find_last_not_of(' ') + 1 - ini);
+        if (t.find_first_not_of("0123456789") != std::string::npos) return "!";
+        t.erase(0, std::min(t.find_first_not_of('0'), t.size() - 1));
+        return t.size() > limite.size() || (t.size() == limite.size() && t > limite) ? "+" : t;
+    };
+    const std::string dinheiro = std::to_string(std::numeric_limits<int64_t>::max() / 100);
+    const std::string inteiro = std::to_string(std::numeric_limits<int>::max());
+    std::vector<std::string> textos;
+    std::mt19937 sorteio(341);
+    for (std::size_t n = 1; n <= 24; ++n) {
+        std::string digitos;
+        for (std::size_t i = 0; i < n; ++i)
+            digitos += static_cast<char>('0' + sorteio() % 10);
+        textos.push_back(digitos);
+        textos.push_back(std::string(n, '9'));
+        textos.push_back(std::string(n - 1, '0') + "7");
+        textos.push_back(" " + digitos + "  ");
+        // A byte next to the digits in the code table, a blank, a letter or an 8-bit byte at each place.
+        for (std::size_t i = 0; i < n; ++i)
+            for (const char c : {'/', ':', ' ', 'A', '\xB9'}) {
+                std::string t = digitos;
+                t[i] = c;
+                textos.push_back(t);
+            }
+    }
+    for (const std::string& limite : {dinheiro, inteiro})
+        for (const std::string& antes : {std::string(), std::string("1"), std::string(8, '0')}) {
+            std::string acima = limite;
+            ++acima.back();
+            textos.push_back(antes + limite);
+            textos.push_back(antes + acima);
+        }
+    for (const std::string& t : textos) {
+        SCOPED_TRACE("\"" + t + "\"");
+        const std::string valor = regra(t, dinheiro);
+        if (valor == "!")
+            EXPECT_EQ(Mensagem([&] { LerValor(t); }), "valor inválido \"" + t + "\"");
+        else if (valor == "+")
+            EXPECT_EQ(Mensagem([&] { LerValor(t); }), "valor fora da faixa \"" + t + "\"");
+        else
+            EXPECT_EQ(LerValor(t), rtl::Currency::FromRaw(valor.empty() ? 0 : std::stoll(valor) * 100));
+        const std::string numero = regra(t, inteiro);
+        if (numero == "!" || numero == "+" || numero.empty())
+            EXPECT_EQ(Mensagem([&] { LerNumero(t, "código"); }), "código inválido \"" + t + "\"");
+        else
+            EXPECT_EQ(LerNumero(t, "código"), std::stoi(numero));
     }
 }
 

@@ -142,6 +142,27 @@ TEST(Encoding, IsAsciiFindsAHighByteAnywhereInTheWordsAndTheTail) {
         EXPECT_FALSE(IsAscii(s)) << at;
     }
     EXPECT_FALSE(IsAscii("ação"));
+    // The same at every place of a text read 32 bytes at a time, then a word, then its tail.
+    for (size_t at = 0; at < 77; ++at) {
+        std::string s(77, 'a');
+        s[at] = '\x80';
+        EXPECT_FALSE(IsAscii(s)) << at;
+    }
+    EXPECT_TRUE(IsAscii(std::string(77, '\x7F')));
+}
+
+// A character of two bytes is UTF-8 and a byte of no character is not, at every place of a text of ASCII
+// read in runs of 32 bytes, then of a word, then byte by byte.
+TEST(Encoding, IsValidUtf8FindsEveryByteOutsideTheAsciiRuns) {
+    for (size_t at = 0; at < 77; ++at) {
+        std::string s(77, 'a');
+        s.replace(at, 2, "\xC3\xA7");
+        EXPECT_TRUE(IsValidUtf8(s)) << at;
+        s.replace(at, 2, "\xFF!");
+        EXPECT_FALSE(IsValidUtf8(s)) << at;
+        s.replace(at, 2, "\xC3!");
+        EXPECT_FALSE(IsValidUtf8(s)) << at;
+    }
 }
 
 TEST(Encoding, Utf8LengthCountsCharactersNotBytes) {
