@@ -834,7 +834,7 @@ void AnteciparTexto(const std::string& s) {
 void TcbTituloList::Antecipar(int Index) const {
     // How many titles ahead each level of a title's memory is asked for: the title, the parts it holds
     // (the payee, the payer's address) and their texts, the payee's account.
-    constexpr int kTitulo = 4, kPartes = 2, kConta = 1;
+    constexpr int kTitulo = 8, kPartes = 4, kConta = 2;
     const auto titulo = [&](int d) -> const TcbTitulo* {
         const long long i = static_cast<long long>(Index) + d;
         return i >= 0 && i < static_cast<long long>(items_.size()) ? items_[static_cast<std::size_t>(i)].get()
