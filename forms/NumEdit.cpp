@@ -379,8 +379,10 @@ void TNumEdit::keyPressEvent(QKeyEvent* e) {
     // Shift+Insert pastes as Ctrl+V does: through the same clean-up.
     const char c = e->matches(QKeySequence::Paste) ? static_cast<char>(ui::KEY_CTRL_V) : ui::CharOf(*e);
     if (c == 0) {
-        // Navigation and deletion keys are the edit's; other characters are no number.
-        if (e->text().isEmpty() || !e->text().at(0).isPrint()) return QLineEdit::keyPressEvent(e);
+        // Navigation and deletion keys (no text, or a control character's) are the edit's; other
+        // characters, a bidirectional control among them, are no number.
+        if (e->text().isEmpty() || e->text().at(0).category() == QChar::Other_Control)
+            return QLineEdit::keyPressEvent(e);
         QApplication::beep();
         return e->accept();
     }

@@ -59,7 +59,7 @@ void SetCaption(QObject* o, const std::string& caption) {
     if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow()) return w->setWindowTitle(Q(caption));
     if (auto* b = qobject_cast<QAbstractButton*>(o)) return b->setText(Q(caption));
     if (auto* l = qobject_cast<QLabel*>(o)) return l->setText(Q(caption));
-    if (auto* e = qobject_cast<QLineEdit*>(o)) return e->setText(Q(caption));
+    if (auto* e = qobject_cast<QLineEdit*>(o)) return e->setText(OneLine(Q(caption)));
     if (auto* g = qobject_cast<QGroupBox*>(o)) return g->setTitle(Q(caption));
     if (auto* m = qobject_cast<QMenu*>(o)) return m->setTitle(Q(caption));
 }
@@ -302,6 +302,15 @@ void TCustomEdit::Paste() {
 void TCustomEdit::keyPressEvent(QKeyEvent* e) {
     if (e->matches(QKeySequence::Paste)) {
         Paste();
+        return e->accept();
+    }
+    // A key that types more than one line of plain text holds (a bidirectional control or a line
+    // separator of the keyboard layout, several characters at once) enters as any such text does; the
+    // keys whose text is a control character (Backspace, Enter, Ctrl+letters) keep their function.
+    const QString typed = e->text();
+    if (!isReadOnly() && !typed.isEmpty() && typed.front().category() != QChar::Other_Control &&
+        OneLine(typed) != typed) {
+        InsertText(typed, TTextEntry::Typed);
         return e->accept();
     }
     QLineEdit::keyPressEvent(e);

@@ -148,8 +148,9 @@ private:
     bool hintIsOurs_ = false;
     QString ownHint_;
 };
-// How a text enters an edit other than by the key that types it.
-enum class TTextEntry { Composed, Paste, PasteSelection, Drop };
+// How a text enters an edit: a key that types what an edit holds one line of (a bidirectional control,
+// a line separator), the input method's composition, a paste, a drop.
+enum class TTextEntry { Typed, Composed, Paste, PasteSelection, Drop };
 
 // One line of a text, for a one-line field: the text up to its first line or paragraph break (CR,
 // LF, VT, FF, NEL, U+2028, U+2029); a tab or other control character within it becomes a blank, and
@@ -159,15 +160,16 @@ enum class TTextEntry { Composed, Paste, PasteSelection, Drop };
 // of these.
 QString OneLine(const QString& text);
 
-// The platform's custom edit. Every text that enters it other than by a typed key (the clipboard's,
-// through Ctrl+V, Shift+Insert or the edit's own menu; the primary selection's, by the middle
-// button; a dropped text; the text an input method composes, as dead keys do) goes through
-// InsertText, where a descendant applies its rules.
+// The platform's custom edit. Every text that enters it other than by a typed key of plain text (the
+// clipboard's, through Ctrl+V, Shift+Insert or the edit's own menu; the primary selection's, by the
+// middle button; a dropped text; the text an input method composes, as dead keys do; a key whose text
+// is no one line of its own, as a bidirectional control typed from a keyboard layout) goes through
+// InsertText, where a descendant applies its rules. A text the program sets holds its OneLine too.
 class TCustomEdit : public QLineEdit {
 public:
     TCustomEdit(QWidget* parent, const std::string& name);
     std::string Text() const { return S(text()); }
-    void SetText(const std::string& t) { setText(Q(t)); }
+    void SetText(const std::string& t) { setText(OneLine(Q(t))); }
     // Pastes the clipboard's text through InsertText.
     void Paste();
 

@@ -336,6 +336,10 @@ TEST_F(NumEditWidget, ComposedAndDroppedTextFollowTheKeyRules) {
     edit->SetText("");
     uitest::DropText(edit, "abc; drop 121098", QPoint(5, 5));
     EXPECT_EQ(edit->Text(), "121098");
+
+    // A key that types a bidirectional control or a character beyond the basic plane is no number.
+    uitest::TypeText(QString::fromUtf8("\u202E\u200F\u2066") + QString::fromUcs4(U"\U0001F600"));
+    EXPECT_EQ(edit->Text(), "121098");
 }
 
 // The middle button pastes the primary selection through the same clean-up (only where the

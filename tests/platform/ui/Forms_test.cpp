@@ -180,10 +180,32 @@ TEST_F(FormsTest, EditTakesOneLineOfATextHoweverItComesIn) {
         paste(QString("abc") + QChar(brk) + "def");
         EXPECT_EQ(e->Text(), "abc") << int(brk);
     }
-    // A bidirectional control is a blank as a tab is: the text shows in the order it is read.
+    // A bidirectional control is a blank as a tab is: the text shows in the order it is read. So it is
+    // typed (a keyboard layout's key), set by the program or given as a caption. A typed line or
+    // paragraph separator enters nothing, as Enter does.
+    const QString bidi = QString::fromUtf8("rtl\u202Eabc\u200F.txt\u061C\u2066x\u2069");
+    const std::vector<std::pair<const char*, std::function<void()>>> entries = {
+        {"paste", [&] { paste(bidi); }},
+        {"typed", [&] { uitest::TypeText(bidi); }},
+        {"typed at once",
+         [&] {
+             QTest::sendKeyEvent(QTest::Press, e, Qt::Key_unknown, bidi, Qt::NoModifier);
+             QTest::sendKeyEvent(QTest::Release, e, Qt::Key_unknown, bidi, Qt::NoModifier);
+         }},
+        {"SetText", [&] { e->SetText(S(bidi)); }},
+        {"caption", [&] { SetCaption(e, S(bidi)); }},
+    };
+    for (const auto& [name, enter] : entries) {
+        e->setFocus();
+        e->clear();
+        enter();
+        EXPECT_EQ(e->Text(), "rtl abc .txt  x ") << name;
+    }
     e->clear();
-    paste(QString::fromUtf8("rtl\u202Eabc\u200F.txt\u061C\u2066x\u2069"));
-    EXPECT_EQ(e->Text(), "rtl abc .txt  x ");
+    uitest::TypeText(QString::fromUtf8("ab\u2028cd\u2029e"));
+    EXPECT_EQ(e->Text(), "abcde");
+    e->SetText("abc\ndef");
+    EXPECT_EQ(e->Text(), "abc");
     // Inserted at the caret, in place of the selection.
     e->SetText("abcdef");
     e->setSelection(2, 2);
