@@ -3,7 +3,7 @@
 #include "boleto/cbRemessaLeitura.h"
 #include "boleto/cbRemessaMotor.h"
 
-#include "platform/rtl/SettingsFile.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>

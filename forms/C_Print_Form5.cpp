@@ -7,8 +7,8 @@
 #include "platform/office/Office.h"
 #include "platform/report/Devices.h"
 #include "platform/report/Report.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/sheet/SafeFile.h"
 #include "platform/sheet/Sheet.h"
 #include "platform/ui/Grid.h"
 
@@ -98,9 +98,9 @@ void addTranslations(ui::TsiLang& t) {
 } // namespace
 
 bool ConfirmaSobrescrever(const std::string& caminho) {
-    if (!sheet::PathExists(caminho)) return true;
+    if (!rtl::PathExists(caminho)) return true;
     // A folder (or a device) is no file to replace: said before anything is asked.
-    if (const std::string why = sheet::NotAFile(caminho); !why.empty()) throw sheet::EWriteError(why);
+    if (const std::string why = rtl::NotAFile(caminho); !why.empty()) throw sheet::EWriteError(why);
     return ui::MessageDlg(std::string("O Arquivo informado já existe. ") + kCrLf +
                               "Deseja sobrescrever o arquivo existente?",
                           ui::TMsgDlgType::mtWarning, ui::mbYesNo) == ui::mrYes;
@@ -345,7 +345,7 @@ void TF_Print_Form5::exportar_excel2(db::TDataSet* Q_Registro, const std::string
         if (!Q_Registro) throw rtl::EInvalidArgument("Nenhuma consulta para exportar.");
         if (!ConfirmaSobrescrever(arquivo)) return;
         {
-            sheet::TTempTarget target(arquivo);
+            rtl::TTempTarget target(arquivo);
             try {
                 EscrevePlanilha(*Q_Registro, target.TempPath());
                 target.Commit();
@@ -368,23 +368,13 @@ void TF_Print_Form5::exportar_excel2(db::TDataSet* Q_Registro, const std::string
 void TF_Print_Form5::exportar_pdf(rpt::TppReport* Relatorio, const std::string& arquivo) {
     if (!Relatorio) throw rtl::EInvalidArgument("Nenhum relatório para exportar.");
     if (!ConfirmaSobrescrever(arquivo)) return;
-    sheet::TTempTarget target(arquivo);
-    try {
-        {
-            DeviceScope device(*Relatorio);
-            Relatorio->DeviceType = "PDFFile";
-            Relatorio->OutputFileName = target.TempPath();
-            Relatorio->ShowPrintDialog = false;
-            Relatorio->Print();
-        }
-        // Only a PDF written in full replaces the target.
-        target.Commit();
-    } catch (const rpt::EPdfWriteError& e) {
-        if (e.Cause != 0) throw sheet::EWriteError(target.Cause(e.Cause));
-        throw sheet::EWriteError(target.Shown(e.Message));
-    } catch (rtl::Exception& e) {
-        e.Message = target.Shown(e.Message);
-        throw;
+    {
+        // The PDF device writes the file whole or not at all (rtl::TTempTarget), naming it in its errors.
+        DeviceScope device(*Relatorio);
+        Relatorio->DeviceType = "PDFFile";
+        Relatorio->OutputFileName = arquivo;
+        Relatorio->ShowPrintDialog = false;
+        Relatorio->Print();
     }
     ui::MessageDlg("Relatório exportado com sucesso", ui::TMsgDlgType::mtInformation, ui::mbOK);
 }
@@ -396,7 +386,7 @@ void TF_Print_Form5::exportar_excel(db::TDataSet* Q_Registro, const std::string&
     const int n = NumeroTotalColunas == 0 ? Q_Registro->FieldCount() : NumeroTotalColunas;
     // A count beyond the query's columns fails here, before anything is written.
     if (n > 0) Q_Registro->Fields(n - 1);
-    sheet::TTempTarget target(arquivo);
+    rtl::TTempTarget target(arquivo);
     try {
         ui::TCursorScope wait(ui::TCursor::crSQLWait);
         sheet::TWorkbook book(target.TempPath());

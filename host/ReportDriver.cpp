@@ -1,7 +1,7 @@
 #include "host/ReportDriver.h"
 
 #include "platform/rtl/Exceptions.h"
-#include "platform/sheet/SafeFile.h"
+#include "platform/rtl/Files.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -205,7 +205,7 @@ private:
             return;
         }
         try {
-            sheet::WriteWholeFile(file, png.constData(), static_cast<unsigned long>(png.size()));
+            rtl::WriteWholeFile(file, png.constData(), static_cast<unsigned long>(png.size()));
             out_.files.push_back(file);
         } catch (const std::exception& e) {
             out_.refusals.push_back(e.what());

@@ -3,8 +3,6 @@
 #include "platform/report/Paginator.h"
 #include "platform/report/Renderer.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/sheet/SafeFile.h"
-#include "platform/sheet/Sheet.h"
 
 #include <QIODevice>
 #include <QPageLayout>
@@ -15,10 +13,9 @@
 #include <QPrinter>
 
 #include <cerrno>
-#include <cstring>
+#include <memory>
 #include <vector>
 
-#include <fcntl.h>
 #include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -41,47 +38,23 @@ TFileWriteFn& WriteHook() {
     return fn;
 }
 
-// The PDF writer's file: buffered writes onto a descriptor, every one of them checked. The first
-// failure sticks: later writes are refused, so the writer stops at once and the caller learns why.
+// The PDF writer's file: buffered writes onto the descriptor of the one writer's temporary file, every
+// one of them checked. The first failure sticks: later writes are refused, so the writer stops at once
+// and the caller learns why.
 class PdfFile : public QIODevice {
 public:
-    explicit PdfFile(std::string path) : path_(std::move(path)) { buffer_.reserve(kChunk); }
-    ~PdfFile() override {
-        if (fd_ >= 0) Discard();
-    }
+    explicit PdfFile(int fd) : fd_(fd) { buffer_.reserve(kChunk); }
 
-    bool open(OpenMode mode) override {
-        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd_ < 0) {
-            error_ = errno;
-            return false;
-        }
-        return QIODevice::open(mode);
-    }
-    // The writer closes its device when it ends; the file stays open until Finish or Discard.
+    // The writer closes its device when it ends; the file stays open until its writer commits it.
     void close() override { QIODevice::close(); }
 
     bool Failed() const { return error_ != 0 || failed_; }
     int Error() const { return error_; }
 
-    // Flushes, syncs to disk and closes; false (and the file removed) when any step fails.
+    // Writes what is buffered; false when any write failed.
     bool Finish() {
-        if (fd_ < 0) return false;
         if (!Failed()) flushBuffer();
-        if (!Failed() && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) error_ = errno;
-        if (::close(fd_) != 0 && !Failed()) error_ = errno;
-        fd_ = -1;
-        if (Failed()) {
-            ::unlink(path_.c_str());
-            return false;
-        }
-        return true;
-    }
-    // Closes and removes the file.
-    void Discard() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-        ::unlink(path_.c_str());
+        return !Failed();
     }
 
 protected:
@@ -123,8 +96,7 @@ private:
         buffer_.clear();
     }
 
-    std::string path_;
-    int fd_ = -1;
+    int fd_;
     int error_ = 0;
     bool failed_ = false;
     std::vector<char> buffer_;
@@ -199,22 +171,32 @@ void SetScreenDevice(TScreenDeviceFn fn) {
 }
 
 namespace {
-// The report as a PDF file through the checked writer, pages fromPage..toPage (0: from the first, to
-// the last) on the given page layout.
+// The one writer's failure told as the PDF device's.
+[[noreturn]] void PdfFailure(const rtl::EWriteError& e) {
+    throw EPdfWriteError(e.Message, e.Cause);
+}
+
+// The report as the PDF file `path`, written whole or not at all by the one writer, pages
+// fromPage..toPage (0: from the first, to the last) on the given page layout.
 int WritePdf(TppReport& report, const std::string& path, const QPageLayout& layout, int fromPage,
              int toPage) {
-    PdfFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EPdfWriteError(
-            rtl::Format("Cannot create file \"%s\". %s", {path, std::strerror(file.Error())}), file.Error());
+    std::unique_ptr<rtl::TTempTarget> target;
+    try {
+        target = std::make_unique<rtl::TTempTarget>(path);
+    } catch (const rtl::EWriteError& e) {
+        PdfFailure(e);
+    }
     auto fail = [&](int cause) {
-        file.Discard();
-        if (cause == 0) throw EPdfWriteError(rtl::Format("Cannot write file \"%s\"", {path}), 0);
-        throw EPdfWriteError(rtl::Format("Cannot write file \"%s\". %s", {path, std::strerror(cause)}),
-                             cause);
+        try {
+            target->Fail(cause);
+        } catch (const rtl::EWriteError& e) {
+            PdfFailure(e);
+        }
     };
+    PdfFile file(target->Fd());
+    file.open(QIODevice::WriteOnly);
     int pages = 0;
-    {
+    try {
         QPdfWriter writer(&file);
         writer.setPageLayout(layout);
         writer.setTitle(QString::fromStdString(rtl::FileText(report.PrinterSetup.DocumentName)));
@@ -228,36 +210,33 @@ int WritePdf(TppReport& report, const std::string& path, const QPageLayout& layo
                 [&] { return !file.Failed() && writer.newPage(); }, fromPage, toPage);
         } catch (...) {
             painter.end();
-            file.Discard();
             throw;
         }
         if (!painter.end() && !file.Failed()) fail(0);
+    } catch (EPdfWriteError&) {
+        throw;
+    } catch (rtl::Exception& e) {
+        // The user knows the file chosen, not its temporary one.
+        e.Message = target->Shown(e.Message);
+        throw;
     }
     if (!file.Finish()) fail(file.Error());
+    try {
+        target->Commit();
+    } catch (const rtl::EWriteError& e) {
+        PdfFailure(e);
+    }
     return pages;
 }
 
-// A printer set to print into a PDF file: the file is written by the checked writer into a
-// temporary file beside it, which replaces the file only when complete. Failures are told about
-// the file the user chose, with their cause.
+// A printer set to print into a PDF file: written as PrintToPdf writes one, on the printer's page
+// layout.
 int PrintToFile(TppReport& report, const QPrinter& printer, int fromPage, int toPage) {
     const std::string path = printer.outputFileName().toStdString();
     QPageLayout layout = printer.pageLayout();
     layout.setMinimumMargins(QMarginsF(0, 0, 0, 0));
     layout.setMargins(QMarginsF(0, 0, 0, 0));
-    sheet::TTempTarget target(path);
-    int pages = 0;
-    try {
-        pages = WritePdf(report, target.TempPath(), layout, fromPage, toPage);
-        target.Commit();
-    } catch (const EPdfWriteError& e) {
-        if (e.Cause != 0) throw sheet::EWriteError(target.Cause(e.Cause));
-        throw sheet::EWriteError(target.Shown(e.Message));
-    } catch (rtl::Exception& e) {
-        e.Message = target.Shown(e.Message);
-        throw;
-    }
-    return pages;
+    return WritePdf(report, path, layout, fromPage, toPage);
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 // The report's output devices. Pages stream from the paginator straight onto the device, so only the
 // page being drawn is held in memory.
 #include "platform/report/Report.h"
+#include "platform/rtl/Files.h"
 
 #include <functional>
 #include <string>
@@ -12,18 +13,18 @@ namespace rpt {
 
 // A PDF file that could not be written in full: Cause is the system's error number (0 when the
 // writer failed without one).
-class EPdfWriteError : public rtl::EInOutError {
+class EPdfWriteError : public rtl::EWriteError {
 public:
-    EPdfWriteError(std::string message, int cause) : rtl::EInOutError(std::move(message)), Cause(cause) {}
+    EPdfWriteError(std::string message, int cause) : rtl::EWriteError(std::move(message), cause) {}
     const char* ClassName() const noexcept override { return "EPdfWriteError"; }
-    int Cause = 0;
 };
 
 // Writes the report as a PDF file (text kept as text, fonts embedded). Returns the page count.
-// EPdfWriteError "Cannot create file \"%s\". <cause>" when the file cannot be opened and "Cannot
-// write file \"%s\". <cause>" when it cannot be written in full (disk full, device error): every
-// write, the painter's end and the file's flush to disk are checked. A file left half written, by
-// the disk or by a failing report, is removed.
+// The file is written by the one writer that replaces a file whole (rtl/Files.h: TTempTarget), so an
+// existing file is replaced only by a complete one. EPdfWriteError with the cause in the user's words
+// (rtl::WriteCauseText: folder missing, no permission, disk full, device error) naming the file when it
+// cannot be made or written in full: every write, the painter's end and the file's flush to disk are
+// checked. A failing report leaves the file as it was.
 int PrintToPdf(TppReport& report, const std::string& path);
 
 // The write call of the PDF files (write(2) by default; the same contract: bytes written or -1 with
@@ -32,9 +33,8 @@ using TFileWriteFn = std::function<long(int fd, const char* data, unsigned long 
 void SetPdfFileWrite(TFileWriteFn fn);
 
 // Prints onto a printer set up by the caller (the print dialog's page range is honoured). A printer
-// set to print into a PDF file writes it as PrintToPdf does, complete or not at all: an existing
-// file is replaced only by a complete one; sheet::EWriteError with the cause in the user's words
-// (disk full, folder missing, no permission, read-only disk) naming the file chosen.
+// set to print into a PDF file writes it as PrintToPdf does, complete or not at all, and fails as it
+// fails (EPdfWriteError, an rtl::EWriteError) naming the file chosen.
 int PrintToPrinter(TppReport& report, QPrinter& printer);
 
 // Prepares a printer for the report: paper, orientation, document name, copies, printer name.

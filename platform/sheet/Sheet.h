@@ -4,6 +4,7 @@
 // cells must then be written row by row (a cell of an earlier row is ignored).
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
 
 #include <memory>
 #include <string>
@@ -17,12 +18,8 @@ struct lxw_format;
 namespace sheet {
 
 // A workbook could not be written; the message tells why (folder missing, no permission, read-only
-// disk, disk full).
-class EWriteError : public rtl::Exception {
-public:
-    using rtl::Exception::Exception;
-    const char* ClassName() const noexcept override { return "EWriteError"; }
-};
+// disk, disk full). The one writer's error (rtl/Files.h), so that a caller catches both alike.
+using EWriteError = rtl::EWriteError;
 
 // Cell formats of dates: date only, or date and time.
 inline constexpr const char* kDateFormat = "dd/mm/yyyy";

@@ -3,6 +3,7 @@
 #include "platform/report/Paginator.h"
 #include "platform/report/Renderer.h"
 #include "platform/report/Viewer.h"
+#include "platform/rtl/SystemCause.h"
 #include "platform/sheet/Sheet.h"
 #include "tests/Shell.h"
 #include "tests/platform/report/QtApp.h"
@@ -126,8 +127,10 @@ TEST_F(Devices, UnwritablePdfRaisesAndAFailingReportLeavesNoFile) {
     try {
         PrintToPdf(layout.Report, (dir / "missing" / "r.pdf").string());
         FAIL();
-    } catch (const rtl::EInOutError& e) {
-        EXPECT_NE(std::string(e.what()).find("Cannot create file"), std::string::npos);
+    } catch (const EPdfWriteError& e) {
+        // In the module's words, from the one table of causes.
+        EXPECT_EQ(e.Message, "A pasta \"" + (dir / "missing").string() + "\" não existe.");
+        EXPECT_EQ(e.Cause, ENOENT);
     }
     // a row that cannot be read on the second page aborts the report
     class Failing : public TMemoryRowSource {
@@ -191,9 +194,7 @@ TEST_F(Devices, PdfThatCannotBeWrittenInFullRaisesAndLeavesNoFile) {
             ADD_FAILURE() << "no error with room for " << c.room << " of " << total;
         } catch (const EPdfWriteError& e) {
             EXPECT_EQ(e.Cause, c.cause) << c.room;
-            EXPECT_NE(std::string(e.what()).find("Cannot write file \"" + file.string() + "\""),
-                      std::string::npos)
-                << e.what();
+            EXPECT_EQ(e.Message, rtl::WriteCauseText(c.cause, file.string(), file.string()));
         }
         EXPECT_FALSE(fs::exists(file)) << c.room;
     }

@@ -182,7 +182,10 @@ TEST_F(TempDir, LoadFromFileLineEndsAndEncodings) {
         l.LoadFromFile(Path("absent"));
         ADD_FAILURE();
     } catch (const EInOutError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Cannot open file \"" + Path("absent") + "\".", 0), 0u);
+        // Told by the one reader, the cause from the one table (never the system's own text).
+        EXPECT_EQ(std::string(e.what()),
+                  "Não foi possível ler o arquivo \"" + Path("absent") + "\": o arquivo ou a pasta não existe.");
+        EXPECT_STREQ(e.ClassName(), "EFOpenError");
     }
     EXPECT_THROW(l.LoadFromFile(dir_.string()), EInOutError); // a directory is no file
 }
@@ -255,12 +258,6 @@ TEST_F(TempDir, TextFileBlocksReadAsTheWholeFileDecodes) {
     EXPECT_EQ(message([&] { TTextFileBlocks(dir_.string(), 99, 8); }),
               message([&] { ReadRegularFileBytes(dir_.string(), 99); }));
     EXPECT_NE(message([&] { TTextFileBlocks(Path("absent"), 99, 8); }), "(nothing raised)");
-    // Bytes changed between the first pass and a block's read still give UTF-8 text.
-    Write("changed", "a\xC3\xA7\nb\n");
-    TTextFileBlocks changed(Path("changed"), 99, 2);
-    Write("changed", "a\xE7\xE7\nb\n");
-    std::string buffer;
-    EXPECT_EQ(std::string(changed.Read(0, buffer)), "açç\n");
 }
 
 TEST_F(TempDir, SaveToFileWritesCrLfAndReplacesAtomically) {

@@ -50,7 +50,7 @@ std::string ErrorOf(const std::string& path, size_t limit = kSettingsFileLimit) 
 
 // Root reads a mode-000 file: the check then runs in a child that gives up its privileges.
 bool RefusedWithoutPermission(const std::string& path) {
-    if (::geteuid() != 0) return ErrorOf(path).find("sem permissão de leitura") != std::string::npos;
+    if (::geteuid() != 0) return ErrorOf(path).find("o usuário do sistema não tem permissão de acesso") != std::string::npos;
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
@@ -60,7 +60,7 @@ bool RefusedWithoutPermission(const std::string& path) {
         } catch (const EInOutError& x) {
             e = x.Message;
         }
-        ::_exit(e.find(path) != std::string::npos && e.find("sem permissão de leitura") != std::string::npos
+        ::_exit(e.find(path) != std::string::npos && e.find("o usuário do sistema não tem permissão de acesso") != std::string::npos
                     ? 0
                     : 1);
     }
@@ -84,11 +84,12 @@ TEST_F(SettingsFiles, ReaderRefusesWhatIsNoSmallRegularFileAndNamesIt) {
         const char* reason;
     } refused[] = {
         {folder, "é uma pasta, não um arquivo comum"},
-        {loop, "laço de links simbólicos"},
+        {loop, "o caminho forma um laço de links simbólicos"},
+        {Path(std::string(300, 'n')), "o caminho é longo demais"},
         {fifo, "é um FIFO, não um arquivo comum"}, // refused at once: nothing waits for a writer
         {"/dev/zero", "é um dispositivo, não um arquivo comum"},
         {big, "tem 1048577 bytes e passa do limite de 1 MiB"},
-        {Path("absent.ini"), "o arquivo não existe"},
+        {Path("absent.ini"), "o arquivo ou a pasta não existe"},
     };
     for (const auto& c : refused) {
         const std::string e = ErrorOf(c.path);
@@ -188,7 +189,7 @@ TEST_F(SettingsFiles, AFileMadeReadableIsReadWithoutARestart) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
         setenv("ZP_SETTINGS_TEST", path.c_str(), 1);
         if (::chmod(path.c_str(), 0) != 0) ::_exit(4);
-        if (SettingsFileOf("ZP_SETTINGS_TEST").Error.find("sem permissão de leitura") == std::string::npos)
+        if (SettingsFileOf("ZP_SETTINGS_TEST").Error.find("o usuário do sistema não tem permissão de acesso") == std::string::npos)
             ::_exit(1);
         if (::chmod(path.c_str(), 0600) != 0) ::_exit(4);
         const TSettingsFile f = SettingsFileOf("ZP_SETTINGS_TEST");

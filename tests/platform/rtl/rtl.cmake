@@ -8,5 +8,6 @@ zp_test(rtl_tests LABEL rtl
     ${CMAKE_CURRENT_LIST_DIR}/Classes_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Units_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SettingsFile_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Files_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PendingFiles_test.cpp
   LIBS rtl)

@@ -1,5 +1,5 @@
 #include "platform/rtl/DateTime.h"
-#include "platform/sheet/SafeFile.h"
+#include "platform/rtl/Files.h"
 #include "platform/sheet/Sheet.h"
 #include "tests/Signalled.h"
 #include "tests/platform/sheet/XlsxReader.h"
@@ -58,7 +58,7 @@ TEST_F(SheetTest, CellsReadBackWithTheirKindsAndDateFormats) {
         ws.WriteDateTime(2, 0, rtl::EncodeDate(2024, 3, 1));
         ws.WriteDateTime(2, 1, rtl::EncodeDate(2024, 3, 1) + rtl::EncodeTime(13, 30, 0, 0));
         ws.SetColumnWidth(1, 21);
-        EXPECT_FALSE(sheet::PathExists(file)) << "nothing reaches the file before Close";
+        EXPECT_FALSE(rtl::PathExists(file)) << "nothing reaches the file before Close";
         book.Close();
 
         xlsxtest::Workbook wb(file);
@@ -117,7 +117,7 @@ TEST_F(SheetTest, TempTargetReplacesTheFileOnlyWhenCommitted) {
     const std::string target = path("rel.xlsx");
     std::ofstream(target) << "old";
     {
-        sheet::TTempTarget t(target);
+        rtl::TTempTarget t(target);
         EXPECT_EQ(fs::path(t.TempPath()).parent_path(), dir);
         std::ofstream(t.TempPath()) << "half";
         // destroyed without Commit: a failed write
@@ -126,7 +126,7 @@ TEST_F(SheetTest, TempTargetReplacesTheFileOnlyWhenCommitted) {
     EXPECT_EQ(entries(), std::vector<std::string>{"rel.xlsx"}) << "the temporary file is removed";
 
     {
-        sheet::TTempTarget t(target);
+        rtl::TTempTarget t(target);
         EXPECT_THROW(t.Commit(), sheet::EWriteError) << "an empty temporary file is nothing written";
         std::ofstream(t.TempPath()) << "new";
         t.Commit();
@@ -147,7 +147,7 @@ TEST_F(SheetTest, InterruptedWriteLeavesTheTargetAndNoTemporaryFile) {
         SCOPED_TRACE(sig);
         const int status = zp_test::SignalledChild(
             [&] {
-                static sheet::TTempTarget t(target);
+                static rtl::TTempTarget t(target);
                 std::ofstream(t.TempPath()) << std::string(1 << 20, 'x');
             },
             {sig});
@@ -161,7 +161,7 @@ TEST_F(SheetTest, InterruptedWriteLeavesTheTargetAndNoTemporaryFile) {
 TEST_F(SheetTest, TempTargetNamesTheCauseOfAFolderThatCannotTakeTheFile) {
     auto causeOf = [](const std::string& target) {
         try {
-            sheet::TTempTarget t(target);
+            rtl::TTempTarget t(target);
         } catch (const sheet::EWriteError& e) {
             return std::string(e.what());
         }
@@ -183,7 +183,7 @@ TEST_F(SheetTest, TempTargetNamesTheCauseOfAFolderThatCannotTakeTheFile) {
 TEST_F(SheetTest, TempTargetKeepsTheReplacedFilesBitsAndRefusesOneTheUserMayNotWrite) {
     auto replace = [](const std::string& target) -> std::string {
         try {
-            sheet::TTempTarget t(target);
+            rtl::TTempTarget t(target);
             std::ofstream(t.TempPath()) << "new";
             t.Commit();
         } catch (const sheet::EWriteError& e) {
@@ -260,23 +260,23 @@ TEST_F(SheetTest, WritingThroughALinkReplacesTheLinkedFileAndKeepsTheLink) {
         std::ofstream(shared) << "old";
         fs::permissions(shared, fs::perms::owner_read | fs::perms::owner_write);
         {
-            sheet::TTempTarget t(path(link));
+            rtl::TTempTarget t(path(link));
             EXPECT_EQ(fs::path(t.TempPath()).parent_path(), dir / "shared") << link;
         }
         const std::string bytes = std::string("new through ") + link;
-        sheet::WriteWholeFile(path(link), bytes.data(), bytes.size());
+        rtl::WriteWholeFile(path(link), bytes.data(), bytes.size());
         EXPECT_TRUE(fs::is_symlink(path(link))) << link;
         EXPECT_EQ(read(shared), bytes);
         EXPECT_EQ(fs::status(shared).permissions() & fs::perms::mask,
                   fs::perms::owner_read | fs::perms::owner_write)
             << link;
     }
-    sheet::WriteWholeFile(path("dangling.pdf"), "made", 4);
+    rtl::WriteWholeFile(path("dangling.pdf"), "made", 4);
     EXPECT_TRUE(fs::is_symlink(path("dangling.pdf")));
     EXPECT_EQ(read(path("shared/new.pdf")), "made");
 
     for (const char* refused : {"loop.pdf", "folder.pdf"}) {
-        EXPECT_THROW(sheet::WriteWholeFile(path(refused), "x", 1), sheet::EWriteError) << refused;
+        EXPECT_THROW(rtl::WriteWholeFile(path(refused), "x", 1), sheet::EWriteError) << refused;
         EXPECT_TRUE(fs::is_symlink(path(refused))) << refused;
     }
     std::vector<std::string> inShared;

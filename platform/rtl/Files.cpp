@@ -1,0 +1,590 @@
+#include "platform/rtl/Files.h"
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/SystemCause.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rtl {
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "é uma pasta, não um arquivo comum";
+    if (S_ISFIFO(mode)) return "é um FIFO, não um arquivo comum";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "é um dispositivo, não um arquivo comum";
+    if (S_ISSOCK(mode)) return "é um socket, não um arquivo comum";
+    return "não é um arquivo comum";
+}
+
+std::string LimitText(size_t limit) {
+    constexpr size_t MiB = size_t{1} << 20, GiB = size_t{1} << 30;
+    if (limit >= GiB && limit % GiB == 0) return std::to_string(limit / GiB) + " GiB";
+    if (limit >= MiB && limit % MiB == 0) return std::to_string(limit / MiB) + " MiB";
+    return std::to_string(limit) + " bytes";
+}
+
+std::string ReadFailure(const std::string& path, const std::string& reason) {
+    return "Não foi possível ler o arquivo \"" + path + "\": " + reason + ".";
+}
+
+[[noreturn]] void Fail(const std::string& path, const std::string& reason) {
+    throw EInOutError(ReadFailure(path, reason));
+}
+
+// The reason of a failed read: a folder in the file's place told by its kind, as the other kinds are.
+std::string ReadReason(int e) {
+    return e == EISDIR ? KindOf(S_IFDIR) : CauseReason(e);
+}
+
+// The file opened for reading once it is known to be a regular file of at most `limit` bytes.
+int OpenRegularFile(const std::string& path, size_t limit, struct stat& st) {
+    // O_NONBLOCK: opening a FIFO returns at once instead of waiting for a writer; the descriptor is
+    // then refused below before anything is read from it.
+    const int raw = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (raw < 0) {
+        const int e = errno;
+        // A socket (and a device without its driver) cannot be opened at all: told by its kind, as a FIFO
+        // is, and not by the cause of the failed open.
+        struct stat kind {};
+        if (::stat(path.c_str(), &kind) == 0 && !S_ISREG(kind.st_mode) && !S_ISDIR(kind.st_mode))
+            Fail(path, KindOf(kind.st_mode));
+        Fail(path, ReadReason(e));
+    }
+    Fd fd(raw);
+    if (::fstat(fd.get(), &st) != 0) Fail(path, ReadReason(errno));
+    if (!S_ISREG(st.st_mode)) Fail(path, KindOf(st.st_mode));
+    if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > limit)
+        Fail(path, "tem " + std::to_string(st.st_size) + " bytes e passa do limite de " + LimitText(limit));
+    return fd.release();
+}
+
+// A sum of a block's bytes that another block of the same size practically never shares: four lanes of
+// 8-byte words, each mixed by a multiplication, so that it keeps up with the reading.
+uint64_t SumOf(std::string_view bytes) {
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    uint64_t h[4] = {1, 2, 3, 4};
+    const char* p = bytes.data();
+    size_t n = bytes.size();
+    while (n >= 32) {
+        for (uint64_t& lane : h) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            lane = (lane ^ w) * kMul;
+            lane ^= lane >> 29;
+            p += 8;
+        }
+        n -= 32;
+    }
+    uint64_t tail = bytes.size();
+    for (size_t i = 0; i < n; ++i)
+        tail = (tail ^ static_cast<unsigned char>(p[i])) * kMul;
+    uint64_t r = tail;
+    for (uint64_t lane : h)
+        r = (r ^ lane) * kMul ^ (r >> 31);
+    return r;
+}
+
+} // namespace
+
+std::string ReadRegularFileBytes(const std::string& path, size_t limit) {
+    struct stat st {};
+    Fd fd(OpenRegularFile(path, limit, st));
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    // A file that grows while it is read (or reports no size) is still held to the limit.
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Fail(path, ReadReason(errno));
+        }
+        if (n == 0) break;
+        if (bytes.size() + static_cast<size_t>(n) > limit) Fail(path, "passa do limite de " + LimitText(limit));
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+    return bytes;
+}
+
+TRegularFileBlocks::TRegularFileBlocks(const std::string& path, size_t limit, size_t block)
+    : path_(path), limit_(limit), block_(block > 0 ? block : 1) {
+    struct stat st {};
+    fd_ = OpenRegularFile(path, limit, st);
+    size_ = static_cast<unsigned long long>(st.st_size);
+    mtime_[0] = st.st_mtim.tv_sec;
+    mtime_[1] = st.st_mtim.tv_nsec;
+}
+
+TRegularFileBlocks::~TRegularFileBlocks() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void TRegularFileBlocks::Changed() const {
+    throw EFileChanged(ReadFailure(path_, "o arquivo foi alterado por outro programa enquanto era lido"));
+}
+
+// The size and the time its contents last changed (its status may change: a chmod, or another file
+// renamed over it, which leaves the open one as it was).
+void TRegularFileBlocks::CheckUnchanged() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) Fail(path_, ReadReason(errno));
+    if (static_cast<unsigned long long>(st.st_size) != size_ || st.st_mtim.tv_sec != mtime_[0] ||
+        st.st_mtim.tv_nsec != mtime_[1])
+        Changed();
+}
+
+size_t TRegularFileBlocks::Fill(std::string& bytes, size_t want) {
+    // Never more room than what is left of the file as it was opened.
+    const unsigned long long left = total_ < size_ ? size_ - total_ : 0;
+    if (want > left) want = static_cast<size_t>(left);
+    const size_t at = bytes.size();
+    bytes.resize(at + want);
+    size_t got = 0;
+    while (got < want) {
+        const ssize_t n = ::read(fd_, bytes.data() + at + got, want - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int e = errno;
+            bytes.resize(at + got);
+            Fail(path_, ReadReason(e));
+        }
+        if (n == 0) Changed(); // shorter than it was when opened
+        got += static_cast<size_t>(n);
+    }
+    total_ += got;
+    if (total_ == size_) {
+        // At the end the file had: one byte more tells a file that grew.
+        char probe;
+        ssize_t n;
+        while ((n = ::read(fd_, &probe, 1)) < 0 && errno == EINTR) {
+        }
+        if (n < 0) Fail(path_, ReadReason(errno));
+        if (n > 0) {
+            if (total_ + 1 > limit_) Fail(path_, "passa do limite de " + LimitText(limit_));
+            Changed();
+        }
+        eof_ = true;
+    }
+    return got;
+}
+
+bool TRegularFileBlocks::Next(std::string& bytes) {
+    bytes.assign(carry_);
+    carry_.clear();
+    size_t searched = 0; // no cut before this
+    size_t cut = 0;
+    for (;;) {
+        if (!eof_) Fill(bytes, bytes.size() < block_ ? block_ - bytes.size() : block_);
+        // The last line end: an LF, or a CR known not to be the first half of a CR LF.
+        size_t i = bytes.size();
+        while (i > searched) {
+            --i;
+            if (bytes[i] == '\n' || (bytes[i] == '\r' && i + 1 < bytes.size())) {
+                cut = i + 1;
+                break;
+            }
+        }
+        if (cut > 0 || eof_) break;
+        // A line longer than a block: the block grows until it ends (a CR at the end still open).
+        searched = bytes.empty() ? 0 : bytes.size() - 1;
+    }
+    if (cut == 0) cut = bytes.size();
+    if (cut == 0) {
+        CheckUnchanged();
+        return false;
+    }
+    carry_.assign(bytes, cut);
+    bytes.resize(cut);
+    const unsigned long long end = (blocks_.empty() ? 0 : blocks_.back().End) + cut;
+    blocks_.push_back({end, SumOf(bytes)});
+    return true;
+}
+
+void TRegularFileBlocks::ReadBlock(size_t i, std::string& bytes) {
+    const unsigned long long from = i == 0 ? 0 : blocks_.at(i - 1).End;
+    const size_t size = static_cast<size_t>(blocks_.at(i).End - from);
+    bytes.resize(size);
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd_, bytes.data() + got, size - got, static_cast<off_t>(from + got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int e = errno;
+            bytes.resize(got);
+            Fail(path_, ReadReason(e));
+        }
+        if (n == 0) Changed();
+        got += static_cast<size_t>(n);
+    }
+    // Told after the read, so that a change made while it ran is seen too.
+    CheckUnchanged();
+    if (SumOf(bytes) != blocks_[i].Sum) Changed();
+}
+
+namespace {
+
+// UTF-16 to UTF-8; an unpaired surrogate or an odd last byte becomes U+FFFD.
+std::string Utf16ToUtf8(const std::string& bytes, size_t from, bool bigEndian) {
+    std::string out;
+    const auto unit = [&](size_t i) -> char32_t {
+        const auto b0 = static_cast<unsigned char>(bytes[i]);
+        const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+        return bigEndian ? (char32_t(b0) << 8 | b1) : (char32_t(b1) << 8 | b0);
+    };
+    size_t i = from;
+    while (i + 1 < bytes.size()) {
+        char32_t u = unit(i);
+        i += 2;
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < bytes.size()) {
+            const char32_t lo = unit(i);
+            if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                i += 2;
+                AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+                continue;
+            }
+        }
+        if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
+        AppendUtf8(out, u);
+    }
+    if (i < bytes.size()) AppendUtf8(out, 0xFFFD);
+    return out;
+}
+
+// The byte-order mark opening a file's bytes.
+enum class TMark { None, Utf8, Utf16Le, Utf16Be };
+
+TMark MarkOf(std::string_view bytes) {
+    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') return TMark::Utf16Le;
+    if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') return TMark::Utf16Be;
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return TMark::Utf8;
+    return TMark::None;
+}
+
+} // namespace
+
+std::string DecodeTextBytes(std::string bytes) {
+    const TMark mark = MarkOf(bytes);
+    if (mark == TMark::Utf16Le || mark == TMark::Utf16Be) return Utf16ToUtf8(bytes, 2, mark == TMark::Utf16Be);
+    // A UTF-8 mark before bytes that are no UTF-8 (a program that writes the mark and then its own code
+    // page): the rest is decoded as a file without the mark is.
+    if (mark == TMark::Utf8) bytes.erase(0, 3);
+    if (IsValidUtf8(bytes)) return bytes;
+    return Windows1252ToUtf8(bytes);
+}
+
+TTextFileBlocks::TTextFileBlocks(const std::string& path, size_t limit, size_t block)
+    : file_(path, limit, block) {
+    // A first pass decides the encoding from the whole file, as DecodeTextBytes does, and marks where
+    // each block ends; a block of whole lines holds whole UTF-8 sequences (a line end is no part of one),
+    // so the file is UTF-8 exactly when every block is.
+    std::string bytes;
+    while (file_.Next(bytes)) {
+        std::string_view text(bytes);
+        if (file_.Count() == 1) {
+            const TMark mark = MarkOf(bytes);
+            if (mark == TMark::Utf16Le || mark == TMark::Utf16Be) {
+                // UTF-16 has no line ends of single bytes: the whole file is decoded at once, one block.
+                std::string rest;
+                while (file_.Next(rest))
+                    bytes += rest;
+                whole_ = Utf16ToUtf8(bytes, 2, mark == TMark::Utf16Be);
+                utf16_ = true;
+                return;
+            }
+            utf8Mark_ = mark == TMark::Utf8;
+            if (utf8Mark_) text.remove_prefix(3);
+        }
+        if (utf8_) utf8_ = IsValidUtf8(text);
+    }
+}
+
+std::string_view TTextFileBlocks::Read(size_t i, std::string& buffer) {
+    ascii_ = false;
+    if (utf16_) return whole_;
+    std::string& bytes = utf8_ ? buffer : raw_;
+    file_.ReadBlock(i, bytes);
+    std::string_view text(bytes);
+    if (i == 0 && utf8Mark_) text.remove_prefix(3);
+    if (utf8_) {
+        // ASCII is UTF-8 (one pass over a block of ASCII only, the usual return).
+        ascii_ = IsAscii(text);
+        return text;
+    }
+    buffer.clear();
+    AppendWindows1252AsUtf8(buffer, text);
+    return buffer;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+std::string LinkedFile(const std::string& path, int& error) {
+    error = 0;
+    std::string at = path;
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+        if (hops == 40) {
+            error = ELOOP;
+            return path;
+        }
+        std::error_code ec;
+        std::string to = std::filesystem::read_symlink(at, ec).string();
+        if (ec) {
+            error = ec.value();
+            return path;
+        }
+        const auto slash = at.find_last_of('/');
+        if (to[0] != '/' && slash != std::string::npos) to.insert(0, at, 0, slash + 1);
+        at = std::move(to);
+    }
+}
+
+namespace {
+
+// The bits a new document gets: 0666 less the process's umask, read without setting it (setting it to
+// read it would change it for every thread meanwhile).
+mode_t NewFileMode() {
+    mode_t mask = 022;
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            unsigned m = 0;
+            if (std::sscanf(line, "Umask: %o", &m) == 1) {
+                mask = static_cast<mode_t>(m & 0777);
+                break;
+            }
+        }
+        std::fclose(f);
+    }
+    return 0666 & ~mask;
+}
+
+// Why something that is there cannot be replaced by a file: a folder, a device, a FIFO or a socket;
+// "" for a file.
+std::string NotAFileText(mode_t mode, const std::string& shown) {
+    if (S_ISDIR(mode)) return WriteCauseText(EISDIR, shown, shown);
+    if (!S_ISREG(mode)) return "\"" + shown + "\" não é um arquivo comum: informe o nome do arquivo a gravar.";
+    return {};
+}
+
+// The longest name a folder takes.
+size_t NameMax(const std::string& dir) {
+    const long n = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+    return n > 0 ? static_cast<size_t>(n) : 255;
+}
+
+} // namespace
+
+bool PathExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+std::string NotAFile(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return {};
+    return NotAFileText(st.st_mode, path);
+}
+
+TTempTarget::TTempTarget(std::string target, TEmpty empty) : target_(std::move(target)), empty_(empty) {
+    // Through a symbolic link the file it points to is replaced, in its own folder: the link stays.
+    int linkError = 0;
+    file_ = LinkedFile(target_, linkError);
+    if (linkError != 0) throw EWriteError(Cause(linkError), linkError);
+    const auto slash = file_.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? std::string() : file_.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? file_ : file_.substr(slash + 1);
+    if (base.empty()) throw EWriteError(Cause(EISDIR), EISDIR);
+    struct stat st {};
+    if (::stat(file_.c_str(), &st) == 0) {
+        if (const std::string why = NotAFileText(st.st_mode, target_); !why.empty())
+            throw EWriteError(why, S_ISDIR(st.st_mode) ? EISDIR : 0);
+        // A file the user may not write is not replaced behind its back.
+        if (::faccessat(AT_FDCWD, file_.c_str(), W_OK, AT_EACCESS) != 0) {
+            const int e = errno;
+            if (e == EACCES || e == EPERM) throw EWriteError("Sem permissão para gravar o arquivo \"" + target_ + "\".", e);
+            throw EWriteError(Cause(e), e);
+        }
+        mode_ = st.st_mode & 0777;
+    } else {
+        mode_ = NewFileMode();
+    }
+    // ".<name>.XXXXXX" fits where the name does: a long name is cut (at a character's start) to leave room.
+    const size_t room = NameMax(dir) - 8;
+    if (base.size() > room) {
+        size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80)
+            --cut;
+        base.resize(cut);
+    }
+    std::string pattern = dir + "." + base + ".XXXXXX";
+    // mkstemp makes the file exclusively, mode 0600.
+    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        const int e = errno;
+        throw EWriteError(Cause(e), e);
+    }
+    temp_ = std::move(pattern);
+    pending_.Set(temp_);
+}
+
+TTempTarget::~TTempTarget() {
+    if (!committed_) Discard();
+}
+
+void TTempTarget::Discard() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+    pending_.Clear();
+}
+
+void TTempTarget::Throw(std::string message, int err) {
+    Discard();
+    failure_ = message;
+    failureCause_ = err;
+    throw EWriteError(std::move(message), err);
+}
+
+void TTempTarget::Fail(int err) {
+    if (!failure_.empty()) throw EWriteError(failure_, failureCause_);
+    Throw(err != 0 ? Cause(err) : "O arquivo \"" + target_ + "\" não foi gravado.", err);
+}
+
+void TTempTarget::Write(const void* data, size_t size) {
+    if (!failure_.empty() || fd_ < 0) Fail(0);
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd_, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) Fail(n < 0 ? errno : ENOSPC);
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
+void TTempTarget::Commit() {
+    if (committed_) return;
+    if (!failure_.empty() || fd_ < 0) Fail(0);
+    // The file another library writes by its name must be the one made here, and hold something; until
+    // it does, nothing is written (and it may still be).
+    struct stat st {}, named {};
+    if (::fstat(fd_, &st) != 0 || ::stat(temp_.c_str(), &named) != 0 || named.st_ino != st.st_ino ||
+        named.st_dev != st.st_dev || (st.st_size == 0 && empty_ == TEmpty::NotWritten))
+        throw EWriteError("O arquivo \"" + target_ + "\" não foi gravado.");
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) Fail(errno);
+    if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) Fail(errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) Fail(errno);
+    if (::rename(temp_.c_str(), file_.c_str()) != 0) Fail(errno);
+    committed_ = true;
+    pending_.Clear();
+}
+
+std::string TTempTarget::Cause(int err) const {
+    return WriteCauseText(err, target_, file_.empty() ? target_ : file_);
+}
+
+std::string TTempTarget::Shown(std::string message) const {
+    if (temp_.empty()) return message;
+    for (size_t at = message.find(temp_); at != std::string::npos; at = message.find(temp_, at + target_.size()))
+        message.replace(at, temp_.size(), target_);
+    return message;
+}
+
+void WriteWholeFile(const std::string& target, const void* data, size_t size) {
+    TTempTarget t(target, TTempTarget::TEmpty::Written);
+    t.Write(data, size);
+    t.Commit();
+}
+
+namespace {
+constexpr size_t kPiece = 1 << 20;
+} // namespace
+
+TTextFileWriter::TTextFileWriter(const std::string& path, TTextEncoding encoding)
+    : name_(path), encoding_(encoding) {
+    piece_.reserve(kPiece + 4096);
+}
+
+TTextFileWriter::~TTextFileWriter() = default;
+
+void TTextFileWriter::Flush(bool last) {
+    if (!failure_.empty()) throw EWriteError(failure_, failureCause_);
+    try {
+        if (!file_) file_ = std::make_unique<TTempTarget>(name_, TTempTarget::TEmpty::Written);
+        file_->Write(piece_.data(), piece_.size());
+    } catch (const EWriteError& e) {
+        failure_ = e.Message;
+        failureCause_ = e.Cause;
+        file_.reset();
+        throw;
+    }
+    // A piece that more will follow goes to the disk while the next ones are made, so that the sync at the
+    // end waits for the last piece only. Only a request: a failure to write is told by that sync.
+    if (!last)
+        ::sync_file_range(file_->Fd(), static_cast<off_t>(written_), static_cast<off_t>(piece_.size()),
+                          SYNC_FILE_RANGE_WRITE);
+    written_ += piece_.size();
+    piece_.clear();
+}
+
+void TTextFileWriter::EndLine(size_t from) {
+    // Each line encoded on its own (the line ends are ASCII, so this is the encoding of the whole text).
+    if (encoding_ == TTextEncoding::Windows1252 && !IsAscii(std::string_view(piece_).substr(from))) {
+        const std::string encoded = Utf8ToWindows1252(piece_.substr(from));
+        piece_.replace(from, std::string::npos, encoded);
+    }
+    piece_ += "\r\n";
+    ++lines_;
+    if (piece_.size() >= kPiece) Flush(false);
+}
+
+void TTextFileWriter::Commit() {
+    if (done_) return;
+    Flush(true);
+    try {
+        file_->Commit();
+    } catch (const EWriteError& e) {
+        failure_ = e.Message;
+        failureCause_ = e.Cause;
+        file_.reset();
+        throw;
+    }
+    done_ = true;
+}
+
+} // namespace rtl

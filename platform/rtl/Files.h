@@ -1,0 +1,255 @@
+#pragma once
+// Files: where the module reads and writes them. Every file the module reads or writes goes through
+// this unit; nothing else opens a file for its contents.
+//
+// Reading.
+//   - ReadRegularFileBytes: a regular file's bytes whole. TRegularFileBlocks: the same file read in
+//     blocks of whole lines, and read again block by block. Both open the file once, without blocking
+//     and without becoming the controlling terminal, and check the open descriptor: only a regular file
+//     is read (a folder, a FIFO, a device or a socket is refused before any read), never more than the
+//     caller's limit, and a block is never larger than what is left of the file.
+//   - A file read in blocks is read twice (a first pass that marks the blocks, then each block when it
+//     is asked for). A file that another program truncates, grows or rewrites in between is no longer
+//     the file the first pass saw (its size, the time its contents changed, the bytes of each block): it is
+//     refused as changed during the read (EFileChanged), never read half old and half new.
+//   - DecodeTextBytes and TTextFileBlocks: the text of those bytes (a byte-order mark decides, else
+//     UTF-8 when well-formed, else Windows-1252).
+//   Every failure is an EInOutError "Não foi possível ler o arquivo \"<path>\": <reason>.", the reason
+//   from the one table of causes (SystemCause.h) or the kind of what is there.
+//
+// Writing. TTempTarget is the one writer that replaces a file whole; TTextFileWriter (text line by line),
+// WriteWholeFile (bytes at hand), TStringList::SaveToFile and the writers of other libraries that take a
+// path (the spreadsheet, the PDF device) all write through it. One set of rules:
+//   - the data goes to a hidden temporary file beside the target (".<name>.XXXXXX", mode 0600 while it
+//     is written, its name cut so that it fits the file system where the target's name does), pending
+//     (PendingFiles.h) so that a TERM, INT, HUP or QUIT removes it;
+//   - every write is checked, the file synced to disk, then given its final mode and renamed over the
+//     target: the mode of the file it replaces, or for a new file what the user's umask gives a saved
+//     document. A file the module claims on its own (a slip, 0600 in a 0700 folder) keeps its 0600;
+//   - a symbolic link is written through: the file it names is replaced, in its own folder, the link
+//     stays (LinkedFile);
+//   - a failure leaves the target as it was and no temporary file; a writer whose write failed throws
+//     again on Commit: nothing is reported written that is not. EWriteError with the cause in the
+//     module's words (WriteCauseText), naming the file the user named.
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/PendingFiles.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rtl {
+
+// A file could not be written; Cause is the errno value behind it (0 when none is known).
+class EWriteError : public EFCreateError {
+public:
+    explicit EWriteError(std::string message, int cause = 0) : EFCreateError(std::move(message)), Cause(cause) {}
+    const char* ClassName() const noexcept override { return "EWriteError"; }
+    int Cause;
+};
+
+// A file changed while it was read in blocks.
+RTL_EXCEPTION(EFileChanged, EInOutError);
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+// The whole of a regular file, at most `limit` bytes; EInOutError naming the file otherwise.
+std::string ReadRegularFileBytes(const std::string& path, size_t limit);
+
+// A regular file read in blocks of whole lines, with the checks of ReadRegularFileBytes (made when it is
+// opened, the limit held as it is read) and its messages.
+class TRegularFileBlocks {
+public:
+    TRegularFileBlocks(const std::string& path, size_t limit, size_t block);
+    ~TRegularFileBlocks();
+    TRegularFileBlocks(const TRegularFileBlocks&) = delete;
+    TRegularFileBlocks& operator=(const TRegularFileBlocks&) = delete;
+
+    // The next block into `bytes` (its space reused): up to `block` bytes (never more than what is left of
+    // the file) ending after the last line end they hold (LF, CR LF or CR; a CR LF never split), more when
+    // one line is longer than a block, and the rest of the file at its end. False past the end, once the
+    // file is known to be as it was when it was opened (EFileChanged otherwise).
+    bool Next(std::string& bytes);
+    // How many blocks Next gave.
+    size_t Count() const { return blocks_.size(); }
+    // Block i as Next gave it, read again. EFileChanged when the file is no longer the one Next read.
+    void ReadBlock(size_t i, std::string& bytes);
+    const std::string& Path() const { return path_; }
+
+private:
+    struct TBlock {
+        unsigned long long End;
+        uint64_t Sum;
+    };
+    size_t Fill(std::string& bytes, size_t want);
+    void CheckUnchanged() const;
+    [[noreturn]] void Changed() const;
+
+    std::string path_;
+    size_t limit_;
+    size_t block_;
+    int fd_ = -1;
+    unsigned long long size_ = 0; // as the file was when opened
+    long long mtime_[2] = {};
+    unsigned long long total_ = 0;
+    bool eof_ = false;
+    std::string carry_; // read past the last block's end
+    std::vector<TBlock> blocks_;
+};
+
+// The text of a file's bytes: a byte-order mark (UTF-16 LE/BE) decides the encoding, else UTF-8 when
+// well-formed, else Windows-1252; after a UTF-8 mark, the rest read by the same rule.
+std::string DecodeTextBytes(std::string bytes);
+
+// The text of a regular file as DecodeTextBytes decodes its bytes, read in blocks of whole lines (a CR LF
+// never split) so that no more than a block of it is held at a time: the file is opened and read once
+// (TRegularFileBlocks, its checks, limit and messages) to decide the encoding and mark the blocks, and
+// each block is read again, compared with the first pass and decoded when asked for. A UTF-16 file is
+// one block, decoded whole.
+class TTextFileBlocks {
+public:
+    static constexpr size_t kBlock = size_t{4} << 20;
+
+    TTextFileBlocks(const std::string& path, size_t limit, size_t block = kBlock);
+    // How many blocks (none for an empty file).
+    size_t Count() const { return utf16_ ? 1 : file_.Count(); }
+    // Block i (below Count) decoded, into `buffer` or held here: valid until the next Read or `buffer`
+    // changes. The blocks in order are the file's text. EFileChanged when the file changed since it was
+    // opened.
+    std::string_view Read(size_t i, std::string& buffer);
+    // Whether the text of the block Read gave last holds ASCII only (false also when that is not known).
+    bool Ascii() const { return ascii_; }
+
+private:
+    TRegularFileBlocks file_;
+    bool utf16_ = false;
+    bool utf8_ = true;      // every block is UTF-8
+    bool utf8Mark_ = false; // the file opens with a UTF-8 mark, left out of the text
+    std::string whole_;     // UTF-16: the text
+    std::string raw_;       // a block's bytes before they are decoded
+    bool ascii_ = false;    // the last block read holds ASCII only
+};
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+// The file that writing a path replaces: the path itself, or, when it names a symbolic link, the file
+// the link points to (a chain followed to its end, a relative link read from its own folder, a link to
+// nothing leading to the file it would name). On a failure (a chain of more than 40 links: ELOOP) the
+// error number is set and the path itself returned; error is 0 otherwise.
+std::string LinkedFile(const std::string& path, int& error);
+
+// True when a file (or anything else) exists at the path.
+bool PathExists(const std::string& path);
+
+// Why what is at the path (through links) cannot be replaced by the file to write: it is a folder,
+// a device, a FIFO or a socket. "" when nothing is there or a file is.
+std::string NotAFile(const std::string& path);
+
+// The one writer that replaces a file whole (the rules above). The temporary file is made by the
+// constructor; the data is written through Write, onto Fd, or by another library onto TempPath.
+class TTempTarget {
+public:
+    // Whether a temporary file left empty is a file written (a text of no lines) or nothing written (a
+    // library that never got to write its file).
+    enum class TEmpty { NotWritten, Written };
+
+    // Reserves the temporary file beside the file to replace. EWriteError with the cause (folder
+    // missing, no permission, disk full) when the folder cannot take it, when the target is no file
+    // (NotAFile), and when the target exists and the user may not write it (refused before anything is
+    // written).
+    explicit TTempTarget(std::string target, TEmpty empty = TEmpty::NotWritten);
+    // Removes the temporary file unless committed.
+    ~TTempTarget();
+    TTempTarget(const TTempTarget&) = delete;
+    TTempTarget& operator=(const TTempTarget&) = delete;
+
+    const std::string& Target() const { return target_; }
+    const std::string& TempPath() const { return temp_; }
+    // The temporary file's descriptor, open for writing (-1 once committed or failed).
+    int Fd() const { return fd_; }
+    // Writes the bytes at the end of the temporary file, every write checked. EWriteError on a failure.
+    void Write(const void* data, size_t size);
+    // A write onto Fd failed with errno `err` (0: no cause known): the temporary file is removed and
+    // EWriteError thrown, as it is again by Commit.
+    [[noreturn]] void Fail(int err);
+    // Syncs the temporary file, gives it its final mode and renames it over the target. EWriteError when
+    // a write failed before, when nothing was written (TEmpty::NotWritten), or when a step fails.
+    void Commit();
+    bool Committed() const { return committed_; }
+    // A message about the temporary file told about the target: the user knows only the target.
+    std::string Shown(std::string message) const;
+    // The cause of a failure to write the target (WriteCauseText): the folder told is the one the file is
+    // written in, which through a link is the linked file's, not the link's.
+    std::string Cause(int err) const;
+
+private:
+    [[noreturn]] void Throw(std::string message, int err);
+    void Discard();
+
+    std::string target_;
+    std::string file_;
+    std::string temp_;
+    unsigned mode_ = 0;
+    TEmpty empty_;
+    int fd_ = -1;
+    bool committed_ = false;
+    std::string failure_; // the message of a failed write, told again by Commit
+    int failureCause_ = 0;
+    TPendingFile pending_;
+};
+
+// Writes the bytes as the file target, complete or not at all. EWriteError with the cause naming the
+// target.
+void WriteWholeFile(const std::string& target, const void* data, size_t size);
+
+// Encoding of a text file written.
+enum class TTextEncoding { Utf8, Windows1252 };
+
+// A text file written line by line through a TTempTarget: each line followed by CR LF in the given
+// encoding, gathered into pieces of about 1 MB. The temporary file is made when the first piece is
+// written (a writer that never gets that far, or fails before it, makes none); Commit writes what is
+// left and replaces the target.
+class TTextFileWriter {
+public:
+    TTextFileWriter(const std::string& path, TTextEncoding encoding);
+    ~TTextFileWriter();
+    TTextFileWriter(const TTextFileWriter&) = delete;
+    TTextFileWriter& operator=(const TTextFileWriter&) = delete;
+
+    void Add(std::string_view line) {
+        AddLine([line](std::string& text) { text.append(line); });
+    }
+    // A line made in place: Fill(text) appends the line's UTF-8 text to text (and, when it throws, leaves
+    // text as it found it: the line is then not written).
+    template <class F> void AddLine(F&& Fill) {
+        const size_t from = piece_.size();
+        Fill(piece_);
+        EndLine(from);
+    }
+    // Lines added so far.
+    long long Count() const { return lines_; }
+    // Writes what is left, syncs and renames the file over the target. EWriteError, also when a write
+    // failed before.
+    void Commit();
+
+private:
+    void EndLine(size_t from);
+    void Flush(bool last);
+
+    std::string name_;
+    TTextEncoding encoding_;
+    std::unique_ptr<TTempTarget> file_;
+    bool done_ = false;
+    std::string failure_; // a failed write's message, told again by Commit
+    int failureCause_ = 0;
+    long long lines_ = 0;
+    unsigned long long written_ = 0;
+    std::string piece_;
+};
+
+} // namespace rtl
