@@ -318,7 +318,7 @@ std::string QrAlheio(const pixpack::TPIXCobCompleta& c, const json& pedido) {
     const std::string q = Trim(c.pixCopiaECola);
     if (q.empty()) return {};
     pixpack::TBRCodeLido lido;
-    if (!pixpack::LerBRCode(q, lido)) return "o pixCopiaECola não é um BR Code";
+    if (!pixpack::LerBRCode(q, lido)) return "o pixCopiaECola não é um BR Code: " + pixpack::MotivoNaoBRCode(q);
     if (Trim(lido.URL).empty()) return "o pixCopiaECola é um BR Code estático";
     if (Trim(lido.URL) != Trim(c.locLocation)) return "o pixCopiaECola é de outra location";
     if (!lido.Valor.empty()) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -831,11 +832,25 @@ TEST_F(Operacoes, ReplyAboutAnotherChargeIsRefused) {
         }
 }
 
-// A charge created with a copy-and-paste text that a payer's app cannot read is a failure, never a QR.
+// A charge created with a copy-and-paste text that a payer's app cannot read is a failure, never a QR, and
+// the message says why: also a code that writes its amount twice, whichever of the two a payer's app reads.
 TEST_F(Operacoes, CreatedChargeWhoseCopyAndPasteIsNoBRCodeIsAFailure) {
     std::string crcErrado = BRCodeDe("h/cob/77");
     crcErrado.back() = crcErrado.back() == '0' ? '1' : '0';
-    for (const json& copia : {json("N/A"), json(12345), json("<html><body>Erro</body></html>"), json(crcErrado)}) {
+    std::string doisValores = BRCodeDe("h/cob/77", 999.99);
+    doisValores.insert(doisValores.find("5406999.99") + 10, "540510.01");
+    doisValores.resize(doisValores.size() - 4);
+    char crc[5];
+    std::snprintf(crc, sizeof crc, "%04X", pixpack::Crc16CcittFalse(doisValores));
+    doisValores += crc;
+    const std::pair<json, const char*> casos[] = {
+        {json("N/A"), "a cadeia de campos se rompe na posição 1"},
+        {json(12345), "a cadeia de campos se rompe na posição 1"},
+        {json("<html><body>Erro</body></html>"), "a cadeia de campos se rompe na posição 1"},
+        {json(crcErrado), "o CRC do campo 63 não confere"},
+        {json(doisValores), "o campo 54 aparece duas vezes"},
+    };
+    for (const auto& [copia, motivo] : casos) {
         copiaECola = copia;
         t.EmissaoQrCode->TXID.clear();
         *t.QRCodePix = {};
@@ -843,11 +858,22 @@ TEST_F(Operacoes, CreatedChargeWhoseCopyAndPasteIsNoBRCodeIsAFailure) {
             GerarCobrancaImediataPix(t);
             ADD_FAILURE() << copia;
         } catch (const EPixException& e) {
-            EXPECT_NE(e.Message.find("resposta inválida do PSP (o pixCopiaECola não é um BR Code)"), std::string::npos)
+            EXPECT_NE(e.Message.find(std::string("resposta inválida do PSP (o pixCopiaECola não é um BR Code: ") +
+                                     motivo + ")"),
+                      std::string::npos)
                 << e.Message;
         }
         EXPECT_TRUE(t.QRCodePix->QrCode.empty()) << copia;
     }
+    // a stored charge that carries one is cancelled and replaced
+    json anterior = AnteriorDoTitulo(false);
+    anterior["pixCopiaECola"] = doisValores;
+    anterior["loc"]["location"] = "h/cob/77";
+    Armazenar("cob/ANTIGO", anterior);
+    copiaECola = nullptr;
+    const auto r = ComAnterior(false);
+    EXPECT_EQ(r.erro, "");
+    EXPECT_EQ(r.metodos, "GET PATCH PUT");
 }
 
 // The QR handed out is the charge's own: a copy-and-paste text of another location, of another amount
