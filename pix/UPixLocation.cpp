@@ -126,8 +126,9 @@ json PedidoImediata(const std::string& chave, const TCobranca& Cob) {
 
 // ---------------------------------------------------------------------------------------------------------
 // The terms of a charge, compared between the creation request the title asks for and a stored charge the
-// PSP answers with. Each term is read by its kind; a term one side leaves out must be left out on the other,
-// unless the API gives it a default (a term left out is then that default), and a term that cannot be read
+// PSP answers with. Each term is read by its kind; only the terms the request sets are compared: one it
+// leaves out (absent, null or an empty text) is the PSP's to fill in. A term the request sets that the
+// charge leaves out is the API's default where it gives one, else no match; a term that cannot be read
 // never matches. Members of a request not named here are compared as written, so that nothing a request
 // sets goes unchecked.
 
@@ -504,8 +505,10 @@ bool CobrancaConfere(const pixpack::TPIXCobCompleta& c, const std::string& pedid
         return false;
     }
     for (const Termo& t : kTermos) {
+        // a term the request leaves out is the PSP's to set: the charge keeps whatever it gave it
         bool ilegivel = false;
-        const Lido a = LerTermo(Membro(p, t.caminho, ilegivel), t.tipo, t.padrao);
+        const Lido a = LerTermo(Membro(p, t.caminho, ilegivel), t.tipo);
+        if (!ilegivel && a.estado == Lido::Ausente) continue;
         const Lido b = LerTermo(Membro(armazenada, t.caminho, ilegivel), t.tipo, t.padrao);
         if (ilegivel || !(a == b)) return false;
     }

@@ -86,10 +86,11 @@ boleto::TPIXStatusCobranca StatusCobranca(const std::string& s);
 // QR, a state not known or not given) is cancelled first.
 enum class TDestinoCobranca { Livre, Manter, Cancelar, Paga };
 TDestinoCobranca DestinoCobrancaArmazenada(const pixpack::TPIXCobCompleta& c, const std::string& pedido);
-// Whether the stored charge c carries every term the creation request pedido (JSON) sets, and none it does
-// not: key, due date or expiry, validity after the due date, debtor, amount and its change, fine, interest,
-// rebate and discount. A term one side leaves out at the API's default (expiry 86400, validity 30, change of
-// the amount 0) is that default.
+// Whether the stored charge c carries every term the creation request pedido (JSON) sets: key, due date or
+// expiry, validity after the due date, debtor, payer's request, amount and its change, fine, interest,
+// rebate and discount. A term the request leaves out is not compared: the charge keeps the one the PSP gave
+// it (an expiry of its own, say). A term the request sets and the charge leaves out is the API's default
+// where it gives one (expiry 86400, validity 30, change of the amount 0), else no match.
 bool CobrancaConfere(const pixpack::TPIXCobCompleta& c, const std::string& pedido);
 // Whether the stored immediate charge c has expired at agora (seconds since 1970-01-01 UTC): its
 // "calendario" "criacao" (a date-time; without a zone, UTC) plus "expiracao" (86400 when left out) is not

@@ -328,6 +328,8 @@ void ConferirSegredos(const std::string& corpo) {
 //  - a cancellation counts exactly when the status reads as removed;
 //  - a charge that fits its own request no longer fits once any one term of that request is changed, and
 //    still fits when a term the API defaults is left out at its default, or written at it where left out;
+//  - a term the request leaves out is not compared: the charge fits its own request with any one term
+//    taken out of the request;
 //  - a reply that writes a member twice in one object is refused whatever it says, and so is one naming
 //    another transaction id than the one asked;
 //  - the body with a "status" member written once more is flagged as writing a member twice.
@@ -458,6 +460,19 @@ void ConferirDecisoes(const pixpack::TPIXCobCompleta& c) {
         }
         if (pix::CobrancaConfere(c, outro.dump()))
             Falha("a charge is kept for a request that differs in one term");
+    }
+    for (const char* termo : termos) {
+        const std::string t = termo;
+        const nlohmann::json::json_pointer ptr(t.substr(0, t.find("/0/")));
+        nlohmann::json outro = pedido;
+        try {
+            if (!outro.contains(ptr)) continue;
+            outro[ptr.parent_pointer()].erase(ptr.back());
+        } catch (const nlohmann::json::exception&) {
+            continue; // a member on the way is no object
+        }
+        if (!pix::CobrancaConfere(c, outro.dump()))
+            Falha("a term the request leaves out is compared");
     }
     const struct {
         const char* termo;

@@ -480,7 +480,7 @@ TEST_F(Operacoes, DueDateChargeKeptOnlyOnItsOwnTerms) {
         {"/chave", R"("FULANO@example.com.br")", true},
         {"/devedor/cpf", R"("11144477735")", false},
         {"/devedor/cpf", R"("529.982.247-25")", true},
-        {"/devedor/cnpj", R"("11222333000181")", false},
+        {"/devedor/cnpj", R"("11222333000181")", true}, // the title sends none: the PSP's to set
         {"/devedor/nome", R"("Outro Comprador")", false},
         {"/devedor/nome", R"("COMPRADOR JOÃO")", true},
         {"/devedor", nullptr, false},
@@ -499,8 +499,8 @@ TEST_F(Operacoes, DueDateChargeKeptOnlyOnItsOwnTerms) {
         {"/valor/desconto/descontoDataFixa/0/data", R"("2026-12-31T00:00:00Z")", true},
         {"/valor/desconto/descontoDataFixa/0/valorPerc", R"("1.00")", false},
         {"/valor/desconto/descontoDataFixa/1", R"({"data":"2026-12-25","valorPerc":"0.50"})", false},
-        {"/valor/desconto/valorPerc", R"("1.50")", false},
-        {"/valor/abatimento", R"({"modalidade":"1","valorPerc":"5.00"})", false},
+        {"/valor/desconto/valorPerc", R"("1.50")", true},                      // not sent
+        {"/valor/abatimento", R"({"modalidade":"1","valorPerc":"5.00"})", true}, // not sent
         {"/valor", R"("10.01")", false},
     };
     for (const auto& c : casos) {
@@ -540,7 +540,8 @@ TEST_F(Operacoes, ImmediateChargeKeptOnlyOnItsOwnTerms) {
         {3600, true, "/valor/modalidadeAlteracao", nullptr, false},
         {3600, true, "/valor/modalidadeAlteracao", "1.0", true},
         {3600, true, "/valor/original", R"("10.00")", false},
-        {3600, true, "/devedor", R"({"nome":"Outro Comprador","cpf":"52998224725"})", false},
+        {3600, true, "/devedor", R"({"nome":"Outro Comprador","cpf":"52998224725"})", true}, // none sent
+        {3600, true, "/solicitacaoPagador", R"("Pague hoje")", true},                      // sent empty
         {86400, false, "/calendario/expiracao", nullptr, true},
         {86400, false, "/calendario/expiracao", R"("86400")", true},
         {86400, false, "/valor/modalidadeAlteracao", nullptr, true},
@@ -658,6 +659,28 @@ TEST_F(Operacoes, ImmediateChargeWithoutExpirySendsNone) {
     EXPECT_EQ(ComAnterior(false).metodos, "GET");
 }
 
+// A charge made without the terms the title leaves out keeps those the PSP gives it (an expiry of its own, a
+// request to the payer): the title's next call keeps it, its QR the one the payer holds.
+TEST_F(Operacoes, ChargeKeepsTheTermsThePspGaveIt) {
+    t.EmissaoQrCode->TempoExpiracao = 0;
+    extraPut = {{"calendario", {{"criacao", Instante(0)}, {"expiracao", 3600}}},
+                {"solicitacaoPagador", "Pagamento do lote"}};
+    const boleto::TQrCodePIX feita = GerarCobrancaImediataPix(t);
+    EXPECT_FALSE(json::parse(Chamadas().back().body).contains("calendario"));
+    t.EmissaoQrCode->TXID = feita.IdTX;
+    const boleto::TQrCodePIX depois = GerarCobrancaImediataPix(t);
+    EXPECT_EQ(Chamadas().back().method, "GET");
+    EXPECT_EQ(depois.IdTX, feita.IdTX);
+    EXPECT_EQ(depois.Location, feita.Location);
+    EXPECT_EQ(depois.idLocation, feita.idLocation);
+    // past the PSP's own expiry it is replaced all the same
+    extraPut = json::object();
+    json vencida = AnteriorDoTitulo(false);
+    vencida["calendario"]["criacao"] = Instante(-3700);
+    Armazenar("cob/ANTIGO", vencida);
+    EXPECT_EQ(ComAnterior(false).metodos, "GET PATCH PUT");
+}
+
 TEST_F(Operacoes, CreatedChargeWithoutLocationIsAFailure) {
     semLocation = true;
     try {
@@ -669,21 +692,32 @@ TEST_F(Operacoes, CreatedChargeWithoutLocationIsAFailure) {
     EXPECT_TRUE(t.QRCodePix->QrCode.empty());
 }
 
-// A term the API defaults is that default where either side leaves it out.
-TEST(PixTermos, DefaultLeftOutOnEitherSide) {
+// Only the terms the request sets are compared: one it leaves out is whatever the PSP gave the charge, and
+// one the charge leaves out is the API's default where it gives one.
+TEST(PixTermos, TermsTheRequestLeavesOutAreThePspsToSet) {
     struct Caso {
         const char *pedido, *armazenada;
         bool confere;
     } casos[] = {
         {R"({"calendario":{"expiracao":86400}})", R"({"calendario":{}})", true},
+        {R"({"calendario":{"expiracao":3600}})", R"({"calendario":{}})", false},
+        {R"({"calendario":{"expiracao":86400}})", R"({"calendario":{"expiracao":3600}})", false},
         {R"({"calendario":{}})", R"({"calendario":{"expiracao":86400}})", true},
         {R"({})", R"({"calendario":{"expiracao":"86400"}})", true},
-        {R"({})", R"({"calendario":{"expiracao":3600}})", false},
-        {R"({"valor":{"original":"1.00"}})", R"({"valor":{"original":1,"modalidadeAlteracao":0}})", true},
+        {R"({})", R"({"calendario":{"expiracao":3600}})", true},
+        {R"({"chave":"a@b.com.br"})", R"({"chave":"A@B.com.br","calendario":"3600","devedor":[],"valor":{"abatimento":"x"}})",
+         true},
+        {R"({"solicitacaoPagador":""})", R"({"solicitacaoPagador":"Pague hoje"})", true},
+        {R"({"solicitacaoPagador":"Pague"})", R"({"solicitacaoPagador":"Pague hoje"})", false},
+        {R"({"devedor":{"nome":"A","cpf":"52998224725"}})", R"({"devedor":{"nome":"A","cpf":"52998224725",
+            "cnpj":"11222333000181"}})", true},
+        {R"({"devedor":{"nome":"A","cpf":"52998224725"}})", R"({"devedor":{"nome":"A"}})", false},
+        {R"({"valor":{"original":"1.00"}})", R"({"valor":{"original":1,"modalidadeAlteracao":1}})", true},
         {R"({"valor":{"original":"1.00","modalidadeAlteracao":0}})", R"({"valor":{"original":"1.00"}})", true},
         {R"({"valor":{"original":"1.00","modalidadeAlteracao":1}})", R"({"valor":{"original":"1.00"}})", false},
+        {R"({"valor":{"original":"1.00"}})", R"({"valor":{}})", false},
         {R"({"calendario":{"dataDeVencimento":"2025-03-01"}})",
-         R"({"calendario":{"dataDeVencimento":"2025-03-01T00:00:00Z","validadeAposVencimento":30.0}})", true},
+         R"({"calendario":{"dataDeVencimento":"2025-03-01T00:00:00Z","validadeAposVencimento":10}})", true},
         {R"({"calendario":{"dataDeVencimento":"2025-03-01","validadeAposVencimento":30}})",
          R"({"calendario":{"dataDeVencimento":"2025-03-01"}})", true},
         {R"({"calendario":{"dataDeVencimento":"2025-03-01","validadeAposVencimento":0}})",
