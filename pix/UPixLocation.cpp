@@ -659,6 +659,9 @@ bool ConsultarPagamentoPix(TConfiguracaoPix Cfg, TCobranca Cob, TDadosPagamento&
 void LerPagamentoPix(const TPixCDLoc& Cliente, const pixpack::TPIXCobCompleta& Lida,
                      TDadosPagamento& Pagamento, pixpack::TPIXCobCompleta& Entregue) {
     const pixpack::TPIXCobCompleta& c = Lida;
+    int64_t centavos = 0;
+    if (const std::string motivo = MotivoPagamentos(c, Cliente, &centavos); !motivo.empty())
+        throw EPixException(RespostaInvalida(TextoMostrado(Cliente, c.txId), motivo));
     try {
         Entregue.SetAsJSON(Cliente.TextoSeguro(c.AsJSON()));
     } catch (const EPixException&) {
@@ -671,13 +674,10 @@ void LerPagamentoPix(const TPixCDLoc& Cliente, const pixpack::TPIXCobCompleta& L
     Pagamento.Retorno = Entregue.AsJSON();
     if (!c.pixListado) return;
     Pagamento.Status = boleto::stcCONCLUIDA;
-    Pagamento.Valor = pixpack::LerValorPIX(c.valorOriginal);
-    if (!c.pix.empty()) {
-        const auto& px = c.pix.front();
-        if (px.valor > 0) Pagamento.Valor = px.valor;
-        Pagamento.endToEndId = Cliente.TextoSeguro(px.endToEndId);
-        Pagamento.DataHora = DataHoraRFC3339(px.horario);
-    }
+    Pagamento.Valor = static_cast<double>(centavos) / 100.0; // the sum of the payments listed
+    if (c.pix.empty()) return;
+    Pagamento.endToEndId = Cliente.TextoSeguro(c.pix.front().endToEndId);
+    Pagamento.DataHora = DataHoraRFC3339(c.pix.front().horario);
 }
 
 TDadosQrCode CriarLocationPix(TConfiguracaoPix Cfg, TCobranca) {

@@ -62,10 +62,11 @@ bool ConsultarPagamentoPix(TConfiguracaoPix Cfg, TCobranca Cob, TDadosPagamento&
 // The payment the charge Lida, read from the PSP, reports, and the charge as handed to the caller
 // (Entregue). Every decision reads Lida as the PSP sent it; what is handed on (Entregue, Retorno,
 // endToEndId) is masked by the client (TextoSeguro), and Entregue is left empty when the masked charge is
-// no longer a document. Status is the charge's "status"; a payment listed in
-// any shape ("pix"), whatever that status, reports the charge paid (stcCONCLUIDA) with the amount of the
-// first payment listed as an object ("valor", when above 0), else with the charge's own ("valor"
-// "original"); that payment gives endToEndId and DataHora ("horario").
+// no longer a document. Status is the charge's "status"; a payment listed ("pix"), whatever that status,
+// reports the charge paid (stcCONCLUIDA) with the sum of the amounts listed, each as written; the first
+// payment gives endToEndId and DataHora ("horario"). A payment listed without an amount above 0 that reads
+// (MotivoPagamentos) makes the charge no reply the client takes: EPixException (RespostaInvalida), with
+// nothing filled in.
 void LerPagamentoPix(const TPixCDLoc& Cliente, const pixpack::TPIXCobCompleta& Lida,
                      TDadosPagamento& Pagamento, pixpack::TPIXCobCompleta& Entregue);
 TDadosQrCode CriarLocationPix(TConfiguracaoPix Cfg, TCobranca Cob);

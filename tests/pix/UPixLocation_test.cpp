@@ -362,9 +362,9 @@ TEST_F(Operacoes, DueDateChargeReplacesAStoredOneThatNoLongerFits) {
 }
 
 // What becomes of the stored charge ANTIGO, by the state the PSP reads back, in both flows: a paid one stops
-// the operation (a payment listed in any shape), one plainly gone is left, an active one that fits is kept,
+// the operation (a payment listed, or concluded), one plainly gone is left, an active one that fits is kept,
 // and every other is cancelled before a new one is made (a refused cancellation stops with the stored id
-// kept).
+// kept). A reply listing a payment without its amount is none the client takes: it stops, the id kept.
 TEST_F(Operacoes, StoredChargeByItsState) {
     const char* const pago = R"([{"endToEndId":"E1","valor":"10.01","horario":"2026-12-20T10:00:00Z"}])";
     struct Caso {
@@ -374,7 +374,7 @@ TEST_F(Operacoes, StoredChargeByItsState) {
         const char* pix;    // the "pix" member (JSON); nullptr: none
         int patch;
         const char* chamadas;
-        const char* erro; // "" none; "paga"; "cancelar"
+        const char* erro; // "" none; "paga"; "cancelar"; "invalida": a payment listed without its amount
     } casos[] = {
         {"active and fitting: kept", 200, "ATIVA", nullptr, 200, "GET", ""},
         {"concluded", 200, "CONCLUIDA", nullptr, 200, "GET", "paga"},
@@ -384,9 +384,10 @@ TEST_F(Operacoes, StoredChargeByItsState) {
         {"active, a payment listed", 200, "ATIVA", pago, 200, "GET", "paga"},
         {"active, a payment as an object", 200, "ATIVA", R"({"endToEndId":"E1","valor":"10.01"})", 200, "GET",
          "paga"},
-        {"active, payments as texts", 200, "ATIVA", R"(["E1"])", 200, "GET", "paga"},
-        {"active, a payment as null", 200, "ATIVA", "[null]", 200, "GET", "paga"},
-        {"removed, a payment as a text", 200, "REMOVIDA_PELO_PSP", R"("E1")", 200, "GET", "paga"},
+        {"active, payments as texts", 200, "ATIVA", R"(["E1"])", 200, "GET", "invalida"},
+        {"active, a payment as null", 200, "ATIVA", "[null]", 200, "GET", "invalida"},
+        {"removed, a payment as a text", 200, "REMOVIDA_PELO_PSP", R"("E1")", 200, "GET", "invalida"},
+        {"active, a payment without its amount", 200, "ATIVA", R"([{"endToEndId":"E1"}])", 200, "GET", "invalida"},
         {"active, an empty list of payments", 200, "ATIVA", "[]", 200, "GET", ""},
         {"active, payments null", 200, "ATIVA", "null", 200, "GET", ""},
         {"removed by the receiver", 200, "REMOVIDA_PELO_USUARIO_RECEBEDOR", nullptr, 200, "GET PUT", ""},
@@ -416,6 +417,10 @@ TEST_F(Operacoes, StoredChargeByItsState) {
             const std::string erro = c.erro;
             if (erro == "paga")
                 EXPECT_EQ(r.erro, "A cobrança ANTIGO já foi paga") << nome;
+            else if (erro == "invalida")
+                EXPECT_EQ(r.erro.rfind(R"(Cobrança ANTIGO: resposta inválida do PSP (o pagamento 1 da lista "pix")", 0),
+                          0u)
+                    << nome << ": " << r.erro;
             else if (erro == "cancelar")
                 EXPECT_EQ(r.erro.rfind("Erro ao cancelar a cobrança ANTIGO: " + std::to_string(c.patch), 0),
                           0u)
@@ -582,7 +587,8 @@ TEST_F(Operacoes, CancellationCountsOnlyWhenTheAnswerShowsIt) {
     } casos[] = {
         {"removed, a payment listed", 200, Patch::Cobranca, "", 200, "GET PATCH", paga, pago},
         {"removed, a payment as a text", 200, Patch::Corpo,
-         R"({"status":"REMOVIDA_PELO_USUARIO_RECEBEDOR","pix":"E1"})", 200, "GET PATCH", paga},
+         R"({"status":"REMOVIDA_PELO_USUARIO_RECEBEDOR","pix":"E1"})", 200, "GET PATCH",
+         R"(Cobrança ANTIGO: resposta inválida do PSP (o pagamento 1 da lista "pix" não é um objeto))"},
         {"no body, read back removed with a payment", 204, Patch::SemCorpo, "", 200, "GET PATCH GET", paga, pago},
         {"concluded", 200, Patch::Corpo, R"({"status":"CONCLUIDA"})", 200, "GET PATCH", paga},
         {"the charge removed", 200, Patch::Cobranca, "", 200, "GET PATCH PUT", nullptr},
@@ -1091,37 +1097,75 @@ TEST_F(Operacoes, QueriedChargeHandedOnWithoutEchoedSecrets) {
     EXPECT_EQ(r->DadosPagamento.endToEndId, "E123");
 }
 
-// A charge listing a payment is paid, whatever its status word, and is reported with the amount of the
-// payment or, when the payment states none, with the charge's own.
-TEST_F(Operacoes, ListedPaymentReportedPaidWithItsAmount) {
+// A charge listing payments is paid, whatever its status word, and is reported with the sum of the amounts
+// listed, each read as written, never with the charge's own. A payment listed without an amount above 0
+// that reads makes the reply one the client does not take, naming the payment.
+TEST_F(Operacoes, ListedPaymentsReportedPaidWithTheirSum) {
     struct Caso {
         const char* status;
-        const char* pix; // the reply's "pix" (JSON)
-        double valor;
-        const char* endToEndId;
+        const char* pix;    // the reply's "pix" (JSON)
+        double valor;       // the amount reported, when taken
+        const char* motivo; // nullptr: taken; else the reason it is refused
     } casos[] = {
-        {"ATIVA", R"([{"endToEndId":"E1","valor":"10.01","horario":"2026-12-20T10:30:15Z"}])", 10.01, "E1"},
-        {"REMOVIDA_PELO_PSP", R"({"endToEndId":"E2","valor":"5.50"})", 5.5, "E2"},
-        {"CONCLUIDA", R"(["E1"])", 12.34, ""},
-        {"", R"("E1")", 12.34, ""},
-        {"CONCLUIDA", R"([{"endToEndId":"E3"}])", 12.34, "E3"},
-        {"CONCLUIDA", R"([{"endToEndId":"E4","valor":"abc"}])", 12.34, "E4"},
+        {"ATIVA", R"([{"endToEndId":"E1","valor":"10.01","horario":"2026-12-20T10:30:15Z"}])", 10.01, nullptr},
+        {"REMOVIDA_PELO_PSP", R"({"endToEndId":"E1","valor":"5.50"})", 5.5, nullptr},
+        {"CONCLUIDA", R"([{"endToEndId":"E1","valor":"4.00"},{"endToEndId":"E2","valor":"6.50"}])", 10.5, nullptr},
+        {"CONCLUIDA", R"([{"endToEndId":"E1","valor":4},{"endToEndId":"E2","valor":6.5}])", 10.5, nullptr},
+        {"CONCLUIDA", R"([{"endToEndId":"E1","valor":" 0.1"},{"endToEndId":"E2","valor":"0.2 "}])", 0.3, nullptr},
+        {"CONCLUIDA", R"([{"endToEndId":"E1","valor":"9999999999.99"}])", 9999999999.99, nullptr},
+        {"CONCLUIDA", R"(["E1"])", 0, R"(o pagamento 1 da lista "pix" não é um objeto)"},
+        {"", R"("E1")", 0, R"(o pagamento 1 da lista "pix" não é um objeto)"},
+        {"CONCLUIDA", R"([{"endToEndId":"E1","valor":"1.00"},null])", 0,
+         R"(o pagamento 2 da lista "pix" não é um objeto)"},
+        {"CONCLUIDA", R"([{"endToEndId":"E1"}])", 0, R"(o pagamento 1 da lista "pix" não informa o valor)"},
+        {"CONCLUIDA", R"([{"endToEndId":"E1","valor":null}])", 0, R"(o pagamento 1 da lista "pix" não informa o valor)"},
+        {"CONCLUIDA", R"([{"endToEndId":"E1","valor":"4.00"},{"endToEndId":"E2","valor":"12,00"}])", 0,
+         R"(o pagamento 2 da lista "pix" tem o valor ilegível "12,00")"},
+        {"CONCLUIDA", R"([{"endToEndId":"E1","valor":"abc"}])", 0, R"(o pagamento 1 da lista "pix" tem o valor ilegível "abc")"},
+        {"CONCLUIDA", R"([{"endToEndId":"E1","valor":"-1.00"}])", 0,
+         R"(o pagamento 1 da lista "pix" tem o valor ilegível "-1.00")"},
+        {"CONCLUIDA", R"([{"endToEndId":"E1","valor":"1.005"}])", 0,
+         R"(o pagamento 1 da lista "pix" tem o valor ilegível "1.005")"},
+        {"CONCLUIDA", R"([{"endToEndId":"E1","valor":"0.00"}])", 0, R"(o pagamento 1 da lista "pix" tem o valor zero)"},
     };
-    t.EmissaoQrCode->idLocation = "12";
     valorCob = "12.34";
     for (const auto& c : casos) {
         statusCob = c.status;
         extraCob = {{"pix", json::parse(c.pix)}};
-        const auto r = ConsultarCobrancaImediataTXId(t);
-        EXPECT_EQ(r->DadosPagamento.Status, boleto::stcCONCLUIDA) << c.status << " " << c.pix;
-        EXPECT_DOUBLE_EQ(r->DadosPagamento.Valor, c.valor) << c.status << " " << c.pix;
-        EXPECT_EQ(r->DadosPagamento.endToEndId, c.endToEndId) << c.status << " " << c.pix;
+        TCobranca cob;
+        cob.QR_TXID = "TXPAGO";
+        TDadosPagamento pg;
+        pg.Valor = -1;
+        TCobCompletaPtr cc(nullptr, pixpack::LiberarCobCompleta);
+        std::string erro;
+        try {
+            EXPECT_TRUE(ConsultarPagamentoPix(Configuracao(), cob, pg, cc)) << c.pix;
+        } catch (const EPixException& e) {
+            erro = e.Message;
+        }
+        if (c.motivo) {
+            EXPECT_EQ(erro, std::string("Cobrança TXPAGO: resposta inválida do PSP (") + c.motivo + ")") << c.pix;
+            EXPECT_EQ(pg.Valor, -1) << c.pix;
+            EXPECT_EQ(cc, nullptr) << c.pix;
+            continue;
+        }
+        EXPECT_EQ(erro, "") << c.pix;
+        EXPECT_EQ(pg.Status, boleto::stcCONCLUIDA) << c.status << " " << c.pix;
+        EXPECT_DOUBLE_EQ(pg.Valor, c.valor) << c.status << " " << c.pix;
+        EXPECT_EQ(pg.endToEndId, "E1") << c.pix;
     }
+    // the title's query hands on no payment from a reply it refuses
+    t.EmissaoQrCode->idLocation = "12";
+    extraCob = {{"pix", json::parse(R"([{"endToEndId":"E1"}])")}};
+    auto r = ConsultarCobrancaImediataTXId(t);
+    EXPECT_EQ(r->DadosPagamento.Valor, 0);
+    EXPECT_EQ(r->DadosPagamento.Status, boleto::stcNENHUM);
+    EXPECT_TRUE(r->RetornoJson.empty());
     // concluded without any payment listed: nothing to write off
     statusCob = "CONCLUIDA";
     for (const char* nenhum : {"null", "[]", "{}", "\" \""}) {
         extraCob = {{"pix", json::parse(nenhum)}};
-        const auto r = ConsultarCobrancaImediataTXId(t);
+        r = ConsultarCobrancaImediataTXId(t);
         EXPECT_EQ(r->DadosPagamento.Status, boleto::stcCONCLUIDA) << nenhum;
         EXPECT_EQ(r->DadosPagamento.Valor, 0) << nenhum;
     }
