@@ -227,10 +227,8 @@ std::string ValorPIXJSON(double v) {
 }
 
 double LerValorPIX(const std::string& s) {
-    const std::string t = rtl::Trim(s);
-    double v = 0;
-    auto r = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::fixed);
-    return r.ec == std::errc() && r.ptr == t.data() + t.size() && std::isfinite(v) ? v : 0;
+    int64_t centavos = 0;
+    return LerCentavosPIX(s, centavos) ? static_cast<double>(centavos) / 100.0 : 0;
 }
 
 bool LerCentavosPIX(const std::string& s, int64_t& centavos) {

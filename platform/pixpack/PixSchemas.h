@@ -96,8 +96,8 @@ void LiberarCobCompleta(TPIXCobCompleta* c);
 // the process locale ("10.01" for 10.005). Raises EPixException "Valor inválido para a cobrança: ..." for
 // a value that is not finite, is negative or does not fit ten integer digits.
 std::string ValorPIXJSON(double v);
-// An amount as the PIX API writes it ("10.01"), read with a point whatever the process locale; text that
-// is not a plain decimal number reads as 0.
+// An amount as the PIX API writes it ("10.01"), as LerCentavosPIX reads it, in reais; text it does not read
+// reads as 0.
 double LerValorPIX(const std::string& s);
 // An amount of money as written, in cents: blanks around it, one to ten digits, then a point and one or two
 // decimals or none ("4", "6.5", "10.50"), whatever the process locale. False for anything else ("12,00",

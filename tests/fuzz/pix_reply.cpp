@@ -376,7 +376,8 @@ void ConferirSegredos(const std::string& corpo) {
 //  - a term the request leaves out is not compared: the charge fits its own request with any one term
 //    taken out of the request;
 //  - a reply that writes a member twice in one object is refused whatever it says, and so is one naming
-//    another transaction id than the one asked;
+//    another transaction id than the one asked, and one listing a payment without an amount above 0;
+//    any other about the charge asked for is taken;
 //  - the body with a "status" member written once more is flagged as writing a member twice.
 void ConferirResposta(const pixpack::TPIXCobCompleta& c, const std::string& corpo) {
     static pix::TPSPCertificate psp;

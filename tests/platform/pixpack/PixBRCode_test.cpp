@@ -10,6 +10,16 @@
 
 using namespace pixpack;
 
+namespace {
+// The fields p closed by the CRC field.
+std::string ComCrc(std::string p) {
+    p += "6304";
+    char crc[5];
+    std::snprintf(crc, sizeof crc, "%04X", Crc16CcittFalse(p));
+    return p + crc;
+}
+} // namespace
+
 TEST(PixCrc, CheckValueOfTheAlgorithm) {
     EXPECT_EQ(Crc16CcittFalse("123456789"), 0x29B1);
     EXPECT_EQ(Crc16CcittFalse(""), 0xFFFF);
@@ -127,16 +137,10 @@ TEST(PixBRCode, OnlyPayloadsWithTheirCrcReadAsBRCodes) {
 // A BR Code is read for what it pays: the location or the key of its PIX account, in whichever field that
 // account stands, and the amount as written; what is no BR Code is not read.
 TEST(PixBRCode, ReadForWhatItPays) {
-    auto comCrc = [](std::string p) {
-        p += "6304";
-        char crc[5];
-        std::snprintf(crc, sizeof crc, "%04X", Crc16CcittFalse(p));
-        return p + crc;
-    };
     const std::string outra = EmvCampo("00", "br.com.outro") + EmvCampo("25", "outro.example.com/x");
     const std::string pix = EmvCampo("00", "BR.GOV.BCB.PIX") + EmvCampo("25", "pix.example.com/qr/v2/abc");
     const std::string dinamico =
-        comCrc(EmvCampo("00", "01") + EmvCampo("26", outra) + EmvCampo("27", pix) + EmvCampo("52", "0000") +
+        ComCrc(EmvCampo("00", "01") + EmvCampo("26", outra) + EmvCampo("27", pix) + EmvCampo("52", "0000") +
                EmvCampo("53", "986") + EmvCampo("54", "10.010") + EmvCampo("58", "BR") + EmvCampo("59", "F") +
                EmvCampo("60", "C"));
     TBRCodeLido r;
@@ -163,15 +167,9 @@ TEST(PixBRCode, ReadForWhatItPays) {
 // template that is no chain of fields, is no BR Code, and the reason names the field. The same id at
 // different levels (00 at the top and in each template) is no repetition.
 TEST(PixBRCode, RepeatedFieldAtAnyLevelIsNoBRCode) {
-    auto comCrc = [](std::string p) {
-        p += "6304";
-        char crc[5];
-        std::snprintf(crc, sizeof crc, "%04X", Crc16CcittFalse(p));
-        return p + crc;
-    };
     const std::string conta = EmvCampo("00", "br.gov.bcb.pix") + EmvCampo("25", "pix.example.com/qr/v2/abc");
     auto codigo = [&](const std::string& contas, const std::string& valor, const std::string& adicional) {
-        return comCrc(EmvCampo("00", "01") + EmvCampo("01", "12") + contas + EmvCampo("52", "0000") +
+        return ComCrc(EmvCampo("00", "01") + EmvCampo("01", "12") + contas + EmvCampo("52", "0000") +
                       EmvCampo("53", "986") + valor + EmvCampo("58", "BR") + EmvCampo("59", "F") +
                       EmvCampo("60", "C") + EmvCampo("62", adicional));
     };
