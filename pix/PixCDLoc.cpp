@@ -3,6 +3,7 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <array>
+#include <climits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -378,11 +379,37 @@ TRespostaLida Lida(const pixpack::TPIXLocationCompleta& l, const std::string& id
             {{{"location", &l.location}, {"txid", &l.txId}}}};
 }
 
+template <class Quem>
+std::string Pagamentos(const pixpack::TPIXCobCompleta& c, const Quem& quem, int64_t* total) {
+    int64_t soma = 0;
+    for (std::size_t i = 0; i < c.pix.size(); ++i) {
+        const auto& p = c.pix[i];
+        const std::string qual = "o pagamento " + std::to_string(i + 1) + " da lista \"pix\"";
+        if (!p.objeto) return qual + " não é um objeto";
+        if (rtl::Trim(p.valorEscrito).empty()) return qual + " não informa o valor";
+        if (p.centavos < 0)
+            return qual + " tem o valor ilegível \"" + TextoMostrado(quem, p.valorEscrito) + "\"";
+        if (p.centavos == 0) return qual + " tem o valor zero";
+        if (p.centavos > INT64_MAX - soma) return "a soma dos valores da lista \"pix\" não cabe em 64 bits";
+        soma += p.centavos;
+    }
+    if (total) *total = soma;
+    return {};
+}
+
 } // namespace
+
+std::string MotivoPagamentos(const pixpack::TPIXCobCompleta& c, const TPixCDPSP& psp, int64_t* total) {
+    return Pagamentos(c, psp, total);
+}
+std::string MotivoPagamentos(const pixpack::TPIXCobCompleta& c, const TPixCDLoc& cli, int64_t* total) {
+    return Pagamentos(c, cli, total);
+}
 
 std::string MotivoRespostaInvalida(const pixpack::TPIXCobCompleta& c, const std::string& txid,
                                    const TPixCDPSP& psp) {
-    return Motivo(psp, Lida(c, txid));
+    if (std::string m = Motivo(psp, Lida(c, txid)); !m.empty()) return m;
+    return MotivoPagamentos(c, psp);
 }
 
 std::string MotivoRespostaInvalida(const pixpack::TPIXLocationCompleta& l, const std::string& id,

@@ -375,11 +375,18 @@ std::string RespostaInvalida(const std::string& txid, const std::string& motivo)
 // new one) is no answer the client may take; empty when it is one. In this order: a member written twice
 // in one object; another charge or location (a reply that names none names no other; location ids are
 // compared as numbers); a secret the client knows (TPixCDPSP::ContemSegredo) in a member it hands on as it
-// is: a location's "location" and "txid", a charge's "loc" "location" and "pixCopiaECola".
+// is: a location's "location" and "txid", a charge's "loc" "location" and "pixCopiaECola"; for a charge,
+// a payment listed without an amount it could be reported paid with (MotivoPagamentos).
 std::string MotivoRespostaInvalida(const pixpack::TPIXCobCompleta& c, const std::string& txid,
                                    const TPixCDPSP& psp);
 std::string MotivoRespostaInvalida(const pixpack::TPIXLocationCompleta& l, const std::string& id,
                                    const TPixCDPSP& psp);
+// Why the payments the charge c lists are not amounts the client may report as paid; empty when they are (or
+// none is listed): each entry listed ("pix" an array, or one value) an object whose "valor" is an amount
+// above 0 as written (LerCentavosPIX), their sum within 64 bits. The payment is named by its place in the
+// list, its amount quoted as TextoMostrado shows it. total, when given, gets the sum in cents.
+std::string MotivoPagamentos(const pixpack::TPIXCobCompleta& c, const TPixCDPSP& psp, int64_t* total = nullptr);
+std::string MotivoPagamentos(const pixpack::TPIXCobCompleta& c, const TPixCDLoc& cli, int64_t* total = nullptr);
 // When MotivoRespostaInvalida gives a reason: the record cleared, and EPixException (RespostaInvalida)
 // raised through the PSP (logged, masked).
 void ConferirResposta(TPixCDPSP& psp, pixpack::TPIXCobCompleta& c, const std::string& txid);

@@ -126,8 +126,9 @@ json PedidoImediata(const std::string& chave, const TCobranca& Cob) {
 
 // ---------------------------------------------------------------------------------------------------------
 // The terms of a charge, compared between the creation request the title asks for and a stored charge the
-// PSP answers with. Each term is read by its kind; a term one side leaves out must be left out on the other,
-// unless the API gives it a default (a term left out is then that default), and a term that cannot be read
+// PSP answers with. Each term is read by its kind; only the terms the request sets are compared: one it
+// leaves out (absent, null or an empty text) is the PSP's to fill in. A term the request sets that the
+// charge leaves out is the API's default where it gives one, else no match; a term that cannot be read
 // never matches. Members of a request not named here are compared as written, so that nothing a request
 // sets goes unchecked.
 
@@ -318,7 +319,7 @@ std::string QrAlheio(const pixpack::TPIXCobCompleta& c, const json& pedido) {
     const std::string q = Trim(c.pixCopiaECola);
     if (q.empty()) return {};
     pixpack::TBRCodeLido lido;
-    if (!pixpack::LerBRCode(q, lido)) return "o pixCopiaECola não é um BR Code";
+    if (!pixpack::LerBRCode(q, lido)) return "o pixCopiaECola não é um BR Code: " + pixpack::MotivoNaoBRCode(q);
     if (Trim(lido.URL).empty()) return "o pixCopiaECola é um BR Code estático";
     if (Trim(lido.URL) != Trim(c.locLocation)) return "o pixCopiaECola é de outra location";
     if (!lido.Valor.empty()) {
@@ -504,8 +505,10 @@ bool CobrancaConfere(const pixpack::TPIXCobCompleta& c, const std::string& pedid
         return false;
     }
     for (const Termo& t : kTermos) {
+        // a term the request leaves out is the PSP's to set: the charge keeps whatever it gave it
         bool ilegivel = false;
-        const Lido a = LerTermo(Membro(p, t.caminho, ilegivel), t.tipo, t.padrao);
+        const Lido a = LerTermo(Membro(p, t.caminho, ilegivel), t.tipo);
+        if (!ilegivel && a.estado == Lido::Ausente) continue;
         const Lido b = LerTermo(Membro(armazenada, t.caminho, ilegivel), t.tipo, t.padrao);
         if (ilegivel || !(a == b)) return false;
     }
@@ -656,6 +659,9 @@ bool ConsultarPagamentoPix(TConfiguracaoPix Cfg, TCobranca Cob, TDadosPagamento&
 void LerPagamentoPix(const TPixCDLoc& Cliente, const pixpack::TPIXCobCompleta& Lida,
                      TDadosPagamento& Pagamento, pixpack::TPIXCobCompleta& Entregue) {
     const pixpack::TPIXCobCompleta& c = Lida;
+    int64_t centavos = 0;
+    if (const std::string motivo = MotivoPagamentos(c, Cliente, &centavos); !motivo.empty())
+        throw EPixException(RespostaInvalida(TextoMostrado(Cliente, c.txId), motivo));
     try {
         Entregue.SetAsJSON(Cliente.TextoSeguro(c.AsJSON()));
     } catch (const EPixException&) {
@@ -668,13 +674,10 @@ void LerPagamentoPix(const TPixCDLoc& Cliente, const pixpack::TPIXCobCompleta& L
     Pagamento.Retorno = Entregue.AsJSON();
     if (!c.pixListado) return;
     Pagamento.Status = boleto::stcCONCLUIDA;
-    Pagamento.Valor = pixpack::LerValorPIX(c.valorOriginal);
-    if (!c.pix.empty()) {
-        const auto& px = c.pix.front();
-        if (px.valor > 0) Pagamento.Valor = px.valor;
-        Pagamento.endToEndId = Cliente.TextoSeguro(px.endToEndId);
-        Pagamento.DataHora = DataHoraRFC3339(px.horario);
-    }
+    Pagamento.Valor = static_cast<double>(centavos) / 100.0; // the sum of the payments listed
+    if (c.pix.empty()) return;
+    Pagamento.endToEndId = Cliente.TextoSeguro(c.pix.front().endToEndId);
+    Pagamento.DataHora = DataHoraRFC3339(c.pix.front().horario);
 }
 
 TDadosQrCode CriarLocationPix(TConfiguracaoPix Cfg, TCobranca) {

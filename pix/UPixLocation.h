@@ -62,10 +62,11 @@ bool ConsultarPagamentoPix(TConfiguracaoPix Cfg, TCobranca Cob, TDadosPagamento&
 // The payment the charge Lida, read from the PSP, reports, and the charge as handed to the caller
 // (Entregue). Every decision reads Lida as the PSP sent it; what is handed on (Entregue, Retorno,
 // endToEndId) is masked by the client (TextoSeguro), and Entregue is left empty when the masked charge is
-// no longer a document. Status is the charge's "status"; a payment listed in
-// any shape ("pix"), whatever that status, reports the charge paid (stcCONCLUIDA) with the amount of the
-// first payment listed as an object ("valor", when above 0), else with the charge's own ("valor"
-// "original"); that payment gives endToEndId and DataHora ("horario").
+// no longer a document. Status is the charge's "status"; a payment listed ("pix"), whatever that status,
+// reports the charge paid (stcCONCLUIDA) with the sum of the amounts listed, each as written; the first
+// payment gives endToEndId and DataHora ("horario"). A payment listed without an amount above 0 that reads
+// (MotivoPagamentos) makes the charge no reply the client takes: EPixException (RespostaInvalida), with
+// nothing filled in.
 void LerPagamentoPix(const TPixCDLoc& Cliente, const pixpack::TPIXCobCompleta& Lida,
                      TDadosPagamento& Pagamento, pixpack::TPIXCobCompleta& Entregue);
 TDadosQrCode CriarLocationPix(TConfiguracaoPix Cfg, TCobranca Cob);
@@ -86,10 +87,11 @@ boleto::TPIXStatusCobranca StatusCobranca(const std::string& s);
 // QR, a state not known or not given) is cancelled first.
 enum class TDestinoCobranca { Livre, Manter, Cancelar, Paga };
 TDestinoCobranca DestinoCobrancaArmazenada(const pixpack::TPIXCobCompleta& c, const std::string& pedido);
-// Whether the stored charge c carries every term the creation request pedido (JSON) sets, and none it does
-// not: key, due date or expiry, validity after the due date, debtor, amount and its change, fine, interest,
-// rebate and discount. A term one side leaves out at the API's default (expiry 86400, validity 30, change of
-// the amount 0) is that default.
+// Whether the stored charge c carries every term the creation request pedido (JSON) sets: key, due date or
+// expiry, validity after the due date, debtor, payer's request, amount and its change, fine, interest,
+// rebate and discount. A term the request leaves out is not compared: the charge keeps the one the PSP gave
+// it (an expiry of its own, say). A term the request sets and the charge leaves out is the API's default
+// where it gives one (expiry 86400, validity 30, change of the amount 0), else no match.
 bool CobrancaConfere(const pixpack::TPIXCobCompleta& c, const std::string& pedido);
 // Whether the stored immediate charge c has expired at agora (seconds since 1970-01-01 UTC): its
 // "calendario" "criacao" (a date-time; without a zone, UTC) plus "expiracao" (86400 when left out) is not

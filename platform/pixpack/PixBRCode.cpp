@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 namespace pixpack {
 
@@ -187,32 +188,73 @@ std::string TPIXQRCodeBase::AsString() const {
 }
 
 namespace {
-// Calls campo(id, value) for each field of a TLV chain; false when the chain does not cover s exactly.
-template <class F> bool CadaCampo(const std::string& s, F&& campo) {
+// Calls campo(position, id, value) for each field of a TLV chain, positions counted from the start of s;
+// the position where the chain stops covering s (a field cut short or not opened by four digits), npos when
+// it covers s exactly.
+template <class F> std::size_t CadaCampo(std::string_view s, F&& campo) {
     auto digito = [](char c) { return c >= '0' && c <= '9'; };
     for (std::size_t i = 0; i < s.size();) {
         if (s.size() - i < 4 || !digito(s[i]) || !digito(s[i + 1]) || !digito(s[i + 2]) || !digito(s[i + 3]))
-            return false;
+            return i;
         const std::size_t n = static_cast<std::size_t>((s[i + 2] - '0') * 10 + (s[i + 3] - '0'));
-        if (s.size() - i - 4 < n) return false;
+        if (s.size() - i - 4 < n) return i;
         campo(i, (s[i] - '0') * 10 + (s[i + 1] - '0'), s.substr(i + 4, n));
         i += 4 + n;
     }
-    return true;
+    return std::string_view::npos;
+}
+
+// Whether the field id, inside the template pai ("" at the top, else its name), holds a chain of fields of
+// its own: at the top the merchant accounts (26 to 51), the additional data (62), the merchant information
+// in another language (64) and the unreserved templates (80 to 99); inside the additional data its
+// payment-system templates (50 to 99).
+bool EhModelo(const std::string& pai, int id) {
+    if (pai.empty()) return (id >= 26 && id <= 51) || id == 62 || id == 64 || id >= 80;
+    return pai == "62" && id >= 50;
+}
+
+// "54" at the top, "26-01" inside field 26.
+std::string NomeCampo(const std::string& pai, int id) {
+    const char b[] = {static_cast<char>('0' + id / 10 % 10), static_cast<char>('0' + id % 10), '\0'};
+    return pai.empty() ? std::string(b) : pai + "-" + b;
+}
+
+// Why the chain s (the code at the top, else the value of the template pai, starting at byte inicio of the
+// code) is no chain of fields with each id once, at its level and in every template inside it; empty when it
+// is one.
+std::string MotivoCadeia(std::string_view s, std::size_t inicio, const std::string& pai) {
+    bool visto[100] = {};
+    std::string motivo;
+    const std::size_t quebra = CadaCampo(s, [&](std::size_t pos, int id, std::string_view v) {
+        if (!motivo.empty()) return;
+        if (visto[id]) {
+            motivo = "o campo " + NomeCampo(pai, id) + " aparece duas vezes";
+            return;
+        }
+        visto[id] = true;
+        if (EhModelo(pai, id)) motivo = MotivoCadeia(v, inicio + pos + 4, NomeCampo(pai, id));
+    });
+    if (!motivo.empty()) return motivo;
+    if (quebra != std::string_view::npos)
+        return (pai.empty() ? std::string("a cadeia de campos") : "o campo " + pai) + " se rompe na posição " +
+               std::to_string(inicio + quebra + 1);
+    return {};
 }
 } // namespace
 
-bool EhBRCode(const std::string& s) {
-    for (unsigned char c : s)
-        if (c < 0x20 || c == 0x7F) return false;
-    if (TextoUtf8(s) != s) return false;
+std::string MotivoNaoBRCode(const std::string& s) {
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) < 0x20 || s[i] == 0x7F)
+            return "há um caractere de controle na posição " + std::to_string(i + 1);
+    if (TextoUtf8(s) != s) return "o texto não é UTF-8";
+    if (std::string m = MotivoCadeia(s, 0, ""); !m.empty()) return m;
     std::size_t nCampos = 0, inicioCrc = std::string::npos;
     bool formato = false, conta = false, crcPorUltimo = false;
-    std::string crc;
-    const bool cadeia = CadaCampo(s, [&](std::size_t pos, int id, const std::string& v) {
+    std::string_view crc;
+    CadaCampo(s, [&](std::size_t pos, int id, std::string_view v) {
         if (nCampos++ == 0) formato = id == 0 && v == "01";
         if (id >= 26 && id <= 51)
-            CadaCampo(v, [&](std::size_t, int sub, const std::string& g) {
+            CadaCampo(v, [&](std::size_t, int sub, std::string_view g) {
                 if (sub == 0 && rtl::SameText(g, "br.gov.bcb.pix")) conta = true;
             });
         crcPorUltimo = id == 63;
@@ -221,21 +263,28 @@ bool EhBRCode(const std::string& s) {
             crc = v;
         }
     });
-    if (!cadeia || !formato || !conta || !crcPorUltimo || crc.size() != 4) return false;
+    if (!formato) return "o campo 00 não abre o código com \"01\"";
+    if (!conta) return "nenhum dos campos 26 a 51 é uma conta PIX (00 \"br.gov.bcb.pix\")";
+    if (!crcPorUltimo) return "o campo 63 (CRC) não fecha o código";
     unsigned valor = 0;
-    const auto r = std::from_chars(crc.data(), crc.data() + 4, valor, 16);
-    return r.ec == std::errc() && r.ptr == crc.data() + 4 && valor == Crc16CcittFalse(s.substr(0, inicioCrc));
+    const auto r = std::from_chars(crc.data(), crc.data() + crc.size(), valor, 16);
+    if (crc.size() != 4 || r.ec != std::errc() || r.ptr != crc.data() + 4 ||
+        valor != Crc16CcittFalse(s.substr(0, inicioCrc)))
+        return "o CRC do campo 63 não confere";
+    return {};
 }
+
+bool EhBRCode(const std::string& s) { return MotivoNaoBRCode(s).empty(); }
 
 bool LerBRCode(const std::string& s, TBRCodeLido& r) {
     if (!EhBRCode(s)) return false;
     TBRCodeLido lido;
     bool conta = false;
-    CadaCampo(s, [&](std::size_t, int id, const std::string& v) {
+    CadaCampo(s, [&](std::size_t, int id, std::string_view v) {
         if (id == 54) lido.Valor = v;
         if (id < 26 || id > 51 || conta) return;
         TBRCodeLido sub;
-        CadaCampo(v, [&](std::size_t, int subId, const std::string& g) {
+        CadaCampo(v, [&](std::size_t, int subId, std::string_view g) {
             if (subId == 0) conta = rtl::SameText(g, "br.gov.bcb.pix");
             if (subId == 25) sub.URL = g;
             if (subId == 1) sub.Chave = g;

@@ -190,11 +190,17 @@ void TPIXCobCompleta::SetAsJSON(const std::string& s) {
         pixListado = !v.is_null() && !(v.is_string() && rtl::Trim(v.get<std::string>()).empty()) &&
                      !((v.is_array() || v.is_object()) && v.empty());
         auto ler = [this](const json& p) {
-            if (!p.is_object()) return;
             Pix x;
-            x.endToEndId = Texto(p, "endToEndId");
-            x.valor = LerValorPIX(Texto(p, "valor"));
-            x.horario = Texto(p, "horario");
+            x.objeto = p.is_object();
+            if (x.objeto) {
+                x.endToEndId = Texto(p, "endToEndId");
+                x.valorEscrito = Texto(p, "valor");
+                if (LerCentavosPIX(x.valorEscrito, x.centavos))
+                    x.valor = static_cast<double>(x.centavos) / 100.0;
+                else
+                    x.centavos = -1;
+                x.horario = Texto(p, "horario");
+            }
             pix.push_back(x);
         };
         if (v.is_array())
@@ -221,10 +227,27 @@ std::string ValorPIXJSON(double v) {
 }
 
 double LerValorPIX(const std::string& s) {
+    int64_t centavos = 0;
+    return LerCentavosPIX(s, centavos) ? static_cast<double>(centavos) / 100.0 : 0;
+}
+
+bool LerCentavosPIX(const std::string& s, int64_t& centavos) {
     const std::string t = rtl::Trim(s);
-    double v = 0;
-    auto r = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::fixed);
-    return r.ec == std::errc() && r.ptr == t.data() + t.size() && std::isfinite(v) ? v : 0;
+    const std::size_t ponto = t.find('.');
+    const std::size_t inteiros = ponto == std::string::npos ? t.size() : ponto;
+    const std::size_t decimais = ponto == std::string::npos ? 0 : t.size() - ponto - 1;
+    if (inteiros < 1 || inteiros > 10 || (ponto != std::string::npos && (decimais < 1 || decimais > 2)))
+        return false;
+    int64_t c = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (i == ponto) continue;
+        if (t[i] < '0' || t[i] > '9') return false;
+        c = c * 10 + (t[i] - '0');
+    }
+    for (std::size_t d = decimais; d < 2; ++d)
+        c *= 10;
+    centavos = c;
+    return true;
 }
 
 } // namespace pixpack

@@ -63,18 +63,22 @@ namespace pixpack {
 class TPIXCobCompleta {
 public:
     struct Pix {
+        bool objeto = true; // listed as an object; an entry listed otherwise (a text, null) has nothing read
         std::string endToEndId;
-        double valor = 0;
-        std::string horario; // RFC 3339
+        std::string valorEscrito; // "valor" as received; empty when absent or null
+        int64_t centavos = -1;    // "valor" in cents (LerCentavosPIX); -1 when it cannot be read so
+        double valor = 0;         // the same in reais; 0 when it cannot be read
+        std::string horario;      // RFC 3339
     };
     std::string txId, status, pixCopiaECola;
     std::string valorOriginal;                      // "valor" "original", as received
     std::string devedorNome, devedorCpf, devedorCnpj; // "devedor"
     int64_t locId = 0;
     std::string locLocation;
-    std::vector<Pix> pix; // the payments listed as objects ("pix" an array of them, or one object)
+    // The payments listed: each entry of a "pix" array, or a "pix" listed as one value, in any shape.
+    std::vector<Pix> pix;
     // Whether the reply lists a payment in any shape: a "pix" member that is not null, an empty text, an
-    // empty array or an empty object.
+    // empty array or an empty object (pix is then not empty).
     bool pixListado = false;
     std::string repetido; // the first member the reply wrote twice in one object; empty when none
     void Clear();
@@ -92,8 +96,12 @@ void LiberarCobCompleta(TPIXCobCompleta* c);
 // the process locale ("10.01" for 10.005). Raises EPixException "Valor inválido para a cobrança: ..." for
 // a value that is not finite, is negative or does not fit ten integer digits.
 std::string ValorPIXJSON(double v);
-// An amount as the PIX API writes it ("10.01"), read with a point whatever the process locale; text that
-// is not a plain decimal number reads as 0.
+// An amount as the PIX API writes it ("10.01"), as LerCentavosPIX reads it, in reais; text it does not read
+// reads as 0.
 double LerValorPIX(const std::string& s);
+// An amount of money as written, in cents: blanks around it, one to ten digits, then a point and one or two
+// decimals or none ("4", "6.5", "10.50"), whatever the process locale. False for anything else ("12,00",
+// "-1.00", "1e3", "1.005", "").
+bool LerCentavosPIX(const std::string& s, int64_t& centavos);
 
 } // namespace pixpack

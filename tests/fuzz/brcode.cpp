@@ -14,11 +14,16 @@
 //  - a payload without control characters reads as a BR Code (EhBRCode), and no longer does once any one
 //    of its bytes is changed to another printable one;
 //  - read back (LerBRCode), it names the location of a dynamic payload and the key of a static one as
-//    written in it, no location for a static one, and the amount of field 54.
+//    written in it, no location for a static one, and the amount of field 54;
+//  - the payload with any one of its fields written twice, at the top or inside its merchant account (26)
+//    or its additional data (62), its CRC made anew, is no BR Code and the reason says a field is repeated;
+//  - the input's own bytes after the ninth, when they read as a BR Code, write no id twice at any level
+//    (the top, the templates 26 to 51, 62, 64 and 80 to 99, and the templates 50 to 99 inside 62).
 #include "platform/pixpack/PixBRCode.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +56,82 @@ bool Campos(const std::string& s, std::map<std::string, std::string>& campos) {
     return true;
 }
 
+// The fields of a chain in order; false when the chain does not cover the text exactly.
+bool Lista(const std::string& s, std::vector<std::pair<std::string, std::string>>& campos) {
+    campos.clear();
+    std::map<std::string, std::string> m;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        std::map<std::string, std::string> um;
+        const std::size_t n = i + 4 <= s.size() && Digito(s[i + 2]) && Digito(s[i + 3])
+                                  ? static_cast<std::size_t>((s[i + 2] - '0') * 10 + (s[i + 3] - '0'))
+                                  : 0;
+        if (!Campos(s.substr(i, 4 + n), um) || um.size() != 1) return false;
+        campos.emplace_back(um.begin()->first, um.begin()->second);
+        i += 4 + n;
+    }
+    return true;
+}
+
+// Whether no id stands twice in the chain s nor in any template inside it (pai: "" at the top, else the
+// template's id); false too when a template is no chain.
+bool SemRepeticao(const std::string& s, const std::string& pai) {
+    std::vector<std::pair<std::string, std::string>> campos;
+    if (!Lista(s, campos)) return false;
+    std::map<std::string, int> vistos;
+    for (const auto& [id, valor] : campos) {
+        if (vistos[id]++) return false;
+        const int n = std::stoi(id);
+        const bool modelo = pai.empty() ? (n >= 26 && n <= 51) || n == 62 || n == 64 || n >= 80
+                                        : pai == "62" && n >= 50;
+        if (modelo && !SemRepeticao(valor, pai.empty() ? id : pai + "-" + id)) return false;
+    }
+    return true;
+}
+
+std::string ComCrc(std::string p) {
+    p += "6304";
+    char crc[8];
+    std::snprintf(crc, sizeof crc, "%04X", pixpack::Crc16CcittFalse(p));
+    return p + crc;
+}
+
+// The payload p with one of its fields written twice, as sel says: a field at the top (the CRC field too),
+// or one inside its merchant account (26) or its additional data (62); the template's length and the CRC
+// made anew. Empty when the template would pass 99 bytes.
+std::string ComRepetido(const std::string& p, unsigned sel) {
+    std::vector<std::pair<std::string, std::string>> campos;
+    if (!Lista(p.substr(0, p.size() - 8), campos) || campos.empty()) return {};
+    auto junta = [](const std::vector<std::pair<std::string, std::string>>& v) {
+        std::string r;
+        for (const auto& [id, valor] : v) {
+            if (valor.size() > 99) return std::string();
+            char n[3];
+            std::snprintf(n, sizeof n, "%02u", static_cast<unsigned>(valor.size()) % 100u);
+            r += id + n + valor;
+        }
+        return r;
+    };
+    if (sel % 3 == 0) {
+        const std::size_t i = sel / 3 % (campos.size() + 1);
+        if (i == campos.size()) return ComCrc(junta(campos) + "63040000");
+        campos.insert(campos.begin() + static_cast<std::ptrdiff_t>(i), campos[i]);
+        return ComCrc(junta(campos));
+    }
+    const std::string modelo = sel % 3 == 1 ? "26" : "62";
+    for (auto& [id, valor] : campos) {
+        if (id != modelo) continue;
+        std::vector<std::pair<std::string, std::string>> sub;
+        if (!Lista(valor, sub) || sub.empty()) return {};
+        const std::size_t j = sel / 3 % sub.size();
+        sub.insert(sub.begin() + static_cast<std::ptrdiff_t>(j), sub[j]);
+        valor = junta(sub);
+        if (valor.empty() || valor.size() > 99) return {};
+        return ComCrc(junta(campos));
+    }
+    return {};
+}
+
 bool ASCIIImprimivel(const std::string& s) {
     for (unsigned char c : s)
         if (c < 0x20 || c >= 0x7F) return false;
@@ -62,6 +143,9 @@ bool ASCIIImprimivel(const std::string& s) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 9)
         return 0;
+    const std::string proprio(reinterpret_cast<const char*>(data) + 9, size - 9);
+    if (pixpack::EhBRCode(proprio) && !SemRepeticao(proprio, ""))
+        Falha("a code with an id written twice reads as a BR Code", proprio);
     double valor;
     std::memcpy(&valor, data, sizeof valor);
     const bool dinamico = data[8] & 1;
@@ -152,5 +236,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     outro[i] = outro[i] == 'A' ? 'B' : 'A';
     if (pixpack::EhBRCode(outro) || pixpack::LerBRCode(outro, lido))
         Falha("a payload with one byte changed reads as a BR Code", outro);
+    const std::string repetido = ComRepetido(p, static_cast<unsigned>(data[1]) << 8 | data[2]);
+    if (!repetido.empty() &&
+        (pixpack::EhBRCode(repetido) || pixpack::LerBRCode(repetido, lido) ||
+         pixpack::MotivoNaoBRCode(repetido).find("aparece duas vezes") == std::string::npos))
+        Falha("a payload with a field written twice reads as a BR Code", repetido);
     return 0;
 }

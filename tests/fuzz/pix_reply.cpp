@@ -21,8 +21,9 @@
 //  - a secret that is empty or only blanks changes nothing;
 //  - the log and the caller see the same masked text, and a text shown short is that text cut;
 //  - a charge or location read from it that holds a secret in a member handed on as it is, is refused.
-// The charge read from the body also reports its payment as stated at ConferirPagamento: a listed payment
-// is always reported paid with its amount, and no secret of the client changes what it reports.
+// The charge read from the body also reports its payment as stated at ConferirPagamento: the amount paid
+// is the sum of the amounts listed or the reply is refused, and no secret of the client changes what it
+// reports.
 #include "pix/PixCDCob.h"
 #include "pix/PixCDLoc.h"
 #include "pix/UPixLocation.h"
@@ -38,7 +39,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -229,6 +232,48 @@ struct Cliente {
     std::vector<std::string> linhas;
 };
 
+// The sum in cents of the payments a charge lists, read from its JSON apart from the client: each entry of
+// "pix" (an array, or one value that is not null, a blank text, an empty array or an empty object) an
+// object whose "valor" is a text or a number written as one to ten digits, then a point and one or two
+// decimals or none, blanks around it, above 0. Nothing when one is not (or the sum passes 64 bits).
+std::optional<int64_t> SomaListada(const pixpack::TPIXCobCompleta& c) {
+    nlohmann::json j;
+    try {
+        j = pixpack::LerJSON(c.AsJSON());
+    } catch (const pixpack::EPixException&) {
+        return std::nullopt;
+    }
+    if (!j.is_object() || !j.contains("pix")) return 0;
+    const nlohmann::json& v = j["pix"];
+    if (v.is_null() || (v.is_string() && rtl::Trim(v.get<std::string>()).empty()) ||
+        ((v.is_array() || v.is_object()) && v.empty()))
+        return 0;
+    const std::vector<nlohmann::json> lista = v.is_array() ? v.get<std::vector<nlohmann::json>>()
+                                                           : std::vector<nlohmann::json>{v};
+    int64_t soma = 0;
+    for (const auto& p : lista) {
+        if (!p.is_object() || !p.contains("valor")) return std::nullopt;
+        const nlohmann::json& x = p["valor"];
+        if (!x.is_string() && !x.is_number()) return std::nullopt;
+        const std::string t = rtl::Trim(x.is_string() ? x.get<std::string>() : x.dump());
+        const auto ponto = t.find('.');
+        const std::string inteira = t.substr(0, ponto), fracao = ponto == t.npos ? "" : t.substr(ponto + 1);
+        auto digitos = [](const std::string& d) {
+            for (char ch : d)
+                if (ch < '0' || ch > '9') return false;
+            return true;
+        };
+        if (inteira.empty() || inteira.size() > 10 || !digitos(inteira) || !digitos(fracao) ||
+            (ponto != t.npos && (fracao.empty() || fracao.size() > 2)))
+            return std::nullopt;
+        const int64_t decimos = fracao.empty() ? 0 : std::stoll(fracao) * (fracao.size() == 1 ? 10 : 1);
+        const int64_t centavos = std::stoll(inteira) * 100 + decimos;
+        if (centavos <= 0 || centavos > INT64_MAX - soma) return std::nullopt;
+        soma += centavos;
+    }
+    return soma;
+}
+
 // The reply check on a record read from a text with secrets in it: a reply that holds a known secret in a
 // member the client hands on as it is (a location's "location" and "txid", a charge's "loc" "location" and
 // "pixCopiaECola") is refused, and one about what was asked, without a member written twice, is taken
@@ -240,7 +285,7 @@ void ConferirRecusa(const std::string& texto, const pix::TPixCDPSP& psp) {
         const bool segredo = psp.ContemSegredo(c.locLocation) || psp.ContemSegredo(c.pixCopiaECola);
         const bool recusada = !pix::MotivoRespostaInvalida(c, rtl::Trim(c.txId), psp).empty();
         if (segredo && !recusada) Falha("a charge handing on a secret is taken");
-        if (!segredo && c.repetido.empty() && recusada)
+        if (!segredo && c.repetido.empty() && SomaListada(c) && recusada)
             Falha("a charge without a secret handed on is refused");
     } catch (const pixpack::EPixException&) {
     }
@@ -328,16 +373,22 @@ void ConferirSegredos(const std::string& corpo) {
 //  - a cancellation counts exactly when the status reads as removed;
 //  - a charge that fits its own request no longer fits once any one term of that request is changed, and
 //    still fits when a term the API defaults is left out at its default, or written at it where left out;
+//  - a term the request leaves out is not compared: the charge fits its own request with any one term
+//    taken out of the request;
 //  - a reply that writes a member twice in one object is refused whatever it says, and so is one naming
-//    another transaction id than the one asked;
+//    another transaction id than the one asked, and one listing a payment without an amount above 0;
+//    any other about the charge asked for is taken;
 //  - the body with a "status" member written once more is flagged as writing a member twice.
 void ConferirResposta(const pixpack::TPIXCobCompleta& c, const std::string& corpo) {
     static pix::TPSPCertificate psp;
     const std::string txid = rtl::Trim(c.txId);
     if (!c.repetido.empty() && pix::MotivoRespostaInvalida(c, txid, psp).empty())
         Falha("a reply with a member written twice is taken");
-    if (c.repetido.empty() && !pix::MotivoRespostaInvalida(c, txid, psp).empty())
+    const bool pagamentos = SomaListada(c).has_value();
+    if (c.repetido.empty() && pagamentos && !pix::MotivoRespostaInvalida(c, txid, psp).empty())
         Falha("a reply about the charge asked for is refused");
+    if (!pagamentos && pix::MotivoRespostaInvalida(c, txid, psp).empty())
+        Falha("a reply listing a payment without an amount above 0 is taken");
     if (!txid.empty() && pix::MotivoRespostaInvalida(c, txid + "0", psp).empty())
         Falha("a reply about another charge is taken");
     const std::size_t fim = corpo.find_last_not_of(" \t\r\n");
@@ -359,14 +410,15 @@ void ConferirResposta(const pixpack::TPIXCobCompleta& c, const std::string& corp
 }
 
 // The payment a charge reports (LerPagamentoPix):
-//  - a payment listed in any shape is reported paid (stcCONCLUIDA), whatever the status word, with the
-//    amount of the first payment listed as an object when it states one, else with the charge's own; with
-//    none listed the status is the charge's and the amount 0;
+//  - a payment listed in any shape is reported paid (stcCONCLUIDA), whatever the status word, with the sum
+//    of the amounts listed (SomaListada), or the reply is refused (EPixException, and the reply check gives
+//    a reason); with none listed the status is the charge's and the amount 0;
 //  - the charge handed on always reads back;
 //  - redaction never changes a decision: a client whose secret is the status word, an amount, a payment's
-//    id or a member name of the reply reports the same status, amount and time as one without secrets.
+//    id or a member name of the reply reports the same status, amount and time as one without secrets, or
+//    refuses it alike.
 void ConferirPagamento(const pixpack::TPIXCobCompleta& c) {
-    auto ler = [&](const std::string& segredo) {
+    auto ler = [&](const std::string& segredo) -> std::optional<pix::TDadosPagamento> {
         pix::TPixCDLoc cli;
         cli.Proxy().Pass = segredo;
         pix::TDadosPagamento pg;
@@ -374,23 +426,31 @@ void ConferirPagamento(const pixpack::TPIXCobCompleta& c) {
         try {
             pix::LerPagamentoPix(cli, c, pg, entregue);
         } catch (const pixpack::EPixException&) {
-            Falha("the charge handed on does not read");
+            return std::nullopt;
         }
         return pg;
     };
-    const pix::TDadosPagamento pg = ler("");
-    if (c.pixListado) {
-        const double proprio = c.pix.empty() ? 0 : c.pix.front().valor;
-        if (pg.Status != boleto::stcCONCLUIDA) Falha("a listed payment is not reported paid");
-        if (pg.Valor != (proprio > 0 ? proprio : pixpack::LerValorPIX(c.valorOriginal)))
-            Falha("a listed payment is not reported with its amount");
-    } else if (pg.Status != pix::StatusCobranca(c.status) || pg.Valor != 0)
+    const std::optional<int64_t> soma = SomaListada(c);
+    const std::optional<pix::TDadosPagamento> lido = ler("");
+    if (!soma) {
+        if (lido) Falha("a payment without an amount above 0 is reported");
+        if (pix::MotivoPagamentos(c, pix::TPixCDLoc()).empty()) Falha("a payment refused without a reason");
+    } else if (!lido)
+        Falha("the payments listed are refused");
+    else if (c.pixListado) {
+        if (lido->Status != boleto::stcCONCLUIDA) Falha("a listed payment is not reported paid");
+        if (lido->Valor != static_cast<double>(*soma) / 100.0)
+            Falha("a listed payment is not reported with the sum of the amounts listed");
+    } else if (lido->Status != pix::StatusCobranca(c.status) || lido->Valor != 0)
         Falha("a charge without a payment reports one");
     std::vector<std::string> pedacos = {c.status, c.valorOriginal, "pix", "status", "valor", "original"};
-    if (!c.pix.empty()) pedacos.insert(pedacos.end(), {c.pix.front().endToEndId, c.pix.front().horario});
+    if (!c.pix.empty())
+        pedacos.insert(pedacos.end(), {c.pix.front().endToEndId, c.pix.front().horario, c.pix.front().valorEscrito});
     for (const auto& p : pedacos) {
-        const pix::TDadosPagamento outro = ler(p);
-        if (outro.Status != pg.Status || outro.Valor != pg.Valor || outro.DataHora != pg.DataHora)
+        const std::optional<pix::TDadosPagamento> outro = ler(p);
+        if (outro.has_value() != lido.has_value() ||
+            (lido && (outro->Status != lido->Status || outro->Valor != lido->Valor ||
+                      outro->DataHora != lido->DataHora)))
             Falha("a secret changes what the charge reports");
     }
 }
@@ -458,6 +518,19 @@ void ConferirDecisoes(const pixpack::TPIXCobCompleta& c) {
         }
         if (pix::CobrancaConfere(c, outro.dump()))
             Falha("a charge is kept for a request that differs in one term");
+    }
+    for (const char* termo : termos) {
+        const std::string t = termo;
+        const nlohmann::json::json_pointer ptr(t.substr(0, t.find("/0/")));
+        nlohmann::json outro = pedido;
+        try {
+            if (!outro.contains(ptr)) continue;
+            outro[ptr.parent_pointer()].erase(ptr.back());
+        } catch (const nlohmann::json::exception&) {
+            continue; // a member on the way is no object
+        }
+        if (!pix::CobrancaConfere(c, outro.dump()))
+            Falha("a term the request leaves out is compared");
     }
     const struct {
         const char* termo;

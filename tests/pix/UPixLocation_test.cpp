@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -361,9 +362,9 @@ TEST_F(Operacoes, DueDateChargeReplacesAStoredOneThatNoLongerFits) {
 }
 
 // What becomes of the stored charge ANTIGO, by the state the PSP reads back, in both flows: a paid one stops
-// the operation (a payment listed in any shape), one plainly gone is left, an active one that fits is kept,
+// the operation (a payment listed, or concluded), one plainly gone is left, an active one that fits is kept,
 // and every other is cancelled before a new one is made (a refused cancellation stops with the stored id
-// kept).
+// kept). A reply listing a payment without its amount is none the client takes: it stops, the id kept.
 TEST_F(Operacoes, StoredChargeByItsState) {
     const char* const pago = R"([{"endToEndId":"E1","valor":"10.01","horario":"2026-12-20T10:00:00Z"}])";
     struct Caso {
@@ -373,7 +374,7 @@ TEST_F(Operacoes, StoredChargeByItsState) {
         const char* pix;    // the "pix" member (JSON); nullptr: none
         int patch;
         const char* chamadas;
-        const char* erro; // "" none; "paga"; "cancelar"
+        const char* erro; // "" none; "paga"; "cancelar"; "invalida": a payment listed without its amount
     } casos[] = {
         {"active and fitting: kept", 200, "ATIVA", nullptr, 200, "GET", ""},
         {"concluded", 200, "CONCLUIDA", nullptr, 200, "GET", "paga"},
@@ -383,9 +384,10 @@ TEST_F(Operacoes, StoredChargeByItsState) {
         {"active, a payment listed", 200, "ATIVA", pago, 200, "GET", "paga"},
         {"active, a payment as an object", 200, "ATIVA", R"({"endToEndId":"E1","valor":"10.01"})", 200, "GET",
          "paga"},
-        {"active, payments as texts", 200, "ATIVA", R"(["E1"])", 200, "GET", "paga"},
-        {"active, a payment as null", 200, "ATIVA", "[null]", 200, "GET", "paga"},
-        {"removed, a payment as a text", 200, "REMOVIDA_PELO_PSP", R"("E1")", 200, "GET", "paga"},
+        {"active, payments as texts", 200, "ATIVA", R"(["E1"])", 200, "GET", "invalida"},
+        {"active, a payment as null", 200, "ATIVA", "[null]", 200, "GET", "invalida"},
+        {"removed, a payment as a text", 200, "REMOVIDA_PELO_PSP", R"("E1")", 200, "GET", "invalida"},
+        {"active, a payment without its amount", 200, "ATIVA", R"([{"endToEndId":"E1"}])", 200, "GET", "invalida"},
         {"active, an empty list of payments", 200, "ATIVA", "[]", 200, "GET", ""},
         {"active, payments null", 200, "ATIVA", "null", 200, "GET", ""},
         {"removed by the receiver", 200, "REMOVIDA_PELO_USUARIO_RECEBEDOR", nullptr, 200, "GET PUT", ""},
@@ -415,6 +417,10 @@ TEST_F(Operacoes, StoredChargeByItsState) {
             const std::string erro = c.erro;
             if (erro == "paga")
                 EXPECT_EQ(r.erro, "A cobrança ANTIGO já foi paga") << nome;
+            else if (erro == "invalida")
+                EXPECT_EQ(r.erro.rfind(R"(Cobrança ANTIGO: resposta inválida do PSP (o pagamento 1 da lista "pix")", 0),
+                          0u)
+                    << nome << ": " << r.erro;
             else if (erro == "cancelar")
                 EXPECT_EQ(r.erro.rfind("Erro ao cancelar a cobrança ANTIGO: " + std::to_string(c.patch), 0),
                           0u)
@@ -479,7 +485,7 @@ TEST_F(Operacoes, DueDateChargeKeptOnlyOnItsOwnTerms) {
         {"/chave", R"("FULANO@example.com.br")", true},
         {"/devedor/cpf", R"("11144477735")", false},
         {"/devedor/cpf", R"("529.982.247-25")", true},
-        {"/devedor/cnpj", R"("11222333000181")", false},
+        {"/devedor/cnpj", R"("11222333000181")", true}, // the title sends none: the PSP's to set
         {"/devedor/nome", R"("Outro Comprador")", false},
         {"/devedor/nome", R"("COMPRADOR JOÃO")", true},
         {"/devedor", nullptr, false},
@@ -498,8 +504,8 @@ TEST_F(Operacoes, DueDateChargeKeptOnlyOnItsOwnTerms) {
         {"/valor/desconto/descontoDataFixa/0/data", R"("2026-12-31T00:00:00Z")", true},
         {"/valor/desconto/descontoDataFixa/0/valorPerc", R"("1.00")", false},
         {"/valor/desconto/descontoDataFixa/1", R"({"data":"2026-12-25","valorPerc":"0.50"})", false},
-        {"/valor/desconto/valorPerc", R"("1.50")", false},
-        {"/valor/abatimento", R"({"modalidade":"1","valorPerc":"5.00"})", false},
+        {"/valor/desconto/valorPerc", R"("1.50")", true},                      // not sent
+        {"/valor/abatimento", R"({"modalidade":"1","valorPerc":"5.00"})", true}, // not sent
         {"/valor", R"("10.01")", false},
     };
     for (const auto& c : casos) {
@@ -539,7 +545,8 @@ TEST_F(Operacoes, ImmediateChargeKeptOnlyOnItsOwnTerms) {
         {3600, true, "/valor/modalidadeAlteracao", nullptr, false},
         {3600, true, "/valor/modalidadeAlteracao", "1.0", true},
         {3600, true, "/valor/original", R"("10.00")", false},
-        {3600, true, "/devedor", R"({"nome":"Outro Comprador","cpf":"52998224725"})", false},
+        {3600, true, "/devedor", R"({"nome":"Outro Comprador","cpf":"52998224725"})", true}, // none sent
+        {3600, true, "/solicitacaoPagador", R"("Pague hoje")", true},                      // sent empty
         {86400, false, "/calendario/expiracao", nullptr, true},
         {86400, false, "/calendario/expiracao", R"("86400")", true},
         {86400, false, "/valor/modalidadeAlteracao", nullptr, true},
@@ -580,7 +587,8 @@ TEST_F(Operacoes, CancellationCountsOnlyWhenTheAnswerShowsIt) {
     } casos[] = {
         {"removed, a payment listed", 200, Patch::Cobranca, "", 200, "GET PATCH", paga, pago},
         {"removed, a payment as a text", 200, Patch::Corpo,
-         R"({"status":"REMOVIDA_PELO_USUARIO_RECEBEDOR","pix":"E1"})", 200, "GET PATCH", paga},
+         R"({"status":"REMOVIDA_PELO_USUARIO_RECEBEDOR","pix":"E1"})", 200, "GET PATCH",
+         R"(Cobrança ANTIGO: resposta inválida do PSP (o pagamento 1 da lista "pix" não é um objeto))"},
         {"no body, read back removed with a payment", 204, Patch::SemCorpo, "", 200, "GET PATCH GET", paga, pago},
         {"concluded", 200, Patch::Corpo, R"({"status":"CONCLUIDA"})", 200, "GET PATCH", paga},
         {"the charge removed", 200, Patch::Cobranca, "", 200, "GET PATCH PUT", nullptr},
@@ -657,6 +665,28 @@ TEST_F(Operacoes, ImmediateChargeWithoutExpirySendsNone) {
     EXPECT_EQ(ComAnterior(false).metodos, "GET");
 }
 
+// A charge made without the terms the title leaves out keeps those the PSP gives it (an expiry of its own, a
+// request to the payer): the title's next call keeps it, its QR the one the payer holds.
+TEST_F(Operacoes, ChargeKeepsTheTermsThePspGaveIt) {
+    t.EmissaoQrCode->TempoExpiracao = 0;
+    extraPut = {{"calendario", {{"criacao", Instante(0)}, {"expiracao", 3600}}},
+                {"solicitacaoPagador", "Pagamento do lote"}};
+    const boleto::TQrCodePIX feita = GerarCobrancaImediataPix(t);
+    EXPECT_FALSE(json::parse(Chamadas().back().body).contains("calendario"));
+    t.EmissaoQrCode->TXID = feita.IdTX;
+    const boleto::TQrCodePIX depois = GerarCobrancaImediataPix(t);
+    EXPECT_EQ(Chamadas().back().method, "GET");
+    EXPECT_EQ(depois.IdTX, feita.IdTX);
+    EXPECT_EQ(depois.Location, feita.Location);
+    EXPECT_EQ(depois.idLocation, feita.idLocation);
+    // past the PSP's own expiry it is replaced all the same
+    extraPut = json::object();
+    json vencida = AnteriorDoTitulo(false);
+    vencida["calendario"]["criacao"] = Instante(-3700);
+    Armazenar("cob/ANTIGO", vencida);
+    EXPECT_EQ(ComAnterior(false).metodos, "GET PATCH PUT");
+}
+
 TEST_F(Operacoes, CreatedChargeWithoutLocationIsAFailure) {
     semLocation = true;
     try {
@@ -668,21 +698,32 @@ TEST_F(Operacoes, CreatedChargeWithoutLocationIsAFailure) {
     EXPECT_TRUE(t.QRCodePix->QrCode.empty());
 }
 
-// A term the API defaults is that default where either side leaves it out.
-TEST(PixTermos, DefaultLeftOutOnEitherSide) {
+// Only the terms the request sets are compared: one it leaves out is whatever the PSP gave the charge, and
+// one the charge leaves out is the API's default where it gives one.
+TEST(PixTermos, TermsTheRequestLeavesOutAreThePspsToSet) {
     struct Caso {
         const char *pedido, *armazenada;
         bool confere;
     } casos[] = {
         {R"({"calendario":{"expiracao":86400}})", R"({"calendario":{}})", true},
+        {R"({"calendario":{"expiracao":3600}})", R"({"calendario":{}})", false},
+        {R"({"calendario":{"expiracao":86400}})", R"({"calendario":{"expiracao":3600}})", false},
         {R"({"calendario":{}})", R"({"calendario":{"expiracao":86400}})", true},
         {R"({})", R"({"calendario":{"expiracao":"86400"}})", true},
-        {R"({})", R"({"calendario":{"expiracao":3600}})", false},
-        {R"({"valor":{"original":"1.00"}})", R"({"valor":{"original":1,"modalidadeAlteracao":0}})", true},
+        {R"({})", R"({"calendario":{"expiracao":3600}})", true},
+        {R"({"chave":"a@b.com.br"})", R"({"chave":"A@B.com.br","calendario":"3600","devedor":[],"valor":{"abatimento":"x"}})",
+         true},
+        {R"({"solicitacaoPagador":""})", R"({"solicitacaoPagador":"Pague hoje"})", true},
+        {R"({"solicitacaoPagador":"Pague"})", R"({"solicitacaoPagador":"Pague hoje"})", false},
+        {R"({"devedor":{"nome":"A","cpf":"52998224725"}})", R"({"devedor":{"nome":"A","cpf":"52998224725",
+            "cnpj":"11222333000181"}})", true},
+        {R"({"devedor":{"nome":"A","cpf":"52998224725"}})", R"({"devedor":{"nome":"A"}})", false},
+        {R"({"valor":{"original":"1.00"}})", R"({"valor":{"original":1,"modalidadeAlteracao":1}})", true},
         {R"({"valor":{"original":"1.00","modalidadeAlteracao":0}})", R"({"valor":{"original":"1.00"}})", true},
         {R"({"valor":{"original":"1.00","modalidadeAlteracao":1}})", R"({"valor":{"original":"1.00"}})", false},
+        {R"({"valor":{"original":"1.00"}})", R"({"valor":{}})", false},
         {R"({"calendario":{"dataDeVencimento":"2025-03-01"}})",
-         R"({"calendario":{"dataDeVencimento":"2025-03-01T00:00:00Z","validadeAposVencimento":30.0}})", true},
+         R"({"calendario":{"dataDeVencimento":"2025-03-01T00:00:00Z","validadeAposVencimento":10}})", true},
         {R"({"calendario":{"dataDeVencimento":"2025-03-01","validadeAposVencimento":30}})",
          R"({"calendario":{"dataDeVencimento":"2025-03-01"}})", true},
         {R"({"calendario":{"dataDeVencimento":"2025-03-01","validadeAposVencimento":0}})",
@@ -831,11 +872,25 @@ TEST_F(Operacoes, ReplyAboutAnotherChargeIsRefused) {
         }
 }
 
-// A charge created with a copy-and-paste text that a payer's app cannot read is a failure, never a QR.
+// A charge created with a copy-and-paste text that a payer's app cannot read is a failure, never a QR, and
+// the message says why: also a code that writes its amount twice, whichever of the two a payer's app reads.
 TEST_F(Operacoes, CreatedChargeWhoseCopyAndPasteIsNoBRCodeIsAFailure) {
     std::string crcErrado = BRCodeDe("h/cob/77");
     crcErrado.back() = crcErrado.back() == '0' ? '1' : '0';
-    for (const json& copia : {json("N/A"), json(12345), json("<html><body>Erro</body></html>"), json(crcErrado)}) {
+    std::string doisValores = BRCodeDe("h/cob/77", 999.99);
+    doisValores.insert(doisValores.find("5406999.99") + 10, "540510.01");
+    doisValores.resize(doisValores.size() - 4);
+    char crc[5];
+    std::snprintf(crc, sizeof crc, "%04X", pixpack::Crc16CcittFalse(doisValores));
+    doisValores += crc;
+    const std::pair<json, const char*> casos[] = {
+        {json("N/A"), "a cadeia de campos se rompe na posição 1"},
+        {json(12345), "a cadeia de campos se rompe na posição 1"},
+        {json("<html><body>Erro</body></html>"), "a cadeia de campos se rompe na posição 1"},
+        {json(crcErrado), "o CRC do campo 63 não confere"},
+        {json(doisValores), "o campo 54 aparece duas vezes"},
+    };
+    for (const auto& [copia, motivo] : casos) {
         copiaECola = copia;
         t.EmissaoQrCode->TXID.clear();
         *t.QRCodePix = {};
@@ -843,11 +898,22 @@ TEST_F(Operacoes, CreatedChargeWhoseCopyAndPasteIsNoBRCodeIsAFailure) {
             GerarCobrancaImediataPix(t);
             ADD_FAILURE() << copia;
         } catch (const EPixException& e) {
-            EXPECT_NE(e.Message.find("resposta inválida do PSP (o pixCopiaECola não é um BR Code)"), std::string::npos)
+            EXPECT_NE(e.Message.find(std::string("resposta inválida do PSP (o pixCopiaECola não é um BR Code: ") +
+                                     motivo + ")"),
+                      std::string::npos)
                 << e.Message;
         }
         EXPECT_TRUE(t.QRCodePix->QrCode.empty()) << copia;
     }
+    // a stored charge that carries one is cancelled and replaced
+    json anterior = AnteriorDoTitulo(false);
+    anterior["pixCopiaECola"] = doisValores;
+    anterior["loc"]["location"] = "h/cob/77";
+    Armazenar("cob/ANTIGO", anterior);
+    copiaECola = nullptr;
+    const auto r = ComAnterior(false);
+    EXPECT_EQ(r.erro, "");
+    EXPECT_EQ(r.metodos, "GET PATCH PUT");
 }
 
 // The QR handed out is the charge's own: a copy-and-paste text of another location, of another amount
@@ -1031,37 +1097,75 @@ TEST_F(Operacoes, QueriedChargeHandedOnWithoutEchoedSecrets) {
     EXPECT_EQ(r->DadosPagamento.endToEndId, "E123");
 }
 
-// A charge listing a payment is paid, whatever its status word, and is reported with the amount of the
-// payment or, when the payment states none, with the charge's own.
-TEST_F(Operacoes, ListedPaymentReportedPaidWithItsAmount) {
+// A charge listing payments is paid, whatever its status word, and is reported with the sum of the amounts
+// listed, each read as written, never with the charge's own. A payment listed without an amount above 0
+// that reads makes the reply one the client does not take, naming the payment.
+TEST_F(Operacoes, ListedPaymentsReportedPaidWithTheirSum) {
     struct Caso {
         const char* status;
-        const char* pix; // the reply's "pix" (JSON)
-        double valor;
-        const char* endToEndId;
+        const char* pix;    // the reply's "pix" (JSON)
+        double valor;       // the amount reported, when taken
+        const char* motivo; // nullptr: taken; else the reason it is refused
     } casos[] = {
-        {"ATIVA", R"([{"endToEndId":"E1","valor":"10.01","horario":"2026-12-20T10:30:15Z"}])", 10.01, "E1"},
-        {"REMOVIDA_PELO_PSP", R"({"endToEndId":"E2","valor":"5.50"})", 5.5, "E2"},
-        {"CONCLUIDA", R"(["E1"])", 12.34, ""},
-        {"", R"("E1")", 12.34, ""},
-        {"CONCLUIDA", R"([{"endToEndId":"E3"}])", 12.34, "E3"},
-        {"CONCLUIDA", R"([{"endToEndId":"E4","valor":"abc"}])", 12.34, "E4"},
+        {"ATIVA", R"([{"endToEndId":"E1","valor":"10.01","horario":"2026-12-20T10:30:15Z"}])", 10.01, nullptr},
+        {"REMOVIDA_PELO_PSP", R"({"endToEndId":"E1","valor":"5.50"})", 5.5, nullptr},
+        {"CONCLUIDA", R"([{"endToEndId":"E1","valor":"4.00"},{"endToEndId":"E2","valor":"6.50"}])", 10.5, nullptr},
+        {"CONCLUIDA", R"([{"endToEndId":"E1","valor":4},{"endToEndId":"E2","valor":6.5}])", 10.5, nullptr},
+        {"CONCLUIDA", R"([{"endToEndId":"E1","valor":" 0.1"},{"endToEndId":"E2","valor":"0.2 "}])", 0.3, nullptr},
+        {"CONCLUIDA", R"([{"endToEndId":"E1","valor":"9999999999.99"}])", 9999999999.99, nullptr},
+        {"CONCLUIDA", R"(["E1"])", 0, R"(o pagamento 1 da lista "pix" não é um objeto)"},
+        {"", R"("E1")", 0, R"(o pagamento 1 da lista "pix" não é um objeto)"},
+        {"CONCLUIDA", R"([{"endToEndId":"E1","valor":"1.00"},null])", 0,
+         R"(o pagamento 2 da lista "pix" não é um objeto)"},
+        {"CONCLUIDA", R"([{"endToEndId":"E1"}])", 0, R"(o pagamento 1 da lista "pix" não informa o valor)"},
+        {"CONCLUIDA", R"([{"endToEndId":"E1","valor":null}])", 0, R"(o pagamento 1 da lista "pix" não informa o valor)"},
+        {"CONCLUIDA", R"([{"endToEndId":"E1","valor":"4.00"},{"endToEndId":"E2","valor":"12,00"}])", 0,
+         R"(o pagamento 2 da lista "pix" tem o valor ilegível "12,00")"},
+        {"CONCLUIDA", R"([{"endToEndId":"E1","valor":"abc"}])", 0, R"(o pagamento 1 da lista "pix" tem o valor ilegível "abc")"},
+        {"CONCLUIDA", R"([{"endToEndId":"E1","valor":"-1.00"}])", 0,
+         R"(o pagamento 1 da lista "pix" tem o valor ilegível "-1.00")"},
+        {"CONCLUIDA", R"([{"endToEndId":"E1","valor":"1.005"}])", 0,
+         R"(o pagamento 1 da lista "pix" tem o valor ilegível "1.005")"},
+        {"CONCLUIDA", R"([{"endToEndId":"E1","valor":"0.00"}])", 0, R"(o pagamento 1 da lista "pix" tem o valor zero)"},
     };
-    t.EmissaoQrCode->idLocation = "12";
     valorCob = "12.34";
     for (const auto& c : casos) {
         statusCob = c.status;
         extraCob = {{"pix", json::parse(c.pix)}};
-        const auto r = ConsultarCobrancaImediataTXId(t);
-        EXPECT_EQ(r->DadosPagamento.Status, boleto::stcCONCLUIDA) << c.status << " " << c.pix;
-        EXPECT_DOUBLE_EQ(r->DadosPagamento.Valor, c.valor) << c.status << " " << c.pix;
-        EXPECT_EQ(r->DadosPagamento.endToEndId, c.endToEndId) << c.status << " " << c.pix;
+        TCobranca cob;
+        cob.QR_TXID = "TXPAGO";
+        TDadosPagamento pg;
+        pg.Valor = -1;
+        TCobCompletaPtr cc(nullptr, pixpack::LiberarCobCompleta);
+        std::string erro;
+        try {
+            EXPECT_TRUE(ConsultarPagamentoPix(Configuracao(), cob, pg, cc)) << c.pix;
+        } catch (const EPixException& e) {
+            erro = e.Message;
+        }
+        if (c.motivo) {
+            EXPECT_EQ(erro, std::string("Cobrança TXPAGO: resposta inválida do PSP (") + c.motivo + ")") << c.pix;
+            EXPECT_EQ(pg.Valor, -1) << c.pix;
+            EXPECT_EQ(cc, nullptr) << c.pix;
+            continue;
+        }
+        EXPECT_EQ(erro, "") << c.pix;
+        EXPECT_EQ(pg.Status, boleto::stcCONCLUIDA) << c.status << " " << c.pix;
+        EXPECT_DOUBLE_EQ(pg.Valor, c.valor) << c.status << " " << c.pix;
+        EXPECT_EQ(pg.endToEndId, "E1") << c.pix;
     }
+    // the title's query hands on no payment from a reply it refuses
+    t.EmissaoQrCode->idLocation = "12";
+    extraCob = {{"pix", json::parse(R"([{"endToEndId":"E1"}])")}};
+    auto r = ConsultarCobrancaImediataTXId(t);
+    EXPECT_EQ(r->DadosPagamento.Valor, 0);
+    EXPECT_EQ(r->DadosPagamento.Status, boleto::stcNENHUM);
+    EXPECT_TRUE(r->RetornoJson.empty());
     // concluded without any payment listed: nothing to write off
     statusCob = "CONCLUIDA";
     for (const char* nenhum : {"null", "[]", "{}", "\" \""}) {
         extraCob = {{"pix", json::parse(nenhum)}};
-        const auto r = ConsultarCobrancaImediataTXId(t);
+        r = ConsultarCobrancaImediataTXId(t);
         EXPECT_EQ(r->DadosPagamento.Status, boleto::stcCONCLUIDA) << nenhum;
         EXPECT_EQ(r->DadosPagamento.Valor, 0) << nenhum;
     }

@@ -10,6 +10,16 @@
 
 using namespace pixpack;
 
+namespace {
+// The fields p closed by the CRC field.
+std::string ComCrc(std::string p) {
+    p += "6304";
+    char crc[5];
+    std::snprintf(crc, sizeof crc, "%04X", Crc16CcittFalse(p));
+    return p + crc;
+}
+} // namespace
+
 TEST(PixCrc, CheckValueOfTheAlgorithm) {
     EXPECT_EQ(Crc16CcittFalse("123456789"), 0x29B1);
     EXPECT_EQ(Crc16CcittFalse(""), 0xFFFF);
@@ -127,16 +137,10 @@ TEST(PixBRCode, OnlyPayloadsWithTheirCrcReadAsBRCodes) {
 // A BR Code is read for what it pays: the location or the key of its PIX account, in whichever field that
 // account stands, and the amount as written; what is no BR Code is not read.
 TEST(PixBRCode, ReadForWhatItPays) {
-    auto comCrc = [](std::string p) {
-        p += "6304";
-        char crc[5];
-        std::snprintf(crc, sizeof crc, "%04X", Crc16CcittFalse(p));
-        return p + crc;
-    };
     const std::string outra = EmvCampo("00", "br.com.outro") + EmvCampo("25", "outro.example.com/x");
     const std::string pix = EmvCampo("00", "BR.GOV.BCB.PIX") + EmvCampo("25", "pix.example.com/qr/v2/abc");
     const std::string dinamico =
-        comCrc(EmvCampo("00", "01") + EmvCampo("26", outra) + EmvCampo("27", pix) + EmvCampo("52", "0000") +
+        ComCrc(EmvCampo("00", "01") + EmvCampo("26", outra) + EmvCampo("27", pix) + EmvCampo("52", "0000") +
                EmvCampo("53", "986") + EmvCampo("54", "10.010") + EmvCampo("58", "BR") + EmvCampo("59", "F") +
                EmvCampo("60", "C"));
     TBRCodeLido r;
@@ -157,6 +161,51 @@ TEST(PixBRCode, ReadForWhatItPays) {
     r.URL = "antes";
     EXPECT_FALSE(LerBRCode(dinamico.substr(0, dinamico.size() - 1) + "X", r));
     EXPECT_EQ(r.URL, "antes");
+}
+
+// A payer's app may read either of two fields with one id: a code that writes an id twice at any level, or a
+// template that is no chain of fields, is no BR Code, and the reason names the field. The same id at
+// different levels (00 at the top and in each template) is no repetition.
+TEST(PixBRCode, RepeatedFieldAtAnyLevelIsNoBRCode) {
+    const std::string conta = EmvCampo("00", "br.gov.bcb.pix") + EmvCampo("25", "pix.example.com/qr/v2/abc");
+    auto codigo = [&](const std::string& contas, const std::string& valor, const std::string& adicional) {
+        return ComCrc(EmvCampo("00", "01") + EmvCampo("01", "12") + contas + EmvCampo("52", "0000") +
+                      EmvCampo("53", "986") + valor + EmvCampo("58", "BR") + EmvCampo("59", "F") +
+                      EmvCampo("60", "C") + EmvCampo("62", adicional));
+    };
+    const std::string um = EmvCampo("26", conta), valor = EmvCampo("54", "10.50"),
+                      rotulo = EmvCampo("05", "***");
+    const std::string modelo = EmvCampo("50", EmvCampo("00", "br.com.x") + EmvCampo("01", "a"));
+    const std::string bom = codigo(um + EmvCampo("27", conta), valor, rotulo + modelo);
+    TBRCodeLido lido;
+    ASSERT_TRUE(LerBRCode(bom, lido)) << MotivoNaoBRCode(bom);
+    EXPECT_EQ(MotivoNaoBRCode(bom), "");
+    EXPECT_EQ(lido.Valor, "10.50");
+
+    const std::string quebrada = EmvCampo("26", EmvCampo("00", "br.gov.bcb.pix") + "2507h/x");
+    struct Caso {
+        const char* nome;
+        std::string codigo, motivo;
+    } casos[] = {
+        {"two amounts", codigo(um, EmvCampo("54", "999.99") + valor, rotulo), "o campo 54 aparece duas vezes"},
+        {"two accounts", codigo(um + um, valor, rotulo), "o campo 26 aparece duas vezes"},
+        {"two keys in an account",
+         codigo(EmvCampo("26", conta + EmvCampo("01", "a@b.com.br") + EmvCampo("01", "c@d.com.br")), valor, rotulo),
+         "o campo 26-01 aparece duas vezes"},
+        {"two labels", codigo(um, valor, rotulo + EmvCampo("05", "TX1")), "o campo 62-05 aparece duas vezes"},
+        {"twice in a template of the additional data",
+         codigo(um, valor, rotulo + EmvCampo("50", EmvCampo("00", "br.com.x") + EmvCampo("00", "br.com.y"))),
+         "o campo 62-50-00 aparece duas vezes"},
+        {"two CRC fields", codigo(um + EmvCampo("63", "0000"), valor, rotulo), "o campo 63 aparece duas vezes"},
+        {"an account that is no chain", codigo(quebrada, valor, rotulo), "o campo 26 se rompe na posição 35"},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(MotivoNaoBRCode(c.codigo), c.motivo) << c.nome;
+        EXPECT_FALSE(EhBRCode(c.codigo)) << c.nome;
+        lido.Valor = "antes";
+        EXPECT_FALSE(LerBRCode(c.codigo, lido)) << c.nome;
+        EXPECT_EQ(lido.Valor, "antes") << c.nome;
+    }
 }
 
 // Field 54 holds at most 13 characters ("9999999999.99"), written with a point whatever the locale; an
