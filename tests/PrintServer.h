@@ -10,6 +10,8 @@
 #include <cups/cups.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -75,7 +77,10 @@ public:
               << (dir_ / "log/page_log").string() << "\nFileDevice Yes\nSandboxing Relaxed\n";
         if (::geteuid() != 0) {
             // An ordinary user's spooler runs everything as that user.
-            files << "User " << ::getuid() << "\nGroup " << ::getgid() << "\nSystemGroup " << ::getgid() << "\n";
+            const passwd* user = ::getpwuid(::geteuid());
+            const group* own = ::getgrgid(::getegid());
+            if (user) files << "User " << user->pw_name << "\n";
+            if (own) files << "Group " << own->gr_name << "\nSystemGroup " << own->gr_name << "\n";
         }
         files.close();
         pid_ = ::fork();
