@@ -145,6 +145,16 @@ public:
         return Admin("/usr/sbin/lpadmin -p '" + name + "' -E -v 'file://" + Output(name) + "' -P '" + kDriver + "'");
     }
     bool Reject(const std::string& name) { return Admin("/usr/sbin/cupsreject '" + name + "'"); }
+    // The queues the print tests use: kAccepting, kRejecting (takes no jobs) and kRemoved (made and
+    // removed again).
+    static constexpr const char* kAccepting = "zp-aceita";
+    static constexpr const char* kRejecting = "zp-recusa";
+    static constexpr const char* kRemoved = "zp-removida";
+    bool AddTestQueues() {
+        for (const char* q : {kAccepting, kRejecting, kRemoved})
+            if (!AddQueue(q)) return false;
+        return Reject(kRejecting) && Remove(kRemoved);
+    }
     bool Remove(const std::string& name) { return Admin("/usr/sbin/lpadmin -x '" + name + "'"); }
     std::string Output(const std::string& name) const { return (dir_ / "out" / (name + ".prn")).string(); }
 

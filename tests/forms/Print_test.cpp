@@ -606,10 +606,7 @@ TEST_F(PrintTest, PrintTheSpoolerRefusesIsToldByTheWindowAndThePreviewAlike) {
     printserver::Server cups;
     ZP_NEED_PRINT_SERVER(cups);
     cups.Install("zp-aceita");
-    for (const char* q : {"zp-aceita", "zp-recusa", "zp-removida"})
-        ASSERT_TRUE(cups.AddQueue(q)) << q << "\n" << cups.Log();
-    ASSERT_TRUE(cups.Reject("zp-recusa"));
-    ASSERT_TRUE(cups.Remove("zp-removida"));
+    ASSERT_TRUE(cups.AddTestQueues()) << cups.Log();
     // The print dialog takes the printer as the report set it up.
     rpt::SetPrintDialog([](QPrinter&) { return true; });
     struct Restore {

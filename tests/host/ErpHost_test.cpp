@@ -432,9 +432,7 @@ TEST_F(ErpHost, PrintingWithoutAPrinterOrAFileSaysHowToPrintIntoAFile) {
 TEST_F(ErpHost, PrintOnAPrinterIsDoneOrRefusedNamingThePrinter) {
     printserver::Server spooler;
     ZP_NEED_PRINT_SERVER(spooler);
-    for (const char* q : {"zp-aceita", "zp-recusa"})
-        ASSERT_TRUE(spooler.AddQueue(q)) << q << "\n" << spooler.Log();
-    ASSERT_TRUE(spooler.Reject("zp-recusa"));
+    ASSERT_TRUE(spooler.AddTestQueues()) << spooler.Log();
     const std::string options = "--from 01/01/2024 --to 31/01/2024 --action imprime";
 
     Result r = Run(options, spooler.Environment("zp-aceita"));

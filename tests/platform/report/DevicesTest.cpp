@@ -530,10 +530,7 @@ TEST_F(Devices, PrintOnAQueueIsDoneOrRefusedNamingThePrinter) {
     printserver::Server cups;
     ZP_NEED_PRINT_SERVER(cups);
     cups.Install("zp-aceita");
-    for (const char* q : {"zp-aceita", "zp-recusa", "zp-removida"})
-        ASSERT_TRUE(cups.AddQueue(q)) << q << "\n" << cups.Log();
-    ASSERT_TRUE(cups.Reject("zp-recusa"));
-    ASSERT_TRUE(cups.Remove("zp-removida"));
+    ASSERT_TRUE(cups.AddTestQueues()) << cups.Log();
     Build(180);
     auto print = [&](const std::string& queue) {
         layout.Report.PrinterSetup.PrinterName = queue;
@@ -562,6 +559,18 @@ TEST_F(Devices, PrintOnAQueueIsDoneOrRefusedNamingThePrinter) {
         }
         EXPECT_EQ(cups.AllJobs(), jobs) << c.queue << ": a job was left";
     }
+
+    // A spooler that does not answer.
+    ::setenv("CUPS_SERVER", (dir / "nenhum.sock").c_str(), 1);
+    cupsSetServer(nullptr);
+    try {
+        print("zp-aceita");
+        ADD_FAILURE() << "printed without a spooler";
+    } catch (const EPrintRefused& e) {
+        EXPECT_EQ(e.Message, RefusalText(TPrintRefusal::NoService, "zp-aceita"));
+    }
+    ::unsetenv("CUPS_SERVER");
+    cupsSetServer(nullptr);
 }
 
 // A printer set to print into a file writes it as the PDF device does: complete or not at all. A
