@@ -218,29 +218,33 @@ bool CompositorAnswers() {
     return answers;
 }
 
-// Whether a window shown here can be seen: a display that answers, or a platform named that shows
-// it somewhere (any but the offscreen and minimal ones, which draw into memory only).
-bool VisibleDisplay() {
+// What the Qt platform the host would start on offers: nothing (a display named where no server or
+// compositor answers, and no platform that needs none), windows drawn into memory only (offscreen,
+// minimal), or windows a user sees. The platforms of QT_QPA_PLATFORM are tried in turn
+// ("wayland;xcb"), each with its options after a colon; an empty one names none, as an unset one.
+enum class Screen { None, Memory, Visible };
+Screen ScreenOffered() {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (platform && *platform) {
-        // A list of platforms tried in turn ("wayland;xcb"), each with its options after a colon.
         std::string list = platform;
         for (size_t at = 0; at <= list.size();) {
             const size_t end = std::min(list.find(';', at), list.size());
             const std::string entry = list.substr(at, end - at);
             const std::string name = entry.substr(0, entry.find(':'));
             if (name == "xcb") {
-                if (XServerAnswers()) return true;
+                if (XServerAnswers()) return Screen::Visible;
             } else if (name.rfind("wayland", 0) == 0) {
-                if (CompositorAnswers()) return true;
-            } else if (!name.empty() && name != "offscreen" && name != "minimal" && name != "minimalegl") {
-                return true;
+                if (CompositorAnswers()) return Screen::Visible;
+            } else if (name == "offscreen" || name == "minimal" || name == "minimalegl") {
+                return Screen::Memory;
+            } else if (!name.empty()) {
+                return Screen::Visible;
             }
             at = end + 1;
         }
-        return false;
+        return Screen::None;
     }
-    return XServerAnswers() || CompositorAnswers();
+    return XServerAnswers() || CompositorAnswers() ? Screen::Visible : Screen::None;
 }
 
 } // namespace
@@ -338,16 +342,19 @@ int main(int argc, char** argv) {
         }
     }
     const bool unattended = !run.action.empty() || demo;
+    const Screen screen = ScreenOffered();
     // The report window shown for a user nobody can see would wait for that user for ever.
-    const bool visible = !unattended && VisibleDisplay();
+    const bool visible = !unattended && screen == Screen::Visible;
     if (!unattended && !syncOnly && !visible) {
         std::fprintf(stderr,
                      "erp-host: there is no display to show the report window on: run the report without a "
                      "user with --action visualiza, imprime or exportar (or --demo DIR), or give it a display\n");
         return 2;
     }
-    // Nothing to show, or no display that answers: drawn into memory.
-    if ((unattended || !visible) && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Nothing to show, or no display that answers: drawn into memory. A platform named where nothing
+    // answers would end the program as Qt starts; a platform named that starts is kept.
+    if ((unattended || !visible) && (!Set("QT_QPA_PLATFORM") || screen == Screen::None))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // in step with stderr when both go to one place
     QApplication app(argc, argv);

@@ -17,7 +17,9 @@ using TLauncher = std::function<bool(const std::string& program, const std::vect
 void SetLauncher(TLauncher launcher);
 
 // The default launcher: the program is looked up on PATH and spawned without a shell. It counts as
-// started when it exits with status 0 within the wait, or is still running at its end.
+// started when it exits with status 0 within the wait, or is still running at its end. It is started
+// through a go-between that ends with the wait, so the program is never left a child of the caller
+// (no zombie while the caller runs, and no handler of the caller's signals needed to reap it).
 bool Spawn(const std::string& program, const std::vector<std::string>& args, int waitMs = 3000);
 
 // The absolute form of a path (relative paths from the working folder).

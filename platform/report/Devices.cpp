@@ -2,6 +2,7 @@
 
 #include "platform/report/Paginator.h"
 #include "platform/report/Renderer.h"
+#include "platform/report/Spooler.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QIODevice>
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
 
 #include <cerrno>
@@ -238,6 +240,61 @@ int PrintToFile(TppReport& report, const QPrinter& printer, int fromPage, int to
     layout.setMargins(QMarginsF(0, 0, 0, 0));
     return WritePdf(report, path, layout, fromPage, toPage);
 }
+// What the print dialog chose for the job besides the pages: copies, sides, colour, and the options
+// of its own tab (kept by the printer's engine as name and value, one after the other).
+TJobOptions JobOptionsOf(QPrinter& printer) {
+    TJobOptions o;
+    o.Copies = printer.copyCount();
+    o.Collate = printer.collateCopies();
+    const bool landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+    switch (printer.duplex()) {
+    case QPrinter::DuplexNone: o.Sides = "one-sided"; break;
+    case QPrinter::DuplexLongSide: o.Sides = "two-sided-long-edge"; break;
+    case QPrinter::DuplexShortSide: o.Sides = "two-sided-short-edge"; break;
+    case QPrinter::DuplexAuto: o.Sides = landscape ? "two-sided-short-edge" : "two-sided-long-edge"; break;
+    }
+    o.ColorMode = printer.colorMode() == QPrinter::Color ? "color" : "monochrome";
+    constexpr auto kDialogOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+    if (QPrintEngine* engine = printer.printEngine()) {
+        const QStringList pairs = engine->property(kDialogOptions).toStringList();
+        for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
+            o.Extra.emplace_back(pairs[i].toStdString(), pairs[i + 1].toStdString());
+    }
+    return o;
+}
+
+// A printer of the system: the pages go to its queue as one PDF document, and the spooler is asked
+// how the job went (EPrintRefused naming the printer when it refused it). The job is created before
+// the first page is drawn.
+int PrintToQueue(TppReport& report, QPrinter& printer, const std::string& name, int fromPage, int toPage) {
+    const QString title = printer.docName();
+    TPrintJob job(name, title.toStdString(), JobOptionsOf(printer));
+    job.open(QIODevice::WriteOnly);
+    QPageLayout layout = printer.pageLayout();
+    layout.setMinimumMargins(QMarginsF(0, 0, 0, 0));
+    layout.setMargins(QMarginsF(0, 0, 0, 0));
+    int pages = 0;
+    {
+        QPdfWriter writer(&job);
+        writer.setPageLayout(layout);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("report engine"));
+        QPainter painter;
+        if (!painter.begin(&writer)) throw EPrintRefused(TPrintRefusal::JobRefused, name);
+        try {
+            pages = StreamPages(
+                report, painter, writer.resolution() / 25.4, [&] { return !job.Failed() && writer.newPage(); },
+                fromPage, toPage);
+        } catch (...) {
+            painter.end();
+            job.Cancel();
+            throw;
+        }
+        painter.end();
+    }
+    job.Finish();
+    return pages;
+}
 } // namespace
 
 int PrintToPdf(TppReport& report, const std::string& path) {
@@ -246,7 +303,14 @@ int PrintToPdf(TppReport& report, const std::string& path) {
 
 void SetupPrinter(const TppReport& report, QPrinter& printer) {
     const TppPrinterSetup& ps = report.PrinterSetup;
-    if (!ps.PrinterName.empty()) printer.setPrinterName(QString::fromStdString(ps.PrinterName));
+    if (!ps.PrinterName.empty()) {
+        const QString name = QString::fromStdString(ps.PrinterName);
+        printer.setPrinterName(name);
+        // A printer the system does not list is not taken for another (the printer stays on the one
+        // it had): the print asks the spooler for the one named, and is told it is missing.
+        if (printer.outputFormat() == QPrinter::NativeFormat && printer.printerName() != name)
+            printer.setOutputFormat(QPrinter::PdfFormat);
+    }
     printer.setDocName(QString::fromStdString(rtl::FileText(ps.DocumentName)));
     printer.setFullPage(true);
     printer.setPageLayout(LayoutOf(report));
@@ -261,6 +325,12 @@ int PrintToPrinter(TppReport& report, QPrinter& printer) {
     }
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
         return PrintToFile(report, printer, from, to);
+    // A printer of the system; a printer named that the system does not list (the printer falls back
+    // to a file it was never given) is asked for all the same, and the spooler tells it is missing.
+    std::string queue = printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName().toStdString()
+                                                                         : std::string();
+    if (queue.empty() && printer.outputFormat() == QPrinter::PdfFormat) queue = report.PrinterSetup.PrinterName;
+    if (!queue.empty()) return PrintToQueue(report, printer, queue, from, to);
     QPainter painter;
     if (!painter.begin(&printer)) throw rtl::EInvalidOperation("Printer is not currently printing");
     const double dotsPerMm = printer.resolution() / 25.4;

@@ -10,6 +10,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grid.h"
 #include "platform/ui/Translation.h"
+#include "tests/PrintServer.h"
 #include "tests/platform/sheet/FullDisk.h"
 #include "tests/platform/sheet/OfficeCsv.h"
 #include "tests/platform/sheet/XlsxReader.h"
@@ -149,7 +150,9 @@ public:
         log.push_back(what + (BotaoClicado ? " (guarded)" : ""));
         if (reenter) static_cast<ui::TSpeedButton*>(sender)->click(); // a second click through the event path
         if (fail) throw rtl::Exception("falhou");
+        if (what == "imprime" && print) print();
     }
+    std::function<void()> print;
     ui::TEdit* edt;
     ui::TEdit* edt2;
     ui::TMemo* memo;
@@ -597,6 +600,54 @@ std::unique_ptr<rpt::TppReport> SmallReport() {
     return r;
 }
 
+// A print the spooler refuses (a queue that takes no jobs, a printer removed) is told by the report
+// window's Imprime and by the preview's alike: one box, the same text naming the printer, and no job.
+TEST_F(PrintTest, PrintTheSpoolerRefusesIsToldByTheWindowAndThePreviewAlike) {
+    printserver::Server cups;
+    ZP_NEED_PRINT_SERVER(cups);
+    cups.Install("zp-aceita");
+    ASSERT_TRUE(cups.AddTestQueues()) << cups.Log();
+    // The print dialog takes the printer as the report set it up.
+    rpt::SetPrintDialog([](QPrinter&) { return true; });
+    struct Restore {
+        ~Restore() { rpt::SetPrintDialog(nullptr); }
+    } restore;
+
+    const struct {
+        const char* queue;
+        std::string told;
+    } cases[] = {
+        {"zp-recusa", "A impressora \"zp-recusa\" não está aceitando trabalhos de impressão. Nada foi impresso."},
+        {"zp-removida", "A impressora \"zp-removida\" não existe no sistema de impressão (foi removida ou não está "
+                        "instalada). Nada foi impresso."},
+    };
+    auto r = SmallReport();
+    for (const auto& c : cases) {
+        r->PrinterSetup.PrinterName = c.queue;
+        auto window = ui::NewForm<TF_RTeste>();
+        window->print = [&] { r->Print(); };
+        auto preview = ui::NewForm<TF_Preview>();
+        preview->ppViewer1->SetReport(r.get());
+        const std::pair<const char*, ui::TSpeedButton*> buttons[] = {{"janela", window->B_Imprime},
+                                                                     {"visualização", preview->B_Imprime}};
+        for (const auto& [where, button] : buttons) {
+            const int jobs = cups.AllJobs();
+            ui::TScriptedResponder boxes;
+            button->click();
+            ASSERT_EQ(boxes.Count(), 1) << c.queue << " " << where;
+            EXPECT_EQ(boxes.Last().Text, c.told) << where;
+            EXPECT_EQ(cups.AllJobs(), jobs) << c.queue << " " << where << ": a job was left";
+        }
+    }
+    // The same road prints on a queue that accepts: no box, the job done.
+    r->PrinterSetup.PrinterName = "zp-aceita";
+    auto preview = ui::NewForm<TF_Preview>();
+    preview->ppViewer1->SetReport(r.get());
+    ui::TScriptedResponder boxes;
+    preview->B_Imprime->click();
+    EXPECT_EQ(boxes.Count(), 0) << boxes.Last().Text;
+    EXPECT_EQ(cups.CompletedJobs("zp-aceita"), 1) << cups.Log();
+}
 
 TEST_F(PrintTest, PdfExportWritesTheFileAndLeavesTheReportsDeviceAsItWas) {
     auto f = ui::NewForm<TF_Print_Form5>();

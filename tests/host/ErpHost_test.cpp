@@ -1,5 +1,6 @@
 // erp-host's unattended runs: its exit status and what it prints tell a refused run from a
 // successful one, and the module is released before it is unloaded on every road.
+#include "tests/PrintServer.h"
 #include "tests/Shell.h"
 #include "tests/host/FakeCups.h"
 #include "tests/platform/sheet/FullDisk.h"
@@ -256,6 +257,8 @@ TEST_F(ErpHost, WithoutADisplayTheWindowIsRefusedAtOnce) {
         {"env -u DISPLAY -u QT_QPA_PLATFORM" + noCompositor, ""},
         {"env -u DISPLAY QT_QPA_PLATFORM=wayland" + noCompositor, ""},
         {"env -u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY='" + (runtime / "missing").string() + "'", ""},
+        {std::string(noDisplay) + " QT_QPA_PLATFORM=", ""}, // named empty: none named
+        {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=" + noServer, ""},
     };
     for (const auto& c : cases) {
         const std::string what = c.environment + " " + c.options;
@@ -271,6 +274,37 @@ TEST_F(ErpHost, WithoutADisplayTheWindowIsRefusedAtOnce) {
     const Result r = Run("--sync-only", "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM" + noServer);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     ExpectReleased(r);
+}
+
+// A run without a user needs no display: where the platform named (or an empty name, or none) has
+// nothing that answers, it runs offscreen, as without any display variable, instead of ending as Qt
+// starts.
+TEST_F(ErpHost, UnattendedRunsWhereNoDisplayAnswersRunOffscreen) {
+    const std::string x = DisplayWithoutAServer();
+    const fs::path runtime = dir / "runtime";
+    fs::create_directories(runtime);
+    const std::string noServer = " DISPLAY=" + x;
+    const std::string noCompositor = " XDG_RUNTIME_DIR='" + runtime.string() + "' WAYLAND_DISPLAY=wayland-9";
+    const std::string cases[] = {
+        "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=",
+        "env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=" + noServer,
+        "env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb" + noServer,
+        "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb",
+        "env -u DISPLAY QT_QPA_PLATFORM=wayland" + noCompositor,
+        "env QT_QPA_PLATFORM='wayland;xcb'" + noServer + noCompositor,
+    };
+    for (const std::string& environment : cases) {
+        const std::string file = File("sem-tela.pdf");
+        fs::remove(file);
+        const Result r =
+            Run("--from 01/01/2024 --to 31/01/2024 --action exportar --format pdf --out '" + file + "'", environment);
+        EXPECT_EQ(r.status, 0) << environment << "\n" << r.out << r.err;
+        EXPECT_NE(r.out.find("written: " + file), std::string::npos) << environment << "\n" << r.out;
+        EXPECT_EQ(r.err.find("Reinstalling"), std::string::npos) << environment << "\n" << r.err;
+        ExpectReleased(r);
+        const Result sync = Run("--sync-only", environment);
+        EXPECT_EQ(sync.status, 0) << environment << "\n" << sync.out << sync.err;
+    }
 }
 
 // The module gives the file the chosen format's extension; the host tells the file it wrote.
@@ -389,6 +423,34 @@ TEST_F(ErpHost, PrintingWithoutAPrinterOrAFileSaysHowToPrintIntoAFile) {
         << r.err;
     EXPECT_EQ((r.out + r.err).find("[janela]"), std::string::npos) << "no error window\n" << r.out;
     EXPECT_EQ(r.out.find("report totals"), std::string::npos) << r.out;
+    ExpectReleased(r);
+}
+
+// Printing on a printer of the system is asked of the spooler (one of the test's own): a queue that
+// accepts the job prints it and the run succeeds; a queue that takes no jobs ends the run non-zero
+// with the module's message naming the printer, and no job is left.
+TEST_F(ErpHost, PrintOnAPrinterIsDoneOrRefusedNamingThePrinter) {
+    printserver::Server spooler;
+    ZP_NEED_PRINT_SERVER(spooler);
+    ASSERT_TRUE(spooler.AddTestQueues()) << spooler.Log();
+    const std::string options = "--from 01/01/2024 --to 31/01/2024 --action imprime";
+
+    Result r = Run(options, spooler.Environment("zp-aceita"));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(spooler.CompletedJobs("zp-aceita"), 1) << spooler.Log();
+    EXPECT_GT(fs::file_size(spooler.Output("zp-aceita")), 0u) << "nothing reached the printer";
+    EXPECT_NE(r.out.find("report totals"), std::string::npos) << r.out;
+    ExpectReleased(r);
+
+    const int jobs = spooler.AllJobs();
+    r = Run(options, spooler.Environment("zp-recusa"));
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("erp-host: imprime: A impressora \"zp-recusa\" não está aceitando trabalhos de "
+                         "impressão. Nada foi impresso."),
+              std::string::npos)
+        << r.out << r.err;
+    EXPECT_EQ(r.out.find("report totals"), std::string::npos) << r.out;
+    EXPECT_EQ(spooler.AllJobs(), jobs) << "a job was left";
     ExpectReleased(r);
 }
 

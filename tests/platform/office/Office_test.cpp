@@ -4,6 +4,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <utility>
+#include <vector>
+
+#include <signal.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -44,6 +49,40 @@ TEST(Spawn, RunsByArgumentListAndReportsTheOutcome) {
     EXPECT_TRUE(office::Spawn("touch", {odd}));
     EXPECT_TRUE(fs::exists(odd));
     fs::remove_all(dir);
+}
+
+// The children of this process (of each of its threads) and the state of each ('Z': ended and not
+// reaped).
+std::vector<std::pair<int, char>> Children() {
+    std::vector<std::pair<int, char>> out;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream list(task.path() / "children");
+        for (int pid; list >> pid;) {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            const size_t paren = line.rfind(')');
+            out.emplace_back(pid, paren != std::string::npos && paren + 2 < line.size() ? line[paren + 2] : '?');
+        }
+    }
+    return out;
+}
+
+// A program still running when the wait ends is started, and is no child of this process: once it
+// ends nothing of it is left here (no zombie until the process exits), and no handler of this
+// process's signals is needed for that.
+TEST(Spawn, LeavesNoChildBehind) {
+    ASSERT_TRUE(Children().empty());
+    struct sigaction before {};
+    ::sigaction(SIGCHLD, nullptr, &before);
+    EXPECT_TRUE(office::Spawn("sleep", {"0.3"}, 20));
+    EXPECT_TRUE(office::Spawn("true", {}));
+    EXPECT_FALSE(office::Spawn("false", {}));
+    ::usleep(600 * 1000);
+    EXPECT_EQ(Children(), (std::vector<std::pair<int, char>>{}));
+    struct sigaction after {};
+    ::sigaction(SIGCHLD, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
 struct Launch {

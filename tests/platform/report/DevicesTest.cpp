@@ -2,9 +2,11 @@
 #include "platform/report/Devices.h"
 #include "platform/report/Paginator.h"
 #include "platform/report/Renderer.h"
+#include "platform/report/Spooler.h"
 #include "platform/report/Viewer.h"
 #include "platform/rtl/SystemCause.h"
 #include "platform/sheet/Sheet.h"
+#include "tests/PrintServer.h"
 #include "tests/Shell.h"
 #include "tests/platform/report/QtApp.h"
 #include "tests/platform/report/SampleLayout.h"
@@ -520,6 +522,56 @@ TEST_F(Devices, PrinterPrintsOnlyThePageRangeChosen) {
     EXPECT_NE(text.find("50083"), std::string::npos);
     EXPECT_EQ(text.find("50082"), std::string::npos);
     EXPECT_EQ(text.find("50166"), std::string::npos);
+}
+
+// A print on a printer of the system is a job the spooler is asked about: a queue that accepts it
+// prints every page; one that takes no jobs and one removed are refused at once, naming the printer,
+// and leave no job behind.
+TEST_F(Devices, PrintOnAQueueIsDoneOrRefusedNamingThePrinter) {
+    printserver::Server cups;
+    ZP_NEED_PRINT_SERVER(cups);
+    cups.Install("zp-aceita");
+    ASSERT_TRUE(cups.AddTestQueues()) << cups.Log();
+    Build(180);
+    auto print = [&](const std::string& queue) {
+        layout.Report.PrinterSetup.PrinterName = queue;
+        QPrinter printer(QPrinter::HighResolution);
+        SetupPrinter(layout.Report, printer);
+        return PrintToPrinter(layout.Report, printer);
+    };
+
+    EXPECT_EQ(print("zp-aceita"), 3);
+    EXPECT_EQ(cups.CompletedJobs("zp-aceita"), 1) << cups.Log();
+    EXPECT_GT(fs::file_size(cups.Output("zp-aceita")), 0u) << "nothing reached the printer";
+
+    const struct {
+        const char* queue;
+        TPrintRefusal why;
+    } refused[] = {{"zp-recusa", TPrintRefusal::NotAccepting}, {"zp-removida", TPrintRefusal::Missing}};
+    for (const auto& c : refused) {
+        const int jobs = cups.AllJobs();
+        try {
+            print(c.queue);
+            ADD_FAILURE() << c.queue << ": printed";
+        } catch (const EPrintRefused& e) {
+            EXPECT_EQ(e.Why, c.why) << c.queue << ": " << e.Message;
+            EXPECT_EQ(e.Message, RefusalText(c.why, c.queue));
+            EXPECT_NE(e.Message.find(std::string("\"") + c.queue + "\""), std::string::npos) << e.Message;
+        }
+        EXPECT_EQ(cups.AllJobs(), jobs) << c.queue << ": a job was left";
+    }
+
+    // A spooler that does not answer.
+    ::setenv("CUPS_SERVER", (dir / "nenhum.sock").c_str(), 1);
+    cupsSetServer(nullptr);
+    try {
+        print("zp-aceita");
+        ADD_FAILURE() << "printed without a spooler";
+    } catch (const EPrintRefused& e) {
+        EXPECT_EQ(e.Message, RefusalText(TPrintRefusal::NoService, "zp-aceita"));
+    }
+    ::unsetenv("CUPS_SERVER");
+    cupsSetServer(nullptr);
 }
 
 // A printer set to print into a file writes it as the PDF device does: complete or not at all. A

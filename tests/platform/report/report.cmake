@@ -3,7 +3,7 @@ zp_test(report_tests LABEL report
     ${CMAKE_CURRENT_LIST_DIR}/PaginatorTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DevicesTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PageStoreTest.cpp
-  LIBS report)
+  LIBS report Cups::Cups)
 if(TARGET zdb)
   zp_test(report_db_tests LABEL report
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/QueryPipelineTest.cpp

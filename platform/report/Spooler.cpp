@@ -1,0 +1,177 @@
+#include "platform/report/Spooler.h"
+
+#include "platform/rtl/SysUtils.h"
+
+#include <cups/cups.h>
+
+namespace rpt {
+
+std::string RefusalText(TPrintRefusal why, const std::string& printer) {
+    struct Text {
+        TPrintRefusal why;
+        const char* text;
+    };
+    static const Text kTexts[] = {
+        {TPrintRefusal::NotAccepting, "A impressora \"%s\" não está aceitando trabalhos de impressão. Nada foi impresso."},
+        {TPrintRefusal::Missing,
+         "A impressora \"%s\" não existe no sistema de impressão (foi removida ou não está instalada). Nada foi "
+         "impresso."},
+        {TPrintRefusal::NoService,
+         "O serviço de impressão não respondeu; o relatório não foi enviado à impressora \"%s\"."},
+        {TPrintRefusal::JobRefused,
+         "O serviço de impressão recusou o trabalho enviado à impressora \"%s\". Nada foi impresso."},
+        {TPrintRefusal::JobStopped,
+         "O serviço de impressão interrompeu o trabalho enviado à impressora \"%s\"; a impressão não foi "
+         "concluída."},
+    };
+    for (const Text& t : kTexts)
+        if (t.why == why) return rtl::Format(t.text, {printer});
+    return rtl::Format(kTexts[3].text, {printer});
+}
+
+namespace {
+
+constexpr size_t kChunk = 1 << 16;
+
+// The refusal the spooler's last answer on this thread stands for; an answer that does not say
+// (the library's own failure to find the queue, for one) is read from the queue's state.
+TPrintRefusal LastRefusal(http_t* http, const std::string& printer) {
+    switch (cupsLastError()) {
+    case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS: return TPrintRefusal::NotAccepting;
+    case IPP_STATUS_ERROR_NOT_FOUND: return TPrintRefusal::Missing;
+    case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE: return TPrintRefusal::NoService;
+    default: break;
+    }
+    if (!http) return TPrintRefusal::JobRefused;
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     printer.c_str());
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "printer-is-accepting-jobs");
+    ipp_t* response = cupsDoRequest(http, request, "/");
+    const ipp_status_t status = cupsLastError();
+    ipp_attribute_t* accepting = response ? ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)
+                                          : nullptr;
+    const bool refuses = accepting && !ippGetBoolean(accepting, 0);
+    ippDelete(response);
+    if (status == IPP_STATUS_ERROR_NOT_FOUND) return TPrintRefusal::Missing;
+    if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) return TPrintRefusal::NoService;
+    return refuses ? TPrintRefusal::NotAccepting : TPrintRefusal::JobRefused;
+}
+
+// The spooler named by the settings of the process (CUPS_SERVER, client.conf), reached anew for each
+// job so that no connection outlives it.
+http_t* Connect() {
+    return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+}
+
+} // namespace
+
+struct TPrintJob::Connection {
+    http_t* http = nullptr;
+    ~Connection() {
+        if (http) httpClose(http);
+    }
+};
+
+TPrintJob::TPrintJob(std::string printer, std::string title, TJobOptions options)
+    : printer_(std::move(printer)), title_(std::move(title)), options_(std::move(options)) {
+    buffer_.reserve(kChunk);
+}
+
+TPrintJob::~TPrintJob() {
+    if (job_ > 0 && !done_) Cancel();
+}
+
+bool TPrintJob::open(OpenMode mode) {
+    http_ = std::make_unique<Connection>();
+    http_->http = Connect();
+    if (!http_->http) throw EPrintRefused(TPrintRefusal::NoService, printer_);
+
+    cups_option_t* options = nullptr;
+    int count = 0;
+    if (options_.Copies > 1) {
+        count = cupsAddOption("copies", std::to_string(options_.Copies).c_str(), count, &options);
+        count = cupsAddOption("multiple-document-handling",
+                              options_.Collate ? "separate-documents-collated-copies"
+                                               : "separate-documents-uncollated-copies",
+                              count, &options);
+    }
+    if (!options_.Sides.empty()) count = cupsAddOption("sides", options_.Sides.c_str(), count, &options);
+    if (!options_.ColorMode.empty())
+        count = cupsAddOption("print-color-mode", options_.ColorMode.c_str(), count, &options);
+    for (const auto& [name, value] : options_.Extra)
+        count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
+    job_ = cupsCreateJob(http_->http, printer_.c_str(), title_.c_str(), count, options);
+    cupsFreeOptions(count, options);
+    if (job_ <= 0) {
+        job_ = 0;
+        throw EPrintRefused(LastRefusal(http_->http, printer_), printer_);
+    }
+    if (cupsStartDocument(http_->http, printer_.c_str(), job_, title_.c_str(), CUPS_FORMAT_PDF, 1) !=
+        HTTP_STATUS_CONTINUE) {
+        const TPrintRefusal why = LastRefusal(http_->http, printer_);
+        Cancel();
+        throw EPrintRefused(why, printer_);
+    }
+    return QIODevice::open(mode);
+}
+
+bool TPrintJob::flush() {
+    if (failed_ || buffer_.empty()) return !failed_;
+    if (cupsWriteRequestData(http_->http, buffer_.data(), buffer_.size()) != HTTP_STATUS_CONTINUE) failed_ = true;
+    buffer_.clear();
+    return !failed_;
+}
+
+qint64 TPrintJob::writeData(const char* data, qint64 size) {
+    if (failed_ || job_ <= 0) return -1;
+    buffer_.insert(buffer_.end(), data, data + size);
+    if (buffer_.size() >= kChunk && !flush()) return -1;
+    return size;
+}
+
+int TPrintJob::Finish() {
+    if (job_ <= 0) throw EPrintRefused(TPrintRefusal::JobRefused, printer_);
+    const bool sent = flush();
+    // The document is ended in every case: the spooler's answer tells why a write was refused.
+    const ipp_status_t status = cupsFinishDocument(http_->http, printer_.c_str());
+    if (!sent || status > IPP_STATUS_OK_CONFLICTING) {
+        const TPrintRefusal why = LastRefusal(http_->http, printer_);
+        Cancel();
+        throw EPrintRefused(why, printer_);
+    }
+    done_ = true;
+    // A job the spooler took and stopped at once (a filter that failed, a printer that went away).
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%d", job_);
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
+    if (ipp_t* response = cupsDoRequest(http_->http, request, "/")) {
+        ipp_attribute_t* state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+        const int value = state ? ippGetInteger(state, 0) : 0;
+        ippDelete(response);
+        if (value == IPP_JSTATE_CANCELED || value == IPP_JSTATE_ABORTED)
+            throw EPrintRefused(TPrintRefusal::JobStopped, printer_);
+    }
+    return job_;
+}
+
+void TPrintJob::Cancel() noexcept {
+    if (job_ > 0 && !done_) {
+        // A document half sent holds the connection: it is dropped, and the job cancelled on a new one.
+        http_.reset();
+        if (http_t* http = Connect()) {
+            cupsCancelJob2(http, printer_.c_str(), job_, 0);
+            httpClose(http);
+        }
+    }
+    done_ = true;
+}
+
+} // namespace rpt

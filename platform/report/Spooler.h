@@ -1,0 +1,90 @@
+#pragma once
+// Print jobs handed to the system's print spooler and asked how they went. A job is created on the
+// queue before the first page is drawn, so a queue that takes no jobs is told at once; the pages then
+// stream into it as one PDF document, and the spooler's answer to the document and the job's state
+// right after it are read. Every refusal is an EPrintRefused whose text names the printer, in the
+// words of RefusalText: the preview, the report windows and the print dialog's road all show that.
+#include "platform/rtl/Exceptions.h"
+
+#include <QIODevice>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rpt {
+
+// Why a print did not reach the printer.
+enum class TPrintRefusal {
+    NotAccepting, // the queue does not accept jobs
+    Missing,      // no such printer (removed, or never set up)
+    NoService,    // the spooler does not answer
+    JobRefused,   // the spooler refused the job or its document
+    JobStopped,   // the spooler stopped (cancelled or aborted) the job it had taken
+};
+
+// The user's text for a refusal, naming the printer.
+std::string RefusalText(TPrintRefusal why, const std::string& printer);
+
+class EPrintRefused : public rtl::Exception {
+public:
+    EPrintRefused(TPrintRefusal why, std::string printer)
+        : rtl::Exception(RefusalText(why, printer)), Why(why), Printer(std::move(printer)) {}
+    const char* ClassName() const noexcept override { return "EPrintRefused"; }
+    TPrintRefusal Why;
+    std::string Printer;
+};
+
+// What the job asks of the printer besides the document.
+struct TJobOptions {
+    int Copies = 1;
+    bool Collate = true;
+    std::string Sides;     // "one-sided", "two-sided-long-edge", "two-sided-short-edge"; empty: the queue's
+    std::string ColorMode; // "color", "monochrome"; empty: the queue's
+    // Other options chosen in the print dialog, as name and value.
+    std::vector<std::pair<std::string, std::string>> Extra;
+};
+
+// One job on a queue: a write-only device the PDF writer streams into. Opening it creates the job
+// (EPrintRefused when the queue refuses it); Finish ends the document and checks the spooler's
+// answer; a job neither finished nor done is cancelled when the device goes.
+class TPrintJob : public QIODevice {
+public:
+    TPrintJob(std::string printer, std::string title, TJobOptions options);
+    ~TPrintJob() override;
+    TPrintJob(const TPrintJob&) = delete;
+    TPrintJob& operator=(const TPrintJob&) = delete;
+
+    // Creates the job and starts its document. EPrintRefused when the spooler says no.
+    bool open(OpenMode mode) override;
+    // The writer closes its device when it ends; the job stays open until Finish or Cancel.
+    void close() override { QIODevice::close(); }
+
+    // Whether a write was refused (the spooler stopped taking the document).
+    bool Failed() const { return failed_; }
+    // Sends what is buffered and ends the document; EPrintRefused when the spooler refuses it or has
+    // stopped the job. Returns the job's number.
+    int Finish();
+    // Cancels the job (nothing of it is printed).
+    void Cancel() noexcept;
+
+    const std::string& Printer() const { return printer_; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override;
+
+private:
+    struct Connection;
+    bool flush();
+
+    std::string printer_, title_;
+    TJobOptions options_;
+    std::unique_ptr<Connection> http_;
+    int job_ = 0;
+    bool failed_ = false, done_ = false;
+    std::vector<char> buffer_;
+};
+
+} // namespace rpt

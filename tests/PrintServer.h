@@ -1,0 +1,224 @@
+#pragma once
+// A print spooler of the test's own: the system's cupsd, run in the foreground as a child with its
+// own configuration in a temporary folder and listening on a socket file there, so that a test makes
+// and removes real queues without touching the machine's. Queues print through the PDF printer's
+// driver into a file (FileDevice), which shows what reached the printer. Works as root and as an
+// ordinary user. When it cannot run here, Why() says so: a test then skips, and under scripts/test
+// (ZP_TESTS_NEED_PRINT=1) fails instead.
+#include <gtest/gtest.h>
+
+#include <cups/cups.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace printserver {
+
+// The PDF printer's driver, which the queues are made with.
+inline const char* kDriver = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
+
+inline bool PrintTestsNeeded() {
+    const char* v = std::getenv("ZP_TESTS_NEED_PRINT");
+    return v && std::string(v) == "1";
+}
+
+class Server {
+public:
+    Server() {
+        for (const char* tool : {"/usr/sbin/cupsd", "/usr/sbin/lpadmin", "/usr/sbin/cupsreject"})
+            if (::access(tool, X_OK) != 0) {
+                why_ = std::string("no ") + tool + " here (scripts/install-deps installs cups)";
+                return;
+            }
+        if (::access(kDriver, R_OK) != 0) {
+            why_ = std::string("no ") + kDriver + " here (scripts/install-deps installs printer-driver-cups-pdf)";
+            return;
+        }
+        std::string pattern = (std::filesystem::temp_directory_path() / "zp-cups-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            why_ = "cannot make a folder for the spooler";
+            return;
+        }
+        dir_ = pattern;
+        socket_ = (dir_ / "cups.sock").string();
+        for (const char* d : {"conf", "conf/ppd", "conf/ssl", "spool", "spool/tmp", "cache", "state", "log", "out"})
+            std::filesystem::create_directories(dir_ / d);
+        // The filters run as the spooler's user (lp under root, the user itself otherwise): they
+        // write into the queues' files and read the spool.
+        std::filesystem::permissions(dir_, std::filesystem::perms::all);
+        std::filesystem::permissions(dir_ / "out", std::filesystem::perms::all);
+        std::ofstream(dir_ / "conf/cupsd.conf") << "Listen " << socket_ << "\n"
+                                                << "LogLevel info\nWebInterface No\nBrowsing No\n"
+                                                   "DefaultAuthType None\n"
+                                                   "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                                   "<Policy default>\n  <Limit All>\n    Order deny,allow\n"
+                                                   "  </Limit>\n</Policy>\n";
+        std::ofstream files(dir_ / "conf/cups-files.conf");
+        files << "ServerRoot " << (dir_ / "conf").string() << "\nRequestRoot " << (dir_ / "spool").string()
+              << "\nTempDir " << (dir_ / "spool/tmp").string() << "\nCacheDir " << (dir_ / "cache").string()
+              << "\nStateDir " << (dir_ / "state").string() << "\nErrorLog " << (dir_ / "log/error_log").string()
+              << "\nAccessLog " << (dir_ / "log/access_log").string() << "\nPageLog "
+              << (dir_ / "log/page_log").string() << "\nFileDevice Yes\nSandboxing Relaxed\n";
+        if (::geteuid() != 0) {
+            // An ordinary user's spooler runs everything as that user.
+            const passwd* user = ::getpwuid(::geteuid());
+            const group* own = ::getgrgid(::getegid());
+            if (user) files << "User " << user->pw_name << "\n";
+            if (own) files << "Group " << own->gr_name << "\nSystemGroup " << own->gr_name << "\n";
+        }
+        files.close();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const std::string log = (dir_ / "log/cupsd.out").string();
+            const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd >= 0) {
+                ::dup2(fd, 1);
+                ::dup2(fd, 2);
+            }
+            const std::string conf = (dir_ / "conf/cupsd.conf").string(), cf = (dir_ / "conf/cups-files.conf").string();
+            ::execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", cf.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        if (pid_ < 0) {
+            why_ = "cannot start cupsd";
+            return;
+        }
+        for (int waited = 0; waited < 15000; waited += 20) {
+            if (Answers()) return;
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                why_ = "cupsd ended at once: " + Log();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        why_ = "cupsd does not answer on " + socket_ + ": " + Log();
+    }
+    ~Server() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+        std::error_code ec;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+    }
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    bool Valid() const { return why_.empty(); }
+    const std::string& Why() const { return why_; }
+    // The socket to name in CUPS_SERVER.
+    const std::string& Socket() const { return socket_; }
+    // "CUPS_SERVER=... PRINTER=..." for a command line, the given printer as the default.
+    std::string Environment(const std::string& printer) const {
+        return "CUPS_SERVER='" + socket_ + "' PRINTER='" + printer + "' LPDEST='" + printer + "'";
+    }
+    // Makes this spooler the process's (and its children's), with the given default printer. The
+    // print library keeps the server it first read: it is told to read it again.
+    void Install(const std::string& printer) const {
+        ::setenv("CUPS_SERVER", socket_.c_str(), 1);
+        ::setenv("PRINTER", printer.c_str(), 1);
+        ::setenv("LPDEST", printer.c_str(), 1);
+        cupsSetServer(nullptr);
+    }
+
+    // A queue that prints into Output(name); false (and why in the log) when lpadmin refused it.
+    bool AddQueue(const std::string& name) {
+        return Admin("/usr/sbin/lpadmin -p '" + name + "' -E -v 'file://" + Output(name) + "' -P '" + kDriver + "'");
+    }
+    bool Reject(const std::string& name) { return Admin("/usr/sbin/cupsreject '" + name + "'"); }
+    // The queues the print tests use: kAccepting, kRejecting (takes no jobs) and kRemoved (made and
+    // removed again).
+    static constexpr const char* kAccepting = "zp-aceita";
+    static constexpr const char* kRejecting = "zp-recusa";
+    static constexpr const char* kRemoved = "zp-removida";
+    bool AddTestQueues() {
+        for (const char* q : {kAccepting, kRejecting, kRemoved})
+            if (!AddQueue(q)) return false;
+        return Reject(kRejecting) && Remove(kRemoved);
+    }
+    bool Remove(const std::string& name) { return Admin("/usr/sbin/lpadmin -x '" + name + "'"); }
+    std::string Output(const std::string& name) const { return (dir_ / "out" / (name + ".prn")).string(); }
+
+    // The jobs the spooler lists as completed on a queue, waited for a few seconds.
+    int CompletedJobs(const std::string& name, int atLeast = 1) const {
+        int n = 0;
+        for (int waited = 0; waited < 10000; waited += 100) {
+            n = CountLines("/usr/bin/lpstat -W completed -o '" + name + "'");
+            if (n >= atLeast) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return n;
+    }
+    // Every job the spooler lists, completed or not.
+    int AllJobs() const { return CountLines("/usr/bin/lpstat -W all -o"); }
+
+    std::string Log() const {
+        std::ifstream in(dir_ / "log/cupsd.out");
+        std::string s((std::istreambuf_iterator<char>(in)), {});
+        std::ifstream err(dir_ / "log/error_log");
+        return s + std::string((std::istreambuf_iterator<char>(err)), {});
+    }
+
+private:
+    bool Answers() const {
+        sockaddr_un a{};
+        if (socket_.size() >= sizeof a.sun_path) return false;
+        a.sun_family = AF_UNIX;
+        std::memcpy(a.sun_path, socket_.c_str(), socket_.size() + 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return false;
+        const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        return ok;
+    }
+    std::string Command(const std::string& command) const {
+        return "CUPS_SERVER='" + socket_ + "' " + command;
+    }
+    bool Admin(const std::string& command) const {
+        const std::string log = (dir_ / "log/admin.out").string();
+        return std::system((Command(command) + " >>'" + log + "' 2>&1").c_str()) == 0;
+    }
+    int CountLines(const std::string& command) const {
+        const std::string out = (dir_ / "log/lpstat.out").string();
+        if (std::system((Command(command) + " >'" + out + "' 2>/dev/null").c_str()) != 0) return 0;
+        std::ifstream in(out);
+        int n = 0;
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty() && line[0] != ' ' && line[0] != '\t') ++n;
+        return n;
+    }
+
+    std::filesystem::path dir_;
+    std::string socket_, why_;
+    pid_t pid_ = -1;
+};
+
+} // namespace printserver
+
+// Skips the test (a failure under scripts/test) when the spooler cannot run here.
+#define ZP_NEED_PRINT_SERVER(server)                                                                    \
+    do {                                                                                                \
+        if (!(server).Valid()) {                                                                        \
+            if (printserver::PrintTestsNeeded()) FAIL() << "no print spooler: " << (server).Why();      \
+            GTEST_SKIP() << "no print spooler: " << (server).Why();                                     \
+        }                                                                                               \
+    } while (0)
