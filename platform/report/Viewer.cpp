@@ -55,8 +55,16 @@ void TppViewer::Print() {
     QPrinter printer(QPrinter::HighResolution);
     SetupPrinter(*report_, printer);
     if (report_->ShowPrintDialog && !ExecutePrintDialog(printer)) return;
+    // A print the spooler refuses printed nothing: the status line says again what it said before.
+    const std::string before = status_;
     SetStatus("Imprimindo...");
-    int pages = PrintToPrinter(*report_, printer);
+    int pages = 0;
+    try {
+        pages = PrintToPrinter(*report_, printer);
+    } catch (...) {
+        SetStatus(before);
+        throw;
+    }
     SetStatus(rtl::Format("%d página(s) impressa(s)", {pages}));
 }
 

@@ -632,11 +632,13 @@ TEST_F(PrintTest, PrintTheSpoolerRefusesIsToldByTheWindowAndThePreviewAlike) {
                                                                      {"visualização", preview->B_Imprime}};
         for (const auto& [where, button] : buttons) {
             const int jobs = cups.AllJobs();
+            const std::string status = preview->ppViewer1->Status();
             ui::TScriptedResponder boxes;
             button->click();
             ASSERT_EQ(boxes.Count(), 1) << c.queue << " " << where;
             EXPECT_EQ(boxes.Last().Text, c.told) << where;
             EXPECT_EQ(cups.AllJobs(), jobs) << c.queue << " " << where << ": a job was left";
+            EXPECT_EQ(preview->ppViewer1->Status(), status) << where << ": the status line tells a print that was not";
         }
     }
     // The same road prints on a queue that accepts: no box, the job done.
@@ -1110,8 +1112,15 @@ TEST_F(PrintTest, ExportPathTakesEveryTypedCharacterAndOneLine) {
     uitest::Key(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(d->caminho->Text(), path("rtl abc .txt"));
 
+    // Typed, the same text takes the same one line.
+    d->caminho->clear();
+    uitest::TypeText(ui::Q(path("rtl\u202Eabc\u200F.txt")));
+    EXPECT_EQ(d->caminho->Text(), path("rtl abc .txt"));
+
+    // A text that still reaches the field whole (Qt's own setter, bypassing the field's rule) is refused
+    // before anything is written.
     for (const char* control : {"\n", "\t", "\r", "\u202E", "\u200F"}) {
-        d->caminho->SetText(path(std::string("com") + control + "controle"));
+        d->caminho->setText(ui::Q(path(std::string("com") + control + "controle")));
         boxes.Clear();
         d->B_Localiza->Click();
         ASSERT_EQ(boxes.Count(), 1);
