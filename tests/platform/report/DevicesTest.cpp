@@ -648,6 +648,9 @@ long ResidentBytes() {
 // filled and freed goes back to the kernel, as the allocator of a fresh process hands back a block
 // of that size. The child's exit status tells which step failed.
 TEST_F(Devices, AfterAPdfABigBlockFreedLeavesTheProcess) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator holds freed blocks back on purpose";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
