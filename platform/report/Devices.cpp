@@ -140,10 +140,10 @@ QPageLayout LayoutOf(const TppReport& report) {
 // The PDF engine (the printer's too) compresses each page through two buffers of 10 MB that it
 // takes and frees again: the page's drawing read whole, and what deflate makes of it. Taken from the
 // top of the heap, they go back to the kernel when freed, and the next page faults them in anew. While
-// a document is made, a stretch of free heap lies below one block of ours: the engine's buffers are
+// pages stream, a stretch of free heap lies below one block of ours: the engine's buffers are
 // carved from it and freed back into it, and stay resident from page to page. The stretch is taken in
 // blocks far smaller than any size the allocator maps on its own, so it lies on the heap; only the
-// block at its top is kept, and once the document is done that goes too, leaving the stretch for the
+// block at its top is kept, and once the pages are drawn that goes too, leaving the stretch for the
 // allocator to keep or hand back by its own rules. Nothing of the allocator is set.
 class PageBufferReserve {
 public:
@@ -172,6 +172,7 @@ private:
 // one line are shaped once for the whole run, and a picture each page repeats is drawn as one.
 int StreamPages(TppReport& report, QPainter& painter, double dotsPerMm, const std::function<bool()>& newPage,
                 int fromPage = 0, int toPage = 0) {
+    const PageBufferReserve buffers;
     TRunCache run;
     TPaginator paginator(report);
     int drawn = 0;
@@ -221,7 +222,6 @@ int WritePdf(TppReport& report, const std::string& path, const QPageLayout& layo
     };
     int pages = 0;
     {
-        const PageBufferReserve buffers;
         QPdfWriter writer(&file);
         writer.setPageLayout(layout);
         writer.setTitle(QString::fromStdString(rtl::FileText(report.PrinterSetup.DocumentName)));
@@ -289,7 +289,6 @@ int PrintToPrinter(TppReport& report, QPrinter& printer) {
     }
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
         return PrintToFile(report, printer, from, to);
-    const PageBufferReserve buffers;
     QPainter painter;
     if (!painter.begin(&printer)) throw rtl::EInvalidOperation("Printer is not currently printing");
     const double dotsPerMm = printer.resolution() / 25.4;
