@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -16,35 +15,10 @@ namespace sheet {
 
 namespace {
 
-// The process's file-creation mask as the kernel tells it ("Umask:" in /proc/self/status). umask(2)
-// reads it only by setting it, and for that moment every other thread of the host would create its
-// files under the mask set; without /proc, the usual 022.
-mode_t currentUmask() {
-    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 022;
-    std::string status;
-    char block[4096];
-    for (long n; status.size() < (64u << 10) && (n = ::read(fd, block, sizeof block)) != 0;) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        status.append(block, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    const auto at = status.find("\nUmask:");
-    if (at == std::string::npos) return 022;
-    mode_t mask = 0;
-    int digits = 0;
-    for (size_t i = at + 8; i < status.size() && status[i] != '\n'; ++i) {
-        const char c = status[i];
-        if (c == ' ' || c == '\t') continue;
-        if (c < '0' || c > '7' || ++digits > 4) return 022;
-        mask = static_cast<mode_t>(mask * 8 + static_cast<mode_t>(c - '0'));
-    }
-    return digits > 0 ? mask & 0777 : 022;
-}
-
 mode_t defaultMode() {
-    return 0666 & ~currentUmask();
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
 }
 
 // Why something that is there cannot be replaced by a file: a folder, a device, a FIFO or a socket;

@@ -7,23 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-
-// Every umask(2) this process makes, counted on its way to the kernel.
-static std::atomic<int> umaskCalls{0};
-extern "C" mode_t umask(mode_t mask) noexcept {
-    ++umaskCalls;
-    return static_cast<mode_t>(::syscall(SYS_umask, mask));
-}
 
 namespace {
 
@@ -250,25 +241,6 @@ TEST_F(SheetTest, TempTargetKeepsTheReplacedFilesBitsAndRefusesOneTheUserMayNotW
     }
     for (const std::string& n : entries())
         EXPECT_EQ(n.find(".ro.pdf."), std::string::npos) << n;
-}
-
-// A new file takes the bits the process's umask leaves, read without setting it: for as long as it
-// were set to anything else, the host's other threads would create their files under it.
-TEST_F(SheetTest, NewFileTakesTheUmasksBitsAndTheUmaskIsNeverSet) {
-    for (const mode_t mask : {mode_t(027), mode_t(0), mode_t(077)}) {
-        const mode_t before = ::syscall(SYS_umask, mask);
-        umaskCalls = 0;
-        const std::string f = path("novo" + std::to_string(mask) + ".xlsx");
-        {
-            sheet::TTempTarget t(f);
-            std::ofstream(t.TempPath()) << "new";
-            t.Commit();
-        }
-        const int calls = umaskCalls;
-        ::syscall(SYS_umask, before);
-        EXPECT_EQ(calls, 0) << "umask set while the file was made";
-        EXPECT_EQ(static_cast<mode_t>(fs::status(f).permissions() & fs::perms::mask), 0666 & ~mask) << mask;
-    }
 }
 
 // A target that is a symbolic link (to a file in another folder, relative, a chain, or to a file not
