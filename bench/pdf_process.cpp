@@ -5,8 +5,8 @@
 // and the PDF written. Each side is a process of its own, timed whole (start to exit), the two
 // interleaved (ZP_BENCH_REPS repetitions, at least 5, the side that goes first alternating).
 // Counters: time_ratio (median export / script, goal < 1) with time_ratio_low / _high,
-// time_road_ms and time_baseline_ms (medians), and each side's peak resident set (MB, the largest
-// over the repetitions).
+// time_road_ms and time_baseline_ms (medians), each side's peak resident set (MB) and the export's
+// minor page faults (memory the kernel handed it anew), each the largest over the repetitions.
 // The script needs python3-reportlab: the set-up installs it when it can (as root, through apt-get)
 // and the benchmark is skipped when it is still absent. The database is made once, untimed, in a
 // folder of this process. ZP_BENCH_ERP_HOST names another erp-host to time (an older build, to
@@ -40,6 +40,7 @@ struct Run {
     bool ok = false;
     double secs = 0;
     double peakMb = 0;
+    long minorFaults = 0;
 };
 
 // Runs the program with its arguments (no shell), output thrown away, QT_QPA_PLATFORM=offscreen
@@ -73,6 +74,7 @@ Run Spawn(const std::vector<std::string>& args) {
         if (::wait4(pid, &status, 0, &use) == pid) {
             r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
             r.peakMb = static_cast<double>(use.ru_maxrss) / 1024.0;
+            r.minorFaults = use.ru_minflt;
         }
     });
     posix_spawn_file_actions_destroy(&files);
@@ -110,6 +112,7 @@ void BM_PdfProcess(benchmark::State& state) {
             break;
         }
         double roadPeak = 0, scriptPeak = 0;
+        long roadFaults = 0;
         bool ok = true;
         const zp_bench::RatioStats s = zp_bench::InterleavedTimed(
             zp_bench::Repetitions(),
@@ -126,6 +129,7 @@ void BM_PdfProcess(benchmark::State& state) {
                                      "31/03/2024", "--action", "exportar", "--format", "pdf", "--out", road});
                 ok = ok && r.ok && std::filesystem::exists(road);
                 roadPeak = std::max(roadPeak, r.peakMb);
+                roadFaults = std::max(roadFaults, r.minorFaults);
                 return r.secs;
             });
         if (!ok) {
@@ -135,6 +139,7 @@ void BM_PdfProcess(benchmark::State& state) {
         zp_bench::Report(state, s);
         state.counters["road_peak_rss_MB"] = roadPeak;
         state.counters["script_peak_rss_MB"] = scriptPeak;
+        state.counters["road_minor_faults"] = static_cast<double>(roadFaults);
         state.SetIterationTime(s.roadMedian);
     }
     std::error_code ec;

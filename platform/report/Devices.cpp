@@ -15,13 +15,12 @@
 #include <QPrinter>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include <unistd.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace rpt {
 
@@ -113,33 +112,42 @@ QPageLayout LayoutOf(const TppReport& report) {
         QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-// The PDF engine compresses every page through buffers of some megabytes that it frees again. With
-// the allocator's thresholds as they start, the heap's top is handed back to the kernel after each
-// page and faulted in again for the next; while pages stream, the thresholds are held where the
-// allocator's own adjustment would at most take them (32 MB for a block of its own, twice that kept
-// at the top), and what the run leaves free is handed back once at its end.
-class LargeBuffersKept {
+// The PDF engine (the printer's too) compresses each page through two buffers of 10 MB that it
+// takes and frees again: the page's drawing read whole, and what deflate makes of it. Taken from the
+// top of the heap, they go back to the kernel when freed, and the next page faults them in anew. While
+// pages stream, a stretch of free heap lies below one block of ours: the engine's buffers are
+// carved from it and freed back into it, and stay resident from page to page. The stretch is taken in
+// blocks far smaller than any size the allocator maps on its own, so it lies on the heap; only the
+// block at its top is kept, and once the pages are drawn that goes too, leaving the stretch for the
+// allocator to keep or hand back by its own rules. Nothing of the allocator is set.
+class PageBufferReserve {
 public:
-    LargeBuffersKept() {
-#ifdef __GLIBC__
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        mallopt(M_TRIM_THRESHOLD, 64 << 20);
-#endif
+    PageBufferReserve() {
+        std::vector<void*> blocks;
+        blocks.reserve(kBlocks);
+        for (size_t i = 0; i < kBlocks; ++i)
+            if (void* b = std::malloc(kBlock)) blocks.push_back(b);
+        if (blocks.empty()) return;
+        top_ = blocks.back();
+        blocks.pop_back();
+        for (void* b : blocks)
+            std::free(b);
     }
-    ~LargeBuffersKept() {
-#ifdef __GLIBC__
-        malloc_trim(0);
-#endif
-    }
-    LargeBuffersKept(const LargeBuffersKept&) = delete;
-    LargeBuffersKept& operator=(const LargeBuffersKept&) = delete;
+    ~PageBufferReserve() { std::free(top_); }
+    PageBufferReserve(const PageBufferReserve&) = delete;
+    PageBufferReserve& operator=(const PageBufferReserve&) = delete;
+
+private:
+    static constexpr size_t kBlock = 64 << 10;
+    static constexpr size_t kBlocks = (24 << 20) / kBlock;
+    void* top_ = nullptr;
 };
 
 // Streams every page onto an open painter; newPage starts each page after the first. The texts of
 // one line are shaped once for the whole run, and a picture each page repeats is drawn as one.
 int StreamPages(TppReport& report, QPainter& painter, double dotsPerMm, const std::function<bool()>& newPage,
                 int fromPage = 0, int toPage = 0) {
-    const LargeBuffersKept buffers;
+    const PageBufferReserve buffers;
     TRunCache run;
     TPaginator paginator(report);
     int drawn = 0;

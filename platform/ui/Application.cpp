@@ -7,7 +7,9 @@
 #include "platform/ui/Forms.h"
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
+#include <string>
 
 #include <QApplication>
 #include <QCursor>
@@ -42,7 +44,12 @@ void TApplication::Shutdown() {
 void TApplication::EnsureHandle() {
     QCoreApplication* core = QCoreApplication::instance();
     if (!core) {
+        // Qt's application object, when made, sets the process's locale from the environment (and its
+        // character type to UTF-8); the locale is the host's, and is given back as it was.
+        const char* now = std::setlocale(LC_ALL, nullptr);
+        const std::string locale = now ? now : "C";
         ownApp_ = new QApplication(g_argc, g_argv);
+        std::setlocale(LC_ALL, locale.c_str());
         return;
     }
     if (!qobject_cast<QApplication*>(core))

@@ -21,6 +21,8 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -684,6 +686,41 @@ TEST_F(Devices, LandscapeSwapsThePageAndRightAlignedTextsEndAtTheirBox) {
     };
     EXPECT_NEAR(xMaxOf("direita"), (297 - 6.35) / 25.4 * 72, 1.5) << bbox;
     EXPECT_NEAR(xMaxOf("esquerda"), (6.35 + 100) / 25.4 * 72, 1.5) << bbox;
+}
+
+// Resident memory of this process, in bytes.
+long ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0, resident = -1;
+    statm >> size >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// Writing a PDF leaves the allocator as the process had it: in a process of its own that has just
+// written one (pages enough for the engine to compress some on the way), a block of 24 MB taken,
+// filled and freed goes back to the kernel, as the allocator of a fresh process hands back a block
+// of that size. The child's exit status tells which step failed.
+TEST_F(Devices, AfterAPdfABigBlockFreedLeavesTheProcess) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator holds freed blocks back on purpose";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Build(300);
+            const bool written = PrintToPdf(layout.Report, (dir / "mem.pdf").string()) == 4;
+            fs::remove_all(dir);
+            if (!written) std::_Exit(1);
+            constexpr size_t kBlock = 24 << 20;
+            char* block = static_cast<char*>(std::malloc(kBlock));
+            if (!block) std::_Exit(2);
+            std::memset(block, 1, kBlock);
+            asm volatile("" : : "r"(block) : "memory");
+            const long held = ResidentBytes();
+            std::free(block);
+            std::_Exit(held - ResidentBytes() >= long(kBlock) * 3 / 4 ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

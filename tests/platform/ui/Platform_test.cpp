@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,6 +18,23 @@
 using namespace ui;
 
 namespace {
+
+// The application object the module makes for a host that has none leaves the process's locale as
+// the host set it (another than the environment names), in a process of its own that has none.
+TEST(ModuleApplication, MadeForAHostWithoutOneKeepsTheHostsLocale) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("QT_QPA_PLATFORM", "offscreen", 0);
+            const std::string environment = std::setlocale(LC_ALL, "");
+            const std::string host = environment == "C" ? "C.UTF-8" : "C";
+            if (QCoreApplication::instance() || !std::setlocale(LC_ALL, host.c_str())) std::_Exit(1);
+            ui::Application().EnsureHandle();
+            if (!QCoreApplication::instance()) std::_Exit(2);
+            std::_Exit(std::setlocale(LC_ALL, nullptr) == host ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 struct MessageCase {
     int language;
