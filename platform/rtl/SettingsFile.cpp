@@ -134,6 +134,7 @@ TRegularFileBlocks::TRegularFileBlocks(const std::string& path, size_t limit, si
     : path_(path), limit_(limit), block_(block > 0 ? block : 1) {
     struct stat st {};
     fd_ = OpenRegularFile(path, limit, st);
+    size_ = static_cast<unsigned long long>(st.st_size);
 }
 
 TRegularFileBlocks::~TRegularFileBlocks() {
@@ -141,6 +142,8 @@ TRegularFileBlocks::~TRegularFileBlocks() {
 }
 
 size_t TRegularFileBlocks::Fill(std::string& bytes, size_t want) {
+    // No more room than what is left of the file (and a byte to see its end).
+    if (total_ < size_ && size_ - total_ + 1 < want) want = static_cast<size_t>(size_ - total_ + 1);
     const size_t at = bytes.size();
     bytes.resize(at + want);
     size_t got = 0;

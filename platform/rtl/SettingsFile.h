@@ -58,6 +58,7 @@ private:
     size_t block_;
     int fd_ = -1;
     unsigned long long total_ = 0;
+    unsigned long long size_ = 0; // as opened
     bool eof_ = false;
     std::string carry_; // read past the last block's end
 };
