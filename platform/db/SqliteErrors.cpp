@@ -47,17 +47,22 @@ static_assert(sizeof(NotedFile) % alignof(std::max_align_t) == 0, "the system's 
 NotedFile* Noted(sqlite3_file* f) { return reinterpret_cast<NotedFile*>(f); }
 sqlite3_file* RealOf(sqlite3_file* f) { return Noted(f)->Real(); }
 
-// The folder a temporary file of the system's file system lies in: that of a name it would give one now
-// (asked of the file, by SQLite's own rule for its temporary folder).
-std::string TemporaryFolder(sqlite3_file* real) {
-    char* name = nullptr;
-    if (real->pMethods->xFileControl(real, SQLITE_FCNTL_TEMPFILENAME, &name) != SQLITE_OK || !name) return {};
+// The folder of the name of a temporary file that a file of the system's file system gave (by SQLite's
+// own rule for its temporary folder), the name freed; empty without one. name is read after rc is had.
+std::string FolderOfTemporaryName(int rc, char*& name) {
+    if (rc != SQLITE_OK || !name) return {};
     std::string folder = name;
     sqlite3_free(name);
     const auto slash = folder.find_last_of('/');
     if (slash == std::string::npos) return ".";
     folder.resize(slash == 0 ? 1 : slash);
     return folder;
+}
+
+// The folder a temporary file lies in, asked of it.
+std::string TemporaryFolder(sqlite3_file* real) {
+    char* name = nullptr;
+    return FolderOfTemporaryName(real->pMethods->xFileControl(real, SQLITE_FCNTL_TEMPFILENAME, &name), name);
 }
 
 // A call on a file that failed: noted when the file is a temporary one (the database's own files are
@@ -147,6 +152,9 @@ int NotedOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flag
     sqlite3_file* real = noted->Real();
     real->pMethods = nullptr;
     const int rc = SystemVfs(vfs)->xOpen(SystemVfs(vfs), name, real, flags, outFlags);
+    // A temporary file not made: its folder cannot be asked of it, and the system's error is that of
+    // SQLite's attempt to open it for reading instead.
+    if (rc != SQLITE_OK && noted->temporary) lastFailure = Failure{true, rc & 0xFF, 0, {}};
     // A file the system's opened, even when the open failed, is closed through ours.
     f->pMethods = real->pMethods ? &kNoted[std::clamp(real->pMethods->iVersion, 1, 3)] : nullptr;
     return rc;
@@ -200,14 +208,16 @@ std::string quoted(const char* pattern, const std::string& schema) {
     return s;
 }
 
-// A temporary file that could not be written (or read), told by the folder it lies in and the cause.
+// A temporary file that could not be made, written or read, told by the folder it lies in (when known) and
+// the cause.
 std::string TemporaryFileText(const Failure& f) {
     // SQLite tells a full disk by its code alone.
     const int err = f.code == SQLITE_FULL && f.err != ENOSPC && f.err != EDQUOT ? ENOSPC : f.err;
     const std::string where =
         f.folder.empty() ? "na pasta de arquivos temporários" : "na pasta \"" + f.folder + "\"";
-    return std::string(f.code == SQLITE_FULL ? "Não foi possível gravar" : "Não foi possível ler ou gravar") +
-           " um arquivo temporário do banco de dados " + where + ": " + rtl::CauseReason(err) +
+    const char* what = f.code == SQLITE_CANTOPEN ? "criar" : f.code == SQLITE_FULL ? "gravar" : "ler ou gravar";
+    return std::string("Não foi possível ") + what + " um arquivo temporário do banco de dados " + where +
+           (f.code == SQLITE_CANTOPEN ? std::string() : ": " + rtl::CauseReason(err)) +
            ". O banco de dados grava nessa pasta (a da variável de ambiente TMPDIR) o que não cabe na memória ao "
            "ordenar ou agrupar muitas linhas: verifique o disco dela, ou indique em TMPDIR outra pasta, e tente de "
            "novo.";
@@ -249,6 +259,18 @@ int BusyTimeout(sqlite3* db) {
         ms = sqlite3_column_int(st, 0);
     sqlite3_finalize(st);
     return ms;
+}
+
+// The folder the connection's temporary files are made in, asked of the first database file it has open
+// (empty when it has none: a database in memory).
+std::string TemporaryFolderOf(sqlite3* db) {
+    for (const auto& [schema, file] : AttachedFiles(db)) {
+        char* name = nullptr;
+        std::string folder =
+            FolderOfTemporaryName(sqlite3_file_control(db, schema.c_str(), SQLITE_FCNTL_TEMPFILENAME, &name), name);
+        if (!folder.empty()) return folder;
+    }
+    return {};
 }
 
 // Whether one schema's file fails the way the statement failed (code): it is read at once, without
@@ -299,8 +321,11 @@ std::string ErrorText(sqlite3* db, const std::string& folder, std::string_view s
     const int code = sqlite3_extended_errcode(db) & 0xFF;
     const int err = sqlite3_system_errno(db);
     const Failure failed = TakeFailure();
-    if (failed.noted && failed.code == code && (code == SQLITE_FULL || code == SQLITE_IOERR))
-        return TemporaryFileText(failed);
+    if (failed.noted && failed.code == code &&
+        (code == SQLITE_FULL || code == SQLITE_IOERR || code == SQLITE_CANTOPEN))
+        return TemporaryFileText(failed.folder.empty() ? Failure{failed.noted, failed.code, failed.err,
+                                                                 TemporaryFolderOf(db)}
+                                                       : failed);
     if (msg == "LIKE or GLOB pattern too complex") {
         const int limit = sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
         return "O texto de pesquisa é longo demais: a pesquisa aceita até " +

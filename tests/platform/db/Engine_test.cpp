@@ -873,5 +873,13 @@ TEST(SqliteDriver, AFullTemporaryFolderIsToldByThatFolder) {
     ASSERT_TRUE(disk.Fill());
     EXPECT_EQ(shown(told("", disk.Path())), "Não foi possível gravar um arquivo temporário do banco de dados na pasta \"" +
                                                 disk.Path().string() + "\": o disco está cheio" + advice);
+    // A disk where no file can be made (SQLite then tries to open it for reading: the system's error is
+    // that of the second attempt, and no cause is told).
+    fulldisk::SmallDisk noFiles(fs::temp_directory_path() / ("zdb_spill_inodes_" + std::to_string(getpid())),
+                                "nr_inodes=1");
+    ASSERT_TRUE(noFiles.Valid()) << noFiles.Why();
+    EXPECT_EQ(shown(told("", noFiles.Path())),
+              "Não foi possível criar um arquivo temporário do banco de dados na pasta \"" + noFiles.Path().string() +
+                  "\"" + advice);
     fs::remove_all(dir);
 }
