@@ -31,7 +31,10 @@ const std::string& Arquivo() {
     return arquivo;
 }
 
+// A new file each time: a file cut to nothing and written again is sent to the disk when closed by some
+// file systems, which would make the disk, not the reading, the measure of the run.
 void Gravar(const uint8_t* data, size_t size, const std::string& Depois = {}) {
+    std::remove(Arquivo().c_str());
     std::ofstream out(Arquivo(), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     out << Depois;
