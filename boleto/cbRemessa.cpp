@@ -429,7 +429,7 @@ namespace {
 
 } // namespace
 
-bool LerRetorno(TcbCobranca& ACobranca) {
+bool LerRetorno(TcbCobranca& ACobranca, std::size_t TamanhoBloco) {
     std::error_code ec;
     if (!std::filesystem::exists(ACobranca.NomeArquivo, ec)) {
         ACobranca.Titulos.Clear();
@@ -446,8 +446,7 @@ bool LerRetorno(TcbCobranca& ACobranca) {
     cnab::TLeitorRetorno* leitor = nullptr;
     rtl::TStringList retorno; // for a bank whose reader takes the lines as a list
     try {
-        arquivo = std::make_unique<rtl::TTextFileBlocks>(ACobranca.NomeArquivo, kLimiteRetorno,
-                                                         cnab::TamanhoBloco());
+        arquivo = std::make_unique<rtl::TTextFileBlocks>(ACobranca.NomeArquivo, kLimiteRetorno, TamanhoBloco);
         divisor = std::make_unique<cnab::TDivisorTexto>(*arquivo);
         if (divisor->Linhas(3) < 3) {
             ACobranca.Titulos.Clear();

@@ -8,6 +8,7 @@
 // One reader cuts the fields of a line and hands them to the table's setters.
 #include "boleto/cbCobranca.h"
 #include "boleto/cbRemessaCampos.h"
+#include "platform/rtl/Files.h"
 
 #include <cstdint>
 #include <string>
@@ -28,9 +29,11 @@ bool GerarRemessa(TcbCobranca& ACobranca);
 // larger file, is refused at once naming the file). The first line's length decides the layout before the
 // rest is split, and every line must be a record of that length (cbRemessaLeitura.h): a bank reader that
 // takes the records as they are split reads each into its title before the next is split, so that the
-// read holds the titles, a block of the file's text (cnab::TamanhoBloco) and no table of its lines; a read the memory cannot hold
-// raises "Não há memória para ler o retorno %s" with no title left.
-bool LerRetorno(TcbCobranca& ACobranca);
+// read holds the titles, a block of the file's text (TamanhoBloco bytes, more for a longer line) and no
+// table of its lines; a read the memory cannot hold raises "Não há memória para ler o retorno %s" with no
+// title left. The titles read are the same whatever the block (tests give a small one, so that a small
+// file spans many blocks).
+bool LerRetorno(TcbCobranca& ACobranca, std::size_t TamanhoBloco = rtl::TTextFileBlocks::kBlock);
 
 namespace cnab {
 

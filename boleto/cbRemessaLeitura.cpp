@@ -237,20 +237,6 @@ bool TDivisorTexto::Cortar(std::string_view& Linha, int& DoFim, bool& Ascii) {
     return true;
 }
 
-namespace {
-
-std::size_t tamanhoBloco = rtl::TTextFileBlocks::kBlock;
-
-} // namespace
-
-std::size_t TamanhoBloco() {
-    return tamanhoBloco;
-}
-
-void SetTamanhoBloco(std::size_t Bytes) {
-    tamanhoBloco = Bytes > 0 ? Bytes : rtl::TTextFileBlocks::kBlock;
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // Framing
 

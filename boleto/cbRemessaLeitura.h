@@ -134,11 +134,6 @@ private:
     const char* cr_ = nullptr; // passed (a text with CR alone is not searched to its end at every line)
 };
 
-// The size of the blocks a return file's text is read in (rtl::TTextFileBlocks); tests set a small one so
-// that a small file spans many blocks, 0 restores the default.
-std::size_t TamanhoBloco();
-void SetTamanhoBloco(std::size_t Bytes);
-
 // The framing of a layout: where the record type and segment stand, what each place of the file may
 // hold, where the sequence number stands and how it runs, the fields every record of the batch repeats
 // and the counts of the trailers. Each message says what it is formatted with.

@@ -24,10 +24,11 @@ private:
     uint32_t s_;
 };
 
+// One row statement, its failures told as the driver tells them (a full disk naming the file or folder).
 class Insert {
 public:
-    Insert(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK) throw rtl::EDatabaseError(sqlite3_errmsg(db));
+    Insert(db::sqlite::SqliteConnection& c, const char* sql) : db_(c.Raw()), folder_(c.Folder()) {
+        if (sqlite3_prepare_v2(db_, sql, -1, &st_, nullptr) != SQLITE_OK) fail();
     }
     ~Insert() { sqlite3_finalize(st_); }
     Insert& i(int64_t v) { sqlite3_bind_int64(st_, ++n_, v); return *this; }
@@ -36,14 +37,19 @@ public:
     Insert& null() { sqlite3_bind_null(st_, ++n_); return *this; }
     Insert& b(const std::vector<uint8_t>& v) { sqlite3_bind_blob(st_, ++n_, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT); return *this; }
     void go() {
-        if (sqlite3_step(st_) != SQLITE_DONE) throw rtl::EDatabaseError(sqlite3_errmsg(db_));
+        if (sqlite3_step(st_) != SQLITE_DONE) fail();
         sqlite3_reset(st_);
         sqlite3_clear_bindings(st_);
         n_ = 0;
     }
 
 private:
+    [[noreturn]] void fail() const {
+        throw rtl::EDatabaseError(db::sqlite::ErrorText(db_, folder_, st_ ? sqlite3_sql(st_) : ""));
+    }
+
     sqlite3* db_;
+    std::string folder_;
     sqlite3_stmt* st_ = nullptr;
     int n_ = 0;
 };
@@ -109,13 +115,12 @@ std::vector<uint8_t> MakeBitmap(int w, int h, uint32_t rgb) {
 }
 
 DemoSummary GenerateDemo(db::sqlite::SqliteConnection& c, const DemoOptions& o) {
-    sqlite3* db = c.Raw();
     Rng r(o.seed);
     DemoSummary sum;
     c.ExecNative("BEGIN");
     try {
         {
-            Insert emp(db, "INSERT INTO ZEPRA_FIS.EMPRESA VALUES (?,?,?,?,?)");
+            Insert emp(c, "INSERT INTO ZEPRA_FIS.EMPRESA VALUES (?,?,?,?,?)");
             const uint32_t colours[] = {0x8B0000, 0x006400, 0x00008B, 0x8B8B00, 0x4B0082};
             for (int k = 1; k <= o.companies; ++k) {
                 std::string name = kCompanies[(k - 1) % 5];
@@ -126,10 +131,10 @@ DemoSummary GenerateDemo(db::sqlite::SqliteConnection& c, const DemoOptions& o) 
                 emp.go();
             }
             sum.companies = o.companies;
-            Insert perm(db, "INSERT INTO ZEPRA.PERMISSAO_EMPRESA_USUARIO VALUES (?,?)");
+            Insert perm(c, "INSERT INTO ZEPRA.PERMISSAO_EMPRESA_USUARIO VALUES (?,?)");
             for (const auto& u : o.users)
                 for (int k = 1; k < o.companies || (o.companies == 1 && k == 1); ++k) perm.t(u).i(k).go();
-            Insert msg(db, "INSERT INTO ZEPRA.MENSAGEM_ERRO VALUES (?,?)");
+            Insert msg(c, "INSERT INTO ZEPRA.MENSAGEM_ERRO VALUES (?,?)");
             const std::pair<const char*, const char*> messages[] = {
                 {"ORA-00001", "Registro já cadastrado. Verifique os dados informados."},
                 {"UNIQUE constraint failed", "Registro já cadastrado. Verifique os dados informados."},
@@ -141,17 +146,17 @@ DemoSummary GenerateDemo(db::sqlite::SqliteConnection& c, const DemoOptions& o) 
             for (auto [p, m] : messages) msg.t(p).t(m).go();
         }
         {
-            Insert city(db, "INSERT INTO ZEPRA_FIN.CIDADE VALUES (?,?,?)");
+            Insert city(c, "INSERT INTO ZEPRA_FIN.CIDADE VALUES (?,?,?)");
             for (int k = 0; k < 6; ++k) city.i(k + 1).t(kCities[k].name).t(kCities[k].uf).go();
-            Insert cep(db, "INSERT INTO ZEPRA_FIN.CEP VALUES (?,?,?)");
+            Insert cep(c, "INSERT INTO ZEPRA_FIN.CEP VALUES (?,?,?)");
             for (int k = 0; k < 12; ++k) cep.t(std::to_string(79000000 + k * 1111)).i(k % 6 + 1).t("Rodovia BR-" + std::to_string(100 + k) + ", km " + std::to_string(k * 7)).go();
             cep.t("79999999").i(99).t("Estrada sem cidade cadastrada").go();
         }
         int ranchers = std::max(5, o.orders / 10);
         {
-            Insert ent(db, "INSERT INTO ZEPRA_VEN.ENTIDADE VALUES (?,?,?,?)");
-            Insert pec(db, "INSERT INTO ZEPRA_PEC.PECUARISTA VALUES (?)");
-            Insert prop(db, "INSERT INTO ZEPRA_PEC.PROPRIEDADE_RURAL VALUES (?,?,?,?)");
+            Insert ent(c, "INSERT INTO ZEPRA_VEN.ENTIDADE VALUES (?,?,?,?)");
+            Insert pec(c, "INSERT INTO ZEPRA_PEC.PECUARISTA VALUES (?)");
+            Insert prop(c, "INSERT INTO ZEPRA_PEC.PROPRIEDADE_RURAL VALUES (?,?,?,?)");
             for (int k = 0; k < ranchers; ++k) {
                 int64_t id = 1000 + k;
                 std::string name = std::string(kFirst[r.below(18)]) + " " + kLast[r.below(16)] + " " + kLast[r.below(16)];
@@ -169,12 +174,12 @@ DemoSummary GenerateDemo(db::sqlite::SqliteConnection& c, const DemoOptions& o) 
             sum.ranchers = ranchers;
         }
         {
-            Insert ord(db, "INSERT INTO ZEPRA_PEC.ORDEM_COMPRA_GADO VALUES (?,?,?,?,?)");
-            Insert ace(db, "INSERT INTO ZEPRA_PEC.ACERTO VALUES (?,?,?,?)");
-            Insert anf(db, "INSERT INTO ZEPRA_PEC.ACERTO_NOTA_FISCAL VALUES (?,?,?)");
-            Insert ne(db, "INSERT INTO ZEPRA_MAT.NOTA_ENTRADA VALUES (?,?,?,?)");
-            Insert nf(db, "INSERT INTO ZEPRA_NFE.NOTA_FISCAL VALUES (?,?,?)");
-            Insert item(db, "INSERT INTO ZEPRA_PEC.ITEM_ESPECIE_NOTA VALUES (?,?,?)");
+            Insert ord(c, "INSERT INTO ZEPRA_PEC.ORDEM_COMPRA_GADO VALUES (?,?,?,?,?)");
+            Insert ace(c, "INSERT INTO ZEPRA_PEC.ACERTO VALUES (?,?,?,?)");
+            Insert anf(c, "INSERT INTO ZEPRA_PEC.ACERTO_NOTA_FISCAL VALUES (?,?,?)");
+            Insert ne(c, "INSERT INTO ZEPRA_MAT.NOTA_ENTRADA VALUES (?,?,?,?)");
+            Insert nf(c, "INSERT INTO ZEPRA_NFE.NOTA_FISCAL VALUES (?,?,?)");
+            Insert item(c, "INSERT INTO ZEPRA_PEC.ITEM_ESPECIE_NOTA VALUES (?,?,?)");
             for (int n = 1; n <= o.orders; ++n) {
                 int pattern = n % 10;
                 int block = (n - 1) / 10;

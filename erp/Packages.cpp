@@ -13,13 +13,16 @@ namespace {
 using db::sqlite::SqliteConnection;
 using Args = std::span<const rtl::Variant>;
 
-[[noreturn]] void fail(sqlite3* db) { throw rtl::EDatabaseError(sqlite3_errmsg(db)); }
+// A failed statement told as the driver tells it (a full disk naming the file or folder).
+[[noreturn]] void fail(SqliteConnection& c, const char* sql) {
+    throw rtl::EDatabaseError(db::sqlite::ErrorText(c.Raw(), c.Folder(), sql));
+}
 
 // Runs one statement with text arguments; returns the first column of the first row (or Null).
 rtl::Variant runOne(SqliteConnection& c, const char* sql, const std::vector<rtl::Variant>& args = {}) {
     sqlite3* db = c.Raw();
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) fail(db);
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) fail(c, sql);
     for (size_t i = 0; i < args.size(); ++i) {
         const auto& a = args[i];
         int idx = static_cast<int>(i) + 1;
@@ -46,9 +49,8 @@ rtl::Variant runOne(SqliteConnection& c, const char* sql, const std::vector<rtl:
         while (rc == SQLITE_ROW) rc = sqlite3_step(st);
     }
     if (rc != SQLITE_DONE) {
-        std::string msg = sqlite3_errmsg(db);
         sqlite3_finalize(st);
-        throw rtl::EDatabaseError(msg);
+        fail(c, sql);
     }
     sqlite3_finalize(st);
     return r;

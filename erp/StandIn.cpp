@@ -165,7 +165,7 @@ std::shared_ptr<db::sqlite::SqliteConnection> Create(const db::AliasInfo& alias)
             std::string probe = std::string("SELECT count(*) FROM ") + d.schema + ".sqlite_master";
             if (sqlite3_prepare_v2(c->Raw(), probe.c_str(), -1, &st, nullptr) != SQLITE_OK) {
                 sqlite3_finalize(st);
-                throw rtl::EDatabaseError(sqlite3_errmsg(c->Raw()));
+                throw rtl::EDatabaseError(db::sqlite::ErrorText(c->Raw(), c->Folder(), probe));
             }
             sqlite3_step(st);
             bool empty = sqlite3_column_int(st, 0) == 0;

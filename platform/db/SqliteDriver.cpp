@@ -424,7 +424,8 @@ SqliteConnection::SqliteConnection(const rtl::TStringList& params, const AliasIn
     user_ = sql::UpperAscii(rtl::Trim(params.Values("USER NAME")));
     if (user_.empty()) throw EDatabaseError("ORA-01017: invalid username/password; logon denied");
     if (alias_.path.empty()) throw EDatabaseError("ORA-12154: TNS:could not resolve the connect identifier specified");
-    int rc = sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+    int rc = sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI,
+                             NotingVfs());
     if (rc != SQLITE_OK) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);

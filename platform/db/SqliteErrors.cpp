@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -18,6 +19,182 @@
 namespace db::sqlite {
 
 namespace {
+
+// ---------------------------------------------------------------------------------------------------------
+// The file a read or write failed on. SQLite's error tells what failed (a full disk, an I/O error) but not
+// on which file: its temporary files (a sort or a grouping that does not fit in memory, a statement's
+// journal) lie in the folder SQLite takes for them (SQLITE_TMPDIR, TMPDIR, /var/tmp, ...), not in the
+// database's. The driver's connections open their files through a file system of our own that hands each
+// call to the system's and notes, for the thread that made the call, the temporary file a call failed on,
+// by the folder it lies in; the text of the failure then names that folder.
+
+struct Failure {
+    bool noted = false;
+    int code = SQLITE_OK; // SQLite's primary code of the failed call
+    int err = 0;          // errno right after it
+    std::string folder;   // the folder of the temporary file (empty when not known)
+};
+
+thread_local Failure lastFailure;
+
+struct NotedFile {
+    sqlite3_file base; // pMethods: kNoted[version of the system's methods]
+    bool temporary;    // opened without a name: a temporary file
+    sqlite3_file* Real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+};
+static_assert(sizeof(NotedFile) % alignof(std::max_align_t) == 0, "the system's file follows, aligned");
+
+NotedFile* Noted(sqlite3_file* f) { return reinterpret_cast<NotedFile*>(f); }
+sqlite3_file* RealOf(sqlite3_file* f) { return Noted(f)->Real(); }
+
+// The folder of the name of a temporary file that a file of the system's file system gave (by SQLite's
+// own rule for its temporary folder), the name freed; empty without one. name is read after rc is had.
+std::string FolderOfTemporaryName(int rc, char*& name) {
+    if (rc != SQLITE_OK || !name) return {};
+    std::string folder = name;
+    sqlite3_free(name);
+    const auto slash = folder.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    folder.resize(slash == 0 ? 1 : slash);
+    return folder;
+}
+
+// The folder a temporary file lies in, asked of it.
+std::string TemporaryFolder(sqlite3_file* real) {
+    char* name = nullptr;
+    return FolderOfTemporaryName(real->pMethods->xFileControl(real, SQLITE_FCNTL_TEMPFILENAME, &name), name);
+}
+
+// A call on a file that failed: noted when the file is a temporary one (the database's own files are
+// found by the schemas the statement names).
+int Note(sqlite3_file* f, int rc) {
+    if (rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ || !Noted(f)->temporary) return rc;
+    const int err = errno;
+    lastFailure = Failure{true, rc & 0xFF, err, TemporaryFolder(RealOf(f))};
+    return rc;
+}
+
+int NotedClose(sqlite3_file* f) {
+    const int rc = RealOf(f)->pMethods->xClose(RealOf(f));
+    f->pMethods = nullptr;
+    return rc;
+}
+int NotedRead(sqlite3_file* f, void* buf, int n, sqlite3_int64 at) {
+    return Note(f, RealOf(f)->pMethods->xRead(RealOf(f), buf, n, at));
+}
+int NotedWrite(sqlite3_file* f, const void* buf, int n, sqlite3_int64 at) {
+    return Note(f, RealOf(f)->pMethods->xWrite(RealOf(f), buf, n, at));
+}
+int NotedTruncate(sqlite3_file* f, sqlite3_int64 size) {
+    return Note(f, RealOf(f)->pMethods->xTruncate(RealOf(f), size));
+}
+int NotedSync(sqlite3_file* f, int flags) { return Note(f, RealOf(f)->pMethods->xSync(RealOf(f), flags)); }
+int NotedFileSize(sqlite3_file* f, sqlite3_int64* size) {
+    return RealOf(f)->pMethods->xFileSize(RealOf(f), size);
+}
+int NotedLock(sqlite3_file* f, int lock) { return RealOf(f)->pMethods->xLock(RealOf(f), lock); }
+int NotedUnlock(sqlite3_file* f, int lock) { return RealOf(f)->pMethods->xUnlock(RealOf(f), lock); }
+int NotedCheckReservedLock(sqlite3_file* f, int* out) {
+    return RealOf(f)->pMethods->xCheckReservedLock(RealOf(f), out);
+}
+int NotedFileControl(sqlite3_file* f, int op, void* arg) {
+    return RealOf(f)->pMethods->xFileControl(RealOf(f), op, arg);
+}
+int NotedSectorSize(sqlite3_file* f) { return RealOf(f)->pMethods->xSectorSize(RealOf(f)); }
+int NotedDeviceCharacteristics(sqlite3_file* f) {
+    return RealOf(f)->pMethods->xDeviceCharacteristics(RealOf(f));
+}
+int NotedShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** p) {
+    return RealOf(f)->pMethods->xShmMap(RealOf(f), region, size, extend, p);
+}
+int NotedShmLock(sqlite3_file* f, int offset, int n, int flags) {
+    return RealOf(f)->pMethods->xShmLock(RealOf(f), offset, n, flags);
+}
+void NotedShmBarrier(sqlite3_file* f) { RealOf(f)->pMethods->xShmBarrier(RealOf(f)); }
+int NotedShmUnmap(sqlite3_file* f, int remove) { return RealOf(f)->pMethods->xShmUnmap(RealOf(f), remove); }
+int NotedFetch(sqlite3_file* f, sqlite3_int64 at, int n, void** p) {
+    return RealOf(f)->pMethods->xFetch(RealOf(f), at, n, p);
+}
+int NotedUnfetch(sqlite3_file* f, sqlite3_int64 at, void* p) {
+    return RealOf(f)->pMethods->xUnfetch(RealOf(f), at, p);
+}
+
+// The methods of a noted file for each version of the system's (1: no shared memory, 2: no mapping):
+// SQLite asks a file for what its version offers.
+constexpr sqlite3_io_methods NotedMethods(int version) {
+    return {version,
+            NotedClose,
+            NotedRead,
+            NotedWrite,
+            NotedTruncate,
+            NotedSync,
+            NotedFileSize,
+            NotedLock,
+            NotedUnlock,
+            NotedCheckReservedLock,
+            NotedFileControl,
+            NotedSectorSize,
+            NotedDeviceCharacteristics,
+            version >= 2 ? NotedShmMap : nullptr,
+            version >= 2 ? NotedShmLock : nullptr,
+            version >= 2 ? NotedShmBarrier : nullptr,
+            version >= 2 ? NotedShmUnmap : nullptr,
+            version >= 3 ? NotedFetch : nullptr,
+            version >= 3 ? NotedUnfetch : nullptr};
+}
+const sqlite3_io_methods kNoted[] = {NotedMethods(1), NotedMethods(1), NotedMethods(2), NotedMethods(3)};
+
+sqlite3_vfs* SystemVfs(sqlite3_vfs* vfs) { return static_cast<sqlite3_vfs*>(vfs->pAppData); }
+
+int NotedOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+    NotedFile* noted = Noted(f);
+    noted->temporary = name == nullptr;
+    sqlite3_file* real = noted->Real();
+    real->pMethods = nullptr;
+    const int rc = SystemVfs(vfs)->xOpen(SystemVfs(vfs), name, real, flags, outFlags);
+    // A temporary file not made: its folder cannot be asked of it, and the system's error is that of
+    // SQLite's attempt to open it for reading instead.
+    if (rc != SQLITE_OK && noted->temporary) lastFailure = Failure{true, rc & 0xFF, 0, {}};
+    // A file the system's opened, even when the open failed, is closed through ours.
+    f->pMethods = real->pMethods ? &kNoted[std::clamp(real->pMethods->iVersion, 1, 3)] : nullptr;
+    return rc;
+}
+int NotedDelete(sqlite3_vfs* vfs, const char* name, int syncDir) {
+    return SystemVfs(vfs)->xDelete(SystemVfs(vfs), name, syncDir);
+}
+int NotedAccess(sqlite3_vfs* vfs, const char* name, int flags, int* out) {
+    return SystemVfs(vfs)->xAccess(SystemVfs(vfs), name, flags, out);
+}
+int NotedFullPathname(sqlite3_vfs* vfs, const char* name, int n, char* out) {
+    return SystemVfs(vfs)->xFullPathname(SystemVfs(vfs), name, n, out);
+}
+void* NotedDlOpen(sqlite3_vfs* vfs, const char* name) { return SystemVfs(vfs)->xDlOpen(SystemVfs(vfs), name); }
+void NotedDlError(sqlite3_vfs* vfs, int n, char* out) { SystemVfs(vfs)->xDlError(SystemVfs(vfs), n, out); }
+void (*NotedDlSym(sqlite3_vfs* vfs, void* lib, const char* symbol))(void) {
+    return SystemVfs(vfs)->xDlSym(SystemVfs(vfs), lib, symbol);
+}
+void NotedDlClose(sqlite3_vfs* vfs, void* lib) { SystemVfs(vfs)->xDlClose(SystemVfs(vfs), lib); }
+int NotedRandomness(sqlite3_vfs* vfs, int n, char* out) {
+    return SystemVfs(vfs)->xRandomness(SystemVfs(vfs), n, out);
+}
+int NotedSleep(sqlite3_vfs* vfs, int us) { return SystemVfs(vfs)->xSleep(SystemVfs(vfs), us); }
+int NotedCurrentTime(sqlite3_vfs* vfs, double* out) {
+    return SystemVfs(vfs)->xCurrentTime(SystemVfs(vfs), out);
+}
+int NotedGetLastError(sqlite3_vfs* vfs, int n, char* out) {
+    return SystemVfs(vfs)->xGetLastError(SystemVfs(vfs), n, out);
+}
+int NotedCurrentTimeInt64(sqlite3_vfs* vfs, sqlite3_int64* out) {
+    sqlite3_vfs* sys = SystemVfs(vfs);
+    if (sys->iVersion >= 2 && sys->xCurrentTimeInt64) return sys->xCurrentTimeInt64(sys, out);
+    double days = 0;
+    const int rc = sys->xCurrentTime(sys, &days);
+    *out = static_cast<sqlite3_int64>(days * 86400000.0);
+    return rc;
+}
+
+// The failure noted last on this thread, taken (none is left behind for a later statement).
+Failure TakeFailure() { return std::exchange(lastFailure, Failure{}); }
 
 const char* const kFolderAdvice =
     "O banco de dados lê e grava os arquivos .db dessa pasta e, ao gravar, cria nela um arquivo de diário: "
@@ -29,6 +206,21 @@ std::string quoted(const char* pattern, const std::string& schema) {
     std::string s = text ? text : "";
     sqlite3_free(text);
     return s;
+}
+
+// A temporary file that could not be made, written or read, told by the folder it lies in (when known) and
+// the cause.
+std::string TemporaryFileText(const Failure& f) {
+    // SQLite tells a full disk by its code alone.
+    const int err = f.code == SQLITE_FULL && f.err != ENOSPC && f.err != EDQUOT ? ENOSPC : f.err;
+    const std::string where =
+        f.folder.empty() ? "na pasta de arquivos temporários" : "na pasta \"" + f.folder + "\"";
+    const char* what = f.code == SQLITE_CANTOPEN ? "criar" : f.code == SQLITE_FULL ? "gravar" : "ler ou gravar";
+    return std::string("Não foi possível ") + what + " um arquivo temporário do banco de dados " + where +
+           (f.code == SQLITE_CANTOPEN ? std::string() : ": " + rtl::CauseReason(err)) +
+           ". O banco de dados grava nessa pasta (a da variável de ambiente TMPDIR) o que não cabe na memória ao "
+           "ordenar ou agrupar muitas linhas: verifique o disco dela, ou indique em TMPDIR outra pasta, e tente de "
+           "novo.";
 }
 
 // The schemas attached to the connection and their files (none for a database in memory).
@@ -58,8 +250,32 @@ bool Mentions(std::string_view sqlText, const std::string& schema) {
     return false;
 }
 
+// How long the connection waits for a lock now (its busy timeout, as set; 0 when it does not wait).
+int BusyTimeout(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    int ms = 0;
+    if (sqlite3_prepare_v2(db, "PRAGMA busy_timeout", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        ms = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return ms;
+}
+
+// The folder the connection's temporary files are made in, asked of the first database file it has open
+// (empty when it has none: a database in memory).
+std::string TemporaryFolderOf(sqlite3* db) {
+    for (const auto& [schema, file] : AttachedFiles(db)) {
+        char* name = nullptr;
+        std::string folder =
+            FolderOfTemporaryName(sqlite3_file_control(db, schema.c_str(), SQLITE_FCNTL_TEMPFILENAME, &name), name);
+        if (!folder.empty()) return folder;
+    }
+    return {};
+}
+
 // Whether one schema's file fails the way the statement failed (code): it is read at once, without
-// waiting for a lock, and checked for damage when the failure was a damaged file.
+// waiting for a lock (the connection's own timeout put back afterwards), and checked for damage when the
+// failure was a damaged file.
 bool FailsAlike(sqlite3* db, const std::string& schema, int code) {
     auto run = [&](const std::string& text, bool& damaged) {
         sqlite3_stmt* st = nullptr;
@@ -72,12 +288,13 @@ bool FailsAlike(sqlite3* db, const std::string& schema, int code) {
         sqlite3_finalize(st);
         return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(db) & 0xFF;
     };
+    const int waited = BusyTimeout(db);
     sqlite3_busy_timeout(db, 0);
     bool damaged = false;
     int rc = run(quoted("SELECT count(*) FROM \"%w\".sqlite_master", schema), damaged);
     if (rc == SQLITE_OK && code == SQLITE_CORRUPT)
         rc = run(quoted("PRAGMA \"%w\".quick_check(1)", schema), damaged);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, waited);
     if (damaged) return code == SQLITE_CORRUPT;
     if (rc == SQLITE_LOCKED) rc = SQLITE_BUSY;
     return rc != SQLITE_OK && rc == (code == SQLITE_LOCKED ? SQLITE_BUSY : code);
@@ -103,6 +320,12 @@ std::string ErrorText(sqlite3* db, const std::string& folder, std::string_view s
     const std::string msg = sqlite3_errmsg(db);
     const int code = sqlite3_extended_errcode(db) & 0xFF;
     const int err = sqlite3_system_errno(db);
+    const Failure failed = TakeFailure();
+    if (failed.noted && failed.code == code &&
+        (code == SQLITE_FULL || code == SQLITE_IOERR || code == SQLITE_CANTOPEN))
+        return TemporaryFileText(failed.folder.empty() ? Failure{failed.noted, failed.code, failed.err,
+                                                                 TemporaryFolderOf(db)}
+                                                       : failed);
     if (msg == "LIKE or GLOB pattern too complex") {
         const int limit = sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
         return "O texto de pesquisa é longo demais: a pesquisa aceita até " +
@@ -161,6 +384,35 @@ std::string ErrorText(sqlite3* db, const std::string& folder, std::string_view s
     default:
         return "Não foi possível ler ou gravar " + object + ": " + rtl::CauseReason(err) + ". Verifique o disco.";
     }
+}
+
+const char* NotingVfs() {
+    static const char* const name = [] {
+        static sqlite3_vfs vfs{};
+        if (sqlite3_initialize() != SQLITE_OK) return static_cast<const char*>(nullptr);
+        sqlite3_vfs* sys = sqlite3_vfs_find(nullptr);
+        if (!sys) return static_cast<const char*>(nullptr);
+        vfs.iVersion = 2;
+        vfs.szOsFile = static_cast<int>(sizeof(NotedFile)) + sys->szOsFile;
+        vfs.mxPathname = sys->mxPathname;
+        vfs.zName = "zdb-noted";
+        vfs.pAppData = sys;
+        vfs.xOpen = NotedOpen;
+        vfs.xDelete = NotedDelete;
+        vfs.xAccess = NotedAccess;
+        vfs.xFullPathname = NotedFullPathname;
+        vfs.xDlOpen = NotedDlOpen;
+        vfs.xDlError = NotedDlError;
+        vfs.xDlSym = NotedDlSym;
+        vfs.xDlClose = NotedDlClose;
+        vfs.xRandomness = NotedRandomness;
+        vfs.xSleep = NotedSleep;
+        vfs.xCurrentTime = NotedCurrentTime;
+        vfs.xGetLastError = NotedGetLastError;
+        vfs.xCurrentTimeInt64 = NotedCurrentTimeInt64;
+        return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK ? vfs.zName : static_cast<const char*>(nullptr);
+    }();
+    return name;
 }
 
 bool OnReadOnlyDisk(const std::string& path) {

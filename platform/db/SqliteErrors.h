@@ -15,11 +15,18 @@ inline constexpr int kBusyTimeoutMs = 5000;
 // language, naming what failed and what to do: a search text too long for LIKE, files or a folder
 // that cannot be opened or written, a file that is locked, damaged, no database, unreadable or on a
 // full disk, a table that does not exist (a schema whose file is not in the folder said so); the
-// others as SQLite gives them. folder: the database's folder (empty in memory); sqlText: the
+// others as SQLite gives them. A temporary file (a large sort's) that could not be written is told by
+// its folder and the cause. folder: the database's folder (empty in memory); sqlText: the
 // statement that failed; file: the file it failed on, when known (else it is found among the
 // attached ones).
 std::string ErrorText(sqlite3* db, const std::string& folder, std::string_view sqlText = {},
                       std::string file = {});
+
+// The name of the file system (VFS) the driver's connections open their files through: the system's,
+// each failed read or write of a temporary file noted for the thread so that ErrorText names the folder
+// that file lies in (that of SQLITE_TMPDIR or TMPDIR), not the database's. Null when it cannot be had
+// (the system's is then used).
+const char* NotingVfs();
 
 // A database file or folder the system refused (err: its errno value), told as the driver tells it:
 // what failed ("Não foi possível ... \"<folder>\""), the reason in the user's words and what to check.

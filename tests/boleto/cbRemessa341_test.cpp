@@ -829,8 +829,8 @@ TEST_F(Arquivo341, RetornoLidoEmBlocosComoInteiro) {
         {"trailer faltando", juntar(std::vector<std::string>(l.begin(), l.end() - 1), "\r\n") + marcas},
     };
     // What a read gives: its answer or refusal, and the titles.
-    const auto ler = [&] {
-        std::string r = Mensagem([&] { EXPECT_TRUE(LerRetorno(cobranca)); });
+    const auto ler = [&](std::size_t bloco) {
+        std::string r = Mensagem([&] { EXPECT_TRUE(LerRetorno(cobranca, bloco)); });
         for (int i = 0; i < cobranca.Titulos.Count(); ++i)
             r += "|" + cobranca.Titulos[i].NossoNumero + " " + cobranca.Titulos[i].Sacado.Nome + " " +
                  std::to_string(cobranca.Titulos[i].ValorDocumento.Raw);
@@ -839,7 +839,7 @@ TEST_F(Arquivo341, RetornoLidoEmBlocosComoInteiro) {
     std::map<std::string, std::string> inteiro;
     for (const auto& [nome, texto] : casos) {
         { std::ofstream(cobranca.NomeArquivo, std::ios::binary) << texto; }
-        inteiro[nome] = ler();
+        inteiro[nome] = ler(rtl::TTextFileBlocks::kBlock);
     }
     const std::string maria = " MARIA DA SILVA" + std::string(16, ' ') + " 12345600";
     EXPECT_EQ(inteiro["CR LF"],
@@ -855,15 +855,11 @@ TEST_F(Arquivo341, RetornoLidoEmBlocosComoInteiro) {
               "Tamanho de registro diferente de 400 caracteres na linha 3. Tamanho = 399 caracteres");
     EXPECT_EQ(inteiro["trailer faltando"],
               "Retorno incompleto: falta o registro trailer (tipo 9) na última linha");
-    struct Bloco {
-        ~Bloco() { cnab::SetTamanhoBloco(0); }
-    } const restaurar;
     for (const std::size_t bloco : {1, 2, 3, 399, 400, 401, 402, 403, 805, 2011}) {
-        cnab::SetTamanhoBloco(bloco);
         for (const auto& [nome, texto] : casos) {
             SCOPED_TRACE(std::string(nome) + ", blocos de " + std::to_string(bloco));
             { std::ofstream(cobranca.NomeArquivo, std::ios::binary) << texto; }
-            EXPECT_EQ(ler(), inteiro[nome]);
+            EXPECT_EQ(ler(bloco), inteiro[nome]);
         }
     }
 }

@@ -197,6 +197,33 @@ void Executar(rtl::TStringList& linhas, const std::string& Banco, Ler&& ler, Max
     }
 }
 
+// Whether two titles hold the same of everything a return reads into a title.
+inline bool MesmoTitulo(const boleto::TcbTitulo& a, const boleto::TcbTitulo& b) {
+    return a.TipoOcorrencia == b.TipoOcorrencia && a.OcorrenciaOriginal == b.OcorrenciaOriginal &&
+           a.MotivoRejeicaoComando == b.MotivoRejeicaoComando && *a.Cedente == *b.Cedente && a.Sacado == b.Sacado &&
+           *a.SacadoAvalista == *b.SacadoAvalista && a.SeuNumero == b.SeuNumero && a.NossoNumero == b.NossoNumero &&
+           a.NumeroDocumento == b.NumeroDocumento && a.Carteira == b.Carteira &&
+           a.EspecieDocumento == b.EspecieDocumento && a.AceiteDocumento == b.AceiteDocumento &&
+           a.DataProcessamento == b.DataProcessamento && a.DataDocumento == b.DataDocumento &&
+           a.DataVencimento == b.DataVencimento && a.DataOcorrencia == b.DataOcorrencia &&
+           a.DataCredito == b.DataCredito && a.DataAbatimento == b.DataAbatimento &&
+           a.DataDesconto == b.DataDesconto && a.DataMoraJuros == b.DataMoraJuros &&
+           a.DataProtesto == b.DataProtesto && a.DataBaixa == b.DataBaixa && a.ValorDocumento == b.ValorDocumento &&
+           a.ValorDespesaCobranca == b.ValorDespesaCobranca && a.ValorAbatimento == b.ValorAbatimento &&
+           a.ValorDesconto == b.ValorDesconto && a.ValorMoraJuros == b.ValorMoraJuros && a.ValorIOF == b.ValorIOF &&
+           a.ValorOutrasDespesas == b.ValorOutrasDespesas && a.ValorOutrosCreditos == b.ValorOutrosCreditos &&
+           a.DescontoAbatimento == b.DescontoAbatimento && a.ValorCobrado == b.ValorCobrado &&
+           a.Parcela == b.Parcela && a.Instrucoes.Text() == b.Instrucoes.Text();
+}
+
+// Whether two collections hold the same titles, in the same order.
+inline bool MesmosTitulos(const boleto::TcbCobranca& a, const boleto::TcbCobranca& b) {
+    if (a.Titulos.Count() != b.Titulos.Count()) return false;
+    for (int i = 0; i < a.Titulos.Count(); ++i)
+        if (!MesmoTitulo(a.Titulos[i], b.Titulos[i])) return false;
+    return true;
+}
+
 // A record of Tamanho blanks with each text at its 1-based position.
 inline std::string Linha(int Tamanho, const std::vector<std::pair<int, std::string>>& Campos) {
     std::string l(static_cast<std::size_t>(Tamanho), ' ');

@@ -1,29 +1,16 @@
-// Fuzz target: a PIX PSP's reply body as the client takes it in.
-//
-// The body is inflated by its leading bytes (as for a Content-Encoding reply) with a 1 MiB limit, then read
-// by every reply record (problem, location, complete charge) and masked for the log. Properties:
+// Fuzz target: a PIX PSP's reply body as the client takes it in (PixFuzz.h), read by every reply record
+// (problem, location, complete charge) and masked for the log. Properties:
 //  - nothing crashes, overflows the stack or grows past the limit; the only exception is EPixException;
 //  - the inflated body is at most the limit;
 //  - a record read without error writes JSON that reads back into the same fields;
 //  - an amount of a charge's payment reads as a finite number;
 //  - the log text of a body that is a JSON document is itself a JSON document in which every member named
 //    access_token, refresh_token or client_secret (any case, any depth) holds a masked value.
-// The body is then read once more with the secrets of a PSP spliced in: a byte 0x01 followed by a selector
-// puts one of the client secret, the token, the refresh token, the PFX password or a short remembered secret
-// (4 characters, spliced as a quoted value) there, raw or escaped (JSON as written by a serializer, \uXXXX
-// throughout, percent-encoded in either case, XML character references, a mix of all within one value), or
-// the Base64 Basic credentials. Logged as a body, and masked as a text handed to the caller (an
-// exception's message, the problem of an error reply), whether the body is JSON or any other text:
-//  - no long secret stands in it raw, no short one as the quoted value spliced in, and none of the escaped
-//    forms spliced in is left;
-//  - no long secret's last six bytes stand in it, unless the body itself (read with its escapes) held them;
-//  - a JSON document stays a JSON document with its secret members masked (the log);
-//  - a secret that is empty or only blanks changes nothing;
-//  - the log and the caller see the same masked text, and a text shown short is that text cut;
-//  - a charge or location read from it that holds a secret in a member handed on as it is, is refused.
 // The charge read from the body also reports its payment as stated at ConferirPagamento: the amount paid
 // is the sum of the amounts listed or the reply is refused, and no secret of the client changes what it
-// reports.
+// reports. The body with secrets of a PSP spliced in is pix_secrets's.
+#include "PixFuzz.h"
+
 #include "pix/PixCDCob.h"
 #include "pix/PixCDLoc.h"
 #include "pix/UPixLocation.h"
@@ -32,14 +19,12 @@
 #include "platform/pixpack/PixUtil.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
-
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <climits>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -47,321 +32,9 @@
 
 namespace {
 
-constexpr std::size_t kLimite = 1u << 20;
-
-void Falha(const char* o) {
-    std::fprintf(stderr, "property broken: %s\n", o);
-    std::abort();
-}
-
-bool Secreto(const std::string& k) {
-    std::string n;
-    for (char c : k)
-        n += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    return n == "access_token" || n == "refresh_token" || n == "client_secret";
-}
-
-void ConferirMascara(const nlohmann::json& j) {
-    if (j.is_object()) {
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            if (Secreto(it.key())) {
-                if (!it->is_string())
-                    Falha("secret member not masked as text");
-                const std::string v = it->get<std::string>();
-                if (v.size() > 7 || v.size() < 3 || v.compare(v.size() - 3, 3, "***") != 0)
-                    Falha("secret member not masked");
-            } else
-                ConferirMascara(it.value());
-        }
-    } else if (j.is_array())
-        for (const auto& e : j)
-            ConferirMascara(e);
-}
-
-class PSPFuzz : public pix::TPSPCertificate {
-public:
-    // comBrancos: also told secrets that are empty or only blanks, which are none
-    explicit PSPFuzz(bool comBrancos = false) {
-        SetClientID("cid-7");
-        SetClientSecret("Segr3do/Cl1ente&VXZ+ \xC3\xA9");
-        SetSenhaPFX("Senha PFX#QWKZ");
-        DefinirToken(kToken);
-        DefinirRefreshToken(kRefresh);
-        LembrarSegredo(kCurto);
-        if (comBrancos)
-            for (const char* b : {"", " ", " \t\r\n "})
-                LembrarSegredo(b);
-    }
-    static constexpr const char *kCurto = "7K q", *kToken = "eyJ.TOKEN_QXZWK~9", *kRefresh = "REFRESH=WKQZ:8";
-    std::vector<std::string> Valores() const {
-        return {ClientSecret(), kToken, kRefresh, SenhaPFX(), kCurto};
-    }
-    std::vector<std::string> Basic() const {
-        return {pixpack::EncodeBase64(ClientID() + ":" + ClientSecret()),
-                pixpack::EncodeBase64(pixpack::EncodeURLElement(ClientID()) + ":" +
-                                      pixpack::EncodeURLElement(ClientSecret()))};
-    }
-};
-
-// The code points of a UTF-8 text (the secrets here are valid UTF-8 in the basic plane).
-std::vector<uint32_t> Pontos(const std::string& s) {
-    std::vector<uint32_t> r;
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        uint32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
-        for (int k = 1; k < n && i + k < s.size(); ++k)
-            cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        r.push_back(cp);
-        i += n;
-    }
-    return r;
-}
-
-std::string Utf8(uint32_t cp) {
-    std::string r;
-    if (cp < 0x80)
-        r += static_cast<char>(cp);
-    else if (cp < 0x800) {
-        r += static_cast<char>(0xC0 | cp >> 6);
-        r += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        r += static_cast<char>(0xE0 | cp >> 12);
-        r += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        r += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return r;
-}
-
-std::string Percent(const std::string& bytes, const char* fmt) {
-    std::string r;
-    char b[8];
-    for (unsigned char c : bytes) {
-        std::snprintf(b, sizeof b, fmt, c);
-        r += b;
-    }
-    return r;
-}
-
-// Form k (0..6) of a secret: raw, serializer JSON, \uXXXX, URL element, lower-case percent, decimal
-// references, a mix.
-std::string Forma(const std::string& s, int k) {
-    std::string r;
-    char b[16];
-    switch (k) {
-    case 0:
-        return s;
-    case 1: {
-        const std::string j = nlohmann::json(s).dump();
-        return j.substr(1, j.size() - 2);
-    }
-    case 3:
-        return pixpack::EncodeURLElement(s);
-    case 4:
-        return Percent(s, "%%%02x");
-    default:
-        break;
-    }
-    int i = 0;
-    for (uint32_t cp : Pontos(s)) {
-        const int modo = k == 2 ? 1 : k == 5 ? 3 : i++ % 4;
-        if (modo == 0)
-            r += Utf8(cp);
-        else if (modo == 1) {
-            std::snprintf(b, sizeof b, k == 2 ? "\\u%04X" : "\\u%04x", cp);
-            r += b;
-        } else if (modo == 2)
-            r += Percent(Utf8(cp), "%%%02X");
-        else {
-            std::snprintf(b, sizeof b, k == 5 ? "&#%u;" : "&#x%X;", cp);
-            r += b;
-        }
-    }
-    return r;
-}
-
-bool Curto(const std::string& s) {
-    return s.size() < pixpack::kValorCurto;
-}
-
-// The properties of the secrets spliced in, on one masked text.
-void ConferirTexto(const std::string& saida, const std::string& base,
-                   const std::vector<std::string>& segredos, const std::vector<std::string>& postas,
-                   const char* onde) {
-    for (const auto& s : segredos)
-        if (saida.find(Curto(s) ? "\"" + s + "\"" : s) != std::string::npos) {
-            std::fprintf(stderr, "%s: ", onde);
-            Falha("a secret stands raw");
-        }
-    for (const auto& f : postas)
-        if (saida.find(f) != std::string::npos) {
-            std::fprintf(stderr, "%s: ", onde);
-            Falha("an escaped secret stands");
-        }
-    const std::string lida = pixpack::LerEscapes(base);
-    for (const auto& s : segredos) {
-        if (Curto(s)) continue;
-        const std::string cauda = s.substr(s.size() - 6);
-        if (base.find(cauda) == std::string::npos && lida.find(cauda) == std::string::npos &&
-            saida.find(cauda) != std::string::npos) {
-            std::fprintf(stderr, "%s: ", onde);
-            Falha("the tail of a secret stands");
-        }
-    }
-}
-
-// A client with its PSP, logging every line at level 3 into linhas.
-struct Cliente {
-    explicit Cliente(bool comBrancos) : psp(comBrancos) {
-        cli.SetPSP(&psp);
-        cli.NivelLog = 3;
-        if (comBrancos) cli.Proxy().Pass = "  \t";
-        cli.QuandoGravarLog = [this](const std::string& l, bool& tratado) {
-            linhas.push_back(l);
-            tratado = true;
-        };
-    }
-    // The body as the client logs it.
-    std::string Log(const std::string& corpo) {
-        linhas.clear();
-        cli.RegistrarCorpo("", corpo, 3);
-        return linhas.size() == 1 ? linhas[0] : std::string("(not logged once)");
-    }
-    PSPFuzz psp;
-    pix::TPixCDLoc cli;
-    std::vector<std::string> linhas;
-};
-
-// The sum in cents of the payments a charge lists, read from its JSON apart from the client: each entry of
-// "pix" (an array, or one value that is not null, a blank text, an empty array or an empty object) an
-// object whose "valor" is a text or a number written as one to ten digits, then a point and one or two
-// decimals or none, blanks around it, above 0. Nothing when one is not (or the sum passes 64 bits).
-std::optional<int64_t> SomaListada(const pixpack::TPIXCobCompleta& c) {
-    nlohmann::json j;
-    try {
-        j = pixpack::LerJSON(c.AsJSON());
-    } catch (const pixpack::EPixException&) {
-        return std::nullopt;
-    }
-    if (!j.is_object() || !j.contains("pix")) return 0;
-    const nlohmann::json& v = j["pix"];
-    if (v.is_null() || (v.is_string() && rtl::Trim(v.get<std::string>()).empty()) ||
-        ((v.is_array() || v.is_object()) && v.empty()))
-        return 0;
-    const std::vector<nlohmann::json> lista = v.is_array() ? v.get<std::vector<nlohmann::json>>()
-                                                           : std::vector<nlohmann::json>{v};
-    int64_t soma = 0;
-    for (const auto& p : lista) {
-        if (!p.is_object() || !p.contains("valor")) return std::nullopt;
-        const nlohmann::json& x = p["valor"];
-        if (!x.is_string() && !x.is_number()) return std::nullopt;
-        const std::string t = rtl::Trim(x.is_string() ? x.get<std::string>() : x.dump());
-        const auto ponto = t.find('.');
-        const std::string inteira = t.substr(0, ponto), fracao = ponto == t.npos ? "" : t.substr(ponto + 1);
-        auto digitos = [](const std::string& d) {
-            for (char ch : d)
-                if (ch < '0' || ch > '9') return false;
-            return true;
-        };
-        if (inteira.empty() || inteira.size() > 10 || !digitos(inteira) || !digitos(fracao) ||
-            (ponto != t.npos && (fracao.empty() || fracao.size() > 2)))
-            return std::nullopt;
-        const int64_t decimos = fracao.empty() ? 0 : std::stoll(fracao) * (fracao.size() == 1 ? 10 : 1);
-        const int64_t centavos = std::stoll(inteira) * 100 + decimos;
-        if (centavos <= 0 || centavos > INT64_MAX - soma) return std::nullopt;
-        soma += centavos;
-    }
-    return soma;
-}
-
-// The reply check on a record read from a text with secrets in it: a reply that holds a known secret in a
-// member the client hands on as it is (a location's "location" and "txid", a charge's "loc" "location" and
-// "pixCopiaECola") is refused, and one about what was asked, without a member written twice, is taken
-// otherwise.
-void ConferirRecusa(const std::string& texto, const pix::TPixCDPSP& psp) {
-    try {
-        pixpack::TPIXCobCompleta c;
-        c.SetAsJSON(texto);
-        const bool segredo = psp.ContemSegredo(c.locLocation) || psp.ContemSegredo(c.pixCopiaECola);
-        const bool recusada = !pix::MotivoRespostaInvalida(c, rtl::Trim(c.txId), psp).empty();
-        if (segredo && !recusada) Falha("a charge handing on a secret is taken");
-        if (!segredo && c.repetido.empty() && SomaListada(c) && recusada)
-            Falha("a charge without a secret handed on is refused");
-    } catch (const pixpack::EPixException&) {
-    }
-    try {
-        pixpack::TPIXLocationCompleta l;
-        l.SetAsJSON(texto);
-        const bool segredo = psp.ContemSegredo(l.location) || psp.ContemSegredo(l.txId);
-        const bool recusada = !pix::MotivoRespostaInvalida(l, l.id ? std::to_string(l.id) : "", psp).empty();
-        if (segredo && !recusada) Falha("a location handing on a secret is taken");
-        if (!segredo && l.repetido.empty() && recusada)
-            Falha("a location without a secret handed on is refused");
-    } catch (const pixpack::EPixException&) {
-    }
-}
-
-void ConferirSegredos(const std::string& corpo) {
-    static Cliente cliente(false), brancos(true);
-    PSPFuzz& psp = cliente.psp;
-    static const std::vector<std::string> segredos = psp.Valores(), basic = psp.Basic();
-    const std::size_t nFormas = segredos.size() * 7 + basic.size();
-    std::string texto, base;
-    std::vector<std::string> postas;
-    for (std::size_t i = 0; i < corpo.size(); ++i) {
-        if (corpo[i] != '\x01' || i + 1 == corpo.size()) {
-            texto += corpo[i];
-            base += corpo[i];
-            continue;
-        }
-        const std::size_t k = static_cast<unsigned char>(corpo[++i]) % nFormas;
-        std::string f = k < segredos.size() * 7 ? Forma(segredos[k / 7], static_cast<int>(k % 7))
-                                                : basic[k - segredos.size() * 7];
-        if (k < segredos.size() * 7 && Curto(segredos[k / 7]))
-            f = "\"" + f + "\""; // a short secret is masked where it stands as a whole value
-        // after what may begin an escape (a backslash, "%4", "&#x", "\\u00"...) the form would be read as
-        // another text: a blank keeps it apart
-        if (!texto.empty()) {
-            const auto u = static_cast<unsigned char>(texto.back());
-            if (std::isalnum(u) || u == '\\' || u == '%' || u == '&' || u == '#')
-                texto += ' ';
-        }
-        texto += f;
-        postas.push_back(f);
-    }
-    const std::string log = cliente.Log(texto);
-    ConferirTexto(log, base, segredos, postas, "log");
-    if (brancos.Log(texto) != log) Falha("a blank secret changes the masked text");
-    const std::string seguro = psp.TextoSeguro(texto);
-    ConferirTexto(seguro, base, segredos, postas, "caller's text");
-    if (seguro != log) Falha("the log and the caller see the text masked apart");
-    if (psp.TextoSeguro(texto, pix::kTextoMostrado) !=
-        pixpack::CortarUtf8(rtl::Trim(seguro), pix::kTextoMostrado))
-        Falha("a text shown short is not the masked text cut");
-    ConferirRecusa(texto, psp);
-    // the problem of an error reply with that body, as the endpoint hands it on
-    pixpack::TPIXProblema problema;
-    psp.TratarRetornoComErro(400, texto, problema);
-    std::string textos =
-        problema.type + "\n" + problema.title + "\n" + problema.detail + "\n" + problema.correlationId;
-    for (const auto& v : problema.violacoes)
-        textos += "\n" + v.razao + "\n" + v.propriedade + "\n" + v.valor;
-    for (const auto& s : segredos)
-        if (!Curto(s) && textos.find(s) != std::string::npos) Falha("a secret stands raw in a problem");
-    nlohmann::json doc;
-    try {
-        doc = pixpack::LerJSON(texto);
-    } catch (const pixpack::EPixException&) {
-        return;
-    }
-    if (!doc.is_object() && !doc.is_array())
-        return;
-    try {
-        ConferirMascara(pixpack::LerJSON(log));
-    } catch (const pixpack::EPixException&) {
-        Falha("log text of a JSON document with secrets is not JSON");
-    }
-}
+using pix_fuzz::ConferirMascara;
+using pix_fuzz::Falha;
+using pix_fuzz::SomaListada;
 
 // The decisions on a stored charge read from the body, the charge standing as its own creation request and
 // as the answer of a cancellation:
@@ -686,15 +359,8 @@ void ConferirQrPrazoCancelamento(const pixpack::TPIXCobCompleta& c) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string bruto(reinterpret_cast<const char*>(data), size);
     std::string corpo;
-    try {
-        corpo = pixpack::DecompressBody(bruto, kLimite);
-    } catch (const pixpack::EPixException&) {
-        return 0;
-    }
-    if (corpo.size() > kLimite && corpo != bruto)
-        Falha("inflated past the limit");
+    if (!pix_fuzz::Corpo(data, size, corpo)) return 0;
 
     try {
         pixpack::TPIXProblema p;
@@ -749,6 +415,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Falha("log text of a JSON document is not JSON");
         }
     }
-    ConferirSegredos(corpo);
     return 0;
 }

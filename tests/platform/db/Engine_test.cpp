@@ -4,12 +4,15 @@
 #include "platform/db/OdbcDriver.h"
 #include "platform/db/SqliteDriver.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/Shell.h"
 #include "tests/platform/sheet/FullDisk.h"
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -766,4 +769,117 @@ TEST(SqliteDriver, LockedDamagedForeignAndMissingAreToldNamingTheFileOrTable) {
     EXPECT_EQ(MessageOf([&] { full->Execute("INSERT INTO B.T VALUES (:x)", &big); }),
               "Não há espaço no disco para gravar o arquivo do banco de dados \"" +
                   (disk.Path() / "B.db").string() + "\": libere espaço e tente de novo.");
+}
+
+// Telling which of several files is locked reads them without waiting: the connection waits for a lock
+// as long as it did before, whatever it was set to.
+TEST(SqliteDriver, TellingALockedFileLeavesTheConnectionsWaitAsItWas) {
+    const std::string table = "CREATE TABLE T (X TEXT); INSERT INTO T VALUES ('x')";
+    const auto dir = ForeignFolder("wait", {{"A.db", table}, {"B.db", table}});
+    const int waits[] = {0, 30, 120};
+    sqlite3* dbs[std::size(waits)] = {};
+    for (sqlite3*& db : dbs) {
+        ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+        for (const char* schema : {"A", "B"}) {
+            const std::string attach = "ATTACH '" + (dir / (std::string(schema) + ".db")).string() + "' AS " + schema;
+            ASSERT_EQ(sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+    }
+    // Another program holds B.db locked.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "B.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM T WHERE 0", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    for (size_t i = 0; i < std::size(waits); ++i) {
+        SCOPED_TRACE(waits[i]);
+        sqlite3* db = dbs[i];
+        sqlite3_busy_timeout(db, waits[i]);
+        const char* sqlText = "SELECT count(*) FROM a.t, b.t";
+        ASSERT_NE(sqlite3_exec(db, sqlText, nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_NE(sqlite::ErrorText(db, dir.string(), sqlText).find((dir / "B.db").string()), std::string::npos);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA busy_timeout", -1, &st, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(st, 0), waits[i]);
+        sqlite3_finalize(st);
+    }
+    for (sqlite3* db : dbs)
+        sqlite3_close(db);
+    sqlite3_close(other);
+    std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// This test program's own file, to run one of its cases again in a process of its own.
+std::string ThisProgram() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
+}
+
+} // namespace
+
+// A sort too large for memory spills to the temporary folder (TMPDIR). When that folder's disk takes no
+// more, the message names that folder and the cause, not the database's folder, which has room. SQLite
+// reads TMPDIR once in a process: the case runs the query in a process of its own started with it set
+// (ZDB_SPILL_FOLDER naming the database's folder), on a small full disk (root only) and under a limit on
+// the size of a file.
+TEST(SqliteDriver, AFullTemporaryFolderIsToldByThatFolder) {
+    if (const char* folder = std::getenv("ZDB_SPILL_FOLDER")) {
+        auto d = OpenSqlite("SPILL", folder);
+        TQuery q;
+        q.SetDatabaseName("SPILL_DB");
+        q.SQL().SetText("select x from v.t order by x desc");
+        std::printf("told: %s\n", MessageOf([&] {
+                                  q.Open();
+                                  while (!q.Eof())
+                                      q.Next();
+                              }).c_str());
+        return;
+    }
+    namespace fs = std::filesystem;
+    const auto dir = ForeignFolder(
+        "spill", {{"V.db", "CREATE TABLE T (X TEXT); WITH RECURSIVE N(V) AS (SELECT 1 UNION ALL SELECT V + 1 FROM N "
+                           "WHERE V < 40000) INSERT INTO T SELECT printf('%0200d', V) FROM N"}});
+    const std::string advice =
+        ". O banco de dados grava nessa pasta (a da variável de ambiente TMPDIR) o que não cabe na memória ao "
+        "ordenar ou agrupar muitas linhas: verifique o disco dela, ou indique em TMPDIR outra pasta, e tente de novo.";
+    auto told = [&](const std::string& limit, const fs::path& tmp) {
+        // An ignored SIGXFSZ stays ignored in the program the shell starts: a write beyond the limit fails.
+        return zp_test::Shell("trap '' XFSZ; " + limit + "exec env -u SQLITE_TMPDIR TMPDIR='" + tmp.string() +
+                              "' ZDB_SPILL_FOLDER='" + dir.string() + "' '" + ThisProgram() +
+                              "' --gtest_filter=SqliteDriver.AFullTemporaryFolderIsToldByThatFolder");
+    };
+    auto shown = [](const std::string& out) {
+        const auto from = out.find("\ntold: "), to = out.find('\n', from + 1);
+        return from == std::string::npos || to == std::string::npos ? out : out.substr(from + 7, to - from - 7);
+    };
+
+    // Beyond the size a file may have (1 MiB at most, in the shell's units).
+    const fs::path limited = fs::temp_directory_path() / ("zdb_spill_limit_" + std::to_string(getpid()));
+    fs::create_directories(limited);
+    EXPECT_EQ(shown(told("ulimit -f 1024; ", limited)),
+              "Não foi possível ler ou gravar um arquivo temporário do banco de dados na pasta \"" + limited.string() +
+                  "\": o arquivo ficou maior do que o disco ou o sistema permitem para um arquivo" + advice);
+    fs::remove_all(limited);
+
+    fulldisk::FullDisk disk(fs::temp_directory_path() / ("zdb_spill_full_" + std::to_string(getpid())));
+    if (!disk.Valid()) {
+        fs::remove_all(dir);
+        GTEST_SKIP() << "cannot mount a small file system here: " << disk.Why();
+    }
+    ASSERT_TRUE(disk.Fill());
+    EXPECT_EQ(shown(told("", disk.Path())), "Não foi possível gravar um arquivo temporário do banco de dados na pasta \"" +
+                                                disk.Path().string() + "\": o disco está cheio" + advice);
+    // A disk where no file can be made (SQLite then tries to open it for reading: the system's error is
+    // that of the second attempt, and no cause is told).
+    fulldisk::SmallDisk noFiles(fs::temp_directory_path() / ("zdb_spill_inodes_" + std::to_string(getpid())),
+                                "nr_inodes=1");
+    ASSERT_TRUE(noFiles.Valid()) << noFiles.Why();
+    EXPECT_EQ(shown(told("", noFiles.Path())),
+              "Não foi possível criar um arquivo temporário do banco de dados na pasta \"" + noFiles.Path().string() +
+                  "\"" + advice);
+    fs::remove_all(dir);
 }

@@ -13,12 +13,14 @@
 namespace fulldisk {
 
 // A small tmpfs mounted on a folder (root only; Valid() is false where mounting is impossible, and
-// the test skips). Unmounted when it goes.
+// the test skips), of 256 KiB unless options say otherwise ("nr_inodes=1": no file can be made in it).
+// Unmounted when it goes.
 class SmallDisk {
 public:
-    explicit SmallDisk(std::filesystem::path at) : at_(std::move(at)) {
+    explicit SmallDisk(std::filesystem::path at, const std::string& options = {}) : at_(std::move(at)) {
         std::filesystem::create_directories(at_);
-        if (::mount("zp-small", at_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0700") != 0) {
+        const std::string all = "size=256k,mode=0700" + (options.empty() ? "" : "," + options);
+        if (::mount("zp-small", at_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, all.c_str()) != 0) {
             why_ = std::strerror(errno);
             return;
         }
