@@ -880,11 +880,11 @@ void TcbTituloList::SetItems(int Index, std::unique_ptr<TcbTitulo> ATitulo) {
 
 void TcbTituloList::CompartilharCedente(std::size_t i) {
     if (i == 0) return;
-    // No one holds a reference into the title at i (Acrescentar); the one before may have handed its payee
-    // out, and then keeps it to itself.
+    // No one holds a reference into the title at i (Acrescentar); either title may have handed its payee
+    // out all the same, and then keeps it to itself.
     auto& anterior = std::as_const(*items_[i - 1]).Cedente;
     auto& cedente = items_[i]->Cedente;
-    if (!anterior.Entregue() && !cedente.MesmaParte(anterior) && cedente == anterior)
+    if (!anterior.Entregue() && !cedente.Entregue() && !cedente.MesmaParte(anterior) && cedente == anterior)
         cedente.Compartilhar(anterior);
 }
 
