@@ -663,9 +663,10 @@ void TcbContaBancaria::Assign(const TcbContaBancaria& AContaBancaria) {
 }
 
 namespace {
-// Assign of a part: when neither side was ever written both read as built, and none is made.
+// Assign of a part: when neither side was ever written both read as built, and none is made. The write
+// keeps no reference: the part stays shareable.
 template <class T> void AtribuirParte(TParte<T>& destino, const TParte<T>& origem) {
-    if (destino.Feita() || origem.Feita()) destino->Assign(*origem);
+    if (destino.Feita() || origem.Feita()) destino.Escrita().Assign(*origem);
 }
 } // namespace
 
@@ -879,15 +880,23 @@ void TcbTituloList::SetItems(int Index, std::unique_ptr<TcbTitulo> ATitulo) {
 
 void TcbTituloList::CompartilharCedente(std::size_t i) {
     if (i == 0) return;
+    // No one holds a reference into the title at i (Acrescentar); either title may have handed its payee
+    // out all the same, and then keeps it to itself.
     auto& anterior = std::as_const(*items_[i - 1]).Cedente;
     auto& cedente = items_[i]->Cedente;
-    if (!cedente.MesmaParte(anterior) && cedente == anterior) cedente = anterior;
+    if (!anterior.Entregue() && !cedente.Entregue() && !cedente.MesmaParte(anterior) && cedente == anterior)
+        cedente.Compartilhar(anterior);
 }
 
 int TcbTituloList::Add(const TcbTitulo& ATitulo) {
     auto copia = std::make_unique<TcbTitulo>();
     copia->Assign(ATitulo);
-    items_.push_back(std::move(copia));
+    return Acrescentar(std::move(copia));
+}
+
+int TcbTituloList::Acrescentar(std::unique_ptr<TcbTitulo> ATitulo) {
+    ExigirTitulo(ATitulo.get());
+    items_.push_back(std::move(ATitulo));
     CompartilharCedente(items_.size() - 1);
     return Count() - 1;
 }
@@ -897,7 +906,6 @@ void TcbTituloList::Insert(int Index, std::unique_ptr<TcbTitulo> ATitulo) {
         throw rtl::EListError(rtl::Format("List index out of bounds (%d)", {Index}));
     ExigirTitulo(ATitulo.get());
     items_.insert(items_.begin() + Index, std::move(ATitulo));
-    CompartilharCedente(static_cast<std::size_t>(Index));
 }
 
 int TcbTituloList::Remove(const TcbTitulo* ATitulo) {

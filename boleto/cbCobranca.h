@@ -52,6 +52,7 @@
 #include <QImage>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -298,13 +299,17 @@ class TcbCobranca;
 // holder until one of them writes to it. Reading through a const holder never makes or copies the part:
 // a part never written reads as one just built. Writing (any access through a non-const holder) makes
 // the part the holder's own first, so that a write never reaches another holder's view.
+//
+// The sharing is never seen through a reference: a part handed out for writing (operator*, operator->,
+// Propria) is marked, and a marked part is never shared again, a copy of its holder taking a copy of it
+// (a caller may still hold that reference and write through it). The engine's own writes that keep no
+// reference once done (Assign, a reader filling a title it made) go through Escrita, which leaves the
+// part unmarked and so shareable.
 template <class T> class TParte {
 public:
     TParte() = default;
-    TParte(const TParte& outra) noexcept : b_(outra.b_) { // shares the part
-        if (b_) b_->Usos.fetch_add(1, std::memory_order_relaxed);
-    }
-    TParte& operator=(const TParte& outra) noexcept { // shares the part
+    TParte(const TParte& outra) : b_(Partilhado(outra.b_)) {}
+    TParte& operator=(const TParte& outra) {
         TParte copia(outra);
         std::swap(b_, copia.b_);
         return *this;
@@ -320,8 +325,16 @@ public:
     const T* operator->() const { return &**this; }
     T& operator*() { return Propria(); }
     T* operator->() { return &Propria(); }
-    // The holder's own part: made now when never written, copied now when shared.
+    // The holder's own part, handed out for writing: made now when never written, copied now when shared,
+    // and marked, so that no other holder ever comes to share it.
     T& Propria() {
+        T& v = Escrita();
+        if (!b_->Entregue.load(std::memory_order_relaxed)) b_->Entregue.store(true, std::memory_order_relaxed);
+        return v;
+    }
+    // The holder's own part for a write that keeps no reference to it once done: made or copied as by
+    // Propria, but left unmarked (shareable).
+    T& Escrita() {
         if (!b_) {
             b_ = new TBloco;
         } else if (b_->Usos.load(std::memory_order_acquire) > 1) {
@@ -331,20 +344,37 @@ public:
         }
         return b_->Valor;
     }
+    // Shares outra's part, marked or not: for the engine's titles while it makes them, before any caller
+    // can hold a reference into either.
+    void Compartilhar(const TParte& outra) noexcept {
+        if (outra.b_) outra.b_->Usos.fetch_add(1, std::memory_order_relaxed);
+        Soltar();
+        b_ = outra.b_;
+    }
     // Whether the part was ever written (else it reads as one just built).
     bool Feita() const { return b_ != nullptr; }
+    // Whether the part was handed out for writing (Propria): it is not to be shared.
+    bool Entregue() const { return b_ && b_->Entregue.load(std::memory_order_relaxed); }
     // Whether both hold the very same part (shared, or both never written).
     bool MesmaParte(const TParte& outra) const { return b_ == outra.b_; }
     bool operator==(const TParte& outra) const { return b_ == outra.b_ || **this == *outra; }
 
 private:
-    // One allocation for the part and the count of its holders.
+    // One allocation for the part, the count of its holders and its mark.
     struct TBloco {
         TBloco() = default;
         explicit TBloco(const T& valor) : Valor(valor) {}
         T Valor;
-        std::atomic<long> Usos{1};
+        std::atomic<int32_t> Usos{1};
+        std::atomic<bool> Entregue{false};
     };
+    // The block a copy of a holder takes: the same one, or a copy of one that was handed out.
+    static TBloco* Partilhado(TBloco* b) {
+        if (!b) return nullptr;
+        if (b->Entregue.load(std::memory_order_relaxed)) return new TBloco(b->Valor);
+        b->Usos.fetch_add(1, std::memory_order_relaxed);
+        return b;
+    }
     void Soltar() noexcept {
         if (b_ && b_->Usos.fetch_sub(1, std::memory_order_acq_rel) == 1) delete b_;
         b_ = nullptr;
@@ -640,9 +670,11 @@ public:
                            const std::string& Valor3) const;
 };
 
-// A list of titles that owns its items. A title added or inserted whose payee is alike the payee of the
-// title before it takes that one's part (the titles of one file hold one payee); a write to either
-// title's payee afterwards makes it its own again.
+// A list of titles that owns its items. The copy Add makes of a title whose payee is alike the payee of
+// the title before it takes that one's part (the titles of one file hold one payee), unless that part was
+// handed out for writing (TParte::Propria: a caller may hold a reference into it); a write to either
+// title's payee afterwards makes it its own again. A title stored itself (Insert, SetItems) keeps its own
+// parts, which its caller may hold references into.
 class TcbTituloList {
 public:
     TcbTituloList() = default;
@@ -657,8 +689,11 @@ public:
     void SetItems(int Index, std::unique_ptr<TcbTitulo> ATitulo);
     // Appends a new title made by Assign from ATitulo, which stays the caller's; returns its index.
     int Add(const TcbTitulo& ATitulo);
-    // Stores ATitulo itself at Index (0..Count); the list owns it from then on.
+    // Stores ATitulo itself at Index (0..Count), its parts as they are; the list owns it from then on.
     void Insert(int Index, std::unique_ptr<TcbTitulo> ATitulo);
+    // Appends ATitulo, a title the engine made of which no one else holds a reference (Add's copy, a title
+    // a return read makes), sharing the payee of the title before when alike, as Add does; its index.
+    int Acrescentar(std::unique_ptr<TcbTitulo> ATitulo);
     // Removes and frees that title (by identity); its former index, or -1.
     int Remove(const TcbTitulo* ATitulo);
     void Delete(int Index);

@@ -55,8 +55,8 @@ void DigitoAgenciaConta(const TcbTitulo& t, std::string& Digito) {
     Digito = Modulo11(N(conta.CodigoAgencia, 5) + N(conta.NumeroConta, 12), 9, false);
 }
 
-V Comando240(const TcbTitulo& t) {
-    switch (t.TipoOcorrencia) {
+V Comando240(C c) {
+    switch (c.Titulo.TipoOcorrencia) {
     case toRemessaRegistrar:
         return "01";
     case toRemessaBaixar:
@@ -79,12 +79,12 @@ V Comando240(const TcbTitulo& t) {
     case toRemessaAlterarNomeEnderecoSacado:
         return "31";
     default:
-        throw rtl::Exception("Ocorrência inválida em remessa - " + TituloDaRemessa(t));
+        throw rtl::Exception("Ocorrência inválida em remessa - " + TituloDaRemessa(c));
     }
 }
 
-V Emissao240(const TcbTitulo& t) {
-    switch (t.EmissaoBoleto) {
+V Emissao240(C c) {
+    switch (c.Titulo.EmissaoBoleto) {
     case ebBancoEmite:
         return "11";
     case ebClienteEmite:
@@ -94,7 +94,7 @@ V Emissao240(const TcbTitulo& t) {
     case ebBancoNaoReemite:
         return "52";
     }
-    throw rtl::Exception("Identificação inválida de emissão de boleto em remessa - " + TituloDaRemessa(t));
+    throw rtl::Exception("Identificação inválida de emissão de boleto em remessa - " + TituloDaRemessa(c));
 }
 
 V Especie240(TEspecieDocumento e) {
@@ -256,7 +256,7 @@ const TLayout& SegmentoP() {
         Campo(9, 5, T::Numero, [](C c) { return c.Sequencia; }),
         Literal(14, "P"),
         Literal(15, " "),
-        Campo(16, 2, T::N, [](C c) { return Comando240(c.Titulo); }),
+        Campo(16, 2, T::N, [](C c) { return Comando240(c); }),
         Campo(18, 5, T::N, "Agência",
               [](C c) -> S { return c.Titulo.Cedente->ContaBancaria->CodigoAgencia; }),
         Campo(23, 1, T::N, "Dígito da agência",
@@ -269,7 +269,7 @@ const TLayout& SegmentoP() {
         Brancos(38, 9),
         Campo(47, 11, T::N, "Nosso número", [](C c) -> S { return c.Titulo.NossoNumero; }),
         Literal(58, "111"),
-        Campo(61, 2, T::N, [](C c) { return Emissao240(c.Titulo); }),
+        Campo(61, 2, T::N, [](C c) { return Emissao240(c); }),
         Campo(63, 11, T::IdentificacaoN, "Seu número", [](C c) -> S { return c.Titulo.SeuNumero; }),
         Brancos(74, 4),
         Data(78, "ddmmyyyy", "Data de vencimento", [](C c) { return c.Titulo.DataVencimento; }),
@@ -314,7 +314,7 @@ const TLayout& SegmentoQ() {
         Campo(9, 5, T::Numero, [](C c) { return c.Sequencia; }),
         Literal(14, "Q"),
         Literal(15, " "),
-        Campo(16, 2, T::N, [](C c) { return Comando240(c.Titulo); }),
+        Campo(16, 2, T::N, [](C c) { return Comando240(c); }),
         Campo(18, 1, T::N, [](C c) { return Inscricao240(c.Titulo.Sacado.TipoInscricao, "9"); }),
         Documento(19, 15, T::N, "CNPJ/CPF do sacado", TMascaraDocumento::CPFouCNPJ,
                   [](C c) -> S { return c.Titulo.Sacado.NumeroCPFCGC; }),
@@ -677,10 +677,10 @@ bool GerarRemessa104CNAB240(TcbCobranca& ACobranca, TSaidaRemessa& Remessa) {
     const int n = ACobranca.Titulos.Count();
     if (n == 0) throw rtl::Exception("Não há títulos para gerar remessa");
     ConferirContadores(Contadores104CNAB240(), n);
-    auto conferir = [](const TcbTitulo& t) {
+    auto conferir = [&ACobranca](const TcbTitulo& t) {
         if (N(t.Cedente->ContaBancaria->Banco.Codigo(), 3) != kCodigo)
             throw rtl::Exception(rtl::Format("O título (%s) não pertence ao banco %s (%s)",
-                                             {TituloDaRemessa(t), kCodigo, kNome}));
+                                             {TituloDaRemessa(ACobranca, t), kCodigo, kNome}));
     };
     const TcbTitulo& primeiro = ACobranca.Titulos[0];
     conferir(primeiro);
@@ -851,10 +851,10 @@ bool GerarRemessa104CNAB400(TcbCobranca& ACobranca, TSaidaRemessa& Remessa) {
         const TcbTitulo& t = ACobranca.Titulos[i];
         if (N(t.Cedente->ContaBancaria->Banco.Codigo(), 3) != kCodigo)
             throw rtl::Exception(rtl::Format("Titulo não pertence ao banco %s - %s - %s",
-                                             {kCodigo, kNome, TituloDaRemessa(t)}));
+                                             {kCodigo, kNome, TituloDaRemessa(ACobranca, t)}));
         // The layout carries the registration command only: any other would reach the bank as a new title.
         if (t.TipoOcorrencia != toRemessaRegistrar)
-            throw rtl::Exception("Ocorrência inválida em remessa - " + TituloDaRemessa(t));
+            throw rtl::Exception("Ocorrência inválida em remessa - " + TituloDaRemessa(ACobranca, t));
         Remessa.Registro(Detalhe400(), TContexto{ACobranca, t, i + 2});
     }
     Remessa.Registro(Trailer400(), TContexto{ACobranca, ACobranca.Titulos[0], n + 2});

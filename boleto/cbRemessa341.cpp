@@ -32,8 +32,8 @@ V Inscricao(TTipoInscricao t) {
     }
 }
 
-V Comando(const TcbTitulo& t) {
-    switch (t.TipoOcorrencia) {
+V Comando(C c) {
+    switch (c.Titulo.TipoOcorrencia) {
     case toRemessaRegistrar:
         return "01";
     case toRemessaBaixar:
@@ -53,7 +53,7 @@ V Comando(const TcbTitulo& t) {
     case toRemessaDispensarJuros:
         return "47";
     default:
-        throw rtl::Exception("Ocorrência inválida em remessa - " + TituloDaRemessa(t));
+        throw rtl::Exception("Ocorrência inválida em remessa - " + TituloDaRemessa(c));
     }
 }
 
@@ -136,7 +136,7 @@ const TLayout& Detalhe() {
         Campo(84, 3, T::N, "Carteira", [](C c) -> S { return c.Titulo.Carteira; }),
         Brancos(87, 21),
         Literal(108, "I"),
-        Codigo(109, 2, [](C c) { return Comando(c.Titulo); }),
+        Codigo(109, 2, [](C c) { return Comando(c); }),
         Campo(111, 10, T::Identificacao, "Número do documento",
               [](C c) -> S { return c.Titulo.NumeroDocumento; }),
         Data(121, "ddmmyy", "Data de vencimento", [](C c) { return c.Titulo.DataVencimento; }),
@@ -251,24 +251,33 @@ TEspecieDocumento EspecieLida(std::string_view texto) {
     }
 }
 
+// The payee and its account of a title the reader makes, written without being handed out (TParte::Escrita),
+// so that the titles alike share them.
+TcbCedente& CedenteDe(TcbTitulo& t) {
+    return t.Cedente.Escrita();
+}
+TcbContaBancaria& ContaDe(TcbTitulo& t) {
+    return t.Cedente.Escrita().ContaBancaria.Escrita();
+}
+
 // The payee's fields of a detail.
 const TLeitura& CedenteLido() {
     static const TLeitura l{
         {2, 2,
          [](TcbTitulo& t, V s) {
-             t.Cedente->TipoInscricao = s == "01" ? tiPessoaFisica : s == "02" ? tiPessoaJuridica : tiOutro;
+             CedenteDe(t).TipoInscricao = s == "01" ? tiPessoaFisica : s == "02" ? tiPessoaJuridica : tiOutro;
          }},
-        {4, 14, [](TcbTitulo& t, V s) { t.Cedente->NumeroCPFCGC = s; }},
-        {18, 4, [](TcbTitulo& t, V s) { t.Cedente->ContaBancaria->CodigoAgencia = s; }},
+        {4, 14, [](TcbTitulo& t, V s) { CedenteDe(t).NumeroCPFCGC = s; }},
+        {18, 4, [](TcbTitulo& t, V s) { ContaDe(t).CodigoAgencia = s; }},
         {24, 5,
          [](TcbTitulo& t, V s) {
-             t.Cedente->ContaBancaria->NumeroConta = s;
-             t.Cedente->CodigoCedente = s;
+             ContaDe(t).NumeroConta = s;
+             CedenteDe(t).CodigoCedente = s;
          }},
         {29, 1,
          [](TcbTitulo& t, V s) {
-             t.Cedente->ContaBancaria->DigitoConta = s;
-             t.Cedente->DigitoCodigoCedente = s;
+             ContaDe(t).DigitoConta = s;
+             CedenteDe(t).DigitoCodigoCedente = s;
          }},
     };
     return l;
@@ -321,7 +330,7 @@ bool GerarRemessa341(const std::string& Codigo, const std::string& NomeBanco, Tc
         const std::string& banco = t.Cedente->ContaBancaria->Banco.Codigo();
         if (banco != Codigo && FormatarCampo(banco, 3, false, '0') != Codigo)
             throw rtl::Exception(rtl::Format("Titulo não pertence ao banco %s - %s - %s",
-                                             {Codigo, NomeBanco, TituloDaRemessa(t)}));
+                                             {Codigo, NomeBanco, TituloDaRemessa(ACobranca, t)}));
         Remessa.Registro(Detalhe(), TContexto{ACobranca, t, i + 2});
     }
     Remessa.Registro(Trailer(), TContexto{ACobranca, ACobranca.Titulos[0], n + 2});
@@ -361,12 +370,12 @@ bool LerRetorno341(const std::string& Codigo, const std::string& NomeBanco, TcbC
             if (!r.Detalhe) continue;
             auto t = NovoTitulo();
             if (cedentes.Ler(r, *t)) {
-                t->Cedente->ContaBancaria->Banco.SetCodigo(Codigo);
-                t->Cedente->Nome = nomeCedente;
+                ContaDe(*t).Banco.SetCodigo(Codigo);
+                CedenteDe(*t).Nome = nomeCedente;
             }
             LerRegistro(leitura, r, *t);
             t->Sacado.TipoInscricao = tiOutro;
-            ACobranca.Titulos.Insert(ACobranca.Titulos.Count(), std::move(t));
+            ACobranca.Titulos.Acrescentar(std::move(t));
         }
         return true;
     });

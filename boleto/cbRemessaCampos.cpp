@@ -16,7 +16,7 @@ namespace {
 // and the title's name (TituloDaRemessa).
 [[noreturn]] void RecusarCampo(const TCampo& c, const TContexto& ctx, const std::string& Descricao) {
     std::string m = Descricao + " (posição " + std::to_string(c.Posicao) + ") em remessa";
-    if (!c.DoArquivo) m += " - " + TituloDaRemessa(ctx.Titulo);
+    if (!c.DoArquivo) m += " - " + TituloDaRemessa(ctx);
     throw rtl::Exception(m);
 }
 
@@ -217,6 +217,14 @@ bool NaoInformada(rtl::TDateTime d) {
     return d > -1 && d < 1;
 }
 
+// Whether n digits can be a postal code: 8, or the 5 of one from before they had 8 (its field fills the
+// other 3 with zeros), or none (no postal code). Any other count is one that lost digits, mostly the
+// leading zeros of a postal code kept as a number (01310-100 as 1310100), which the fill would make into
+// another one.
+bool DigitosDeCEP(std::size_t n) {
+    return n == 0 || n == 5 || n == 8;
+}
+
 // A number of the ERP's data (N, A0): its digits, "0"-filled on the left (N) or on the right (A0), the
 // blanks around it no part of it. Never cut: a value holding any other character than a digit is refused,
 // unless it is written in its document's mask (whose punctuation is left out), and so is one whose digits
@@ -241,6 +249,10 @@ void EscreverDigitosCampo(char* out, const TCampo& c, const TContexto& ctx, std:
         for (; n > largura && i < t.size() && (t[i] == '0' || !Digito(t[i])); ++i)
             n -= t[i] == '0';
     if (n > largura) NaoCabe(c, ctx, v);
+    if (c.Mascara == TMascaraDocumento::CEP && !DigitosDeCEP(n))
+        Recusar(c, ctx, v,
+                "tem " + std::to_string(n) + (n == 1 ? " dígito" : " dígitos") +
+                    ", e um CEP tem 8 ou 5: guardado como número, perdeu os zeros à esquerda");
     std::memset(out, '0', largura);
     if (c.Tipo == TTipoCampo::N) out += largura - n;
     for (; i < t.size(); ++i)
@@ -348,7 +360,7 @@ void Formatar(const TCampo& c, const TContexto& ctx, char* out) {
         const rtl::TDateTime d = Obter(c, ctx, [&] { return c.ObterData(ctx); });
         if (c.Ausente != TDataAusente::Hora && NaoInformada(d)) {
             if (c.Ausente == TDataAusente::Recusar)
-                throw rtl::Exception(c.Nome + " não informada em remessa - " + TituloDaRemessa(ctx.Titulo));
+                throw rtl::Exception(c.Nome + " não informada em remessa - " + TituloDaRemessa(ctx));
             if (c.Ausente == TDataAusente::RecusarArquivo)
                 throw rtl::Exception("Data do arquivo não informada em remessa");
             std::memset(out, '0', Largura(c));
@@ -375,10 +387,22 @@ rtl::TDateTime DataDoCalendario(rtl::TDateTime Data, const char* Nome) {
     return Data;
 }
 
-std::string TituloDaRemessa(const TcbTitulo& ATitulo) {
-    if (ATitulo.NossoNumero.empty() && ATitulo.SeuNumero.empty())
-        return "Número do documento: " + ATitulo.NumeroDocumento;
-    return "Nosso número: " + ATitulo.NossoNumero + " / Seu número: " + ATitulo.SeuNumero;
+std::string TituloDaRemessa(const TcbCobranca& ACobranca, const TcbTitulo& ATitulo) {
+    const auto vazio = [](std::string_view s) {
+        std::size_t b = 0, e = 0;
+        Aparar(s, b, e);
+        return b == e;
+    };
+    if (!vazio(ATitulo.NossoNumero) || !vazio(ATitulo.SeuNumero))
+        return "Nosso número: " + ATitulo.NossoNumero + " / Seu número: " + ATitulo.SeuNumero;
+    if (!vazio(ATitulo.NumeroDocumento)) return "Número do documento: " + ATitulo.NumeroDocumento;
+    // Found by identity, only when refusing.
+    const int i = ACobranca.Titulos.IndexOf(&ATitulo);
+    return i >= 0 ? "título " + std::to_string(i + 1) + " da remessa" : std::string("título sem identificação");
+}
+
+std::string TituloDaRemessa(const TContexto& AContexto) {
+    return TituloDaRemessa(AContexto.Cobranca, AContexto.Titulo);
 }
 
 void ConferirGetter(const TCampo& c) {

@@ -22,7 +22,9 @@ namespace boleto::cnab {
 // it) is refused, except the punctuation of its document's mask (TCampo::Mascara: a CPF, CNPJ or postal
 // code as the ERP stores it), and so is one whose digits do not fit once its leading zeros are dropped.
 // A0: the same left-aligned, "0"-filled on the right (the postal code; no zero dropped). Blanks around a
-// number are no part of it.
+// number are no part of it. A postal code (TMascaraDocumento::CEP, in either kind) has 8 digits, or the 5
+// of an older one; any other count is refused, as one kept as a number has lost its leading zeros
+// ("1310100" for 01310-100) and the fill would write another postal code.
 // A: text, left-aligned, blank-filled, cut to the field. Ab: text, right-aligned, blank-filled, cut.
 // Identificacao: a text that identifies the title (its document number, the payee's own number, an account
 // digit), as A but never cut: one longer than the field is refused, and so is one that holds characters
@@ -187,9 +189,12 @@ std::string MontarRegistro(const TLayout& Layout, const TContexto& AContexto);
 // The same, appended to Registro.
 void MontarRegistro(const TLayout& Layout, const TContexto& AContexto, std::string& Registro);
 
-// How a refusal names the title: "Nosso número: <n> / Seu número: <n>", or, when both are empty (a title
-// the bank numbers), "Número do documento: <n>".
-std::string TituloDaRemessa(const TcbTitulo& ATitulo);
+// How every refusal of a remittance names the title: "Nosso número: <n> / Seu número: <n>", or, when both
+// are empty or blank (a title the bank numbers), "Número do documento: <n>", or, when that is too, the
+// title's place in ACobranca.Titulos ("título 3 da remessa", from 1).
+std::string TituloDaRemessa(const TcbCobranca& ACobranca, const TcbTitulo& ATitulo);
+// The same for the title of a record.
+std::string TituloDaRemessa(const TContexto& AContexto);
 
 // A date that a getter computes from (a protest or write-off date) that is no date of the calendar: the
 // field being written is refused with "<Nome> não é uma data do calendário", naming its position and the

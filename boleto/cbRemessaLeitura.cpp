@@ -437,7 +437,7 @@ TCedenteLido::TCedenteLido(const TLeitura& Leitura) : leitura_(Leitura) {
 bool TCedenteLido::Ler(const TRegistro& Registro, TcbTitulo& ATitulo) {
     const std::string_view texto = TextoNa(Registro, de_, ate_ - de_);
     if (anterior_ && texto == texto_) {
-        ATitulo.Cedente = anterior_->Cedente;
+        ATitulo.Cedente.Compartilhar(anterior_->Cedente);
         anterior_ = &ATitulo;
         return false;
     }

@@ -55,7 +55,7 @@ inline std::unique_ptr<boleto::TcbTitulo> Titulo(const std::string& Banco = "341
     sac.Endereco->Numero = "100";
     sac.Endereco->Complemento = "Sala 2";
     sac.Endereco->Bairro = "Centro";
-    sac.Endereco->CEP = "1234567";
+    sac.Endereco->CEP = "12345670";
     sac.Endereco->Cidade = "Campinas";
     sac.Endereco->Estado = "SP";
     return t;

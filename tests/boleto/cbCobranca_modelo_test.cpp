@@ -380,10 +380,10 @@ TEST(Partes, PayeeSharedByAListUntilATitleWritesToIt) {
         return t;
     };
     TcbTituloList l;
-    l.Insert(0, novo("1"));
-    l.Insert(1, novo("1"));
     l.Add(*novo("1"));
-    l.Insert(3, novo("2"));
+    l.Add(*novo("1"));
+    l.Add(*novo("1"));
+    l.Add(*novo("2"));
     const TcbTituloList& c = l;
     EXPECT_TRUE(std::as_const(c[0]).Cedente.MesmaParte(std::as_const(c[1]).Cedente));
     EXPECT_TRUE(std::as_const(c[1]).Cedente.MesmaParte(std::as_const(c[2]).Cedente));
@@ -407,6 +407,53 @@ TEST(Partes, PayeeSharedByAListUntilATitleWritesToIt) {
     copia.Assign(c[0]);
     copia.Cedente->ContaBancaria->Banco.SetCodigo("104");
     EXPECT_EQ(std::as_const(c[0]).Cedente->ContaBancaria->Banco.Codigo(), "341");
+}
+
+// A reference a caller holds to a title's payee, or to a part of it, is that title's alone: a title alike
+// added after it gets a payee of its own, an inserted title keeps the very payee its caller holds, and a
+// copy of a holder of it copies it.
+TEST(Partes, AReferenceToAPayeeReachesItsTitleOnly) {
+    const auto novo = [](const std::string& conta) {
+        auto t = std::make_unique<TcbTitulo>();
+        t->Cedente->Nome = "FRIGORIFICO";
+        t->Cedente->ContaBancaria->NumeroConta = conta;
+        return t;
+    };
+    TcbTituloList l;
+    const TcbTituloList& c = l;
+    const auto nome = [&](int i) { return std::as_const(c[i]).Cedente->Nome; };
+    const auto conta = [&](int i) { return std::as_const(c[i]).Cedente->ContaBancaria->NumeroConta; };
+    l.Add(*novo("1"));
+    TcbCedente& cedente = *l[0].Cedente;
+    l.Add(*novo("1"));
+    cedente.Nome = "OUTRO";
+    EXPECT_EQ(nome(0), "OUTRO");
+    EXPECT_EQ(nome(1), "FRIGORIFICO");
+
+    TcbContaBancaria& contaDe1 = *l[1].Cedente->ContaBancaria;
+    l.Add(*novo("1"));
+    contaDe1.NumeroConta = "9";
+    EXPECT_EQ(conta(1), "9");
+    EXPECT_EQ(conta(2), "1");
+
+    // Inserted after a title alike: its payee is still the one its caller holds.
+    auto t = novo("1");
+    TcbCedente& proprio = *t->Cedente;
+    l.Insert(3, std::move(t));
+    ASSERT_EQ(&*std::as_const(c[3]).Cedente, &proprio);
+    proprio.Nome = "INSERIDO";
+    EXPECT_EQ(nome(3), "INSERIDO");
+    EXPECT_EQ(nome(2), "FRIGORIFICO");
+    auto u = novo("1");
+    const TcbCedente& lido = *std::as_const(*u).Cedente;
+    l.Insert(0, std::move(u));
+    ASSERT_EQ(&*std::as_const(c[0]).Cedente, &lido);
+
+    // A holder's copy of a part handed out is a copy.
+    TcbTitulo outro;
+    outro.Cedente = l[1].Cedente;
+    cedente.Nome = "DE NOVO";
+    EXPECT_EQ(std::as_const(outro).Cedente->Nome, "OUTRO");
 }
 
 } // namespace

@@ -330,6 +330,14 @@ TEST_F(Arquivo104, Cnab240RecusasNaoGravamArquivo) {
     EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }),
               "Ocorrência inválida em remessa - Nosso número: 14000000012 / Seu número: abc123");
     EXPECT_FALSE(std::filesystem::exists(cobranca.NomeArquivo));
+    // A title with none of its numbers is named by its place.
+    cobranca.Titulos.Add(*outro);
+    cobranca.Titulos[0].TipoOcorrencia = toRemessaRegistrar;
+    cobranca.Titulos[1].NossoNumero = cobranca.Titulos[1].SeuNumero = cobranca.Titulos[1].NumeroDocumento = "";
+    EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }),
+              "O título (título 2 da remessa) não pertence ao banco 104 (Caixa Econ. Federal)");
+    cobranca.Titulos.Delete(1);
+    cobranca.Titulos[0].TipoOcorrencia = toRemessaAlterarNumeroControle;
 
     cobranca.Titulos[0].TipoOcorrencia = toRemessaRegistrar;
     cobranca.LayoutArquivo = laOutro;
@@ -494,6 +502,8 @@ TEST_F(Arquivo104, Cnab400RecusaTituloDeOutroBancoOuQueNaoSejaRegistro) {
                   "Ocorrência inválida em remessa - Nosso número: 1400000001 / Seu número: abc123");
         EXPECT_FALSE(std::filesystem::exists(cobranca.NomeArquivo));
     }
+    cobranca.Titulos[1].NossoNumero = cobranca.Titulos[1].SeuNumero = cobranca.Titulos[1].NumeroDocumento = "";
+    EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }), "Ocorrência inválida em remessa - título 2 da remessa");
 }
 
 TEST_F(Arquivo104, Cnab400RetornoPelaColecao) {
@@ -953,6 +963,11 @@ TEST_F(Arquivo104, CamposComoOErpOsGuarda) {
          "012345678000199"},
         {laCNAB240, [](TcbTitulo& t) { t.Sacado.NumeroCPFCGC = "123.456.789-01"; }, 3, 19, "000012345678901"},
         {laCNAB240, [](TcbTitulo& t) { t.Sacado.Endereco->CEP = "13000-000"; }, 3, 129, "13000000"},
+        {laCNAB240, [](TcbTitulo& t) { t.Sacado.Endereco->CEP = "1310100"; }, 3, 129,
+         "!CEP do sacado \"1310100\" tem 7 dígitos, e um CEP tem 8 ou 5: guardado como número, perdeu os "
+         "zeros à esquerda (posição 129)" +
+             t240},
+        {laCNAB240, [](TcbTitulo& t) { t.Sacado.Endereco->CEP = "13000"; }, 3, 129, "13000000"},
         {laCNAB240, [](TcbTitulo& t) { t.Sacado.Endereco->CEP = "CEP 13000"; }, 3, 129,
          "!CEP do sacado \"CEP 13000\" tem caracteres que não são dígitos (posição 129)" + t240},
         {laCNAB240, [](TcbTitulo& t) { t.ValorIOF = rtl::Currency::FromRaw(-100); }, 2, 166,
@@ -994,6 +1009,10 @@ TEST_F(Arquivo104, CamposComoOErpOsGuarda) {
          "1400000001 / Seu número: abc1234567X"},
         {laCNAB400, [](TcbTitulo& t) { t.Sacado.NumeroCPFCGC = "123.456.789-01"; }, 1, 221, "00012345678901"},
         {laCNAB400, [](TcbTitulo& t) { t.Sacado.Endereco->CEP = "13000-000"; }, 1, 327, "13000000"},
+        {laCNAB400, [](TcbTitulo& t) { t.Sacado.Endereco->CEP = "131010"; }, 1, 327,
+         "!CEP do sacado \"131010\" tem 6 dígitos, e um CEP tem 8 ou 5: guardado como número, perdeu os "
+         "zeros à esquerda (posição 327)" +
+             t400},
         {laCNAB400, [](TcbTitulo& t) { t.DataVencimento = rtl::EncodeDate(2100, 3, 1); }, 1, 121,
          "!Data de vencimento \"01/03/2100\" está fora dos anos 1970 a 2069, os que o campo de ano com dois "
          "dígitos comporta (posição 121)" +

@@ -156,6 +156,39 @@ TEST_F(Arquivo341, TituloDeOutroBancoOuComandoInvalidoNaoGravaArquivo) {
     EXPECT_FALSE(std::filesystem::exists(cobranca.NomeArquivo));
 }
 
+// A title with no nosso número, seu número nor document number is named in every refusal by its place in
+// the remittance.
+TEST_F(Arquivo341, TituloSemNumerosNomeadoPeloLugar) {
+    for (int i = 0; i < 3; ++i)
+        cobranca.Titulos.Add(*remessa_teste::Titulo("341"));
+    cobranca.Titulos[2].NossoNumero = cobranca.Titulos[2].SeuNumero = cobranca.Titulos[2].NumeroDocumento = "";
+    const struct {
+        std::function<void(TcbTitulo&)> Mudar;
+        std::string Mensagem;
+    } casos[] = {
+        {[](TcbTitulo& x) { x.TipoOcorrencia = toRemessaConcederDesconto; },
+         "Ocorrência inválida em remessa - título 3 da remessa"},
+        {[](TcbTitulo& x) { x.DataVencimento = 0; },
+         "Data de vencimento não informada em remessa - título 3 da remessa"},
+        {[](TcbTitulo& x) { x.Carteira = "1.09"; },
+         "Carteira \"1.09\" tem caracteres que não são dígitos (posição 84) em remessa - título 3 da remessa"},
+        {[](TcbTitulo& x) { x.Cedente->ContaBancaria->Banco.SetCodigo("104"); },
+         "Titulo não pertence ao banco 341 - Banco Itaú S.A. - título 3 da remessa"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Mensagem);
+        TcbTitulo& t = cobranca.Titulos[2];
+        auto antes = std::make_unique<TcbTitulo>();
+        antes->Assign(t);
+        c.Mudar(t);
+        EXPECT_EQ(Mensagem([&] { GerarRemessa(cobranca); }), c.Mensagem);
+        EXPECT_FALSE(std::filesystem::exists(cobranca.NomeArquivo));
+        cobranca.Titulos.SetItems(2, std::move(antes));
+        ASSERT_EQ(Gerar().size(), 5u);
+        std::filesystem::remove(cobranca.NomeArquivo);
+    }
+}
+
 // The file the collection writes, each record as it is made, holds the lines the bank's published writer
 // gives, each in the 8-bit code page and ended by CR LF, for a file of megabytes as for one title; a title
 // refused near the end of a long file leaves the file that was there before as it was and nothing beside it.
@@ -336,6 +369,16 @@ TEST_F(Arquivo341, PagadorDeCadaDetalheLidoDaSuaLinha) {
     EXPECT_EQ(cedente(3).ContaBancaria->NumeroConta, "56789");
     EXPECT_EQ(cedente(4).ContaBancaria->NumeroConta, "11111");
     EXPECT_EQ(cedente(5).ContaBancaria->NumeroConta, "56789");
+
+    // A reference to the last title's payee stays that title's alone when a title alike is added after it.
+    TcbCedente& ultimo = *cobranca.Titulos[5].Cedente;
+    cobranca.Titulos.Add(c[5]);
+    ultimo.Nome = "OUTRO";
+    ultimo.ContaBancaria->NumeroConta = "22222";
+    EXPECT_EQ(cedente(5).Nome, "OUTRO");
+    EXPECT_EQ(cedente(6).Nome, "FRIGORIFICO ACAO LTDA");
+    EXPECT_EQ(cedente(6).ContaBancaria->NumeroConta, "56789");
+    EXPECT_EQ(cedente(3).ContaBancaria->NumeroConta, "56789");
 }
 
 TEST(Ocorrencias341, CodigosDoRetorno) {
@@ -712,6 +755,23 @@ TEST_F(Arquivo341, CamposComoOErpOsGuarda) {
          "!CEP do sacado \"13A00-000\" tem caracteres que não são dígitos (posição 327)" + titulo},
         {[](TcbTitulo& t) { t.Sacado.Endereco->CEP = "130000000"; }, 1, 327,
          "!CEP do sacado \"130000000\" não cabe no campo de 8 posições (posição 327)" + titulo},
+        // A postal code kept as a number lost its leading zeros: 01310-100 is no 13101000. One of 5 digits
+        // is of the older kind, its last 3 digits zeros.
+        {[](TcbTitulo& t) { t.Sacado.Endereco->CEP = "1310100"; }, 1, 327,
+         "!CEP do sacado \"1310100\" tem 7 dígitos, e um CEP tem 8 ou 5: guardado como número, perdeu os "
+         "zeros à esquerda (posição 327)" +
+             titulo},
+        {[](TcbTitulo& t) { t.Sacado.Endereco->CEP = " 131010 "; }, 1, 327,
+         "!CEP do sacado \" 131010 \" tem 6 dígitos, e um CEP tem 8 ou 5: guardado como número, perdeu os "
+         "zeros à esquerda (posição 327)" +
+             titulo},
+        {[](TcbTitulo& t) { t.Sacado.Endereco->CEP = "1310"; }, 1, 327,
+         "!CEP do sacado \"1310\" tem 4 dígitos, e um CEP tem 8 ou 5: guardado como número, perdeu os "
+         "zeros à esquerda (posição 327)" +
+             titulo},
+        {[](TcbTitulo& t) { t.Sacado.Endereco->CEP = "13000"; }, 1, 327, "13000000"},
+        {[](TcbTitulo& t) { t.Sacado.Endereco->CEP = "01310100"; }, 1, 327, "01310100"},
+        {[](TcbTitulo& t) { t.Sacado.Endereco->CEP = ""; }, 1, 327, "00000000"},
         {[](TcbTitulo& t) { t.Sacado.NumeroCPFCGC = "123.456.789-0X"; }, 1, 221,
          "!CNPJ/CPF do sacado \"123.456.789-0X\" tem caracteres que não são dígitos (posição 221)" + titulo},
         // Amounts and dates in the writer's words.

@@ -491,7 +491,8 @@ TEST(Registro, PontuacaoSoNaMascaraDoDocumento) {
         {TMascaraDocumento::CPFouCNPJ, "-12345678901", ""},
         {TMascaraDocumento::CPFouCNPJ, "123.456.789-0", ""},
         {TMascaraDocumento::CEP, "13000-000", "13000000"},
-        {TMascaraDocumento::CEP, "1234567", "12345670"},
+        {TMascaraDocumento::CEP, "01310-100", "01310100"},
+        {TMascaraDocumento::CEP, "13000", "13000000"},
         {TMascaraDocumento::CEP, "13.000-000", ""},
         {TMascaraDocumento::CEP, "1300-0000", ""},
         {TMascaraDocumento::CEP, "-5", ""},
@@ -529,10 +530,12 @@ TEST(Registro, PontuacaoSoNaMascaraDoDocumento) {
 }
 
 // A refusal names the title by its nosso número and seu número; a title the bank numbers, with neither,
-// by its document number.
+// by its document number; one without any of them, by its place in the remittance.
 TEST(Registro, RecusaNomeiaOTitulo) {
     TcbCobranca cob;
-    auto t = remessa_teste::Titulo();
+    for (int i = 0; i < 3; ++i)
+        cob.Titulos.Add(*remessa_teste::Titulo());
+    TcbTitulo* t = &cob.Titulos[2];
     const TLayout l{
         Campo(1, 2, TTipoCampo::N, "Carteira",
               [](const TContexto& x) -> const std::string& { return x.Titulo.Carteira; }),
@@ -540,18 +543,23 @@ TEST(Registro, RecusaNomeiaOTitulo) {
     const struct {
         const char* Nosso;
         const char* Seu;
+        const char* Documento;
         std::string Titulo;
     } casos[] = {
-        {"123", "abc", "Nosso número: 123 / Seu número: abc"},
-        {"", "abc", "Nosso número:  / Seu número: abc"},
-        {"123", "", "Nosso número: 123 / Seu número: "},
-        {"", "", "Número do documento: NF4321"},
+        {"123", "abc", "NF4321", "Nosso número: 123 / Seu número: abc"},
+        {"", "abc", "NF4321", "Nosso número:  / Seu número: abc"},
+        {"123", "", "NF4321", "Nosso número: 123 / Seu número: "},
+        {"", "", "NF4321", "Número do documento: NF4321"},
+        {"  ", "", "NF4321", "Número do documento: NF4321"},
+        {"", "", "", "título 3 da remessa"},
+        {" ", " ", " ", "título 3 da remessa"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.Titulo);
         t->NossoNumero = c.Nosso;
         t->SeuNumero = c.Seu;
-        EXPECT_EQ(TituloDaRemessa(*t), c.Titulo);
+        t->NumeroDocumento = c.Documento;
+        EXPECT_EQ(TituloDaRemessa(cob, *t), c.Titulo);
         t->Carteira = "109";
         t->DataVencimento = rtl::EncodeDate(2026, 7, 10);
         EXPECT_EQ(Mensagem([&] {
