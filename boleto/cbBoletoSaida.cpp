@@ -7,6 +7,7 @@
 #include "platform/report/Paginator.h"
 #include "platform/report/Renderer.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/sheet/Sheet.h"
 
@@ -113,14 +114,6 @@ std::map<std::string, std::string>& Pastas() {
     return pastas;
 }
 
-std::string PastaTemporaria() {
-    const char* env = std::getenv("TMPDIR");
-    std::string base = env && *env ? env : "/tmp";
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    return base;
-}
-
 // A slip file that cannot be written, told with its cause in the user's words.
 [[noreturn]] void FalhaGravacao(int erro, const std::string& caminho) {
     throw rtl::EInOutError("Não foi possível gravar o boleto. " +
@@ -133,7 +126,7 @@ std::string PastaTemporaria() {
 std::string PastaPrivada(bool refazer, const std::string& nome) {
     // The temporary folder as the environment names it (Qt's answer is empty for a folder that does not
     // exist, and an empty folder must never become the root).
-    const std::string base = PastaTemporaria();
+    const std::string base = rtl::TemporaryFolder();
     if (base == "/") FalhaGravacao(EACCES, "/" + nome);
     std::lock_guard<std::mutex> trava(TravaPastas());
     auto& pastas = Pastas();
@@ -169,7 +162,7 @@ std::string CriarArquivo(const std::string& nome) {
                                    "\" a \"" + pasta + "/" + raiz + "-" + std::to_string(kNomes) +
                                    ".pdf\" já estão em uso.");
     }
-    FalhaGravacao(ENOENT, PastaTemporaria() + "/" + nome);
+    FalhaGravacao(ENOENT, rtl::TemporaryFolder() + "/" + nome);
 }
 
 } // namespace

@@ -1,12 +1,10 @@
 #include "platform/report/PageStore.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
 
 #include <QBuffer>
 #include <QDataStream>
-#include <QTemporaryFile>
-
-#include <unistd.h>
 
 namespace rpt {
 
@@ -58,12 +56,9 @@ void TPageStore::Add(TPage&& page) {
         return;
     }
     if (!file_) {
-        file_ = std::make_unique<QTemporaryFile>();
-        if (!file_->open())
-            throw rtl::EInOutError("Cannot create file \"" + file_->fileTemplate().toStdString() + "\"");
-        // Nameless from here on: the open file lives as long as the store holds it, and nothing is
-        // left in the folder however the process ends. (Its name is no longer ours to remove.)
-        if (::unlink(QFile::encodeName(file_->fileName()).constData()) == 0) file_->setAutoRemove(false);
+        // Nameless: the open file lives as long as the store holds it, and nothing is left in the
+        // folder however the process ends.
+        file_ = std::make_unique<rtl::TScratchFile>();
     }
     QByteArray bytes;
     {
@@ -91,9 +86,8 @@ void TPageStore::Add(TPage&& page) {
             }
         }
     }
-    const qint64 at = file_->size();
-    if (!file_->seek(at) || file_->write(bytes) != bytes.size())
-        throw rtl::EInOutError("Cannot write file \"" + file_->fileName().toStdString() + "\"");
+    const qint64 at = static_cast<qint64>(file_->Size());
+    file_->Append(bytes.constData(), static_cast<size_t>(bytes.size()));
     offsets_.push_back(at);
 }
 
@@ -103,12 +97,9 @@ const TPage& TPageStore::Get(int index) {
     if (index == loadedIndex_) return loaded_;
     const size_t k = static_cast<size_t>(index) - memory_.size();
     const qint64 from = offsets_[k];
-    const qint64 to = k + 1 < offsets_.size() ? offsets_[k + 1] : file_->size();
-    if (!file_->seek(from))
-        throw rtl::EInOutError("Cannot read file \"" + file_->fileName().toStdString() + "\"");
-    QByteArray bytes = file_->read(to - from);
-    if (bytes.size() != to - from)
-        throw rtl::EInOutError("Cannot read file \"" + file_->fileName().toStdString() + "\"");
+    const qint64 to = k + 1 < offsets_.size() ? offsets_[k + 1] : static_cast<qint64>(file_->Size());
+    QByteArray bytes(to - from, Qt::Uninitialized);
+    file_->ReadAt(static_cast<unsigned long long>(from), bytes.data(), static_cast<size_t>(bytes.size()));
 
     QDataStream s(bytes);
     TPage p;
@@ -171,7 +162,8 @@ const TPage& TPageStore::Get(int index) {
             break;
         }
         default:
-            throw rtl::EInOutError("Cannot read file \"" + file_->fileName().toStdString() + "\"");
+            throw rtl::EInOutError("Não foi possível ler um arquivo temporário da pasta \"" + file_->Folder() +
+                                   "\": as páginas guardadas nele estão danificadas.");
         }
     }
     loaded_ = std::move(p);

@@ -1,6 +1,7 @@
 #pragma once
-// Pages kept for the screen: the first ones in memory, the rest written compactly to a temporary file
-// (without a name in its folder once open) and read back on demand, so a preview of any length holds a bounded number of pages in memory.
+// Pages kept for the screen: the first ones in memory, the rest written compactly to a nameless file in
+// the temporary folder (rtl::TScratchFile) and read back on demand, so a preview of any length holds a
+// bounded number of pages in memory.
 // Pictures are kept once each, however many pages show them.
 #include "platform/report/Page.h"
 
@@ -8,7 +9,9 @@
 #include <memory>
 #include <vector>
 
-class QTemporaryFile;
+namespace rtl {
+class TScratchFile;
+}
 
 namespace rpt {
 
@@ -23,7 +26,8 @@ public:
     void Add(TPage&& page);
     int Count() const { return static_cast<int>(memory_.size() + offsets_.size()); }
     // Page by 0-based index; the reference stays valid until the next Get, Add or Clear.
-    // EInOutError when the temporary file cannot be read or written.
+    // EWriteError (Add) or EInOutError (Get) naming the temporary folder when the spilled pages
+    // cannot be written or read.
     const TPage& Get(int index);
 
 private:
@@ -31,7 +35,7 @@ private:
 
     int pagesInMemory_;
     std::vector<TPage> memory_;
-    std::unique_ptr<QTemporaryFile> file_;
+    std::unique_ptr<rtl::TScratchFile> file_;
     std::vector<qint64> offsets_;
     std::vector<QImage> images_;
     std::map<qint64, int> byKey_;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -585,6 +586,67 @@ void TTextFileWriter::Commit() {
         throw;
     }
     done_ = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scratch
+
+std::string TemporaryFolder() {
+    const char* env = std::getenv("TMPDIR");
+    std::string folder = env && *env ? env : "/tmp";
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+TScratchFile::TScratchFile() : folder_(TemporaryFolder()) {
+    fd_ = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // No nameless files on this file system: a name of our own, gone as soon as it is open.
+        std::string name = (folder_ == "/" ? "" : folder_) + "/.zp-scratch.XXXXXX";
+        fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd_ >= 0) ::unlink(name.c_str());
+    }
+    if (fd_ < 0) Fail(true, errno);
+}
+
+TScratchFile::~TScratchFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void TScratchFile::Fail(bool writing, int error) const {
+    const std::string what = std::string(writing ? "gravar um arquivo temporário na" : "ler um arquivo temporário da") +
+                             " pasta \"" + folder_ + "\": " + CauseReason(error) + ".";
+    if (writing) throw EWriteError("Não foi possível " + what, error);
+    throw EInOutError("Não foi possível " + what);
+}
+
+void TScratchFile::Append(const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    unsigned long long at = size_;
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd_, p, size, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        // A write that takes nothing is the disk's way of saying it is full.
+        if (n <= 0) Fail(true, n < 0 ? errno : ENOSPC);
+        p += n;
+        size -= static_cast<size_t>(n);
+        at += static_cast<unsigned long long>(n);
+    }
+    size_ = at;
+}
+
+void TScratchFile::ReadAt(unsigned long long offset, void* into, size_t size) const {
+    char* p = static_cast<char*>(into);
+    if (offset > size_ || size > size_ - offset) Fail(false, EIO);
+    while (size > 0) {
+        const ssize_t n = ::pread(fd_, p, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) Fail(false, n < 0 ? errno : EIO);
+        p += n;
+        size -= static_cast<size_t>(n);
+        offset += static_cast<unsigned long long>(n);
+    }
 }
 
 } // namespace rtl

@@ -31,6 +31,10 @@
 //   - a failure leaves the target as it was and no temporary file; a writer whose write failed throws
 //     again on Commit: nothing is reported written that is not. EWriteError with the cause in the
 //     module's words (WriteCauseText), naming the file the user named.
+//
+// Scratch. TScratchFile holds what a run spills out of memory (a long report's pages) in the temporary
+// folder (TemporaryFolder): a file with no name, 0600, that nothing can open by a path and that is gone
+// however the process ends. Its failures name the folder, with the cause from the table.
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/PendingFiles.h"
 
@@ -250,6 +254,38 @@ private:
     long long lines_ = 0;
     unsigned long long written_ = 0;
     std::string piece_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Scratch
+
+// The temporary folder: TMPDIR when it names one, else /tmp (no trailing slash but the root's).
+std::string TemporaryFolder();
+
+// A nameless file in the temporary folder, read and written at offsets (the rules above). Made with
+// O_TMPFILE, or where the file system has none as a 0600 file created exclusively and unlinked at once.
+// EWriteError "Não foi possível gravar um arquivo temporário na pasta \"<folder>\": <reason>." when it
+// cannot be made or written, EInOutError "Não foi possível ler ..." when it cannot be read back.
+class TScratchFile {
+public:
+    TScratchFile();
+    ~TScratchFile();
+    TScratchFile(const TScratchFile&) = delete;
+    TScratchFile& operator=(const TScratchFile&) = delete;
+
+    unsigned long long Size() const { return size_; }
+    // Writes the bytes after what the file holds.
+    void Append(const void* data, size_t size);
+    // The `size` bytes at `offset`, all of them or EInOutError.
+    void ReadAt(unsigned long long offset, void* into, size_t size) const;
+    const std::string& Folder() const { return folder_; }
+
+private:
+    [[noreturn]] void Fail(bool writing, int error) const;
+
+    std::string folder_;
+    int fd_ = -1;
+    unsigned long long size_ = 0;
 };
 
 } // namespace rtl

@@ -1,7 +1,9 @@
 // Pages kept for the screen come back exactly as they were put, from memory or from the file.
 #include "platform/report/PageStore.h"
 
+#include "platform/rtl/Files.h"
 #include "tests/Signalled.h"
+#include "tests/platform/sheet/FullDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,42 @@ TEST(PageStore, SpilledPagesLeaveNoFileInTheTemporaryFolder) {
         left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{});
     fs::remove_all(tmp);
+}
+
+// Pages the temporary folder cannot take are told by that folder and the cause, in the module's words.
+TEST(PageStore, ASpillTheTemporaryFolderCannotTakeNamesItAndWhy) {
+    namespace fs = std::filesystem;
+    const fs::path base = fs::temp_directory_path() / ("zp-page-spill-" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base);
+    const char* old = std::getenv("TMPDIR");
+    const std::string kept = old ? old : "";
+    struct Restore {
+        const char* old;
+        std::string kept;
+        ~Restore() { old ? ::setenv("TMPDIR", kept.c_str(), 1) : ::unsetenv("TMPDIR"); }
+    } restore{old, kept};
+
+    auto spill = [](const std::string& folder) -> std::string {
+        ::setenv("TMPDIR", (folder + "/").c_str(), 1);
+        TPageStore store(1);
+        try {
+            for (int i = 1; i <= 200; ++i)
+                store.Add(Sample(i));
+        } catch (const rtl::EWriteError& e) {
+            return e.what();
+        }
+        return "no failure";
+    };
+    const std::string missing = (base / "nao-existe").string();
+    EXPECT_EQ(spill(missing), "Não foi possível gravar um arquivo temporário na pasta \"" + missing +
+                                  "\": o arquivo ou a pasta não existe.");
+
+    fulldisk::FullDisk disk(base / "cheio");
+    if (!disk.Valid() || !disk.Fill()) GTEST_SKIP() << "no small disk to fill here: " << disk.Why();
+    EXPECT_EQ(spill(disk.Path().string()), "Não foi possível gravar um arquivo temporário na pasta \"" +
+                                               disk.Path().string() + "\": o disco está cheio.");
+    fs::remove_all(base / "cheio" / "filler");
 }
 
 } // namespace
