@@ -278,12 +278,15 @@ int main(int argc, char** argv) {
     // program where none it tries starts.
     const bool window = !unattended && !syncOnly;
     host::PlatformChoice choice;
+    // Without the window nothing is shown: drawn into memory, unless a platform named starts.
+    bool intoMemory = false;
     std::string memory, memoryWhy;
     {
         int probeArgc = 1;
         QCoreApplication probe(probeArgc, argv);
         choice = host::ChoosePlatform();
-        if (!window && (!choice.named || choice.screen == host::Screen::None)) memory = host::MemoryPlatform(memoryWhy);
+        intoMemory = !window && (!choice.named || choice.screen == host::Screen::None);
+        if (intoMemory) memory = host::MemoryPlatform(memoryWhy);
     }
     if (window && choice.screen != host::Screen::Visible) {
         const char* platforms = choice.named ? "the platforms QT_QPA_PLATFORM names"
@@ -299,11 +302,10 @@ int main(int argc, char** argv) {
                      platforms, why.c_str());
         return 2;
     }
-    // Without the window nothing is shown: drawn into memory, unless a platform named starts. Qt
-    // is handed the platform that starts, and so tries none before it that does not.
+    // Qt is handed the platform that starts, and so tries none before it that does not.
     std::vector<char*> qtArgs{argv[0]};
     std::string platformArg = "-platform";
-    if (!window && (!choice.named || choice.screen == host::Screen::None)) {
+    if (intoMemory) {
         if (memory.empty()) {
             std::fprintf(stderr, "erp-host: no Qt platform that draws into memory is installed (%s)\n",
                          memoryWhy.c_str());
