@@ -8,6 +8,7 @@
 // controls; see ReportDriver.h.
 #include "forms/ExportFileName.h"
 #include "host/HostSession.h"
+#include "host/QtPlatform.h"
 #include "host/ReportDriver.h"
 
 #include "platform/rtl/ExceptionText.h"
@@ -30,12 +31,7 @@
 #include <utility>
 #include <vector>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <xcb/xcb.h>
 
 namespace {
 
@@ -150,18 +146,18 @@ bool RunOnce(const host::ReportRun& r, int& company) {
 
 // A number option's value within its range; a usage error (status 2) otherwise. A number is written
 // in decimal digits (a minus sign before them is read, to be told out of range): no other base, no
-// blanks.
+// blanks. Digits beyond what a number holds are out of range too, not a text that is no number.
 int NumberOption(const std::string& option, const std::string& value, int low, int high) {
     int n = 0;
     const size_t sign = value.rfind('-', 0) == 0 ? 1 : 0;
     const bool decimal =
         value.size() > sign && value.find_first_not_of("0123456789", sign) == std::string::npos;
-    if (!decimal || !rtl::TryStrToInt(value, n)) {
+    if (!decimal) {
         std::fprintf(stderr, "erp-host: %s expects a number (decimal digits), not '%s'\n", option.c_str(),
                      value.c_str());
         std::exit(2);
     }
-    if (n < low || n > high) {
+    if (!rtl::TryStrToInt(value, n) || n < low || n > high) {
         std::fprintf(stderr, "erp-host: %s must be from %d to %d, not %s\n", option.c_str(), low, high,
                      value.c_str());
         std::exit(2);
@@ -180,71 +176,6 @@ bool DateAsTyped(std::string& text, rtl::TDateTime& date) {
     std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", d, m, y);
     text = buf;
     return true;
-}
-
-bool Set(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-}
-
-// Whether an X server answers at DISPLAY: the connection the X platform makes, its authorisation
-// included (a display named where no server runs is no display).
-bool XServerAnswers() {
-    if (!Set("DISPLAY")) return false;
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    const bool answers = xcb_connection_has_error(c) == 0;
-    xcb_disconnect(c);
-    return answers;
-}
-
-// Whether a Wayland compositor listens where WAYLAND_DISPLAY says: the socket of that name in
-// XDG_RUNTIME_DIR (or the absolute path it names), or the connection handed over in WAYLAND_SOCKET.
-bool CompositorAnswers() {
-    if (Set("WAYLAND_SOCKET")) return true;
-    if (!Set("WAYLAND_DISPLAY")) return false;
-    std::string path = std::getenv("WAYLAND_DISPLAY");
-    if (path[0] != '/') {
-        if (!Set("XDG_RUNTIME_DIR")) return false;
-        path = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/" + path;
-    }
-    sockaddr_un address{};
-    if (path.size() >= sizeof address.sun_path) return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return answers;
-}
-
-// What the Qt platform the host would start on offers: nothing (a display named where no server or
-// compositor answers, and no platform that needs none), windows drawn into memory only (offscreen,
-// minimal), or windows a user sees. The platforms of QT_QPA_PLATFORM are tried in turn
-// ("wayland;xcb"), each with its options after a colon; an empty one names none, as an unset one.
-enum class Screen { None, Memory, Visible };
-Screen ScreenOffered() {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform && *platform) {
-        std::string list = platform;
-        for (size_t at = 0; at <= list.size();) {
-            const size_t end = std::min(list.find(';', at), list.size());
-            const std::string entry = list.substr(at, end - at);
-            const std::string name = entry.substr(0, entry.find(':'));
-            if (name == "xcb") {
-                if (XServerAnswers()) return Screen::Visible;
-            } else if (name.rfind("wayland", 0) == 0) {
-                if (CompositorAnswers()) return Screen::Visible;
-            } else if (name == "offscreen" || name == "minimal" || name == "minimalegl") {
-                return Screen::Memory;
-            } else if (!name.empty()) {
-                return Screen::Visible;
-            }
-            at = end + 1;
-        }
-        return Screen::None;
-    }
-    return XServerAnswers() || CompositorAnswers() ? Screen::Visible : Screen::None;
 }
 
 } // namespace
@@ -342,22 +273,54 @@ int main(int argc, char** argv) {
         }
     }
     const bool unattended = !run.action.empty() || demo;
-    const Screen screen = ScreenOffered();
-    // The report window shown for a user nobody can see would wait for that user for ever.
-    const bool visible = !unattended && screen == Screen::Visible;
-    if (!unattended && !syncOnly && !visible) {
+    // Only the report window shown for a user needs a screen: shown where nobody can see it, it
+    // would wait for that user for ever. The platform is chosen before Qt starts one, which ends the
+    // program where none it tries starts.
+    const bool window = !unattended && !syncOnly;
+    host::PlatformChoice choice;
+    // Without the window nothing is shown: drawn into memory, unless a platform named starts.
+    bool intoMemory = false;
+    std::string memory, memoryWhy;
+    {
+        int probeArgc = 1;
+        QCoreApplication probe(probeArgc, argv);
+        choice = host::ChoosePlatform();
+        intoMemory = !window && (!choice.named || choice.screen == host::Screen::None);
+        if (intoMemory) memory = host::MemoryPlatform(memoryWhy);
+    }
+    if (window && choice.screen != host::Screen::Visible) {
+        const char* platforms = choice.named ? "the platforms QT_QPA_PLATFORM names"
+                                             : "the platforms Qt tries where QT_QPA_PLATFORM names none";
+        std::string why = choice.why;
+        if (choice.screen == host::Screen::Memory)
+            why += (why.empty() ? "" : "; ") + choice.entry + " draws into memory only";
+        if (why.empty()) why = "none";
         std::fprintf(stderr,
-                     "erp-host: there is no display to show the report window on: run the report without a "
-                     "user with --action visualiza, imprime or exportar (or --demo DIR), or give it a display\n");
+                     "erp-host: there is no display to show the report window on (%s: %s): run the report "
+                     "without a user with --action visualiza, imprime or exportar (or --demo DIR), or give it "
+                     "a display\n",
+                     platforms, why.c_str());
         return 2;
     }
-    // Nothing to show, or no display that answers: drawn into memory. A platform named where nothing
-    // answers would end the program as Qt starts; a platform named that starts is kept.
-    if ((unattended || !visible) && (!Set("QT_QPA_PLATFORM") || screen == Screen::None))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Qt is handed the platform that starts, and so tries none before it that does not.
+    std::vector<char*> qtArgs{argv[0]};
+    std::string platformArg = "-platform";
+    if (intoMemory) {
+        if (memory.empty()) {
+            std::fprintf(stderr, "erp-host: no Qt platform that draws into memory is installed (%s)\n",
+                         memoryWhy.c_str());
+            return 2;
+        }
+        setenv("QT_QPA_PLATFORM", memory.c_str(), 1);
+    } else if (!choice.first) {
+        qtArgs.push_back(platformArg.data());
+        qtArgs.push_back(choice.entry.data());
+    }
+    int qtArgc = static_cast<int>(qtArgs.size());
+    qtArgs.push_back(nullptr);
 
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // in step with stderr when both go to one place
-    QApplication app(argc, argv);
+    QApplication app(qtArgc, qtArgs.data());
     int status = 0;
     try {
         if (host::EnsureDemoDatabase(o)) std::printf("demo database created in %s\n", o.dbFolder.c_str());

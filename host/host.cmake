@@ -6,5 +6,5 @@ add_dependencies(host_session M71238_KP55190)
 
 # libxcb: whether an X server answers at DISPLAY before Qt's X platform is asked to connect to it.
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
-add_executable(erp-host ${CMAKE_CURRENT_LIST_DIR}/erp-host.cpp)
+add_executable(erp-host ${CMAKE_CURRENT_LIST_DIR}/erp-host.cpp ${CMAKE_CURRENT_LIST_DIR}/QtPlatform.cpp)
 target_link_libraries(erp-host PRIVATE host_session Qt6::Widgets PkgConfig::XCB)

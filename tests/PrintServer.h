@@ -5,6 +5,8 @@
 // driver into a file (FileDevice), which shows what reached the printer. Works as root and as an
 // ordinary user. When it cannot run here, Why() says so: a test then skips, and under scripts/test
 // (ZP_TESTS_NEED_PRINT=1) fails instead.
+#include "tests/Needs.h"
+
 #include <gtest/gtest.h>
 
 #include <cups/cups.h>
@@ -32,11 +34,6 @@ namespace printserver {
 
 // The PDF printer's driver, which the queues are made with.
 inline const char* kDriver = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
-
-inline bool PrintTestsNeeded() {
-    const char* v = std::getenv("ZP_TESTS_NEED_PRINT");
-    return v && std::string(v) == "1";
-}
 
 class Server {
 public:
@@ -217,8 +214,5 @@ private:
 // Skips the test (a failure under scripts/test) when the spooler cannot run here.
 #define ZP_NEED_PRINT_SERVER(server)                                                                    \
     do {                                                                                                \
-        if (!(server).Valid()) {                                                                        \
-            if (printserver::PrintTestsNeeded()) FAIL() << "no print spooler: " << (server).Why();      \
-            GTEST_SKIP() << "no print spooler: " << (server).Why();                                     \
-        }                                                                                               \
+        if (!(server).Valid()) ZP_MISSING(zp_test::kNeedPrint, "no print spooler: " + (server).Why());  \
     } while (0)

@@ -3,6 +3,7 @@
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
+#include "tests/Needs.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -343,10 +344,13 @@ TEST_F(NumEditWidget, ComposedAndDroppedTextFollowTheKeyRules) {
 }
 
 // The middle button pastes the primary selection through the same clean-up (only where the
-// platform has a primary selection: under X).
+// platform has a primary selection: under X, where the case runs again through zp_x_test).
 TEST_F(NumEditWidget, MiddleButtonPastesTheSelectionThroughTheCleanUp) {
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard->supportsSelection()) GTEST_SKIP() << "this platform has no primary selection";
+    if (!clipboard->supportsSelection()) {
+        if (QGuiApplication::platformName() == "xcb") ZP_MISSING(zp_test::kNeedX, "the X platform offers no primary selection");
+        GTEST_SKIP() << "this platform has no primary selection";
+    }
     edit->SetDecimals(0);
     edit->setFocus();
     edit->SetText("");

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLibraryInfo>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -214,6 +217,11 @@ TEST_F(ErpHost, OptionsOutsideTheirRangeAreRefused) {
         {"--orders -5", "--orders must be from 0 to 1000000, not -5"},
         {"--rancher -1", "--rancher must be from 0 to"},
         {"--company -2", "--company must be from 0 to"},
+        // Digits beyond what a number holds are out of range, not a text that is no number.
+        {"--company 99999999999", "--company must be from 0 to 2147483647, not 99999999999"},
+        {"--rancher 2147483648", "--rancher must be from 0 to 2147483647, not 2147483648"},
+        {"--orders 99999999999999999999", "--orders must be from 0 to 1000000, not 99999999999999999999"},
+        {"--language -99999999999", "--language must be from 1 to 3, not -99999999999"},
     };
     for (const auto& c : cases) {
         const Result r = Run(std::string(c.options) + " --sync-only");
@@ -234,40 +242,155 @@ std::string DisplayWithoutAServer() {
     }
 }
 
+// A Wayland compositor's socket in a runtime folder of the test's own: it answers (listens), with no
+// compositor behind it.
+class WaylandSocket {
+public:
+    explicit WaylandSocket(const fs::path& runtime) : runtime_(runtime) {
+        fs::create_directories(runtime_);
+        fs::permissions(runtime_, fs::perms::owner_all);
+        const std::string path = (runtime_ / "wayland-zp").string();
+        fs::remove(path);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        listening_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                     ::listen(fd_, 16) == 0;
+    }
+    ~WaylandSocket() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool Listening() const { return listening_; }
+    // The variables that name it (env takes its -u options before the variables it sets).
+    std::string Environment() const {
+        return " XDG_RUNTIME_DIR='" + runtime_.string() + "' WAYLAND_DISPLAY=wayland-zp";
+    }
+
+private:
+    fs::path runtime_;
+    int fd_ = -1;
+    bool listening_ = false;
+};
+
+// A folder of Qt plugins of the test's own: the installed ones (links to them) but the platform
+// plugins whose file name holds one of `leftOut`.
+fs::path PluginsWithout(const fs::path& at, std::initializer_list<const char*> leftOut) {
+    const fs::path installed = QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString();
+    fs::remove_all(at);
+    fs::create_directories(at / "platforms");
+    for (const auto& e : fs::directory_iterator(installed))
+        if (e.path().filename() != "platforms") fs::create_directory_symlink(e.path(), at / e.path().filename());
+    for (const auto& e : fs::directory_iterator(installed / "platforms")) {
+        const std::string name = e.path().filename().string();
+        if (std::none_of(leftOut.begin(), leftOut.end(), [&](const char* o) { return name.find(o) != std::string::npos; }))
+            fs::create_symlink(e.path(), at / "platforms" / name);
+    }
+    return at;
+}
+
+// A copy of erp-host whose qt.conf has Qt take its plugins from `plugins` alone.
+std::string HostWithPlugins(const fs::path& at, const fs::path& plugins) {
+    fs::create_directories(at);
+    fs::copy_file(ZP_ERP_HOST, at / "erp-host", fs::copy_options::overwrite_existing);
+    std::ofstream(at / "qt.conf") << "[Paths]\nPlugins=" << plugins.string() << "\n";
+    return (at / "erp-host").string();
+}
+
+// What Qt says where no platform it tries starts, as it ends the program.
+void ExpectNoQtAbort(const Result& r, const std::string& what) {
+    EXPECT_NE(r.status, 134) << what << "\n" << r.err;
+    for (const char* qt : {"Reinstalling", "Qt platform plugin", "could not connect to display"})
+        EXPECT_EQ(r.err.find(qt), std::string::npos) << what << "\n" << r.err;
+}
+
+// Platforms that cannot start, whatever is installed here: a plugin folder without the Wayland
+// plugins, one without the X plugin, and a Wayland socket that answers.
+struct Platforms {
+    explicit Platforms(const fs::path& dir)
+        : wayland((dir / "wl-runtime")),
+          noWayland(HostWithPlugins(dir / "host-no-wayland", PluginsWithout(dir / "plugins-no-wayland", {"wayland"}))),
+          noXcb(HostWithPlugins(dir / "host-no-xcb", PluginsWithout(dir / "plugins-no-xcb", {"xcb"}))) {
+        // The X plugin alone, in a folder of its own and as the platforms/ folder of another.
+        const fs::path installed = QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString();
+        xcbAlone = dir / "xcb-alone";
+        xcbLibrary = dir / "xcb-library";
+        fs::remove_all(xcbAlone);
+        fs::remove_all(xcbLibrary);
+        fs::create_directories(xcbAlone);
+        fs::create_directories(xcbLibrary / "platforms");
+        fs::create_symlink(installed / "platforms/libqxcb.so", xcbAlone / "libqxcb.so");
+        fs::create_symlink(installed / "platforms/libqxcb.so", xcbLibrary / "platforms/libqxcb.so");
+    }
+    WaylandSocket wayland;
+    std::string noWayland, noXcb;
+    fs::path xcbAlone, xcbLibrary;
+};
+
 // Without a display the report window is not shown for a user no one can see: the host refuses at
-// once, saying how to run the report without a user, whether a platform was named or not. A display
-// named where no server or compositor answers is none.
+// once, saying how to run the report without a user, whether a platform was named or not, and why
+// each platform tried cannot show it. A display named where no server or compositor answers is none,
+// and so is a platform whose plugin is not installed where Qt looks for it (QT_QPA_PLATFORM_PLUGIN_PATH,
+// QT_PLUGIN_PATH, qt.conf): Qt would end the program as it starts.
 TEST_F(ErpHost, WithoutADisplayTheWindowIsRefusedAtOnce) {
     const char* const noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY";
     const std::string x = DisplayWithoutAServer();
     const fs::path runtime = dir / "runtime";
     fs::create_directories(runtime);
+    const Platforms platforms(dir);
+    ASSERT_TRUE(platforms.wayland.Listening());
     // (env takes its -u options before the variables it sets.)
     const std::string noServer = " DISPLAY=" + x;
     const std::string noCompositor = " XDG_RUNTIME_DIR='" + runtime.string() + "' WAYLAND_DISPLAY=wayland-9";
+    const std::string compositor = platforms.wayland.Environment();
+    const std::string notInstalled = ": Qt's platform plugin is not installed";
+    const std::string noX = "xcb: no X server answers at DISPLAY " + x;
     const struct {
-        std::string environment, options;
+        std::string environment, options, told, host = ZP_ERP_HOST;
     } cases[] = {
-        {std::string(noDisplay) + " -u QT_QPA_PLATFORM", ""},
-        {noDisplay, ""}, // offscreen named
-        {std::string(noDisplay) + " QT_QPA_PLATFORM=minimal", "--format pdf --out '" + File("janela.pdf") + "'"},
-        {std::string(noDisplay) + " QT_QPA_PLATFORM=xcb", ""},
-        {"env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM" + noServer, ""},
-        {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb" + noServer, ""},
-        {"env -u DISPLAY -u QT_QPA_PLATFORM" + noCompositor, ""},
-        {"env -u DISPLAY QT_QPA_PLATFORM=wayland" + noCompositor, ""},
-        {"env -u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY='" + (runtime / "missing").string() + "'", ""},
-        {std::string(noDisplay) + " QT_QPA_PLATFORM=", ""}, // named empty: none named
-        {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=" + noServer, ""},
+        {std::string(noDisplay) + " -u QT_QPA_PLATFORM", "", "xcb: DISPLAY is not set"},
+        {noDisplay, "", "names: offscreen draws into memory only)"},
+        {std::string(noDisplay) + " QT_QPA_PLATFORM=minimal", "--format pdf --out '" + File("janela.pdf") + "'",
+         "minimal draws into memory only"},
+        {std::string(noDisplay) + " QT_QPA_PLATFORM=xcb", "", "names: xcb: DISPLAY is not set)"},
+        {"env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM" + noServer, "", noX},
+        {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb" + noServer, "", noX},
+        {"env -u DISPLAY -u QT_QPA_PLATFORM" + noCompositor, "", "names none: wayland: "},
+        {"env -u DISPLAY QT_QPA_PLATFORM=wayland" + noCompositor, "", "wayland: "},
+        {"env -u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY='" + (runtime / "missing").string() + "'", "",
+         "xcb: DISPLAY is not set"},
+        {std::string(noDisplay) + " QT_QPA_PLATFORM=", "", "xcb: DISPLAY is not set"}, // named empty: none named
+        {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=" + noServer, "", noX},
+        // A name no plugin has.
+        {std::string(noDisplay) + " QT_QPA_PLATFORM=bogus", "", "bogus" + notInstalled},
+        {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM='bogus;xcb'" + noServer, "", "bogus" + notInstalled},
+        // A compositor answers, and no Wayland plugin is installed.
+        {"env -u DISPLAY QT_QPA_PLATFORM=wayland" + compositor, "", "wayland" + notInstalled, platforms.noWayland},
+        {"env QT_QPA_PLATFORM='wayland;xcb'" + noServer + compositor, "", "wayland" + notInstalled + " (",
+         platforms.noWayland},
+        {"env QT_QPA_PLATFORM='wayland;xcb'" + noServer + compositor, "", "; " + noX, platforms.noWayland},
+        {"env -u DISPLAY -u QT_QPA_PLATFORM" + compositor, "",
+         "names none: wayland" + notInstalled, platforms.noWayland},
+        // The X plugin is found where the variables say as well as where qt.conf does.
+        {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb" + noServer, "", "xcb" + notInstalled, platforms.noXcb},
+        {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb QT_QPA_PLATFORM_PLUGIN_PATH='" + platforms.xcbAlone.string() +
+             "'" + noServer,
+         "", noX, platforms.noXcb},
+        {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH='" + platforms.xcbLibrary.string() + "'" + noServer,
+         "", noX, platforms.noXcb},
     };
     for (const auto& c : cases) {
-        const std::string what = c.environment + " " + c.options;
-        const Result r = Run(c.options, c.environment);
+        const std::string what = c.host + ": " + c.environment + " " + c.options;
+        const Result r = Run(c.options, c.environment, c.host);
         EXPECT_EQ(r.status, 2) << what << "\n" << r.out << r.err;
         EXPECT_NE(r.err.find("erp-host: there is no display to show the report window on"), std::string::npos)
             << what << "\n" << r.err;
-        EXPECT_NE(r.err.find("--action"), std::string::npos) << what << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.told), std::string::npos) << what << "\n" << r.err;
+        EXPECT_NE(r.err.find("run the report without a user with --action visualiza, imprime or exportar"),
+                  std::string::npos)
+            << what << "\n" << r.err;
         EXPECT_EQ(r.out.find("module synchronised"), std::string::npos) << what << "\n" << r.out;
+        ExpectNoQtAbort(r, what);
     }
     EXPECT_FALSE(fs::exists(File("janela.pdf")));
     // Without the window to show, such a display is not asked for.
@@ -276,35 +399,57 @@ TEST_F(ErpHost, WithoutADisplayTheWindowIsRefusedAtOnce) {
     ExpectReleased(r);
 }
 
-// A run without a user needs no display: where the platform named (or an empty name, or none) has
-// nothing that answers, it runs offscreen, as without any display variable, instead of ending as Qt
-// starts.
+// A run without a user needs no display: where no platform named (or an empty name, or none) starts
+// (nothing answers for it, its plugin is not installed, no plugin has its name), it runs offscreen,
+// as without any display variable, instead of ending as Qt starts.
 TEST_F(ErpHost, UnattendedRunsWhereNoDisplayAnswersRunOffscreen) {
     const std::string x = DisplayWithoutAServer();
     const fs::path runtime = dir / "runtime";
     fs::create_directories(runtime);
+    const Platforms platforms(dir);
+    ASSERT_TRUE(platforms.wayland.Listening());
     const std::string noServer = " DISPLAY=" + x;
     const std::string noCompositor = " XDG_RUNTIME_DIR='" + runtime.string() + "' WAYLAND_DISPLAY=wayland-9";
-    const std::string cases[] = {
-        "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=",
-        "env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=" + noServer,
-        "env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb" + noServer,
-        "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb",
-        "env -u DISPLAY QT_QPA_PLATFORM=wayland" + noCompositor,
-        "env QT_QPA_PLATFORM='wayland;xcb'" + noServer + noCompositor,
+    const std::string compositor = platforms.wayland.Environment();
+    const struct {
+        std::string environment, host = ZP_ERP_HOST;
+    } cases[] = {
+        {"env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM="},
+        {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=" + noServer},
+        {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb" + noServer},
+        {"env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb"},
+        {"env -u DISPLAY QT_QPA_PLATFORM=wayland" + noCompositor},
+        {"env QT_QPA_PLATFORM='wayland;xcb'" + noServer + noCompositor},
+        {"env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=bogus"},
+        {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM='bogus;xcb'" + noServer},
+        {"env -u DISPLAY QT_QPA_PLATFORM=wayland" + compositor, platforms.noWayland},
+        {"env QT_QPA_PLATFORM='wayland;xcb'" + noServer + compositor, platforms.noWayland},
+        {"env -u DISPLAY -u QT_QPA_PLATFORM" + compositor, platforms.noWayland},
+        {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb" + noServer, platforms.noXcb},
     };
-    for (const std::string& environment : cases) {
+    for (const auto& c : cases) {
+        const std::string what = c.host + ": " + c.environment;
         const std::string file = File("sem-tela.pdf");
         fs::remove(file);
-        const Result r =
-            Run("--from 01/01/2024 --to 31/01/2024 --action exportar --format pdf --out '" + file + "'", environment);
-        EXPECT_EQ(r.status, 0) << environment << "\n" << r.out << r.err;
-        EXPECT_NE(r.out.find("written: " + file), std::string::npos) << environment << "\n" << r.out;
-        EXPECT_EQ(r.err.find("Reinstalling"), std::string::npos) << environment << "\n" << r.err;
+        const Result r = Run("--from 01/01/2024 --to 31/01/2024 --action exportar --format pdf --out '" + file + "'",
+                             c.environment, c.host);
+        EXPECT_EQ(r.status, 0) << what << "\n" << r.out << r.err;
+        EXPECT_NE(r.out.find("written: " + file), std::string::npos) << what << "\n" << r.out;
+        ExpectNoQtAbort(r, what);
         ExpectReleased(r);
-        const Result sync = Run("--sync-only", environment);
-        EXPECT_EQ(sync.status, 0) << environment << "\n" << sync.out << sync.err;
+        const Result sync = Run("--sync-only", c.environment, c.host);
+        EXPECT_EQ(sync.status, 0) << what << "\n" << sync.out << sync.err;
+        ExpectNoQtAbort(sync, what);
     }
+    // Where no platform that draws into memory is installed either, the run is refused at once.
+    const std::string bare = HostWithPlugins(dir / "host-bare", PluginsWithout(dir / "plugins-bare", {"lib"}));
+    const Result r = Run("--sync-only", "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=bogus", bare);
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find("erp-host: no Qt platform that draws into memory is installed (offscreen: Qt's platform "
+                         "plugin is not installed"),
+              std::string::npos)
+        << r.err;
+    ExpectNoQtAbort(r, "no platform plugin at all");
 }
 
 // The module gives the file the chosen format's extension; the host tells the file it wrote.

@@ -1,6 +1,7 @@
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Translation.h"
+#include "tests/Needs.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,8 @@ TEST_F(FormsTest, EditTakesOneLineOfATextHoweverItComesIn) {
                             QGuiApplication::clipboard()->setText(t, QClipboard::Selection);
                             QTest::mouseClick(e, Qt::MiddleButton, {}, QPoint(5, 5));
                         }});
+    else if (QGuiApplication::platformName() == "xcb" && zp_test::Required(zp_test::kNeedX))
+        ADD_FAILURE() << "the X platform offers no primary selection, and ZP_TESTS_NEED_X=1 requires it";
     for (const Way& w : ways) {
         uitest::ShowActive(form.get()); // a menu shown before may have taken the window's activation
         e->setFocus();
