@@ -147,14 +147,14 @@ bool Decimal(const nlohmann::json& v, double& r) {
 }
 
 // Whether the fine, interest, rebate or discount at ptr of the request j charges or gives something: a
-// "valorPerc" of it, or of an entry of its "descontoDataFixa", reads as a decimal other than 0.
+// "valorPerc" of it, or of an entry of a discount's "descontoDataFixa", reads as a decimal other than 0.
 bool Cobra(const nlohmann::json& j, const nlohmann::json::json_pointer& ptr) {
     double v = 0;
     try {
         if (!j.contains(ptr) || !j[ptr].is_object()) return false;
         const nlohmann::json& e = j[ptr];
         if (e.contains("valorPerc") && Decimal(e["valorPerc"], v) && v != 0) return true;
-        if (e.contains("descontoDataFixa") && e["descontoDataFixa"].is_array())
+        if (ptr.to_string() == "/valor/desconto" && e.contains("descontoDataFixa") && e["descontoDataFixa"].is_array())
             for (const auto& d : e["descontoDataFixa"])
                 if (d.is_object() && d.contains("valorPerc") && Decimal(d["valorPerc"], v) && v != 0) return true;
     } catch (const nlohmann::json::exception&) {
