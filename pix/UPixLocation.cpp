@@ -126,7 +126,7 @@ json PedidoImediata(const std::string& chave, const TCobranca& Cob) {
 
 // ---------------------------------------------------------------------------------------------------------
 // The terms of a charge, compared between the creation request the title asks for and a charge the PSP
-// answers with: one it keeps, creates or revises. Each term is read by its kind and says what it means left
+// answers with: one it keeps or has just created. Each term is read by its kind and says what it means left
 // out (absent, null or an empty text), on either side:
 //  - none: there is no such term (no fine, no discount, no debtor); a charge holding one the request leaves
 //    out is not the charge asked for;

@@ -85,8 +85,9 @@ boleto::TPIXStatusCobranca StatusCobranca(const std::string& s);
 // the runtime's clock), and whose copy-and-paste text, when it has one, is its own QR (a BR Code of its
 // location and, where it writes one, of the request's amount) is kept; any other (active on other terms,
 // expired or with another QR, a state not known or not given) is cancelled first. A charge the PSP has
-// just created or revised is held to the same rule: one that is not the charge asked for is an invalid
-// reply naming the term, cancelled as a stale one is.
+// just created is held to the same rule: one that is not the charge asked for is an invalid reply naming
+// the term, its QR never handed out, and it is cancelled as a stale one is. (The only revision sent is a
+// cancellation, whose answer is read for its state: ResultadoCancelamento.)
 enum class TDestinoCobranca { Livre, Manter, Cancelar, Paga };
 TDestinoCobranca DestinoCobrancaArmazenada(const pixpack::TPIXCobCompleta& c, const std::string& pedido);
 // Whether the charge c carries the terms the creation request pedido (JSON) asks for: key, due date or
