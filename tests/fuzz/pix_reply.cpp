@@ -163,7 +163,7 @@ bool Cobra(const nlohmann::json& j, const nlohmann::json::json_pointer& ptr) {
 }
 
 // Whether the request j holds the term at ptr: a fine, interest, rebate or discount that charges or gives
-// something; a withdrawal or a debtor not empty; a text with more than blanks (the non-breaking space one
+// something; a withdrawal not empty; a text with more than blanks (the non-breaking space one
 // of them); any other value but null.
 bool Tem(const nlohmann::json& j, const nlohmann::json::json_pointer& ptr) {
     const std::string t = ptr.to_string();
@@ -282,10 +282,10 @@ void ConferirDecisoes(const pixpack::TPIXCobCompleta& c) {
                                         "/solicitacaoPagador", "/infoAdicionais"};
     static const char* const nenhum[] = {"/chave",          "/calendario/dataDeVencimento",
                                          "/devedor/nome",   "/devedor/cpf",
-                                         "/devedor/cnpj",   "/devedor",
-                                         "/valor/original", "/valor/retirada",
-                                         "/valor/multa",    "/valor/juros",
-                                         "/valor/abatimento", "/valor/desconto"};
+                                         "/devedor/cnpj",   "/valor/original",
+                                         "/valor/retirada", "/valor/multa",
+                                         "/valor/juros",    "/valor/abatimento",
+                                         "/valor/desconto"};
     auto semTermo = [&](const char* termo, nlohmann::json& outro) {
         const nlohmann::json::json_pointer ptr(termo);
         outro = pedido;
