@@ -125,49 +125,59 @@ json PedidoImediata(const std::string& chave, const TCobranca& Cob) {
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// The terms of a charge, compared between the creation request the title asks for and a stored charge the
-// PSP answers with. Each term is read by its kind; only the terms the request sets are compared: one it
-// leaves out (absent, null or an empty text) is the PSP's to fill in. A term the request sets that the
-// charge leaves out is the API's default where it gives one, else no match; a term that cannot be read
-// never matches. Members of a request not named here are compared as written, so that nothing a request
-// sets goes unchecked.
+// The terms of a charge, compared between the creation request the title asks for and a charge the PSP
+// answers with: one it keeps or has just created. Each term is read by its kind and says what it means left
+// out (absent, null or an empty text), on either side:
+//  - none: there is no such term (no fine, no discount, no debtor); a charge holding one the request leaves
+//    out is not the charge asked for;
+//  - the API's default: the default, wherever it is left out;
+//  - the PSP's to choose: not compared where the request leaves it out (the charge keeps what the PSP gave
+//    it); where the request sets it and the charge leaves it out, the API's default where it gives one.
+// A term that cannot be read never matches. Members of a request not named here are compared as written,
+// so that nothing a request sets goes unchecked.
+
+enum class Ausente { Nenhum, Padrao, DoPSP };
 
 enum class Tipo {
-    Texto,      // trimmed text; empty is absent
-    SemCaixa,   // the same, letters in either case
-    Digitos,    // the digits of a text (a document written with points and hyphen)
-    Inteiro,    // a whole number, as a JSON number or text: 30, 30.0 and "30" are the same
-    Valor,      // a decimal amount, as a JSON number or text: "2", "2.0" and "2.00" are the same
-    Data,       // a date "yyyy-mm-dd", also written with a time and a zone after it
-    DatasFixas, // the list of fixed-date discounts: each entry's "data" and "valorPerc", in order
+    Texto,       // trimmed text; empty is absent
+    SemCaixa,    // the same, letters in either case
+    Nome,        // the same, also with accents and runs of blanks set aside (TextoComparavel)
+    Digitos,     // the digits of a text (a document written with points and hyphen)
+    Inteiro,     // a whole number, as a JSON number or text: 30, 30.0 and "30" are the same
+    Valor,       // a decimal amount, as a JSON number or text: "2", "2.0" and "2.00" are the same
+    Data,        // a date "yyyy-mm-dd", also written with a time and a zone after it
+    Encargo,     // a fine, interest or rebate: "modalidade" and "valorPerc"; one of value 0 charges nothing
+    Desconto,    // "modalidade" with "valorPerc" or "descontoDataFixa"; entries of value 0 give nothing
+    ComoEscrito, // any JSON as written; an empty object or list is absent
 };
 
 struct Termo {
     const char* caminho;
     Tipo tipo;
-    const char* padrao = nullptr; // the API's default, in canonical form, for a term left out
+    Ausente ausente;
+    const char* padrao = nullptr; // the API's default, in canonical form
 };
 
 constexpr Termo kTermos[] = {
-    {"/chave", Tipo::SemCaixa},
-    {"/calendario/dataDeVencimento", Tipo::Data},
-    {"/calendario/validadeAposVencimento", Tipo::Inteiro, "30"},
-    {"/calendario/expiracao", Tipo::Inteiro, "86400"},
-    {"/devedor/nome", Tipo::SemCaixa},
-    {"/devedor/cpf", Tipo::Digitos},
-    {"/devedor/cnpj", Tipo::Digitos},
-    {"/solicitacaoPagador", Tipo::Texto},
-    {"/valor/original", Tipo::Valor},
-    {"/valor/modalidadeAlteracao", Tipo::Inteiro, "0"},
-    {"/valor/multa/modalidade", Tipo::Inteiro},
-    {"/valor/multa/valorPerc", Tipo::Valor},
-    {"/valor/juros/modalidade", Tipo::Inteiro},
-    {"/valor/juros/valorPerc", Tipo::Valor},
-    {"/valor/abatimento/modalidade", Tipo::Inteiro},
-    {"/valor/abatimento/valorPerc", Tipo::Valor},
-    {"/valor/desconto/modalidade", Tipo::Inteiro},
-    {"/valor/desconto/valorPerc", Tipo::Valor},
-    {"/valor/desconto/descontoDataFixa", Tipo::DatasFixas},
+    {"/chave", Tipo::SemCaixa, Ausente::Nenhum},
+    {"/calendario/dataDeVencimento", Tipo::Data, Ausente::Nenhum},
+    {"/calendario/validadeAposVencimento", Tipo::Inteiro, Ausente::DoPSP, "30"},
+    {"/calendario/expiracao", Tipo::Inteiro, Ausente::DoPSP, "86400"},
+    // who pays: a charge naming a debtor, or a document of one, that the request does not is another's
+    {"/devedor/nome", Tipo::Nome, Ausente::Nenhum},
+    {"/devedor/cpf", Tipo::Digitos, Ausente::Nenhum},
+    {"/devedor/cnpj", Tipo::Digitos, Ausente::Nenhum},
+    // texts that do not change what is paid
+    {"/solicitacaoPagador", Tipo::Texto, Ausente::DoPSP},
+    {"/infoAdicionais", Tipo::ComoEscrito, Ausente::DoPSP},
+    // what is paid
+    {"/valor/original", Tipo::Valor, Ausente::Nenhum},
+    {"/valor/modalidadeAlteracao", Tipo::Inteiro, Ausente::Padrao, "0"},
+    {"/valor/retirada", Tipo::ComoEscrito, Ausente::Nenhum},
+    {"/valor/multa", Tipo::Encargo, Ausente::Nenhum},
+    {"/valor/juros", Tipo::Encargo, Ausente::Nenhum},
+    {"/valor/abatimento", Tipo::Encargo, Ausente::Nenhum},
+    {"/valor/desconto", Tipo::Desconto, Ausente::Nenhum},
 };
 
 // A term as read: absent, a value in its canonical form, or unreadable (equal to nothing, not even itself).
@@ -235,22 +245,52 @@ bool InstanteCriacao(std::string_view t, int64_t& r) {
     return true;
 }
 
-Lido LerTermo(const json* v, Tipo tipo, const char* padrao = nullptr) {
-    if (!v) return padrao ? Lido{Lido::Presente, padrao} : Lido{};
-    if (tipo == Tipo::DatasFixas) {
-        if (!v->is_array()) return kIlegivel;
-        Lido r;
-        for (const json& e : *v) {
-            bool ilegivel = false;
-            const Lido data = LerTermo(Membro(e, "/data", ilegivel), Tipo::Data);
-            const Lido perc = LerTermo(Membro(e, "/valorPerc", ilegivel), Tipo::Valor);
-            if (ilegivel || !e.is_object() || data.estado != Lido::Presente || perc.estado != Lido::Presente)
-                return kIlegivel;
-            r.estado = Lido::Presente;
-            r.valor += data.valor + "=" + perc.valor + ";";
-        }
-        return r;
+Lido LerTermo(const json* v, Tipo tipo, const char* padrao = nullptr);
+
+// The fixed-date discounts of a list, each entry's "data" and "valorPerc" in order; entries of value 0 give
+// nothing and are left out. Absent when none is left.
+Lido LerDatasFixas(const json& v) {
+    if (!v.is_array()) return kIlegivel;
+    Lido r;
+    for (const json& e : v) {
+        bool ilegivel = false;
+        const Lido data = LerTermo(Membro(e, "/data", ilegivel), Tipo::Data);
+        const Lido perc = LerTermo(Membro(e, "/valorPerc", ilegivel), Tipo::Valor);
+        if (ilegivel || !e.is_object() || data.estado != Lido::Presente || perc.estado != Lido::Presente)
+            return kIlegivel;
+        if (perc.valor == "0") continue;
+        r.estado = Lido::Presente;
+        r.valor += data.valor + "=" + perc.valor + ";";
     }
+    return r;
+}
+
+// A fine, interest, rebate or discount as read: its modality with the values it charges or gives; absent
+// when there is none above 0, unreadable when a member cannot be read or its modality is missing.
+Lido LerEncargo(const json& v, Tipo tipo) {
+    if (!v.is_object()) return kIlegivel;
+    bool ilegivel = false;
+    const Lido modalidade = LerTermo(Membro(v, "/modalidade", ilegivel), Tipo::Inteiro);
+    const Lido valor = LerTermo(Membro(v, "/valorPerc", ilegivel), Tipo::Valor);
+    const json* lista = tipo == Tipo::Desconto ? Membro(v, "/descontoDataFixa", ilegivel) : nullptr;
+    const Lido datas = lista ? LerDatasFixas(*lista) : Lido{};
+    if (ilegivel || modalidade.estado == Lido::Ilegivel || valor.estado == Lido::Ilegivel ||
+        datas.estado == Lido::Ilegivel)
+        return kIlegivel;
+    std::string dado;
+    if (valor.estado == Lido::Presente && valor.valor != "0") dado += "v=" + valor.valor + ";";
+    if (datas.estado == Lido::Presente) dado += "d=" + datas.valor;
+    if (dado.empty()) return {};
+    if (modalidade.estado != Lido::Presente) return kIlegivel;
+    return {Lido::Presente, "m=" + modalidade.valor + ";" + dado};
+}
+
+Lido LerTermo(const json* v, Tipo tipo, const char* padrao) {
+    if (!v) return padrao ? Lido{Lido::Presente, padrao} : Lido{};
+    if (tipo == Tipo::Encargo || tipo == Tipo::Desconto) return LerEncargo(*v, tipo);
+    if (tipo == Tipo::ComoEscrito)
+        return (v->is_object() || v->is_array() || v->is_string()) && v->empty() ? Lido{}
+                                                                                : Lido{Lido::Presente, v->dump()};
     if (tipo == Tipo::Inteiro && v->is_number_integer()) return {Lido::Presente, v->dump()};
     if (tipo == Tipo::Inteiro && v->is_number()) {
         const std::string d = DecimalCanonico(v->dump());
@@ -266,6 +306,10 @@ Lido LerTermo(const json* v, Tipo tipo, const char* padrao = nullptr) {
     switch (tipo) {
     case Tipo::SemCaixa:
         return {Lido::Presente, rtl::AnsiUpperCase(t)};
+    case Tipo::Nome: {
+        const std::string n = pixpack::TextoComparavel(t);
+        return n.empty() ? Lido{} : Lido{Lido::Presente, n};
+    }
     case Tipo::Digitos: {
         const std::string d = pixpack::OnlyNumber(t);
         return d.empty() ? kIlegivel : Lido{Lido::Presente, d};
@@ -287,25 +331,42 @@ Lido LerTermo(const json* v, Tipo tipo, const char* padrao = nullptr) {
     }
 }
 
+// Whether a path is a term of the table or a member inside one.
 bool NaTabela(const std::string& caminho) {
     for (const Termo& t : kTermos)
-        if (caminho == t.caminho ||
-            (t.tipo == Tipo::DatasFixas && caminho.rfind(std::string(t.caminho) + "/", 0) == 0))
-            return true;
+        if (caminho == t.caminho || caminho.rfind(std::string(t.caminho) + "/", 0) == 0) return true;
     return false;
 }
 
-// Members of the request outside the table: each one as written on the stored charge too.
-bool DemaisMembrosConferem(const json& pedido, const std::string& caminho, const json& armazenada) {
-    if (pedido.is_object() && !NaTabela(caminho)) {
+// The first member of the request outside the table that the charge does not hold as written; empty when
+// there is none.
+std::string DemaisMembrosDiferentes(const json& pedido, const std::string& caminho, const json& cobranca) {
+    if (NaTabela(caminho)) return {};
+    if (pedido.is_object()) {
         for (auto it = pedido.begin(); it != pedido.end(); ++it)
-            if (!DemaisMembrosConferem(it.value(), caminho + "/" + it.key(), armazenada)) return false;
-        return true;
+            if (std::string d = DemaisMembrosDiferentes(it.value(), caminho + "/" + it.key(), cobranca);
+                !d.empty())
+                return d;
+        return {};
     }
-    if (NaTabela(caminho)) return true;
     bool ilegivel = false;
-    const json* v = Membro(armazenada, caminho, ilegivel);
-    return !ilegivel && v && *v == pedido;
+    const json* v = Membro(cobranca, caminho, ilegivel);
+    return !ilegivel && v && *v == pedido ? std::string() : caminho;
+}
+
+// The first term, or member of the request outside the table, where the charge cobranca is not the one the
+// request pedido asks for, as "valor.original"; empty when it is that charge.
+std::string TermoDiferente(const json& cobranca, const json& pedido) {
+    for (const Termo& t : kTermos) {
+        bool ilegivel = false;
+        const Lido a = LerTermo(Membro(pedido, t.caminho, ilegivel), t.tipo,
+                                t.ausente == Ausente::Padrao ? t.padrao : nullptr);
+        if (!ilegivel && a.estado == Lido::Ausente && t.ausente == Ausente::DoPSP) continue;
+        const Lido b = LerTermo(Membro(cobranca, t.caminho, ilegivel), t.tipo,
+                                t.ausente == Ausente::Nenhum ? nullptr : t.padrao);
+        if (ilegivel || !(a == b)) return t.caminho;
+    }
+    return DemaisMembrosDiferentes(pedido, "", cobranca);
 }
 
 bool Removida(boleto::TPIXStatusCobranca st) {
@@ -331,16 +392,34 @@ std::string QrAlheio(const pixpack::TPIXCobCompleta& c, const json& pedido) {
     return {};
 }
 
-// The QR data of a charge the PSP answered with for the request pedido: its copy-and-paste text when it
-// is the charge's own (QrAlheio), else, without one, a BR Code for its location. A charge without either
-// gives no QR code, and a copy-and-paste text that is not its own none a payer may be shown: each is an
-// error naming the charge, never a payload with an empty URL or another charge's.
-TDadosQrCode DaCobranca(TPixCDLoc& cli, const pixpack::TPIXCobCompleta& c, const std::string& txid,
-                        const json& pedido) {
+// "/valor/original" -> "valor.original", as the reasons name a member.
+std::string NomeMembro(std::string caminho) {
+    if (!caminho.empty() && caminho[0] == '/') caminho.erase(0, 1);
+    std::replace(caminho.begin(), caminho.end(), '/', '.');
+    return caminho;
+}
+
+// Why the charge c the PSP answered with is not the one the title's creation request pedido asks for:
+// the first term where it differs (TermoDiferente), or a copy-and-paste text that is not its own QR
+// (QrAlheio); empty when it is that charge.
+std::string MotivoCobrancaAlheia(const pixpack::TPIXCobCompleta& c, const json& pedido) {
+    json cobranca;
+    try {
+        cobranca = pixpack::LerJSON(c.AsJSON());
+    } catch (const EPixException& e) {
+        return e.Message;
+    }
+    if (const std::string t = TermoDiferente(cobranca, pedido); !t.empty())
+        return "a cobrança difere do pedido em \"" + NomeMembro(t) + "\"";
+    return QrAlheio(c, pedido);
+}
+
+// The QR data of a charge the PSP answered with that is the one asked for (MotivoCobrancaAlheia): its
+// copy-and-paste text, else, without one, a BR Code for its location. A charge without either gives no QR
+// code: an error naming the charge, never a payload with an empty URL.
+TDadosQrCode DaCobranca(TPixCDLoc& cli, const pixpack::TPIXCobCompleta& c, const std::string& txid) {
     TDadosQrCode r;
     r.QrCode = Trim(c.pixCopiaECola);
-    if (const std::string motivo = QrAlheio(c, pedido); !motivo.empty())
-        cli.DispararExcecao(EPixException(RespostaInvalida(txid, motivo)));
     if (r.QrCode.empty() && Trim(c.locLocation).empty())
         cli.DispararExcecao(EPixException("Cobrança " + txid + " sem location na resposta do PSP"));
     if (r.QrCode.empty())
@@ -451,6 +530,23 @@ template <class EP> void ExigirCancelamento(TPixCDLoc& cli, EP& ep, const std::s
         cli.DispararExcecao(EPixException("Erro ao cancelar a cobrança " + txid + ": " + c.motivo));
 }
 
+// The QR data of the charge txid the PSP has just created with the request pedido (DaCobranca). One that
+// is not the charge asked for (MotivoCobrancaAlheia: another amount, a fine the request lacks, a QR that
+// is not its own) is an invalid reply naming why: its QR is never handed out, and it is cancelled as a
+// stale charge is (ExigirCancelamento), a cancellation that does not count told with it.
+template <class EP>
+TDadosQrCode DaCobrancaCriada(TPixCDLoc& cli, EP& ep, const std::string& txid, const json& pedido) {
+    const std::string motivo = MotivoCobrancaAlheia(Lida(ep), pedido);
+    if (motivo.empty()) return DaCobranca(cli, Lida(ep), txid);
+    std::string erro = RespostaInvalida(txid, motivo);
+    try {
+        ExigirCancelamento(cli, ep, txid);
+    } catch (const EPixException& e) {
+        erro += "; " + e.Message;
+    }
+    cli.DispararExcecao(EPixException(erro));
+}
+
 // The stored due-date charge QR_TXID before a new one is made: true when it is kept (its QR data in r).
 bool ManterOuCancelarCobrancaVencimento(const TConfiguracaoPix& Cfg, const TCobranca& Cob, TDadosQrCode& r) {
     Pilha p(Cfg);
@@ -461,7 +557,7 @@ bool ManterOuCancelarCobrancaVencimento(const TConfiguracaoPix& Cfg, const TCobr
     const TDestinoCobranca d = DestinoDaAnterior(p.cli, ep, Cob.QR_TXID, pedido);
     // one kept has its own QR or none; without one it needs its location
     if (d == TDestinoCobranca::Manter && !Trim(ep.CobVCompleta.locLocation).empty()) {
-        r = DaCobranca(p.cli, ep.CobVCompleta, Cob.QR_TXID, pedido);
+        r = DaCobranca(p.cli, ep.CobVCompleta, Cob.QR_TXID);
         return true;
     }
     if (d != TDestinoCobranca::Livre)
@@ -488,7 +584,7 @@ std::string NovoTxId() {
 
 boleto::TPIXStatusCobranca StatusCobranca(const std::string& s) {
     // read with accents and case set aside: "CONCLUÍDA" and "concluida" are CONCLUIDA
-    const std::string u = rtl::UpperCase(pixpack::RemoverAcentos(Trim(s)));
+    const std::string u = pixpack::TextoComparavel(s);
     if (u == "ATIVA") return boleto::stcATIVA;
     if (u == "CONCLUIDA") return boleto::stcCONCLUIDA;
     if (u == "REMOVIDA_PELO_USUARIO_RECEBEDOR") return boleto::stcREMOVIDA_PELO_USUARIO_RECEBEDOR;
@@ -497,22 +593,11 @@ boleto::TPIXStatusCobranca StatusCobranca(const std::string& s) {
 }
 
 bool CobrancaConfere(const pixpack::TPIXCobCompleta& c, const std::string& pedido) {
-    json armazenada, p;
     try {
-        armazenada = pixpack::LerJSON(c.AsJSON());
-        p = pixpack::LerJSON(pedido);
+        return TermoDiferente(pixpack::LerJSON(c.AsJSON()), pixpack::LerJSON(pedido)).empty();
     } catch (const EPixException&) {
         return false;
     }
-    for (const Termo& t : kTermos) {
-        // a term the request leaves out is the PSP's to set: the charge keeps whatever it gave it
-        bool ilegivel = false;
-        const Lido a = LerTermo(Membro(p, t.caminho, ilegivel), t.tipo);
-        if (!ilegivel && a.estado == Lido::Ausente) continue;
-        const Lido b = LerTermo(Membro(armazenada, t.caminho, ilegivel), t.tipo, t.padrao);
-        if (ilegivel || !(a == b)) return false;
-    }
-    return DemaisMembrosConferem(p, "", armazenada);
 }
 
 bool CobrancaRemovida(const pixpack::TPIXCobCompleta& c) {
@@ -532,16 +617,16 @@ TDestinoCobranca DestinoCobrancaArmazenada(const pixpack::TPIXCobCompleta& c, co
     if (CobrancaPaga(c)) return TDestinoCobranca::Paga;
     const boleto::TPIXStatusCobranca st = StatusCobranca(c.status);
     if (Removida(st)) return TDestinoCobranca::Livre;
-    if (st != boleto::stcATIVA || !CobrancaConfere(c, pedido) ||
-        CobrancaExpirada(c, rtl::DateTimeToUnix(rtl::NowUTC())))
-        return TDestinoCobranca::Cancelar;
     json p;
     try {
         p = pixpack::LerJSON(pedido);
     } catch (const EPixException&) {
         return TDestinoCobranca::Cancelar;
     }
-    return QrAlheio(c, p).empty() ? TDestinoCobranca::Manter : TDestinoCobranca::Cancelar;
+    if (st != boleto::stcATIVA || !MotivoCobrancaAlheia(c, p).empty() ||
+        CobrancaExpirada(c, rtl::DateTimeToUnix(rtl::NowUTC())))
+        return TDestinoCobranca::Cancelar;
+    return TDestinoCobranca::Manter;
 }
 
 bool CobrancaExpirada(const pixpack::TPIXCobCompleta& c, int64_t agora) {
@@ -588,7 +673,7 @@ TDadosQrCode CriarCobrancaVencimentoPix(TConfiguracaoPix Cfg, TCobranca Cob) {
     const std::string txid = NovoTxId();
     if (!ep.CriarCobranca(txid))
         return {};
-    return DaCobranca(p.cli, ep.CobVCompleta, txid, b);
+    return DaCobrancaCriada(p.cli, ep, txid, b);
 }
 
 TDadosQrCode QrCodeCobrancaAtiva(TConfiguracaoPix, TCobranca Cob, TPixCDLoc& Cliente) {
@@ -636,7 +721,7 @@ TDadosQrCode CriarCobrancaImediataPix(TConfiguracaoPix Cfg, TCobranca Cob) {
         const std::string txid = NovoTxId();
         if (!ep.CriarCobrancaImediata(txid))
             return {};
-        r = DaCobranca(p.cli, ep.CobCompleta, txid, pedido);
+        r = DaCobrancaCriada(p.cli, ep, txid, pedido);
     }
     return r;
 }

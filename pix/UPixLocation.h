@@ -81,17 +81,25 @@ boleto::TPIXStatusCobranca StatusCobranca(const std::string& s);
 
 // What becomes of a stored charge, read back from the PSP, before a new one is made for the title from the
 // creation request pedido (JSON). A paid charge (CobrancaPaga) stops the operation; one in a removed state
-// is gone; an active one that is the charge the title asks for, has not expired (at the runtime's clock)
-// and whose copy-and-paste text, when it has one, is its own QR (a BR Code of its location and, where it
-// writes one, of the request's amount) is kept; any other (active on other terms, expired or with another
-// QR, a state not known or not given) is cancelled first.
+// is gone; an active one that is the charge the title asks for (CobrancaConfere) and has not expired (at
+// the runtime's clock), and whose copy-and-paste text, when it has one, is its own QR (a BR Code of its
+// location and, where it writes one, of the request's amount) is kept; any other (active on other terms,
+// expired or with another QR, a state not known or not given) is cancelled first. A charge the PSP has
+// just created is held to the same rule: one that is not the charge asked for is an invalid reply naming
+// the term, its QR never handed out, and it is cancelled as a stale one is. (The only revision sent is a
+// cancellation, whose answer is read for its state: ResultadoCancelamento.)
 enum class TDestinoCobranca { Livre, Manter, Cancelar, Paga };
 TDestinoCobranca DestinoCobrancaArmazenada(const pixpack::TPIXCobCompleta& c, const std::string& pedido);
-// Whether the stored charge c carries every term the creation request pedido (JSON) sets: key, due date or
-// expiry, validity after the due date, debtor, payer's request, amount and its change, fine, interest,
-// rebate and discount. A term the request leaves out is not compared: the charge keeps the one the PSP gave
-// it (an expiry of its own, say). A term the request sets and the charge leaves out is the API's default
-// where it gives one (expiry 86400, validity 30, change of the amount 0), else no match.
+// Whether the charge c carries the terms the creation request pedido (JSON) asks for: key, due date or
+// expiry, validity after the due date, debtor, payer's request, additional information, amount and its
+// change, withdrawal, fine, interest, rebate and discount. Each term says what it means left out, on either
+// side: none for the due date, the debtor (name, CPF, CNPJ), the amount, the withdrawal, the fine, the
+// interest, the rebate and the discount (a charge holding one the request leaves out is not the one asked
+// for; a fine, interest, rebate or discount of value 0 is none); the API's default for the change of the
+// amount (0); the PSP's to choose for the expiry, the validity after the due date, the payer's request and
+// the additional information (not compared where the request leaves them out; where it sets them and the
+// charge does not, the API's default: expiry 86400, validity 30). Names are compared with case, accents and
+// runs of blanks set aside (pixpack::TextoComparavel).
 bool CobrancaConfere(const pixpack::TPIXCobCompleta& c, const std::string& pedido);
 // Whether the stored immediate charge c has expired at agora (seconds since 1970-01-01 UTC): its
 // "calendario" "criacao" (a date-time; without a zone, UTC) plus "expiracao" (86400 when left out) is not

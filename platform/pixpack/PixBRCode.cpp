@@ -213,6 +213,16 @@ bool EhModelo(const std::string& pai, int id) {
     return pai == "62" && id >= 50;
 }
 
+// Whether the value of a merchant account template (fields 26 to 51) is a PIX account: its GUI (subfield
+// 00) is "br.gov.bcb.pix", in either case.
+bool EhContaPix(std::string_view conta) {
+    bool pix = false;
+    CadaCampo(conta, [&](std::size_t, int sub, std::string_view g) {
+        if (sub == 0) pix = rtl::SameText(g, "br.gov.bcb.pix");
+    });
+    return pix;
+}
+
 // "54" at the top, "26-01" inside field 26.
 std::string NomeCampo(const std::string& pai, int id) {
     const char b[] = {static_cast<char>('0' + id / 10 % 10), static_cast<char>('0' + id % 10), '\0'};
@@ -249,14 +259,17 @@ std::string MotivoNaoBRCode(const std::string& s) {
     if (TextoUtf8(s) != s) return "o texto não é UTF-8";
     if (std::string m = MotivoCadeia(s, 0, ""); !m.empty()) return m;
     std::size_t nCampos = 0, inicioCrc = std::string::npos;
-    bool formato = false, conta = false, crcPorUltimo = false;
+    bool formato = false, crcPorUltimo = false;
+    int contas[2] = {-1, -1}; // the first two PIX accounts
     std::string_view crc;
     CadaCampo(s, [&](std::size_t pos, int id, std::string_view v) {
         if (nCampos++ == 0) formato = id == 0 && v == "01";
-        if (id >= 26 && id <= 51)
-            CadaCampo(v, [&](std::size_t, int sub, std::string_view g) {
-                if (sub == 0 && rtl::SameText(g, "br.gov.bcb.pix")) conta = true;
-            });
+        if (id >= 26 && id <= 51 && EhContaPix(v)) {
+            if (contas[0] < 0)
+                contas[0] = id;
+            else if (contas[1] < 0)
+                contas[1] = id;
+        }
         crcPorUltimo = id == 63;
         if (crcPorUltimo) {
             inicioCrc = pos + 4;
@@ -264,7 +277,10 @@ std::string MotivoNaoBRCode(const std::string& s) {
         }
     });
     if (!formato) return "o campo 00 não abre o código com \"01\"";
-    if (!conta) return "nenhum dos campos 26 a 51 é uma conta PIX (00 \"br.gov.bcb.pix\")";
+    if (contas[0] < 0) return "nenhum dos campos 26 a 51 é uma conta PIX (00 \"br.gov.bcb.pix\")";
+    if (contas[1] >= 0)
+        return "os campos " + NomeCampo("", contas[0]) + " e " + NomeCampo("", contas[1]) +
+               " são ambos contas PIX (00 \"br.gov.bcb.pix\")";
     if (!crcPorUltimo) return "o campo 63 (CRC) não fecha o código";
     unsigned valor = 0;
     const auto r = std::from_chars(crc.data(), crc.data() + crc.size(), valor, 16);
@@ -279,20 +295,13 @@ bool EhBRCode(const std::string& s) { return MotivoNaoBRCode(s).empty(); }
 bool LerBRCode(const std::string& s, TBRCodeLido& r) {
     if (!EhBRCode(s)) return false;
     TBRCodeLido lido;
-    bool conta = false;
     CadaCampo(s, [&](std::size_t, int id, std::string_view v) {
         if (id == 54) lido.Valor = v;
-        if (id < 26 || id > 51 || conta) return;
-        TBRCodeLido sub;
+        if (id < 26 || id > 51 || !EhContaPix(v)) return; // one PIX account (MotivoNaoBRCode)
         CadaCampo(v, [&](std::size_t, int subId, std::string_view g) {
-            if (subId == 0) conta = rtl::SameText(g, "br.gov.bcb.pix");
-            if (subId == 25) sub.URL = g;
-            if (subId == 1) sub.Chave = g;
+            if (subId == 25) lido.URL = g;
+            if (subId == 1) lido.Chave = g;
         });
-        if (conta) {
-            lido.URL = sub.URL;
-            lido.Chave = sub.Chave;
-        }
     });
     r = lido;
     return true;

@@ -86,15 +86,15 @@ std::string FormatarValorLog(double v);
 
 // Whether s is a PIX BR Code a payer's app can read: UTF-8 without control characters, a chain of ID/length/value fields
 // (two digits each) covering it exactly, each id once, the templates in it (26 to 51, 62 and its 50 to 99, 64,
-// 80 to 99) chains of their own alike, opened by 00 "01", holding a merchant account (26 to 51) whose 00
-// is "br.gov.bcb.pix" (any case), and closed by 63 with the CRC-16/CCITT-FALSE of everything before its
+// 80 to 99) chains of their own alike, opened by 00 "01", holding one merchant account (26 to 51) whose 00
+// is "br.gov.bcb.pix" (any case) and no second one, and closed by 63 with the CRC-16/CCITT-FALSE of everything before its
 // value (hex, either case).
 bool EhBRCode(const std::string& s);
-// Why s is no such BR Code, naming the field or the position ("o campo 26-01 aparece duas vezes"); empty when
-// it is one.
+// Why s is no such BR Code, naming the field or the position ("o campo 26-01 aparece duas vezes", "os campos
+// 26 e 27 são ambos contas PIX"); empty when it is one.
 std::string MotivoNaoBRCode(const std::string& s);
 
-// What a BR Code pays: from its first PIX merchant account (26 to 51 with 00 "br.gov.bcb.pix"), the location
+// What a BR Code pays: from its PIX merchant account (26 to 51 with 00 "br.gov.bcb.pix"), the location
 // of a dynamic code (25) and the key of a static one (01), and the amount (54) as written; each empty when
 // the code leaves it out.
 struct TBRCodeLido {

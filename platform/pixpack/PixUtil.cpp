@@ -62,6 +62,26 @@ std::string RemoverAcentos(const std::string& s) {
     return r;
 }
 
+std::string TextoComparavel(const std::string& s) {
+    const std::string t = rtl::AnsiUpperCase(RemoverAcentos(s));
+    std::string r;
+    r.reserve(t.size());
+    bool branco = false;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        const bool nbsp = c == '\xC2' && i + 1 < t.size() && t[i + 1] == '\xA0';
+        if (nbsp || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f') {
+            branco = true;
+            i += nbsp;
+            continue;
+        }
+        if (branco && !r.empty()) r += ' ';
+        branco = false;
+        r += c;
+    }
+    return r;
+}
+
 std::string TextoASCII(const std::string& s) {
     const std::string t = RemoverAcentos(TextoUtf8(s));
     std::string r;

@@ -18,6 +18,10 @@ RTL_EXCEPTION(EPSPException, EPixException);
 
 // Latin-1 accented letters of a UTF-8 text replaced by their plain letters; other text unchanged.
 std::string RemoverAcentos(const std::string& s);
+// A word or a name as a PSP may write it back, for comparing two spellings of it: accents removed
+// (RemoverAcentos), letters in upper case, each run of blanks (space, tab, line breaks, the non-breaking
+// space) as one space and none at the ends: " José  da Conceição " and "JOSE DA CONCEICAO" are alike.
+std::string TextoComparavel(const std::string& s);
 // A UTF-8 text in printable ASCII only, as payer apps read the texts of a BR Code: accents removed
 // (RemoverAcentos), the ordinal indicators as 'o' and 'a', typographic quotes and primes as '\'', dashes
 // and the minus sign as '-', non-breaking and other wide blanks as ' '; anything else (controls, symbols,

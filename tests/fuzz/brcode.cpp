@@ -17,8 +17,11 @@
 //    written in it, no location for a static one, and the amount of field 54;
 //  - the payload with any one of its fields written twice, at the top or inside its merchant account (26)
 //    or its additional data (62), its CRC made anew, is no BR Code and the reason says a field is repeated;
+//  - the payload with a second PIX account (a field 27 to 51 whose 00 is "br.gov.bcb.pix" in either case,
+//    naming another location or key), its CRC made anew, is no BR Code, and the reason names both fields;
 //  - the input's own bytes after the ninth, when they read as a BR Code, write no id twice at any level
-//    (the top, the templates 26 to 51, 62, 64 and 80 to 99, and the templates 50 to 99 inside 62).
+//    (the top, the templates 26 to 51, 62, 64 and 80 to 99, and the templates 50 to 99 inside 62), and
+//    hold exactly one PIX account among the fields 26 to 51.
 #include "platform/pixpack/PixBRCode.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -132,6 +135,44 @@ std::string ComRepetido(const std::string& p, unsigned sel) {
     return {};
 }
 
+// How many of the fields 26 to 51 at the top of the chain s are PIX accounts (their 00 "br.gov.bcb.pix", in
+// either case); -1 when s or one of them is no chain.
+int ContasPix(const std::string& s) {
+    std::vector<std::pair<std::string, std::string>> campos, sub;
+    if (!Lista(s, campos)) return -1;
+    int n = 0;
+    for (const auto& [id, valor] : campos) {
+        if (id < "26" || id > "51") continue;
+        if (!Lista(valor, sub)) return -1;
+        for (const auto& [subId, gui] : sub) {
+            std::string g = gui;
+            for (char& ch : g)
+                ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+            if (subId == "00" && g == "br.gov.bcb.pix") ++n;
+        }
+    }
+    return n;
+}
+
+// The payload p with a second PIX account in field 27 to 51 (as sel says) after its field 26, naming
+// another location or key, its GUI in upper case when sel says so; the CRC made anew. Empty when it would
+// not fit.
+std::string ComSegundaConta(const std::string& p, unsigned sel, std::string& id) {
+    std::vector<std::pair<std::string, std::string>> campos;
+    if (!Lista(p.substr(0, p.size() - 8), campos)) return {};
+    char b[3];
+    std::snprintf(b, sizeof b, "%02u", 27 + sel % 25);
+    id = b;
+    const std::string conta = pixpack::EmvCampo("00", sel & 0x80 ? "BR.GOV.BCB.PIX" : "br.gov.bcb.pix") +
+                              pixpack::EmvCampo(sel & 0x40 ? "01" : "25", "outro.example.com/x");
+    std::string r;
+    for (const auto& [i, valor] : campos) {
+        r += pixpack::EmvCampo(i, valor);
+        if (i == "26") r += pixpack::EmvCampo(id, conta);
+    }
+    return ComCrc(r);
+}
+
 bool ASCIIImprimivel(const std::string& s) {
     for (unsigned char c : s)
         if (c < 0x20 || c >= 0x7F) return false;
@@ -146,6 +187,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string proprio(reinterpret_cast<const char*>(data) + 9, size - 9);
     if (pixpack::EhBRCode(proprio) && !SemRepeticao(proprio, ""))
         Falha("a code with an id written twice reads as a BR Code", proprio);
+    if (pixpack::EhBRCode(proprio) && ContasPix(proprio) != 1)
+        Falha("a code without exactly one PIX account reads as a BR Code", proprio);
     double valor;
     std::memcpy(&valor, data, sizeof valor);
     const bool dinamico = data[8] & 1;
@@ -241,5 +284,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (pixpack::EhBRCode(repetido) || pixpack::LerBRCode(repetido, lido) ||
          pixpack::MotivoNaoBRCode(repetido).find("aparece duas vezes") == std::string::npos))
         Falha("a payload with a field written twice reads as a BR Code", repetido);
+    std::string id;
+    const std::string duas = ComSegundaConta(p, data[3], id);
+    if (!duas.empty() &&
+        (pixpack::EhBRCode(duas) || pixpack::LerBRCode(duas, lido) ||
+         pixpack::MotivoNaoBRCode(duas) != "os campos 26 e " + id + " são ambos contas PIX (00 \"br.gov.bcb.pix\")"))
+        Falha("a payload with two PIX accounts reads as a BR Code", duas);
     return 0;
 }

@@ -44,10 +44,17 @@ using pix_fuzz::SomaListada;
 //    state the client does not read (or none) is cancelled;
 //  - a charge expired at some time is expired at every later time;
 //  - a cancellation counts exactly when the status reads as removed;
-//  - a charge that fits its own request no longer fits once any one term of that request is changed, and
-//    still fits when a term the API defaults is left out at its default, or written at it where left out;
-//  - a term the request leaves out is not compared: the charge fits its own request with any one term
-//    taken out of the request;
+//  - a charge that fits its own request no longer fits once any one term of that request is changed (the
+//    modality of a fine, interest or discount only where it charges or gives something), and still fits
+//    when a term the API defaults is left out at its default, or written at it where left out;
+//  - a term the PSP chooses (the expiry, the validity after the due date, the request to the payer, the
+//    additional information) is compared only where the request sets it: the charge fits its own request
+//    with it taken out of the request;
+//  - every other term left out of the request is none: a charge holding one (a key, a due date, a debtor's
+//    name or document, an amount, a withdrawal, and a fine, interest, rebate or discount of a value above
+//    0) that the request leaves out does not fit it and is never kept; one of value 0 is none;
+//  - a debtor's name is compared with case, accents and runs of blanks set aside: the charge fits its own
+//    request with the name written in upper case, without its accents and with its blanks doubled;
 //  - a reply that writes a member twice in one object is refused whatever it says, and so is one naming
 //    another transaction id than the one asked, and one listing a payment without an amount above 0;
 //    any other about the charge asked for is taken;
@@ -128,6 +135,78 @@ void ConferirPagamento(const pixpack::TPIXCobCompleta& c) {
     }
 }
 
+// A decimal as the PSP writes an amount (a JSON number or a text); false when it is none.
+bool Decimal(const nlohmann::json& v, double& r) {
+    if (v.is_number()) {
+        r = v.get<double>();
+        return true;
+    }
+    const std::string t = v.is_string() ? rtl::Trim(v.get<std::string>()) : std::string();
+    const auto [fim, ec] = std::from_chars(t.data(), t.data() + t.size(), r);
+    return !t.empty() && ec == std::errc() && fim == t.data() + t.size();
+}
+
+// Whether the fine, interest, rebate or discount at ptr of the request j charges or gives something: a
+// "valorPerc" of it, or of an entry of a discount's "descontoDataFixa", reads as a decimal other than 0.
+bool Cobra(const nlohmann::json& j, const nlohmann::json::json_pointer& ptr) {
+    double v = 0;
+    try {
+        if (!j.contains(ptr) || !j[ptr].is_object()) return false;
+        const nlohmann::json& e = j[ptr];
+        if (e.contains("valorPerc") && Decimal(e["valorPerc"], v) && v != 0) return true;
+        if (ptr.to_string() == "/valor/desconto" && e.contains("descontoDataFixa") && e["descontoDataFixa"].is_array())
+            for (const auto& d : e["descontoDataFixa"])
+                if (d.is_object() && d.contains("valorPerc") && Decimal(d["valorPerc"], v) && v != 0) return true;
+    } catch (const nlohmann::json::exception&) {
+    }
+    return false;
+}
+
+// Whether the request j holds the term at ptr: a fine, interest, rebate or discount that charges or gives
+// something; a withdrawal not empty; a text with more than blanks (the non-breaking space one
+// of them); any other value but null.
+bool Tem(const nlohmann::json& j, const nlohmann::json::json_pointer& ptr) {
+    const std::string t = ptr.to_string();
+    if (t == "/valor/multa" || t == "/valor/juros" || t == "/valor/abatimento" || t == "/valor/desconto")
+        return Cobra(j, ptr);
+    try {
+        if (!j.contains(ptr)) return false;
+        const nlohmann::json& v = j[ptr];
+        if (v.is_object() || v.is_array()) return !v.empty();
+        if (!v.is_string()) return !v.is_null();
+        std::string s = v.get<std::string>();
+        for (std::size_t i; (i = s.find("\xC2\xA0")) != std::string::npos;)
+            s.erase(i, 2);
+        return s.find_first_not_of(" \t\r\n\v\f") != std::string::npos;
+    } catch (const nlohmann::json::exception&) {
+        return false;
+    }
+}
+
+// A name as a PSP may write it back: in upper case, the accents of the Latin-1 letters most names carry
+// dropped, each blank doubled and one more before and after.
+std::string ComoOPSPEscreve(const std::string& nome) {
+    static const std::pair<const char*, char> acentos[] = {
+        {"\xC3\xA1", 'A'}, {"\xC3\xA0", 'A'}, {"\xC3\xA2", 'A'}, {"\xC3\xA3", 'A'}, {"\xC3\xA9", 'E'},
+        {"\xC3\xAA", 'E'}, {"\xC3\xAD", 'I'}, {"\xC3\xB3", 'O'}, {"\xC3\xB4", 'O'}, {"\xC3\xB5", 'O'},
+        {"\xC3\xBA", 'U'}, {"\xC3\xBC", 'U'}, {"\xC3\xA7", 'C'}, {"\xC3\x87", 'C'}, {"\xC3\x83", 'A'}};
+    std::string r = " ";
+    for (std::size_t i = 0; i < nome.size(); ++i) {
+        bool trocado = false;
+        for (const auto& [de, para] : acentos)
+            if (nome.compare(i, 2, de) == 0) {
+                r += para;
+                ++i;
+                trocado = true;
+                break;
+            }
+        if (trocado) continue;
+        const char ch = nome[i];
+        r += ch == ' ' ? std::string("  ") : std::string(1, ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch);
+    }
+    return r + " ";
+}
+
 void ConferirDecisoes(const pixpack::TPIXCobCompleta& c) {
     const std::string propria = c.AsJSON();
     const pix::TDestinoCobranca d = pix::DestinoCobrancaArmazenada(c, propria);
@@ -169,12 +248,18 @@ void ConferirDecisoes(const pixpack::TPIXCobCompleta& c) {
                                          "/valor/multa/valorPerc",
                                          "/valor/juros/modalidade",
                                          "/valor/juros/valorPerc",
+                                         "/valor/abatimento/modalidade",
+                                         "/valor/abatimento/valorPerc",
                                          "/valor/desconto/modalidade",
                                          "/valor/desconto/valorPerc",
                                          "/valor/desconto/descontoDataFixa/0/data",
                                          "/valor/desconto/descontoDataFixa/0/valorPerc",
                                          "/solicitacaoPagador"};
     for (const char* termo : termos) {
+        const std::string t = termo;
+        if (t.size() > 11 && t.compare(t.size() - 11, 11, "/modalidade") == 0 &&
+            !Cobra(pedido, nlohmann::json::json_pointer(t.substr(0, t.size() - 11))))
+            continue; // the modality of what charges nothing
         nlohmann::json outro = pedido;
         try {
             nlohmann::json& v = outro[nlohmann::json::json_pointer(termo)];
@@ -192,18 +277,44 @@ void ConferirDecisoes(const pixpack::TPIXCobCompleta& c) {
         if (pix::CobrancaConfere(c, outro.dump()))
             Falha("a charge is kept for a request that differs in one term");
     }
-    for (const char* termo : termos) {
-        const std::string t = termo;
-        const nlohmann::json::json_pointer ptr(t.substr(0, t.find("/0/")));
-        nlohmann::json outro = pedido;
+    // terms the PSP chooses, then terms whose absence is none
+    static const char* const doPSP[] = {"/calendario/validadeAposVencimento", "/calendario/expiracao",
+                                        "/solicitacaoPagador", "/infoAdicionais"};
+    static const char* const nenhum[] = {"/chave",          "/calendario/dataDeVencimento",
+                                         "/devedor/nome",   "/devedor/cpf",
+                                         "/devedor/cnpj",   "/valor/original",
+                                         "/valor/retirada", "/valor/multa",
+                                         "/valor/juros",    "/valor/abatimento",
+                                         "/valor/desconto"};
+    auto semTermo = [&](const char* termo, nlohmann::json& outro) {
+        const nlohmann::json::json_pointer ptr(termo);
+        outro = pedido;
         try {
-            if (!outro.contains(ptr)) continue;
+            if (!outro.contains(ptr)) return false;
             outro[ptr.parent_pointer()].erase(ptr.back());
         } catch (const nlohmann::json::exception&) {
-            continue; // a member on the way is no object
+            return false; // a member on the way is no object
         }
-        if (!pix::CobrancaConfere(c, outro.dump()))
-            Falha("a term the request leaves out is compared");
+        return true;
+    };
+    nlohmann::json outro;
+    for (const char* termo : doPSP)
+        if (semTermo(termo, outro) && !pix::CobrancaConfere(c, outro.dump()))
+            Falha("a term the PSP chooses is compared where the request leaves it out");
+    for (const char* termo : nenhum)
+        if (semTermo(termo, outro) && Tem(pedido, nlohmann::json::json_pointer(termo)) &&
+            (pix::CobrancaConfere(c, outro.dump()) ||
+             pix::DestinoCobrancaArmazenada(c, outro.dump()) == pix::TDestinoCobranca::Manter))
+            Falha("a charge holding a term the request leaves out is kept");
+    const nlohmann::json::json_pointer nome("/devedor/nome");
+    try {
+        if (pedido.contains(nome) && pedido[nome].is_string()) {
+            outro = pedido;
+            outro[nome] = ComoOPSPEscreve(pedido[nome].get<std::string>());
+            if (!pix::CobrancaConfere(c, outro.dump()))
+                Falha("a name differs by case, accents or blanks");
+        }
+    } catch (const nlohmann::json::exception&) {
     }
     const struct {
         const char* termo;
@@ -269,17 +380,6 @@ std::string CodigoDe(const std::string& location) {
     } catch (const pixpack::EPixException&) {
         return {};
     }
-}
-
-// A decimal as the PSP writes an amount (a JSON number or a text); false when it is none.
-bool Decimal(const nlohmann::json& v, double& r) {
-    if (v.is_number()) {
-        r = v.get<double>();
-        return true;
-    }
-    const std::string t = v.is_string() ? rtl::Trim(v.get<std::string>()) : std::string();
-    const auto [fim, ec] = std::from_chars(t.data(), t.data() + t.size(), r);
-    return !t.empty() && ec == std::errc() && fim == t.data() + t.size();
 }
 
 // The QR, the expiry and the end of a cancellation, on the charge read from the body:

@@ -442,9 +442,10 @@ TEST_F(Operacoes, StoredChargeByItsState) {
         }
 }
 
-// A stored active due-date charge is kept only when every term the creation request sets reads the same:
-// each row changes one member of the charge the PSP holds for the title. Rows that only write a term in
-// another spelling, or leave it out at the API's default, keep it.
+// A stored active due-date charge is kept only when it is the charge the title asks for: each row changes
+// one member of the charge the PSP holds for the title, or waives terms of the title. Rows that only write a
+// term in another spelling, or leave it out at the API's default, keep it; a fine, interest, rebate or
+// discount the title does not send is none, and a charge still holding one is replaced.
 TEST_F(Operacoes, DueDateChargeKeptOnlyOnItsOwnTerms) {
     auto& e = *t.EmissaoQrCode;
     e.CompradorNome = "Comprador João";
@@ -462,10 +463,12 @@ TEST_F(Operacoes, DueDateChargeKeptOnlyOnItsOwnTerms) {
     titulo["valor"] = json::parse(R"({"original":"10.01","multa":{"modalidade":"2","valorPerc":"2.00"},
         "juros":{"modalidade":"1","valorPerc":"0.03"},
         "desconto":{"modalidade":"1","descontoDataFixa":[{"data":"2026-12-31","valorPerc":"1.50"}]}})");
+    enum Dispensa { Nada = 0, Multa = 1, Juros = 2, Desconto = 4 }; // terms the title waives (modality 0)
     struct Caso {
         const char* membro; // JSON pointer into the stored charge
         const char* valor;  // JSON; nullptr removes the member
         bool mantida;
+        int dispensa = Nada;
     } casos[] = {
         {"/status", R"("ATIVA")", true},
         {"/calendario/dataDeVencimento", R"("2026-12-20")", false},
@@ -485,9 +488,12 @@ TEST_F(Operacoes, DueDateChargeKeptOnlyOnItsOwnTerms) {
         {"/chave", R"("FULANO@example.com.br")", true},
         {"/devedor/cpf", R"("11144477735")", false},
         {"/devedor/cpf", R"("529.982.247-25")", true},
-        {"/devedor/cnpj", R"("11222333000181")", true}, // the title sends none: the PSP's to set
+        {"/devedor/cnpj", R"("11222333000181")", false}, // a second document: another debtor
         {"/devedor/nome", R"("Outro Comprador")", false},
+        {"/devedor/nome", R"("Comprador Joana")", false},
         {"/devedor/nome", R"("COMPRADOR JOÃO")", true},
+        {"/devedor/nome", R"("COMPRADOR JOAO")", true},
+        {"/devedor/nome", R"(" comprador \t  joão\u00A0")", true},
         {"/devedor", nullptr, false},
         {"/valor/original", R"("10.00")", false},
         {"/valor/original", "10.01", true},
@@ -504,12 +510,32 @@ TEST_F(Operacoes, DueDateChargeKeptOnlyOnItsOwnTerms) {
         {"/valor/desconto/descontoDataFixa/0/data", R"("2026-12-31T00:00:00Z")", true},
         {"/valor/desconto/descontoDataFixa/0/valorPerc", R"("1.00")", false},
         {"/valor/desconto/descontoDataFixa/1", R"({"data":"2026-12-25","valorPerc":"0.50"})", false},
-        {"/valor/desconto/valorPerc", R"("1.50")", true},                      // not sent
-        {"/valor/abatimento", R"({"modalidade":"1","valorPerc":"5.00"})", true}, // not sent
+        {"/valor/desconto/valorPerc", R"("1.50")", false},
+        {"/valor/desconto/valorPerc", R"("0.00")", true},
+        {"/valor/abatimento", R"({"modalidade":"1","valorPerc":"5.00"})", false},
+        {"/valor/abatimento", R"({"modalidade":"1","valorPerc":"0"})", true}, // rebates nothing
+        {"/valor/abatimento", "{}", true},
+        {"/valor/retirada", R"({"saque":{"valor":"5.00"}})", false},
         {"/valor", R"("10.01")", false},
+        // terms the title no longer sends
+        {"/status", R"("ATIVA")", false, Multa},
+        {"/status", R"("ATIVA")", false, Juros},
+        {"/status", R"("ATIVA")", false, Desconto},
+        {"/status", R"("ATIVA")", false, Multa | Juros | Desconto},
+        {"/valor/multa", nullptr, true, Multa},
+        {"/valor/multa", R"({"modalidade":"2","valorPerc":"0.00"})", true, Multa}, // a fine of nothing
+        {"/valor/multa", R"({"modalidade":"0","valorPerc":"2.00"})", false, Multa},
+        {"/valor/juros", nullptr, true, Juros},
+        {"/valor/juros", "null", true, Juros},
+        {"/valor/desconto/descontoDataFixa/0/valorPerc", R"("0.00")", true, Desconto},
+        {"/valor/desconto", nullptr, true, Desconto},
     };
     for (const auto& c : casos) {
-        const std::string nome = std::string(c.membro) + " = " + (c.valor ? c.valor : "(absent)");
+        const std::string nome = std::string(c.membro) + " = " + (c.valor ? c.valor : "(absent)") +
+                                 (c.dispensa ? ", waived " + std::to_string(c.dispensa) : "");
+        e.MultaModaliade = c.dispensa & Multa ? 0 : 2;
+        e.JurosModaliade = c.dispensa & Juros ? 0 : 1;
+        e.DescontoModaliade = c.dispensa & Desconto ? 0 : 1;
         const json anterior = ComMembro(titulo, c.membro, c.valor);
         Armazenar("cobv/ANTIGO", anterior);
         const auto r = ComAnterior(true);
@@ -518,7 +544,15 @@ TEST_F(Operacoes, DueDateChargeKeptOnlyOnItsOwnTerms) {
         EXPECT_EQ(t.QRCodePix->IdTX.size(), c.mantida ? 6u : 32u) << nome;
     }
     // the charge made in its place carries the title's terms: read back, it is kept
+    for (const int dispensa : {0, Multa | Juros | Desconto}) {
+        e.MultaModaliade = dispensa ? 0 : 2;
+        e.JurosModaliade = dispensa ? 0 : 1;
+        e.DescontoModaliade = dispensa ? 0 : 1;
+        Armazenar("cobv/ANTIGO", titulo);
+        EXPECT_EQ(ComAnterior(true).metodos, dispensa ? "GET PATCH PUT" : "GET");
+    }
     const std::string nova = t.QRCodePix->IdTX;
+    ASSERT_EQ(nova.size(), 32u);
     t.EmissaoQrCode->TXID = nova;
     GerarCobrancaPix(t);
     EXPECT_EQ(Chamadas().back().method, "GET");
@@ -545,7 +579,9 @@ TEST_F(Operacoes, ImmediateChargeKeptOnlyOnItsOwnTerms) {
         {3600, true, "/valor/modalidadeAlteracao", nullptr, false},
         {3600, true, "/valor/modalidadeAlteracao", "1.0", true},
         {3600, true, "/valor/original", R"("10.00")", false},
-        {3600, true, "/devedor", R"({"nome":"Outro Comprador","cpf":"52998224725"})", true}, // none sent
+        {3600, true, "/devedor", R"({"nome":"Outro Comprador","cpf":"52998224725"})", false}, // none sent
+        {3600, true, "/valor/retirada", R"({"troco":{"valor":"5.00","modalidadeAlteracao":0}})", false},
+        {3600, true, "/infoAdicionais", R"([{"nome":"Lote","valor":"12"}])", true},
         {3600, true, "/solicitacaoPagador", R"("Pague hoje")", true},                      // sent empty
         {86400, false, "/calendario/expiracao", nullptr, true},
         {86400, false, "/calendario/expiracao", R"("86400")", true},
@@ -687,6 +723,72 @@ TEST_F(Operacoes, ChargeKeepsTheTermsThePspGaveIt) {
     EXPECT_EQ(ComAnterior(false).metodos, "GET PATCH PUT");
 }
 
+// A charge the PSP creates is the one asked for by the same rule as a stored one: one on other terms (an
+// amount of its own behind a copy-and-paste text of its own location without an amount, a fine the title
+// does not send) is an invalid reply naming the term, its QR never handed out, and it is cancelled as a
+// stale charge is; a cancellation that does not count is told with it.
+TEST_F(Operacoes, CreatedChargeOnOtherTermsIsRefusedAndCancelled) {
+    t.EmissaoQrCode->ValorOriginal = 10.50;
+    struct Caso {
+        const char* nome;
+        json extra; // written over the charge created
+        int patch;
+        const char* erro; // after "Cobrança <txid>: resposta inválida do PSP ("; nullptr: handed out
+    } casos[] = {
+        {"its own terms", json::object(), 200, nullptr},
+        {"the amount written as a number", {{"valor", {{"original", 10.5}}}}, 200, nullptr},
+        {"another amount", {{"valor", {{"original", "999.99"}}}}, 200,
+         R"(a cobrança difere do pedido em "valor.original"))"},
+        {"a fine the title does not send",
+         {{"valor", {{"original", "10.50"}, {"multa", {{"modalidade", 2}, {"valorPerc", "2.00"}}}}}}, 200,
+         R"(a cobrança difere do pedido em "valor.multa"))"},
+        {"another debtor", {{"devedor", {{"nome", "Outro"}, {"cpf", "52998224725"}}}}, 200,
+         R"(a cobrança difere do pedido em "devedor.nome"))"},
+        {"another amount, its cancellation refused", {{"valor", {{"original", "999.99"}}}}, 422,
+         R"(a cobrança difere do pedido em "valor.original"); Erro ao cancelar a cobrança )"},
+    };
+    for (const bool vencimento : {true, false})
+        for (const auto& c : casos) {
+            const std::string nome = std::string(vencimento ? "cobv: " : "cob: ") + c.nome;
+            const std::string location = vencimento ? "h/cobv/88" : "h/cob/77";
+            copiaECola = BRCodeDe(location); // its own location, no amount
+            extraPut = c.extra;
+            statusPatch = c.patch;
+            t.EmissaoQrCode->TXID.clear();
+            *t.QRCodePix = {};
+            const std::size_t antes = Chamadas().size();
+            std::string erro;
+            try {
+                vencimento ? GerarCobrancaPix(t) : GerarCobrancaImediataPix(t);
+            } catch (const EPixException& e) {
+                erro = e.Message;
+            }
+            const auto ch = Chamadas();
+            ASSERT_GT(ch.size(), antes) << nome;
+            ASSERT_EQ(ch[antes].method, "PUT") << nome;
+            const std::string txid = ch[antes].path.substr(ch[antes].path.rfind('/') + 1);
+            if (!c.erro) {
+                EXPECT_EQ(erro, "") << nome;
+                EXPECT_EQ(ch.size(), antes + 1) << nome;
+                EXPECT_EQ(t.QRCodePix->QrCode, copiaECola.get<std::string>()) << nome;
+                continue;
+            }
+            EXPECT_EQ(erro.rfind("Cobrança " + txid + ": resposta inválida do PSP (" + c.erro, 0), 0u)
+                << nome << ": " << erro;
+            EXPECT_TRUE(t.QRCodePix->QrCode.empty()) << nome;
+            EXPECT_TRUE(t.QRCodePix->IdTX.empty()) << nome;
+            ASSERT_EQ(ch.size(), antes + 2) << nome;
+            EXPECT_EQ(ch[antes + 1].method + " " + ch[antes + 1].path,
+                      "PATCH " + kBase + (vencimento ? "/cobv/" : "/cob/") + txid)
+                << nome;
+            EXPECT_EQ(json::parse(ch[antes + 1].body), (json{{"status", "REMOVIDA_PELO_USUARIO_RECEBEDOR"}})) << nome;
+            std::lock_guard<std::mutex> g(m);
+            EXPECT_EQ(cobs[(vencimento ? "cobv/" : "cob/") + txid]["status"],
+                      c.patch == 200 ? "REMOVIDA_PELO_USUARIO_RECEBEDOR" : "ATIVA")
+                << nome;
+        }
+}
+
 TEST_F(Operacoes, CreatedChargeWithoutLocationIsAFailure) {
     semLocation = true;
     try {
@@ -698,9 +800,10 @@ TEST_F(Operacoes, CreatedChargeWithoutLocationIsAFailure) {
     EXPECT_TRUE(t.QRCodePix->QrCode.empty());
 }
 
-// Only the terms the request sets are compared: one it leaves out is whatever the PSP gave the charge, and
-// one the charge leaves out is the API's default where it gives one.
-TEST(PixTermos, TermsTheRequestLeavesOutAreThePspsToSet) {
+// A term either side leaves out means what the API says: none (a fine, a discount, a debtor), the API's
+// default (the change of the amount), or, where the request leaves it out, whatever the PSP gave the
+// charge (its expiry, its validity after the due date, a request to the payer).
+TEST(PixTermos, TermsLeftOutMeanWhatTheApiSays) {
     struct Caso {
         const char *pedido, *armazenada;
         bool confere;
@@ -711,14 +814,36 @@ TEST(PixTermos, TermsTheRequestLeavesOutAreThePspsToSet) {
         {R"({"calendario":{}})", R"({"calendario":{"expiracao":86400}})", true},
         {R"({})", R"({"calendario":{"expiracao":"86400"}})", true},
         {R"({})", R"({"calendario":{"expiracao":3600}})", true},
-        {R"({"chave":"a@b.com.br"})", R"({"chave":"A@B.com.br","calendario":"3600","devedor":[],"valor":{"abatimento":"x"}})",
+        {R"({"chave":"a@b.com.br"})", R"({"chave":"A@B.com.br","calendario":{"expiracao":"3600"},"valor":{}})", true},
+        {R"({"chave":"a@b.com.br"})", R"({"chave":"A@B.com.br","calendario":"3600"})", false},
+        {R"({"chave":"a@b.com.br"})", R"({"chave":"A@B.com.br","devedor":[]})", false},
+        {R"({"chave":"a@b.com.br"})", R"({"chave":"A@B.com.br","valor":{"abatimento":"x"}})", false},
+        {R"({"valor":{"original":"1.00"}})", R"({"valor":{"original":"1.00","multa":{"modalidade":2,"valorPerc":"2.00"}}})",
+         false},
+        {R"({"valor":{"original":"1.00"}})", R"({"valor":{"original":"1.00","juros":{"modalidade":1,"valorPerc":1}}})",
+         false},
+        {R"({"valor":{"original":"1.00"}})", R"({"valor":{"original":"1.00","desconto":{"modalidade":3,"valorPerc":"5.00"}}})",
+         false},
+        {R"({"valor":{"original":"1.00"}})",
+         R"({"valor":{"original":"1.00","multa":{"modalidade":2,"valorPerc":"0.00"},"juros":{"modalidade":1,"valorPerc":0},
+             "desconto":{"modalidade":1,"descontoDataFixa":[{"data":"2025-03-01","valorPerc":"0"}]}}})",
          true},
+        {R"({"valor":{"original":"1.00","multa":{"modalidade":2,"valorPerc":"2.00"}}})",
+         R"({"valor":{"original":"1.00","multa":{"valorPerc":"2.00"}}})", false},
+        {R"({"devedor":{"nome":"José da Conceição","cpf":"52998224725"}})",
+         R"({"devedor":{"nome":"JOSE  DA CONCEICAO","cpf":"52998224725"}})", true},
+        {R"({"devedor":{"nome":"José da Conceição","cpf":"52998224725"}})",
+         R"({"devedor":{"nome":"JOSE DA CONCEICAO FILHO","cpf":"52998224725"}})", false},
+        {R"({"devedor":{"nome":"José da Conceição","cpf":"52998224725"}})",
+         R"({"devedor":{"nome":"JOSEDA CONCEICAO","cpf":"52998224725"}})", false},
+        {R"({})", R"({"devedor":{"nome":"A","cpf":"52998224725"}})", false},
         {R"({"solicitacaoPagador":""})", R"({"solicitacaoPagador":"Pague hoje"})", true},
         {R"({"solicitacaoPagador":"Pague"})", R"({"solicitacaoPagador":"Pague hoje"})", false},
         {R"({"devedor":{"nome":"A","cpf":"52998224725"}})", R"({"devedor":{"nome":"A","cpf":"52998224725",
-            "cnpj":"11222333000181"}})", true},
+            "cnpj":"11222333000181"}})", false},
         {R"({"devedor":{"nome":"A","cpf":"52998224725"}})", R"({"devedor":{"nome":"A"}})", false},
-        {R"({"valor":{"original":"1.00"}})", R"({"valor":{"original":1,"modalidadeAlteracao":1}})", true},
+        {R"({"valor":{"original":"1.00"}})", R"({"valor":{"original":1,"modalidadeAlteracao":0}})", true},
+        {R"({"valor":{"original":"1.00"}})", R"({"valor":{"original":1,"modalidadeAlteracao":1}})", false},
         {R"({"valor":{"original":"1.00","modalidadeAlteracao":0}})", R"({"valor":{"original":"1.00"}})", true},
         {R"({"valor":{"original":"1.00","modalidadeAlteracao":1}})", R"({"valor":{"original":"1.00"}})", false},
         {R"({"valor":{"original":"1.00"}})", R"({"valor":{}})", false},
@@ -883,8 +1008,16 @@ TEST_F(Operacoes, CreatedChargeWhoseCopyAndPasteIsNoBRCodeIsAFailure) {
     char crc[5];
     std::snprintf(crc, sizeof crc, "%04X", pixpack::Crc16CcittFalse(doisValores));
     doisValores += crc;
+    // the charge's own location in field 26 and a second PIX account naming another in 27
+    std::string duasContas = BRCodeDe("h/cob/77");
+    const std::string outraConta = pixpack::EmvCampo("00", "br.gov.bcb.pix") + pixpack::EmvCampo("25", "h/cob/78");
+    duasContas.insert(duasContas.find("5204"), pixpack::EmvCampo("27", outraConta));
+    duasContas.resize(duasContas.size() - 4);
+    std::snprintf(crc, sizeof crc, "%04X", pixpack::Crc16CcittFalse(duasContas));
+    duasContas += crc;
     const std::pair<json, const char*> casos[] = {
         {json("N/A"), "a cadeia de campos se rompe na posição 1"},
+        {json(duasContas), "os campos 26 e 27 são ambos contas PIX (00 \"br.gov.bcb.pix\")"},
         {json(12345), "a cadeia de campos se rompe na posição 1"},
         {json("<html><body>Erro</body></html>"), "a cadeia de campos se rompe na posição 1"},
         {json(crcErrado), "o CRC do campo 63 não confere"},

@@ -176,7 +176,8 @@ TEST(PixBRCode, RepeatedFieldAtAnyLevelIsNoBRCode) {
     const std::string um = EmvCampo("26", conta), valor = EmvCampo("54", "10.50"),
                       rotulo = EmvCampo("05", "***");
     const std::string modelo = EmvCampo("50", EmvCampo("00", "br.com.x") + EmvCampo("01", "a"));
-    const std::string bom = codigo(um + EmvCampo("27", conta), valor, rotulo + modelo);
+    const std::string outraConta = EmvCampo("00", "br.com.outro") + EmvCampo("25", "outro.example.com/x");
+    const std::string bom = codigo(um + EmvCampo("27", outraConta), valor, rotulo + modelo);
     TBRCodeLido lido;
     ASSERT_TRUE(LerBRCode(bom, lido)) << MotivoNaoBRCode(bom);
     EXPECT_EQ(MotivoNaoBRCode(bom), "");
@@ -205,6 +206,43 @@ TEST(PixBRCode, RepeatedFieldAtAnyLevelIsNoBRCode) {
         lido.Valor = "antes";
         EXPECT_FALSE(LerBRCode(c.codigo, lido)) << c.nome;
         EXPECT_EQ(lido.Valor, "antes") << c.nome;
+    }
+}
+
+// A payer's app may pay either of two PIX accounts: a code with more than one (any of the fields 26 to 51
+// whose 00 is "br.gov.bcb.pix", in any case) is no BR Code, and the reason names the first two. Accounts of
+// other arrangements beside the one PIX account are no second one.
+TEST(PixBRCode, OnlyOnePixAccount) {
+    auto conta = [](const char* gui, const char* location) {
+        return EmvCampo("00", gui) + EmvCampo("25", location);
+    };
+    auto codigo = [](const std::string& contas) {
+        return ComCrc(EmvCampo("00", "01") + EmvCampo("01", "12") + contas + EmvCampo("52", "0000") +
+                      EmvCampo("53", "986") + EmvCampo("58", "BR") + EmvCampo("59", "F") + EmvCampo("60", "C") +
+                      EmvCampo("62", EmvCampo("05", "***")));
+    };
+    const std::string propria = EmvCampo("26", conta("br.gov.bcb.pix", "psp.example.com/cob/77"));
+    const std::string outra = conta("br.gov.bcb.pix", "outro.example.com/cob/1");
+    const struct {
+        const char* nome;
+        std::string codigo, motivo;
+    } casos[] = {
+        {"a second PIX account", codigo(propria + EmvCampo("27", outra)),
+         "os campos 26 e 27 são ambos contas PIX (00 \"br.gov.bcb.pix\")"},
+        {"a second one in upper case", codigo(propria + EmvCampo("51", conta("BR.GOV.BCB.PIX", "x.example.com/1"))),
+         "os campos 26 e 51 são ambos contas PIX (00 \"br.gov.bcb.pix\")"},
+        {"three", codigo(EmvCampo("30", outra) + EmvCampo("31", outra) + propria),
+         "os campos 30 e 31 são ambos contas PIX (00 \"br.gov.bcb.pix\")"},
+        {"another arrangement beside it", codigo(propria + EmvCampo("27", conta("br.com.outro", "o.example.com/1"))),
+         ""},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(MotivoNaoBRCode(c.codigo), c.motivo) << c.nome;
+        TBRCodeLido lido;
+        EXPECT_EQ(LerBRCode(c.codigo, lido), c.motivo.empty()) << c.nome;
+        if (c.motivo.empty()) {
+            EXPECT_EQ(lido.URL, "psp.example.com/cob/77") << c.nome;
+        }
     }
 }
 
