@@ -60,7 +60,8 @@ public:
         }
         dir_ = pattern;
         socket_ = (dir_ / "cups.sock").string();
-        for (const char* d : {"conf", "conf/ppd", "conf/ssl", "spool", "spool/tmp", "cache", "state", "log", "out"})
+        for (const char* d : {"conf", "conf/ppd", "conf/ssl", "spool", "spool/tmp", "cache", "state", "log", "out",
+                              "home", "client"})
             std::filesystem::create_directories(dir_ / d);
         // The filters run as the spooler's user (lp under root, the user itself otherwise): they
         // write into the queues' files and read the spool.
