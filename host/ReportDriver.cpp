@@ -1,5 +1,6 @@
 #include "host/ReportDriver.h"
 
+#include "platform/report/Spooler.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 
@@ -32,8 +33,12 @@
 namespace host {
 namespace {
 
-const char* const kNoPrinter =
-    "nenhuma impressora está configurada nesta máquina; para imprimir num arquivo PDF, use --out FILE";
+// Why a print without a file has nowhere to go, and how to print into one.
+std::string NowhereToPrint() {
+    if (rpt::SpoolerAnswers())
+        return "nenhuma impressora está configurada nesta máquina; para imprimir num arquivo PDF, use --out FILE";
+    return rpt::RefusalText(rpt::TPrintRefusal::NoService, "") + " Para imprimir num arquivo PDF, use --out FILE.";
+}
 
 template <class T> T* Child(QWidget* w, const char* name) {
     T* c = w ? w->findChild<T*>(QString::fromUtf8(name)) : nullptr;
@@ -140,9 +145,10 @@ private:
                     p->setOutputFileName(file);
                 });
                 out_.files.push_back(run_.output);
-            } else if (QPrinterInfo::availablePrinterNames().isEmpty()) {
-                // Nowhere to print: the dialog would only offer a file it was never told.
-                out_.refusals.push_back(kNoPrinter);
+            } else if (QPrinterInfo::availablePrinterNames().isEmpty() && rpt::DefaultPrinter().empty()) {
+                // Nowhere to print and no printer named: the dialog would only offer a file it was never
+                // told. (A printer named that is not there is the module's to refuse, naming it.)
+                out_.refusals.push_back(NowhereToPrint());
                 pd->reject();
                 return;
             }

@@ -1,6 +1,6 @@
 # erp-host, the host application stand-in.
 add_library(host_session STATIC ${CMAKE_CURRENT_LIST_DIR}/HostSession.cpp ${CMAKE_CURRENT_LIST_DIR}/ReportDriver.cpp)
-target_link_libraries(host_session PUBLIC erp reports_sql forms_export_name zdb rtl sheet SQLite::SQLite3 Qt6::Widgets Qt6::PrintSupport ${CMAKE_DL_LIBS})
+target_link_libraries(host_session PUBLIC erp reports_sql forms_export_name zdb rtl sheet spooler SQLite::SQLite3 Qt6::Widgets Qt6::PrintSupport ${CMAKE_DL_LIBS})
 target_compile_definitions(host_session PRIVATE ZP_MODULE_BUILD_PATH="$<TARGET_FILE:M71238_KP55190>")
 add_dependencies(host_session M71238_KP55190)
 

@@ -15,6 +15,9 @@ TF_RRelacaoCompraGadoPeriodo* F_RRelacaoCompraGadoPeriodo = nullptr;
 
 namespace {
 
+// The report's name: the window's caption, and the title of its print job and of its PDF.
+const char* const kNomeRelatorio = "ABT027 - Relação Compra Gado por Período";
+
 const char* const kCompanyQuery[] = {
     "select /*PRG# 3404*/ * from(",
     "select codigo_empresa,",
@@ -91,7 +94,7 @@ TF_RRelacaoCompraGadoPeriodo::TF_RRelacaoCompraGadoPeriodo(QWidget* parent)
       ppBDEPipeline1(&Query1) {
     SetClassName("TF_RRelacaoCompraGadoPeriodo");
     SetName("F_RRelacaoCompraGadoPeriodo");
-    SetCaption("ABT027 - Relação Compra Gado por Período");
+    SetCaption(kNomeRelatorio);
     setFixedSize(480, 184);
     B_Exportar->setVisible(true);
 
@@ -164,7 +167,7 @@ TF_RRelacaoCompraGadoPeriodo::~TF_RRelacaoCompraGadoPeriodo() {
 TLayoutCompraGado MontaLayoutCompraGado(rpt::TppReport& r) {
     TLayoutCompraGado out;
     r.PrinterSetup = {};
-    r.PrinterSetup.DocumentName = "Report";
+    r.PrinterSetup.DocumentName = kNomeRelatorio;
     r.DeviceType = "Screen";
     const double W = r.PrinterSetup.PrintableWidth();
 

@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,8 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace printserver {
 
@@ -54,7 +57,8 @@ public:
         }
         dir_ = pattern;
         socket_ = (dir_ / "cups.sock").string();
-        for (const char* d : {"conf", "conf/ppd", "conf/ssl", "spool", "spool/tmp", "cache", "state", "log", "out"})
+        for (const char* d : {"conf", "conf/ppd", "conf/ssl", "spool", "spool/tmp", "cache", "state", "log", "out",
+                              "home", "client"})
             std::filesystem::create_directories(dir_ / d);
         // The filters run as the spooler's user (lp under root, the user itself otherwise): they
         // write into the queues' files and read the spool.
@@ -128,6 +132,28 @@ public:
     std::string Environment(const std::string& printer) const {
         return "CUPS_SERVER='" + socket_ + "' PRINTER='" + printer + "' LPDEST='" + printer + "'";
     }
+    // The same with no printer named anywhere (neither in the environment nor in an lpoptions file:
+    // HOME and CUPS_SERVERROOT name a folder of the spooler's own, where Lpoptions writes), so that the
+    // spooler's default applies.
+    std::string Unnamed() const {
+        return "env -u PRINTER -u LPDEST CUPS_SERVER='" + socket_ + "' HOME='" + Home() + "' CUPS_SERVERROOT='" +
+               (dir_ / "client").string() + "'";
+    }
+    // The user's lpoptions file (user) or the system's under Unnamed(), naming the given default printer.
+    void Lpoptions(bool user, const std::string& printer) const {
+        const std::filesystem::path file = user ? std::filesystem::path(Home()) / ".cups/lpoptions"
+                                                : dir_ / "client/lpoptions";
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << "Dest zp-outra copies=2\nDefault " << printer << " sides=one-sided\n";
+    }
+    void RemoveLpoptions() const {
+        std::filesystem::remove(std::filesystem::path(Home()) / ".cups/lpoptions");
+        std::filesystem::remove(dir_ / "client/lpoptions");
+    }
+    std::string Home() const { return (dir_ / "home").string(); }
+    // The spooler's own default printer.
+    bool SetDefault(const std::string& name) { return Admin("/usr/sbin/lpadmin -d '" + name + "'"); }
+
     // Makes this spooler the process's (and its children's), with the given default printer. The
     // print library keeps the server it first read: it is told to read it again.
     void Install(const std::string& printer) const {
@@ -167,6 +193,24 @@ public:
     }
     // Every job the spooler lists, completed or not.
     int AllJobs() const { return CountLines("/usr/bin/lpstat -W all -o"); }
+    // The titles of every job on a queue, oldest first.
+    std::vector<std::string> JobTitles(const std::string& name) const {
+        std::vector<std::string> titles;
+        http_t* http = httpConnect2(socket_.c_str(), 0, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 30000,
+                                    nullptr);
+        if (!http) return titles;
+        cups_job_t* jobs = nullptr;
+        const int n = cupsGetJobs2(http, &jobs, name.c_str(), 0, CUPS_WHICHJOBS_ALL);
+        std::vector<std::pair<int, std::string>> byId;
+        for (int i = 0; i < n; ++i)
+            byId.emplace_back(jobs[i].id, jobs[i].title ? jobs[i].title : "");
+        std::sort(byId.begin(), byId.end());
+        for (auto& job : byId)
+            titles.push_back(std::move(job.second));
+        cupsFreeJobs(n, jobs);
+        httpClose(http);
+        return titles;
+    }
 
     std::string Log() const {
         std::ifstream in(dir_ / "log/cupsd.out");
@@ -207,6 +251,34 @@ private:
     std::filesystem::path dir_;
     std::string socket_, why_;
     pid_t pid_ = -1;
+};
+
+// While it lives, this process names its printers as a test says: PRINTER and LPDEST as given ("" for
+// unset), HOME and CUPS_SERVERROOT the server's own (so that only its Lpoptions files count). What the
+// variables were is put back at its end.
+class Naming {
+public:
+    Naming(const Server& server, const std::string& printer, const std::string& lpdest = "") {
+        const std::string root = std::filesystem::path(server.Home()).parent_path() / "client";
+        Set("PRINTER", printer);
+        Set("LPDEST", lpdest);
+        Set("HOME", server.Home());
+        Set("CUPS_SERVERROOT", root);
+    }
+    ~Naming() {
+        for (const auto& [name, value] : kept_)
+            value.first ? ::setenv(name.c_str(), value.second.c_str(), 1) : ::unsetenv(name.c_str());
+    }
+    Naming(const Naming&) = delete;
+    Naming& operator=(const Naming&) = delete;
+
+private:
+    void Set(const std::string& name, const std::string& value) {
+        const char* old = std::getenv(name.c_str());
+        kept_.push_back({name, {old != nullptr, old ? old : ""}});
+        value.empty() ? ::unsetenv(name.c_str()) : ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    std::vector<std::pair<std::string, std::pair<bool, std::string>>> kept_;
 };
 
 } // namespace printserver

@@ -5,7 +5,10 @@
 #include "platform/report/Spooler.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QIODevice>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -169,11 +172,33 @@ void SetPrintDialog(TPrintDialogFn fn) {
     DialogHook() = std::move(fn);
 }
 
-bool ExecutePrintDialog(QPrinter& printer) {
+bool ExecutePrintDialog(QPrinter& printer, const std::string& asked) {
     if (DialogHook()) return DialogHook()(printer);
+    // The dialog offers the printer set up; one it does not list (a printer asked for that is not
+    // there) it replaces with one of its own choosing, which is never taken for the user's: only a
+    // destination the user chose in the dialog (a printer or a file) replaces the one asked for. With
+    // none asked for, what the dialog offers is the user's to take.
+    const QPrinter::OutputFormat format = printer.outputFormat();
+    const QString name = printer.printerName(), file = printer.outputFileName();
     QPrintDialog dialog(&printer);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    return dialog.exec() == QDialog::Accepted;
+    bool chosen = false;
+    for (QComboBox* printers : dialog.findChildren<QComboBox*>(QStringLiteral("printers")))
+        QObject::connect(printers, &QComboBox::activated, &dialog, [&chosen] { chosen = true; });
+    for (QLineEdit* edit : dialog.findChildren<QLineEdit*>(QStringLiteral("filename")))
+        QObject::connect(edit, &QLineEdit::textEdited, &dialog, [&chosen] { chosen = true; });
+    for (QAbstractButton* browse : dialog.findChildren<QAbstractButton*>(QStringLiteral("fileBrowser")))
+        QObject::connect(browse, &QAbstractButton::clicked, &dialog, [&chosen] { chosen = true; });
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const bool moved = printer.outputFormat() != format || printer.printerName() != name ||
+                       printer.outputFileName() != file;
+    if (!chosen && moved && !asked.empty()) {
+        // (A file name set, even an empty one, sets the format: the name goes first.)
+        printer.setOutputFileName(file);
+        printer.setOutputFormat(format);
+        if (format == QPrinter::NativeFormat) printer.setPrinterName(name);
+    }
+    return true;
 }
 
 void SetScreenDevice(TScreenDeviceFn fn) {
@@ -309,20 +334,22 @@ int PrintToPdf(TppReport& report, const std::string& path) {
     return WritePdf(report, path, LayoutOf(report), 0, 0);
 }
 
-void SetupPrinter(const TppReport& report, QPrinter& printer) {
+std::string SetupPrinter(const TppReport& report, QPrinter& printer) {
     const TppPrinterSetup& ps = report.PrinterSetup;
-    if (!ps.PrinterName.empty()) {
-        const QString name = QString::fromStdString(ps.PrinterName);
-        printer.setPrinterName(name);
-        // A printer the system does not list is not taken for another (the printer stays on the one
-        // it had): the print asks the spooler for the one named, and is told it is missing.
-        if (printer.outputFormat() == QPrinter::NativeFormat && printer.printerName() != name)
-            printer.setOutputFormat(QPrinter::PdfFormat);
-    }
+    // The printer asked for, or none when nothing names one: the printer Qt takes by itself (the print
+    // library's default in place of a missing one, or the first it lists) is never taken for it. One the
+    // system does not list leaves the printer on neither a printer nor a file: the print asks the
+    // spooler for the one named, and is told it is missing.
+    const std::string asked = AskedPrinter(ps.PrinterName);
+    const QString name = QString::fromStdString(asked);
+    if (!asked.empty()) printer.setPrinterName(name);
+    if (printer.outputFormat() == QPrinter::NativeFormat && (asked.empty() || printer.printerName() != name))
+        printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setDocName(QString::fromStdString(rtl::FileText(ps.DocumentName)));
     printer.setFullPage(true);
     printer.setPageLayout(LayoutOf(report));
     printer.setCopyCount(ps.Copies > 0 ? ps.Copies : 1);
+    return asked;
 }
 
 int PrintToPrinter(TppReport& report, QPrinter& printer) {
@@ -333,24 +360,14 @@ int PrintToPrinter(TppReport& report, QPrinter& printer) {
     }
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
         return PrintToFile(report, printer, from, to);
-    // A printer of the system; a printer named that the system does not list (the printer falls back
-    // to a file it was never given) is asked for all the same, and the spooler tells it is missing.
-    std::string queue = printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName().toStdString()
-                                                                         : std::string();
-    if (queue.empty() && printer.outputFormat() == QPrinter::PdfFormat) queue = report.PrinterSetup.PrinterName;
-    if (!queue.empty()) return PrintToQueue(report, printer, queue, from, to);
-    QPainter painter;
-    if (!painter.begin(&printer)) throw rtl::EInvalidOperation("Printer is not currently printing");
-    const double dotsPerMm = printer.resolution() / 25.4;
-    try {
-        int pages = StreamPages(
-            report, painter, dotsPerMm, [&] { return printer.newPage(); }, from, to);
-        painter.end();
-        return pages;
-    } catch (...) {
-        painter.end();
-        throw;
-    }
+    // A printer of the system, or the one asked for when the system does not list it (the printer then
+    // holds no file), which the spooler tells missing.
+    const std::string queue = printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty()
+                                  ? printer.printerName().toStdString()
+                                  : AskedPrinter(report.PrinterSetup.PrinterName);
+    if (queue.empty())
+        throw EPrintRefused(SpoolerAnswers() ? TPrintRefusal::NoDefault : TPrintRefusal::NoService, queue);
+    return PrintToQueue(report, printer, queue, from, to);
 }
 
 void TppReport::Print() {
@@ -361,8 +378,8 @@ void TppReport::Print() {
     }
     if (rtl::SameText(DeviceType, "Printer")) {
         QPrinter printer(QPrinter::HighResolution);
-        SetupPrinter(*this, printer);
-        if (ShowPrintDialog && !ExecutePrintDialog(printer)) return;
+        const std::string asked = SetupPrinter(*this, printer);
+        if (ShowPrintDialog && !ExecutePrintDialog(printer, asked)) return;
         PrintToPrinter(*this, printer);
         return;
     }

@@ -34,16 +34,26 @@ void SetPdfFileWrite(TFileWriteFn fn);
 
 // Prints onto a printer set up by the caller (the print dialog's page range is honoured). A printer
 // set to print into a PDF file writes it as PrintToPdf does, complete or not at all, and fails as it
-// fails (EPdfWriteError, an rtl::EWriteError) naming the file chosen.
+// fails (EPdfWriteError, an rtl::EWriteError) naming the file chosen. A printer of the system gets the
+// report as one job (Spooler.h); a printer that holds neither a printer of the system nor a file (the
+// printer asked for is not there, or none was) prints on the one the report asks for (AskedPrinter),
+// which the spooler tells missing: EPrintRefused, NoDefault when nothing names one, NoService when the
+// spooler does not answer.
 int PrintToPrinter(TppReport& report, QPrinter& printer);
 
-// Prepares a printer for the report: paper, orientation, document name, copies, printer name.
-void SetupPrinter(const TppReport& report, QPrinter& printer);
+// Prepares a printer for the report: paper, orientation, document name (the job's title and the PDF's),
+// copies, and the printer the report asks for (AskedPrinter), which it returns ("" when nothing names
+// one). Never the one Qt would take by itself: a printer asked for that the system does not list, or
+// none, leaves it on neither a printer nor a file.
+std::string SetupPrinter(const TppReport& report, QPrinter& printer);
 
-// The print dialog; false when the user cancels. Replaceable for tests (nullptr restores the default).
+// The print dialog; false when the user cancels. A destination the dialog put in place of the printer
+// asked for (the one set up, when the system does not list it) is not taken: unless the user chose a
+// printer or a file in it, the printer asked for stays. Replaceable for tests (nullptr restores the
+// default).
 using TPrintDialogFn = std::function<bool(QPrinter&)>;
 void SetPrintDialog(TPrintDialogFn fn);
-bool ExecutePrintDialog(QPrinter& printer);
+bool ExecutePrintDialog(QPrinter& printer, const std::string& asked);
 
 // What the "Screen" device does: the preview window registers itself here.
 using TScreenDeviceFn = std::function<void(TppReport&)>;

@@ -1,8 +1,16 @@
 #include "platform/report/Spooler.h"
 
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <cups/cups.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string_view>
 
 namespace rpt {
 
@@ -10,23 +18,33 @@ std::string RefusalText(TPrintRefusal why, const std::string& printer) {
     struct Text {
         TPrintRefusal why;
         const char* text;
+        const char* unnamed; // when no printer was asked for (nullptr: the reason always has one)
     };
     static const Text kTexts[] = {
-        {TPrintRefusal::NotAccepting, "A impressora \"%s\" não está aceitando trabalhos de impressão. Nada foi impresso."},
+        {TPrintRefusal::NotAccepting, "A impressora \"%s\" não está aceitando trabalhos de impressão. Nada foi impresso.",
+         nullptr},
         {TPrintRefusal::Missing,
          "A impressora \"%s\" não existe no sistema de impressão (foi removida ou não está instalada). Nada foi "
-         "impresso."},
+         "impresso.",
+         nullptr},
         {TPrintRefusal::NoService,
-         "O serviço de impressão não respondeu; o relatório não foi enviado à impressora \"%s\"."},
+         "O serviço de impressão não respondeu; o relatório não foi enviado à impressora \"%s\".",
+         "O serviço de impressão não respondeu; o relatório não foi impresso."},
+        {TPrintRefusal::NoDefault, nullptr,
+         "Nenhuma impressora foi indicada e o sistema de impressão não tem uma impressora padrão. Nada foi "
+         "impresso."},
         {TPrintRefusal::JobRefused,
-         "O serviço de impressão recusou o trabalho enviado à impressora \"%s\". Nada foi impresso."},
+         "O serviço de impressão recusou o trabalho enviado à impressora \"%s\". Nada foi impresso.", nullptr},
         {TPrintRefusal::JobStopped,
          "O serviço de impressão interrompeu o trabalho enviado à impressora \"%s\"; a impressão não foi "
-         "concluída."},
+         "concluída.",
+         nullptr},
     };
+    const Text* text = &kTexts[4];
     for (const Text& t : kTexts)
-        if (t.why == why) return rtl::Format(t.text, {printer});
-    return rtl::Format(kTexts[3].text, {printer});
+        if (t.why == why) text = &t;
+    if ((printer.empty() && text->unnamed) || !text->text) return text->unnamed;
+    return rtl::Format(text->text, {printer});
 }
 
 namespace {
@@ -68,7 +86,77 @@ http_t* Connect() {
     return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
 }
 
+// A printer's name as lp takes it from a default: the part before the instance ("name/instance").
+std::string WithoutInstance(std::string name) {
+    name = rtl::Trim(name);
+    const size_t slash = name.find('/');
+    return slash == std::string::npos ? name : name.substr(0, slash);
+}
+
+// The printer the first "Default" line of an lpoptions file names ("Default name[/instance] options");
+// "" when the file names none, is not there or cannot be read (the print library passes over it too).
+std::string LpoptionsDefault(const std::string& path) {
+    constexpr size_t kLimit = size_t{1} << 20;
+    rtl::TStringList lines;
+    try {
+        lines.SetText(rtl::ReadRegularFileBytes(path, kLimit));
+    } catch (const rtl::Exception&) {
+        return {};
+    }
+    for (int i = 0; i < lines.Count(); ++i) {
+        const std::string line = rtl::Trim(lines[i]);
+        const size_t blank = line.find_first_of(" \t");
+        if (blank == std::string::npos || !rtl::SameText(line.substr(0, blank), "Default")) continue;
+        const std::string value = rtl::Trim(line.substr(blank));
+        return WithoutInstance(value.substr(0, value.find_first_of(" \t")));
+    }
+    return {};
+}
+
+// The user's home folder as the print library finds it: HOME, else the user's entry.
+std::string HomeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    std::vector<char> buffer(16384);
+    passwd entry{}, *found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return {};
+}
+
 } // namespace
+
+std::string DefaultPrinter() {
+    for (const char* variable : {"LPDEST", "PRINTER"}) {
+        const char* value = std::getenv(variable);
+        if (!value || !*value || (std::string_view(variable) == "PRINTER" && std::string_view(value) == "lp"))
+            continue;
+        if (std::string name = WithoutInstance(value); !name.empty()) return name;
+    }
+    // The user's lpoptions before the spooler's.
+    const std::string home = HomeFolder();
+    const char* serverRoot = std::getenv("CUPS_SERVERROOT");
+    const std::string files[] = {home.empty() ? std::string() : home + "/.cups/lpoptions",
+                                 std::string(serverRoot && *serverRoot ? serverRoot : "/etc/cups") + "/lpoptions"};
+    for (const std::string& file : files)
+        if (std::string name = file.empty() ? std::string() : LpoptionsDefault(file); !name.empty()) return name;
+    http_t* http = Connect();
+    if (!http) return {};
+    // Nothing above names one (the library reads the same variables first): the spooler's own default.
+    const char* name = cupsGetDefault2(http);
+    std::string found = name ? name : "";
+    httpClose(http);
+    return found;
+}
+
+std::string AskedPrinter(const std::string& reportPrinter) {
+    return reportPrinter.empty() ? DefaultPrinter() : reportPrinter;
+}
+
+bool SpoolerAnswers() {
+    http_t* http = Connect();
+    if (http) httpClose(http);
+    return http != nullptr;
+}
 
 struct TPrintJob::Connection {
     http_t* http = nullptr;

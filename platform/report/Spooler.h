@@ -1,5 +1,7 @@
 #pragma once
-// Print jobs handed to the system's print spooler and asked how they went. A job is created on the
+// Print jobs handed to the system's print spooler and asked how they went. The printer a print asks
+// for is the one the user or the system named (AskedPrinter), never one the print library or the print
+// dialog put in its place: a printer named that is not there is refused as missing. A job is created on the
 // queue before the first page is drawn, so a queue that takes no jobs is told at once; the pages then
 // stream into it as one PDF document, and the spooler's answer to the document and the job's state
 // right after it are read. Every refusal is an EPrintRefused whose text names the printer, in the
@@ -20,12 +22,25 @@ enum class TPrintRefusal {
     NotAccepting, // the queue does not accept jobs
     Missing,      // no such printer (removed, or never set up)
     NoService,    // the spooler does not answer
+    NoDefault,    // no printer was named and the spooler has no default one
     JobRefused,   // the spooler refused the job or its document
     JobStopped,   // the spooler stopped (cancelled or aborted) the job it had taken
 };
 
-// The user's text for a refusal, naming the printer.
+// The user's text for a refusal, naming the printer (when one was asked for).
 std::string RefusalText(TPrintRefusal why, const std::string& printer);
+
+// The user's default printer as the system's lp reads it: LPDEST, then PRINTER (unless it says "lp"),
+// then the Default line of ~/.cups/lpoptions, then that of the spooler's lpoptions (in CUPS_SERVERROOT,
+// /etc/cups by default), each without its instance ("name/instance"); only when none of them names one,
+// the default of the spooler (CUPS_SERVER, client.conf). "" when nothing names one. A name is given as
+// written, whether or not the spooler has that printer: the print library would put its own default in
+// the place of one it does not have.
+std::string DefaultPrinter();
+// The printer a report's print asks for: the report's own printer name, else DefaultPrinter().
+std::string AskedPrinter(const std::string& reportPrinter);
+// Whether the spooler answers.
+bool SpoolerAnswers();
 
 class EPrintRefused : public rtl::Exception {
 public:

@@ -53,8 +53,8 @@ void TppViewer::PrintToDevices() {
 void TppViewer::Print() {
     if (!report_) return;
     QPrinter printer(QPrinter::HighResolution);
-    SetupPrinter(*report_, printer);
-    if (report_->ShowPrintDialog && !ExecutePrintDialog(printer)) return;
+    const std::string asked = SetupPrinter(*report_, printer);
+    if (report_->ShowPrintDialog && !ExecutePrintDialog(printer, asked)) return;
     // A print the spooler refuses printed nothing: the status line says again what it said before.
     const std::string before = status_;
     SetStatus("Imprimindo...");

@@ -1,3 +1,8 @@
+# The print spooler's side of printing: the printer asked for, the jobs and their refusals (the host
+# names the same refusals).
+add_library(spooler STATIC ${CMAKE_CURRENT_LIST_DIR}/Spooler.cpp)
+target_link_libraries(spooler PUBLIC rtl Qt6::Core PRIVATE Cups::Cups)
+
 # The report engine: layout model, pipelines, paginator, renderer, devices and the screen viewer.
 add_library(report STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Report.cpp
@@ -8,9 +13,8 @@ add_library(report STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Fonts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Renderer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Devices.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Spooler.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Viewer.cpp)
-target_link_libraries(report PUBLIC rtl sheet Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport PRIVATE Cups::Cups)
+target_link_libraries(report PUBLIC rtl sheet spooler Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport PRIVATE Cups::Cups)
 # The pipeline over the database engine's datasets.
 if(TARGET zdb)
   target_sources(report PRIVATE ${CMAKE_CURRENT_LIST_DIR}/QueryPipeline.cpp)

@@ -600,30 +600,46 @@ std::unique_ptr<rpt::TppReport> SmallReport() {
     return r;
 }
 
-// A print the spooler refuses (a queue that takes no jobs, a printer removed) is told by the report
-// window's Imprime and by the preview's alike: one box, the same text naming the printer, and no job.
+// A print the spooler refuses (a queue that takes no jobs, a printer removed, the report's own or the
+// user's default) or a spooler that does not answer is told by the report window's Imprime and by the
+// preview's alike: one box, the same text naming the printer, and no job (none on the spooler's
+// default, zp-aceita, in place of the one named).
 TEST_F(PrintTest, PrintTheSpoolerRefusesIsToldByTheWindowAndThePreviewAlike) {
     printserver::Server cups;
     ZP_NEED_PRINT_SERVER(cups);
     cups.Install("zp-aceita");
-    ASSERT_TRUE(cups.AddTestQueues()) << cups.Log();
+    ASSERT_TRUE(cups.AddTestQueues() && cups.SetDefault("zp-aceita")) << cups.Log();
     // The print dialog takes the printer as the report set it up.
     rpt::SetPrintDialog([](QPrinter&) { return true; });
     struct Restore {
-        ~Restore() { rpt::SetPrintDialog(nullptr); }
+        ~Restore() {
+            rpt::SetPrintDialog(nullptr);
+            ::unsetenv("CUPS_SERVER");
+            cupsSetServer(nullptr);
+        }
     } restore;
 
+    const std::string missing = "não existe no sistema de impressão (foi removida ou não está instalada). Nada foi "
+                                "impresso.";
     const struct {
-        const char* queue;
+        const char* queue; // the report's own printer
+        const char* named; // PRINTER
+        bool answers;      // the spooler
         std::string told;
     } cases[] = {
-        {"zp-recusa", "A impressora \"zp-recusa\" não está aceitando trabalhos de impressão. Nada foi impresso."},
-        {"zp-removida", "A impressora \"zp-removida\" não existe no sistema de impressão (foi removida ou não está "
-                        "instalada). Nada foi impresso."},
+        {"zp-recusa", "zp-aceita", true,
+         "A impressora \"zp-recusa\" não está aceitando trabalhos de impressão. Nada foi impresso."},
+        {"zp-removida", "zp-aceita", true, "A impressora \"zp-removida\" " + missing},
+        {"", "zp-removida", true, "A impressora \"zp-removida\" " + missing},
+        {"zp-aceita", "zp-aceita", false,
+         "O serviço de impressão não respondeu; o relatório não foi enviado à impressora \"zp-aceita\"."},
     };
     auto r = SmallReport();
     for (const auto& c : cases) {
         r->PrinterSetup.PrinterName = c.queue;
+        printserver::Naming naming(cups, c.named);
+        ::setenv("CUPS_SERVER", c.answers ? cups.Socket().c_str() : path("nenhum.sock").c_str(), 1);
+        cupsSetServer(nullptr);
         auto window = ui::NewForm<TF_RTeste>();
         window->print = [&] { r->Print(); };
         auto preview = ui::NewForm<TF_Preview>();
@@ -635,13 +651,15 @@ TEST_F(PrintTest, PrintTheSpoolerRefusesIsToldByTheWindowAndThePreviewAlike) {
             const std::string status = preview->ppViewer1->Status();
             ui::TScriptedResponder boxes;
             button->click();
-            ASSERT_EQ(boxes.Count(), 1) << c.queue << " " << where;
+            ASSERT_EQ(boxes.Count(), 1) << c.queue << c.named << " " << where;
             EXPECT_EQ(boxes.Last().Text, c.told) << where;
-            EXPECT_EQ(cups.AllJobs(), jobs) << c.queue << " " << where << ": a job was left";
+            EXPECT_EQ(cups.AllJobs(), jobs) << c.queue << c.named << " " << where << ": a job was sent";
             EXPECT_EQ(preview->ppViewer1->Status(), status) << where << ": the status line tells a print that was not";
         }
     }
     // The same road prints on a queue that accepts: no box, the job done.
+    ::setenv("CUPS_SERVER", cups.Socket().c_str(), 1);
+    cupsSetServer(nullptr);
     r->PrinterSetup.PrinterName = "zp-aceita";
     auto preview = ui::NewForm<TF_Preview>();
     preview->ppViewer1->SetReport(r.get());

@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -554,12 +556,14 @@ TEST_F(ErpHost, PrintingIntoAFileWritesItWithOrWithoutAPrinter) {
     cups->OfferPrinter(false);
 }
 
-// Printing without a file on a machine without a printer: the host says that no printer is set up and
-// how to print into a file, and exits 1 (not a system text about a folder the user never named).
+// Printing without a file on a machine without a printer: with none named, the host says that no
+// printer is set up and how to print into a file, and exits 1 (not a system text about a folder the
+// user never named); one named (PRINTER) is refused by the module as missing, naming it.
 TEST_F(ErpHost, PrintingWithoutAPrinterOrAFileSaysHowToPrintIntoAFile) {
     ASSERT_TRUE(cups->Valid());
     cups->OfferPrinter(false);
-    const Result r = Run("--from 01/01/2024 --to 31/01/2024 --action imprime");
+    const std::string options = "--from 01/01/2024 --to 31/01/2024 --action imprime";
+    Result r = Run(options, "env -u PRINTER -u LPDEST HOME='" + File("casa") + "' CUPS_SERVERROOT='" + File("casa") + "'");
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(
         r.err.find("erp-host: imprime: nenhuma impressora está configurada nesta máquina; para imprimir num "
@@ -569,34 +573,101 @@ TEST_F(ErpHost, PrintingWithoutAPrinterOrAFileSaysHowToPrintIntoAFile) {
     EXPECT_EQ((r.out + r.err).find("[janela]"), std::string::npos) << "no error window\n" << r.out;
     EXPECT_EQ(r.out.find("report totals"), std::string::npos) << r.out;
     ExpectReleased(r);
+
+    r = Run(options);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("erp-host: imprime: A impressora \"zp-fake\" não existe no sistema de impressão"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("report totals"), std::string::npos) << r.out;
+    ExpectReleased(r);
 }
 
-// Printing on a printer of the system is asked of the spooler (one of the test's own): a queue that
-// accepts the job prints it and the run succeeds; a queue that takes no jobs ends the run non-zero
-// with the module's message naming the printer, and no job is left.
+// Printing on a printer of the system is asked of the spooler (one of the test's own, whose default
+// is zp-aceita): the printer named (PRINTER, a default in the user's lpoptions) that accepts the job
+// prints it, titled with the report's name, and the run succeeds; one that takes no jobs, one removed
+// and a spooler that does not answer end the run non-zero with the module's message naming the printer,
+// and no job is left nor printed on the spooler's default. Only with nothing named does the default
+// print it.
 TEST_F(ErpHost, PrintOnAPrinterIsDoneOrRefusedNamingThePrinter) {
     printserver::Server spooler;
     ZP_NEED_PRINT_SERVER(spooler);
-    ASSERT_TRUE(spooler.AddTestQueues()) << spooler.Log();
+    ASSERT_TRUE(spooler.AddTestQueues() && spooler.AddQueue("zp-outra") && spooler.SetDefault("zp-aceita"))
+        << spooler.Log();
     const std::string options = "--from 01/01/2024 --to 31/01/2024 --action imprime";
-
-    Result r = Run(options, spooler.Environment("zp-aceita"));
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(spooler.CompletedJobs("zp-aceita"), 1) << spooler.Log();
-    EXPECT_GT(fs::file_size(spooler.Output("zp-aceita")), 0u) << "nothing reached the printer";
-    EXPECT_NE(r.out.find("report totals"), std::string::npos) << r.out;
-    ExpectReleased(r);
-
-    const int jobs = spooler.AllJobs();
-    r = Run(options, spooler.Environment("zp-recusa"));
-    EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_NE(r.err.find("erp-host: imprime: A impressora \"zp-recusa\" não está aceitando trabalhos de "
-                         "impressão. Nada foi impresso."),
+    const std::string nowhere = " CUPS_SERVER='" + File("nenhum.sock") + "'";
+    const std::string kName = "ABT027 - Relação Compra Gado por Período";
+    const struct {
+        std::string environment;
+        const char* lpoptions; // the user's default printer, when named
+        const char* printed;   // the queue that prints it, or nullptr
+        std::string told;
+    } cases[] = {
+        {spooler.Environment("zp-outra"), nullptr, "zp-outra", ""},
+        {spooler.Unnamed(), "zp-outra", "zp-outra", ""},
+        {spooler.Unnamed(), nullptr, "zp-aceita", ""},
+        {spooler.Environment("zp-recusa"), nullptr, nullptr,
+         "A impressora \"zp-recusa\" não está aceitando trabalhos de impressão. Nada foi impresso."},
+        {spooler.Environment("zp-removida"), nullptr, nullptr,
+         "A impressora \"zp-removida\" não existe no sistema de impressão (foi removida ou não está instalada). "
+         "Nada foi impresso."},
+        {spooler.Unnamed(), "zp-removida", nullptr,
+         "A impressora \"zp-removida\" não existe no sistema de impressão (foi removida ou não está instalada). "
+         "Nada foi impresso."},
+        {spooler.Environment("zp-aceita") + nowhere, nullptr, nullptr,
+         "O serviço de impressão não respondeu; o relatório não foi enviado à impressora \"zp-aceita\"."},
+        {spooler.Unnamed() + nowhere, nullptr, nullptr,
+         "O serviço de impressão não respondeu; o relatório não foi impresso. Para imprimir num arquivo PDF, use "
+         "--out FILE."},
+    };
+    std::map<std::string, int> printed;
+    for (const auto& c : cases) {
+        spooler.RemoveLpoptions();
+        if (c.lpoptions) spooler.Lpoptions(true, c.lpoptions);
+        const int jobs = spooler.AllJobs();
+        const Result r = Run(options, c.environment);
+        const std::string what = c.environment + (c.lpoptions ? std::string(" lpoptions ") + c.lpoptions : "");
+        ExpectReleased(r);
+        if (c.printed) {
+            EXPECT_EQ(r.status, 0) << what << "\n" << r.out << r.err;
+            EXPECT_NE(r.out.find("report totals"), std::string::npos) << r.out;
+            const int n = ++printed[c.printed];
+            EXPECT_EQ(spooler.CompletedJobs(c.printed, n), n) << what << "\n" << spooler.Log();
+            const std::vector<std::string> titles = spooler.JobTitles(c.printed);
+            EXPECT_EQ(titles.empty() ? "" : titles.back(), kName) << what;
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << what << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find("erp-host: imprime: " + c.told), std::string::npos) << what << "\n" << r.out << r.err;
+        EXPECT_EQ(r.out.find("report totals"), std::string::npos) << r.out;
+        EXPECT_EQ(spooler.AllJobs(), jobs) << what << ": a job was sent";
+    }
+    // What reached the printer (the PDF printer driver's PostScript) is titled with it too.
+    std::ifstream in(spooler.Output("zp-aceita"), std::ios::binary);
+    const std::string sent((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(sent.find("%%Title: (ABT027 - Rela\\303\\247\\303\\243o Compra Gado por Per\\303\\255odo)"),
               std::string::npos)
-        << r.out << r.err;
-    EXPECT_EQ(r.out.find("report totals"), std::string::npos) << r.out;
-    EXPECT_EQ(spooler.AllJobs(), jobs) << "a job was left";
-    ExpectReleased(r);
+        << sent.substr(0, 600);
+}
+
+// The report's PDF, printed into a file or exported, carries the report's name as its title.
+TEST_F(ErpHost, ThePdfIsTitledWithTheReportsName) {
+    const std::string period = "--from 01/01/2024 --to 31/01/2024 ";
+    const struct {
+        std::string options, file;
+    } runs[] = {
+        {"--action imprime --out '" + File("titulo-impresso.pdf") + "'", File("titulo-impresso.pdf")},
+        {"--action exportar --format pdf --out '" + File("titulo-exportado") + "'", File("titulo-exportado.pdf")},
+    };
+    for (const auto& run : runs) {
+        const Result r = Run(period + run.options);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        const std::string info = "\n" + zp_test::Shell("pdfinfo '" + run.file + "'");
+        const size_t at = info.find("\nTitle:");
+        ASSERT_NE(at, std::string::npos) << info;
+        const size_t from = info.find_first_not_of(' ', at + 7);
+        EXPECT_EQ(info.substr(from, info.find('\n', from) - from), "ABT027 - Relação Compra Gado por Período") << info;
+    }
 }
 
 // A read-only disk: printing into a file and the preview's picture say that the disk or folder is

@@ -128,10 +128,10 @@ private:
         std::string ipp;
         ipp += '\x02';
         ipp += '\x00';
-        // A job is refused (server-error-not-accepting-jobs); a printer asked for that is not offered
-        // is not found.
+        // A job is refused (server-error-not-accepting-jobs); a printer asked for that is not offered,
+        // a job for it among them, is not found.
         const bool printer = offer_ && !job;
-        const int status = job ? 0x0506 : printer || op == 0x4002 ? 0x0000 : 0x0406;
+        const int status = job && offer_ ? 0x0506 : printer || op == 0x4002 ? 0x0000 : 0x0406;
         ipp += static_cast<char>(status >> 8);
         ipp += static_cast<char>(status & 0xff);
         ipp += id;

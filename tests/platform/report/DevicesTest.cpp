@@ -11,9 +11,13 @@
 #include "tests/platform/report/QtApp.h"
 #include "tests/platform/report/SampleLayout.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
 #include <charconv>
 
 #include <gtest/gtest.h>
@@ -574,6 +578,104 @@ TEST_F(Devices, PrintOnAQueueIsDoneOrRefusedNamingThePrinter) {
     }
     ::unsetenv("CUPS_SERVER");
     cupsSetServer(nullptr);
+}
+
+// The printer a report that names none asks for is the user's default as lp reads it (LPDEST, PRINTER,
+// the user's lpoptions, the spooler's lpoptions, each over the next): one the spooler does not have is
+// refused naming it, and no job reaches the spooler's own default (zp-aceita), whether the print dialog
+// is accepted as it opens or not shown; a printer the user chooses in the dialog is taken. Only when
+// nothing names one does the spooler's default print it, and with none either the print is refused.
+TEST_F(Devices, PrinterTheUserNamedIsAskedForAndNeverReplaced) {
+    printserver::Server cups;
+    ZP_NEED_PRINT_SERVER(cups);
+    cups.Install("");
+    ASSERT_TRUE(cups.AddTestQueues() && cups.AddQueue("zp-outra") && cups.SetDefault("zp-aceita")) << cups.Log();
+    Build(10);
+    // The dialog accepted once it shows, after `choose` (when given) picked a printer in it.
+    auto print = [&](bool dialog, const QString& choose = {}) {
+        QPrinter printer(QPrinter::HighResolution);
+        const std::string asked = SetupPrinter(layout.Report, printer);
+        if (dialog) {
+            QTimer answer;
+            QObject::connect(&answer, &QTimer::timeout, [&] {
+                auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+                if (!d) return;
+                answer.stop();
+                if (!choose.isEmpty())
+                    for (QComboBox* c : d->findChildren<QComboBox*>(QStringLiteral("printers"))) {
+                        const int i = c->findText(choose);
+                        c->setCurrentIndex(i);
+                        emit c->activated(i);
+                    }
+                d->accept();
+            });
+            answer.start(20);
+            EXPECT_TRUE(ExecutePrintDialog(printer, asked));
+        }
+        return PrintToPrinter(layout.Report, printer);
+    };
+    std::map<std::string, int> done;
+    const struct {
+        const char* printer;
+        const char* lpdest;
+        const char* userDefault;   // in ~/.cups/lpoptions
+        const char* systemDefault; // in the spooler's lpoptions
+        const char* asked;         // the printer printed on, or refused as missing
+        bool missing;
+    } cases[] = {
+        {"zp-removida", "", "", "", "zp-removida", true},
+        {"zp-outra", "zp-removida", "", "", "zp-removida", true},
+        {"zp-removida/copia", "", "", "", "zp-removida", true},
+        {"lp", "", "zp-removida", "zp-outra", "zp-removida", true},
+        {"", "", "", "zp-removida/copia", "zp-removida", true},
+        {"zp-nunca-instalada", "", "", "", "zp-nunca-instalada", true},
+        {"zp-outra", "", "zp-removida", "", "zp-outra", false},
+        {"", "", "zp-outra", "zp-removida", "zp-outra", false},
+        {"", "", "", "", "zp-aceita", false},
+    };
+    for (const auto& c : cases)
+        for (const bool dialog : {false, true}) {
+            const std::string where = std::string(c.printer) + " " + c.lpdest + " " + c.userDefault + " " +
+                                      c.systemDefault + (dialog ? " (dialog)" : "");
+            printserver::Naming naming(cups, c.printer, c.lpdest);
+            cups.RemoveLpoptions();
+            if (*c.userDefault) cups.Lpoptions(true, c.userDefault);
+            if (*c.systemDefault) cups.Lpoptions(false, c.systemDefault);
+            const int jobs = cups.AllJobs();
+            try {
+                EXPECT_EQ(print(dialog), 1) << where;
+                EXPECT_FALSE(c.missing) << where << ": printed";
+                ++done[c.asked];
+            } catch (const EPrintRefused& e) {
+                EXPECT_TRUE(c.missing) << where << ": " << e.Message;
+                EXPECT_EQ(e.Message, RefusalText(TPrintRefusal::Missing, c.asked)) << where;
+                EXPECT_EQ(cups.AllJobs(), jobs) << where << ": a job was sent";
+            }
+        }
+    for (const auto& [queue, jobs] : done)
+        EXPECT_EQ(cups.CompletedJobs(queue, jobs), jobs) << queue << "\n" << cups.Log();
+    EXPECT_EQ(cups.CompletedJobs("zp-aceita", 2), 2) << "a printer named was replaced by the default";
+
+    // A printer chosen in the dialog replaces the one asked for.
+    {
+        printserver::Naming naming(cups, "zp-removida");
+        cups.RemoveLpoptions();
+        EXPECT_EQ(print(true, QStringLiteral("zp-outra")), 1);
+        EXPECT_EQ(cups.CompletedJobs("zp-outra", done["zp-outra"] + 1), done["zp-outra"] + 1) << cups.Log();
+    }
+    // Nothing named and no default on the spooler: refused, not printed on the first printer listed.
+    ASSERT_TRUE(cups.Remove("zp-aceita")) << cups.Log();
+    printserver::Naming naming(cups, "");
+    const int jobs = cups.AllJobs();
+    try {
+        print(false);
+        ADD_FAILURE() << "printed without a printer named";
+    } catch (const EPrintRefused& e) {
+        EXPECT_EQ(e.Why, TPrintRefusal::NoDefault) << e.Message;
+        EXPECT_EQ(e.Message, "Nenhuma impressora foi indicada e o sistema de impressão não tem uma impressora padrão. "
+                             "Nada foi impresso.");
+    }
+    EXPECT_EQ(cups.AllJobs(), jobs);
 }
 
 // A printer set to print into a file writes it as the PDF device does: complete or not at all. A
