@@ -14,6 +14,8 @@
 //     refused as changed during the read (EFileChanged), never read half old and half new.
 //   - DecodeTextBytes and TTextFileBlocks: the text of those bytes (a byte-order mark decides, else
 //     UTF-8 when well-formed, else Windows-1252).
+//   - ReadCredentialFile: a key's or a certificate's bytes, which their libraries (OpenSSL, libcurl) take
+//     from memory: no library opens a key or a certificate by its path.
 //   Every failure is an EInOutError "Não foi possível ler o arquivo \"<path>\": <reason>.", the reason
 //   from the one table of causes (SystemCause.h) or the kind of what is there.
 //
@@ -25,7 +27,7 @@
 //     (PendingFiles.h) so that a TERM, INT, HUP or QUIT removes it;
 //   - every write is checked, the file synced to disk, then given its final mode and renamed over the
 //     target: the mode of the file it replaces, or for a new file what the user's umask gives a saved
-//     document. A file the module claims on its own (a slip, 0600 in a 0700 folder) keeps its 0600;
+//     document (0600 where the umask cannot be read: NewDocumentMode). A file the module claims on its own (a slip, 0600 in a 0700 folder) keeps its 0600;
 //   - a symbolic link is written through: the file it names is replaced, in its own folder, the link
 //     stays (LinkedFile);
 //   - a failure leaves the target as it was and no temporary file; a writer whose write failed throws
@@ -40,6 +42,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,10 +62,58 @@ public:
 RTL_EXCEPTION(EFileChanged, EInOutError);
 
 // ---------------------------------------------------------------------------------------------
+// Whole buffers: the one loop that reads and the one that writes, under every reader and writer here.
+
+// Reads `size` bytes into `into` from the descriptor (at its offset, or at `at` when it is 0 or more),
+// a read a signal interrupted made again; got is what was read, less than size only at the file's end.
+// False with the read's errno in error when a read failed.
+bool ReadWhole(int fd, void* into, size_t size, size_t& got, int& error, long long at = -1);
+
+// One write of a whole buffer's loop: the bytes it took, or -1 with errno set.
+using TWriteStep = std::function<long(const char* data, size_t size)>;
+// Writes the whole buffer through `step`, each write checked: one a signal interrupted is made again, one
+// that takes nothing is a full disk (ENOSPC). False with the errno in error (0 when none was given).
+bool WriteWhole(const TWriteStep& step, const void* data, size_t size, int& error);
+// The same onto a descriptor, at its offset or, when `at` is 0 or more, from that offset.
+bool WriteWhole(int fd, const void* data, size_t size, int& error, long long at = -1);
+
+// Small writes gathered into pieces of `piece` bytes, each handed whole to the sink as it fills (a
+// write of a piece or more goes on as it is, after what was gathered before it). The first failure
+// sticks: every later write is refused, so that a writer stops at once and its caller learns why.
+class TPieceWriter {
+public:
+    // Takes a whole piece: 0 when it did, else the errno behind the failure (-1 when none is known).
+    using TSink = std::function<int(const char* data, size_t size)>;
+    explicit TPieceWriter(TSink sink, size_t piece = size_t{1} << 16);
+    // False once a piece failed.
+    bool Write(const void* data, size_t size);
+    // Hands on what is gathered; false when any piece failed.
+    bool Flush();
+    bool Failed() const { return failed_; }
+    // The errno of the failure (0 when none, or none known).
+    int Error() const { return error_; }
+
+private:
+    void Hand(const char* data, size_t size);
+
+    TSink sink_;
+    size_t piece_;
+    std::string gathered_;
+    bool failed_ = false;
+    int error_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
 // Reading
 
 // The whole of a regular file, at most `limit` bytes; EInOutError naming the file otherwise.
 std::string ReadRegularFileBytes(const std::string& path, size_t limit);
+
+// The bytes of a key or a certificate (PEM, DER or a PKCS#12 bundle) for the library that uses them:
+// ReadRegularFileBytes with the bound such a file has (a FIFO named as a key is refused at once, never
+// waited on). Libraries are handed these bytes, never the path.
+inline constexpr size_t kCredentialFileLimit = size_t{1} << 20;
+std::string ReadCredentialFile(const std::string& path);
 
 // A regular file read in blocks of whole lines, with the checks of ReadRegularFileBytes (made when it is
 // opened, the limit held as it is read) and its messages.
@@ -146,6 +197,10 @@ private:
 // nothing leading to the file it would name). On a failure (a chain of more than 40 links: ELOOP) the
 // error number is set and the path itself returned; error is 0 otherwise.
 std::string LinkedFile(const std::string& path, int& error);
+
+// The mode a new document the user saves gets: 0666 less the process's umask, read from its status file
+// (statusFile: the process's own, or one a test makes); 0600 where that cannot be read or has no umask.
+unsigned NewDocumentMode(const std::string& statusFile = "/proc/self/status");
 
 // True when a file (or anything else) exists at the path.
 bool PathExists(const std::string& path);
