@@ -136,8 +136,9 @@ bool THTTPSend::HTTPMethod(const std::string& method, const std::string& url) {
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    // Files of TLS material are read before anything is sent (those a content does not stand in for): one
-    // that cannot be read is told why.
+    // Files of TLS material (those a content does not stand in for) are read for an https request before
+    // anything is sent: one that cannot be read is told why. Plain http uses none.
+    const bool tls = OrigemURL(url).esquema == "https";
     const bool porPFX = !PFX.empty() || !PFXfile.empty();
     Material ca, pfx, cert, chave;
     const struct {
@@ -152,8 +153,8 @@ bool THTTPSend::HTTPMethod(const std::string& method, const std::string& url) {
         {PrivateKeyFile, !porPFX && PrivateKey.empty(), "Chave Privada", chave},
     };
     for (const auto& a : arquivos)
-        if (a.usado && !a.arquivo.empty() && !a.material.Ler(a.arquivo, a.oque, LastError)) return false;
-    if (!CAFile.empty())
+        if (tls && a.usado && !a.arquivo.empty() && !a.material.Ler(a.arquivo, a.oque, LastError)) return false;
+    if (tls && !CAFile.empty())
         Blob(h, CURLOPT_CAINFO_BLOB, ca.bytes);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(TimeoutEfetivo()));
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeoutEfetivo()));

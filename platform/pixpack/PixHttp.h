@@ -35,7 +35,7 @@ public:
     std::size_t MaxResponseSize = kTamanhoMaximoResposta;
     // TLS client material: files, or contents. A content marked DER is binary, else PEM (read by
     // OpenSSL's PEM readers: chains, parameter blocks, encrypted keys and text around the blocks). A file
-    // is read by the file unit (rtl::ReadCredentialFile) when the request is sent, and its bytes handed on
+    // is read by the file unit (rtl::ReadCredentialFile) when an https request is sent, its bytes handed on
     // as a content is (PEM when it holds a PEM block, else DER); one that cannot be read fails the request
     // before anything is sent, LastError "Erro ao carregar <Certificado|Chave Privada|PFX|...>: <why>".
     std::string CertificateFile, PrivateKeyFile, PFXfile;

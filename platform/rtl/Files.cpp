@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -667,14 +670,78 @@ void TTextFileWriter::Commit() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Files the module makes on its own in the temporary folder
+
+namespace {
+
+[[noreturn]] void ClaimFailure(int err, const std::string& path) {
+    throw EWriteError(WriteCauseText(err, path, path), err);
+}
+
+// The kind's private folder (0700) under the temporary folder, made on first use or made again.
+std::string PrivateFolder(const std::string& kind, bool remake, const std::string& name) {
+    static std::mutex lock;
+    static std::map<std::pair<std::string, std::string>, std::string> folders; // kind, base: folder
+    const std::string base = TemporaryFolder();
+    // Never a private folder in the root.
+    if (base == "/") ClaimFailure(EACCES, "/" + name);
+    std::lock_guard<std::mutex> held(lock);
+    std::string& folder = folders[{kind, base}];
+    if (!folder.empty() && !remake) return folder;
+    std::string pattern = base + "/" + kind + "-XXXXXX";
+    if (!::mkdtemp(pattern.data())) ClaimFailure(errno, base + "/" + name);
+    folder = pattern;
+    return folder;
+}
+
+} // namespace
+
+std::string ClaimPrivateFile(const std::string& kind, const std::string& name) {
+    const auto dot = name.find_last_of('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string extension = name.substr(stem.size());
+    const auto nth = [&](int n) { return n == 1 ? name : stem + "-" + std::to_string(n) + extension; };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::string folder = PrivateFolder(kind, attempt > 0, name);
+        int err = 0;
+        for (int n = 1; n <= kClaimNames; ++n) {
+            const std::string path = folder + "/" + nth(n);
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                ::close(fd);
+                return path;
+            }
+            err = errno;
+            if (err == EEXIST) continue;
+            if (err == ENOENT && attempt == 0) break; // the folder went away: made again
+            ClaimFailure(err, path);
+        }
+        if (err == EEXIST)
+            throw EWriteError("Os nomes de \"" + folder + "/" + name + "\" a \"" + folder + "/" + nth(kClaimNames) +
+                                  "\" já estão em uso.",
+                              EEXIST);
+    }
+    ClaimFailure(ENOENT, TemporaryFolder() + "/" + name);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Scratch
 
+TTemporaryFolder ChooseTemporaryFolder() {
+    TTemporaryFolder chosen;
+    if (const char* env = std::getenv("TMPDIR"); env && *env) {
+        chosen.Path = env;
+        chosen.Variable = "TMPDIR";
+    } else {
+        chosen.Path = "/tmp";
+    }
+    while (chosen.Path.size() > 1 && chosen.Path.back() == '/')
+        chosen.Path.pop_back();
+    return chosen;
+}
+
 std::string TemporaryFolder() {
-    const char* env = std::getenv("TMPDIR");
-    std::string folder = env && *env ? env : "/tmp";
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
+    return ChooseTemporaryFolder().Path;
 }
 
 TScratchFile::TScratchFile() : folder_(TemporaryFolder()) {

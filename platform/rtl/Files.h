@@ -27,16 +27,23 @@
 //     (PendingFiles.h) so that a TERM, INT, HUP or QUIT removes it;
 //   - every write is checked, the file synced to disk, then given its final mode and renamed over the
 //     target: the mode of the file it replaces, or for a new file what the user's umask gives a saved
-//     document (0600 where the umask cannot be read: NewDocumentMode). A file the module claims on its own (a slip, 0600 in a 0700 folder) keeps its 0600;
+//     document (0600 where the umask cannot be read: NewDocumentMode). A file the module claims on its
+//     own (a slip, 0600 in a 0700 folder) keeps its 0600;
 //   - a symbolic link is written through: the file it names is replaced, in its own folder, the link
 //     stays (LinkedFile);
 //   - a failure leaves the target as it was and no temporary file; a writer whose write failed throws
 //     again on Commit: nothing is reported written that is not. EWriteError with the cause in the
 //     module's words (WriteCauseText), naming the file the user named.
+//   Every read and write of a whole buffer runs through one loop each (ReadWhole, WriteWhole), and small
+//   writes are gathered into pieces by one piece writer (TPieceWriter: the PDF device's file, the print
+//   job's document).
 //
-// Scratch. TScratchFile holds what a run spills out of memory (a long report's pages) in the temporary
-// folder (TemporaryFolder): a file with no name, 0600, that nothing can open by a path and that is gone
-// however the process ends. Its failures name the folder, with the cause from the table.
+// The temporary folder. One rule (ChooseTemporaryFolder) for the module and its database. TScratchFile
+// holds what a run spills out of memory (a long report's pages) there: a file with no name, 0600, that
+// nothing can open by a path and that is gone however the process ends; its failures name the folder,
+// with the cause from the table. The database's sorts and temporary tables spill to the same folder. A
+// file the module claims there on its own (ClaimPrivateFile: a slip) lies in a private 0700 folder,
+// created exclusively, 0600, never through a symbolic link.
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/PendingFiles.h"
 
@@ -312,9 +319,33 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
+// Files the module makes on its own in the temporary folder
+
+// How many names ClaimPrivateFile tries: the name, then "-2" ... "-1000" before its extension.
+inline constexpr int kClaimNames = 1000;
+
+// Claims a file of the module's own (a slip): an empty file made in the run's private folder for the
+// kind (a 0700 folder "<kind>-XXXXXX" made with mkdtemp under the temporary folder, once per process
+// and temporary folder, and made again when it went away), created exclusively with mode 0600, never
+// through a symbolic link; a name already taken gets "-2", "-3", ... before its extension, so that no
+// two files share one. Returns its path; the one writer then replaces it whole and it keeps its 0600.
+// EWriteError with the cause (WriteCauseText) naming the file, or the temporary folder when the private
+// folder cannot be made there; "Os nomes de ... a ... já estão em uso." when every name is taken.
+std::string ClaimPrivateFile(const std::string& kind, const std::string& name);
+
+// ---------------------------------------------------------------------------------------------
 // Scratch
 
-// The temporary folder: TMPDIR when it names one, else /tmp (no trailing slash but the root's).
+// The temporary folder, one rule for the module and its database: TMPDIR when it is set and not empty,
+// else /tmp (no trailing slash but the root's). A TMPDIR naming a folder that is not there or cannot be
+// written is told by that folder's name, never traded for another. SQLite's own choice (SQLITE_TMPDIR
+// first, then the first of TMPDIR, /var/tmp, /usr/tmp, /tmp that it can write) is not taken: the
+// database's connections are told this folder for their temporary files (db::sqlite::NotingVfs).
+struct TTemporaryFolder {
+    std::string Path;
+    std::string Variable; // the environment variable that named it ("TMPDIR"); empty for /tmp
+};
+TTemporaryFolder ChooseTemporaryFolder();
 std::string TemporaryFolder();
 
 // A nameless file in the temporary folder, read and written at offsets (the rules above). Made with

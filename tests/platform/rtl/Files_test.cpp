@@ -57,6 +57,25 @@ protected:
     fs::path dir_;
 };
 
+// The environment variable set for a case, and put back as it was.
+class Env {
+public:
+    Env(const char* name, const char* value) : name_(name) {
+        const char* was = std::getenv(name);
+        had_ = was != nullptr;
+        if (had_) was_ = was;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~Env() { had_ ? ::setenv(name_, was_.c_str(), 1) : ::unsetenv(name_); }
+    Env(const Env&) = delete;
+    Env& operator=(const Env&) = delete;
+
+private:
+    const char* name_;
+    bool had_;
+    std::string was_;
+};
+
 std::string Lines(int count, size_t width) {
     std::string text;
     for (int i = 0; i < count; ++i)
@@ -388,6 +407,39 @@ TEST_F(Files, APieceWriterHandsOnWholePiecesAndStopsAtTheFirstFailure) {
     EXPECT_TRUE(f.Failed());
     EXPECT_EQ(f.Error(), 0);
     EXPECT_EQ(pieces, std::vector<size_t>{4});
+}
+
+// A file claimed for the module lies in a private folder of its kind under the temporary folder, made once
+// and again when it went away; it is 0600 and its own: a name taken, or a link planted at it, gives the
+// next name.
+TEST_F(Files, AClaimedFileIsPrivateAndItsOwn) {
+    const Env tmp("TMPDIR", dir_.c_str());
+    const std::string first = ClaimPrivateFile("kind", "slip.pdf");
+    const std::string folder = first.substr(0, first.rfind('/'));
+    EXPECT_EQ(folder.substr(0, dir_.string().size() + 6), dir_.string() + "/kind-");
+    EXPECT_EQ(Mode(folder), 0700u);
+    EXPECT_EQ(Mode(first), 0600u);
+    EXPECT_EQ(first, folder + "/slip.pdf");
+    EXPECT_EQ(ClaimPrivateFile("kind", "slip.pdf"), folder + "/slip-2.pdf");
+    ASSERT_EQ(::symlink(Path("victim").c_str(), (folder + "/slip-3.pdf").c_str()), 0);
+    EXPECT_EQ(ClaimPrivateFile("kind", "slip.pdf"), folder + "/slip-4.pdf");
+    EXPECT_FALSE(fs::exists(Path("victim")));
+    EXPECT_EQ(ClaimPrivateFile("kind", "README"), folder + "/README");
+    EXPECT_EQ(ClaimPrivateFile("kind", "README"), folder + "/README-2");
+
+    fs::remove_all(folder);
+    const std::string again = ClaimPrivateFile("kind", "slip.pdf");
+    EXPECT_NE(again.substr(0, again.rfind('/')), folder);
+    EXPECT_EQ(Mode(again.substr(0, again.rfind('/'))), 0700u);
+
+    const Env missing("TMPDIR", Path("absent").c_str());
+    try {
+        ClaimPrivateFile("kind", "slip.pdf");
+        ADD_FAILURE() << "claimed in a folder that is not there";
+    } catch (const EWriteError& e) {
+        EXPECT_EQ(e.Message, "A pasta \"" + Path("absent") + "\" não existe.");
+        EXPECT_EQ(e.Cause, ENOENT);
+    }
 }
 
 // The reasons of a failed read come from the one table of causes, as those of a failed write do.
