@@ -32,12 +32,7 @@ int Senha(char* buf, int size, int, void* ud) {
     return n;
 }
 using Bio = std::unique_ptr<BIO, decltype(&BIO_free)>;
-} // namespace
 
-TOpenSSLUtils::TOpenSSLUtils() : d_(std::make_unique<Impl>()) {}
-TOpenSSLUtils::~TOpenSSLUtils() = default;
-
-namespace {
 const char* const kErroChave = "Erro ao carregar Chave Privada";
 
 // The key in PEM text (encrypted with the password or not); null when it holds none the password opens.
@@ -50,6 +45,9 @@ EVP_PKEY* LerChave(const std::string& pem, const std::string& password) {
     return k;
 }
 } // namespace
+
+TOpenSSLUtils::TOpenSSLUtils() : d_(std::make_unique<Impl>()) {}
+TOpenSSLUtils::~TOpenSSLUtils() = default;
 
 void TOpenSSLUtils::LoadPrivateKeyFromFile(const std::string& path, const std::string& password) {
     // Read by the file unit (a regular file, bounded, a FIFO refused at once) and handed to OpenSSL as
