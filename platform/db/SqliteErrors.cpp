@@ -303,9 +303,6 @@ int BusyTimeout(sqlite3* db) {
     return ms;
 }
 
-// The folder the connection's temporary files are made in.
-std::string TemporaryFolderOf() { return rtl::TemporaryFolder(); }
-
 // Whether one schema's file fails the way the statement failed (code): it is read at once, without
 // waiting for a lock (the connection's own timeout put back afterwards), and checked for damage when the
 // failure was a damaged file.
@@ -357,7 +354,7 @@ std::string ErrorText(sqlite3* db, const std::string& folder, std::string_view s
     if (failed.noted && failed.code == code &&
         (code == SQLITE_FULL || code == SQLITE_IOERR || code == SQLITE_CANTOPEN))
         return TemporaryFileText(failed.folder.empty() ? Failure{failed.noted, failed.code, failed.err,
-                                                                 TemporaryFolderOf()}
+                                                                 rtl::TemporaryFolder()}
                                                        : failed);
     if (msg == "LIKE or GLOB pattern too complex") {
         const int limit = sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
