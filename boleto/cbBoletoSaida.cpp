@@ -21,10 +21,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <map>
-#include <mutex>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace boleto {
@@ -74,8 +71,8 @@ void Imprimir(TcbTitulo& Titulo) {
 }
 
 namespace {
-// CriarArquivo tries this many names, the last with the suffix "-1000" before ".pdf".
-constexpr int kNomes = 1000;
+// The claim of the slip's file tries this many names, the last with the suffix "-1000" before ".pdf".
+static_assert(rtl::kClaimNames == 1000);
 constexpr std::size_t kMaiorSufixo = sizeof("-1000") - 1;
 } // namespace
 
@@ -104,16 +101,6 @@ std::string NomeArquivoPDF(const TcbTitulo& Titulo) {
 
 namespace {
 
-std::mutex& TravaPastas() {
-    static std::mutex m;
-    return m;
-}
-// The private folder made under each temporary folder, once per process.
-std::map<std::string, std::string>& Pastas() {
-    static std::map<std::string, std::string> pastas;
-    return pastas;
-}
-
 // A slip file that cannot be written, told with its cause in the user's words.
 [[noreturn]] void FalhaGravacao(int erro, const std::string& caminho) {
     throw rtl::EInOutError("Não foi possível gravar o boleto. " +
@@ -121,48 +108,13 @@ std::map<std::string, std::string>& Pastas() {
                                       : "O arquivo \"" + caminho + "\" não foi gravado."));
 }
 
-// The slips' private folder (mode 0700) under the temporary folder, made with mkdtemp on first use. A
-// folder that cannot be made is told as the slip nome that could not be written in the temporary folder.
-std::string PastaPrivada(bool refazer, const std::string& nome) {
-    // The temporary folder as the environment names it (Qt's answer is empty for a folder that does not
-    // exist, and an empty folder must never become the root).
-    const std::string base = rtl::TemporaryFolder();
-    if (base == "/") FalhaGravacao(EACCES, "/" + nome);
-    std::lock_guard<std::mutex> trava(TravaPastas());
-    auto& pastas = Pastas();
-    auto it = pastas.find(base);
-    if (it != pastas.end() && !refazer) return it->second;
-    std::string modelo = base + "/boletos-XXXXXX";
-    if (!::mkdtemp(modelo.data())) FalhaGravacao(errno, base + "/" + nome);
-    pastas[base] = modelo;
-    return modelo;
-}
-
-// Claims a file of its own for the slip in the private folder: created exclusively with mode 0600, never
-// through a symbolic link; a name already taken gets "-2", "-3", ... before ".pdf".
+// The slip's own file in the slips' private folder (the file unit's claim).
 std::string CriarArquivo(const std::string& nome) {
-    const std::string raiz = nome.substr(0, nome.size() - 4); // without ".pdf"
-    for (int tentativa = 0; tentativa < 2; ++tentativa) {
-        const std::string pasta = PastaPrivada(tentativa > 0, nome);
-        for (int n = 1; n <= kNomes; ++n) {
-            const std::string caminho =
-                pasta + "/" + (n == 1 ? nome : raiz + "-" + std::to_string(n) + ".pdf");
-            const int fd =
-                ::open(caminho.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd >= 0) {
-                ::close(fd);
-                return caminho;
-            }
-            if (errno == EEXIST) continue;
-            if (errno == ENOENT && tentativa == 0) break; // the folder went away: make it again
-            FalhaGravacao(errno, caminho);
-        }
-        if (errno == EEXIST)
-            throw rtl::EInOutError("Não foi possível gravar o boleto. Os nomes de \"" + pasta + "/" + nome +
-                                   "\" a \"" + pasta + "/" + raiz + "-" + std::to_string(kNomes) +
-                                   ".pdf\" já estão em uso.");
+    try {
+        return rtl::ClaimPrivateFile("boletos", nome);
+    } catch (const rtl::EWriteError& e) {
+        throw rtl::EInOutError("Não foi possível gravar o boleto. " + e.Message);
     }
-    FalhaGravacao(ENOENT, rtl::TemporaryFolder() + "/" + nome);
 }
 
 } // namespace

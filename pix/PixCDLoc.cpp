@@ -1,5 +1,6 @@
 #include "pix/PixCDLoc.h"
 
+#include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <array>
@@ -164,13 +165,9 @@ void TPixCDLoc::GravarLog(const std::string& linhaMascarada, int aNivelLog) {
             const std::string linha = rtl::Utf8ToWindows1252(rtl::FormatDateTime("dd/mm/yy hh:nn:ss:zzz", rtl::Now()) +
                                                              " - " + linhaMascarada) +
                                       "\r\n";
-            std::size_t feito = 0;
-            while (feito < linha.size()) {
-                const ssize_t n = ::write(fd, linha.data() + feito, linha.size() - feito);
-                if (n <= 0)
-                    break;
-                feito += static_cast<std::size_t>(n);
-            }
+            // A line a signal interrupts is written on, not cut; a failed write is not the client's concern.
+            int erro = 0;
+            rtl::WriteWhole(fd, linha.data(), linha.size(), erro);
         }
         ::close(fd);
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "platform/db/SqliteErrors.h"
 
 #include "platform/db/SqlLexer.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/SystemCause.h"
 
@@ -21,12 +22,15 @@ namespace db::sqlite {
 namespace {
 
 // ---------------------------------------------------------------------------------------------------------
-// The file a read or write failed on. SQLite's error tells what failed (a full disk, an I/O error) but not
-// on which file: its temporary files (a sort or a grouping that does not fit in memory, a statement's
-// journal) lie in the folder SQLite takes for them (SQLITE_TMPDIR, TMPDIR, /var/tmp, ...), not in the
-// database's. The driver's connections open their files through a file system of our own that hands each
-// call to the system's and notes, for the thread that made the call, the temporary file a call failed on,
-// by the folder it lies in; the text of the failure then names that folder.
+// The driver's connections open their files through a file system of our own that hands each call to the
+// system's, with two differences:
+//   - a temporary file (a sort or a grouping that does not fit in memory, a temporary table, a statement's
+//     journal) is made in the module's temporary folder (rtl::ChooseTemporaryFolder), the one its spilled
+//     report pages go to, under a name of ours; SQLite's own choice (SQLITE_TMPDIR first, then whichever of
+//     TMPDIR, /var/tmp, /usr/tmp, /tmp it can write) is never taken, and nothing of the process is set;
+//   - a read or write that failed on a temporary file is noted, for the thread that made the call, by the
+//     folder that file lies in: SQLite's error tells what failed (a full disk, an I/O error) but not on
+//     which file, and the text of the failure then names that folder, not the database's.
 
 struct Failure {
     bool noted = false;
@@ -37,9 +41,13 @@ struct Failure {
 
 thread_local Failure lastFailure;
 
+// The longest name of a temporary file: the folder, "/", the prefix and 16 hex digits, two NULs after it.
+constexpr size_t kTempName = 1024;
+
 struct NotedFile {
     sqlite3_file base; // pMethods: kNoted[version of the system's methods]
-    bool temporary;    // opened without a name: a temporary file
+    bool temporary;    // opened without a name: a temporary file, named here
+    char name[kTempName + 32]; // a temporary file's name, held while it is open (the system's file keeps it)
     sqlite3_file* Real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
 static_assert(sizeof(NotedFile) % alignof(std::max_align_t) == 0, "the system's file follows, aligned");
@@ -47,22 +55,29 @@ static_assert(sizeof(NotedFile) % alignof(std::max_align_t) == 0, "the system's 
 NotedFile* Noted(sqlite3_file* f) { return reinterpret_cast<NotedFile*>(f); }
 sqlite3_file* RealOf(sqlite3_file* f) { return Noted(f)->Real(); }
 
-// The folder of the name of a temporary file that a file of the system's file system gave (by SQLite's
-// own rule for its temporary folder), the name freed; empty without one. name is read after rc is had.
-std::string FolderOfTemporaryName(int rc, char*& name) {
-    if (rc != SQLITE_OK || !name) return {};
-    std::string folder = name;
-    sqlite3_free(name);
-    const auto slash = folder.find_last_of('/');
+std::string FolderOf(const std::string& name) {
+    const auto slash = name.find_last_of('/');
     if (slash == std::string::npos) return ".";
-    folder.resize(slash == 0 ? 1 : slash);
-    return folder;
+    return name.substr(0, slash == 0 ? 1 : slash);
 }
 
-// The folder a temporary file lies in, asked of it.
-std::string TemporaryFolder(sqlite3_file* real) {
-    char* name = nullptr;
-    return FolderOfTemporaryName(real->pMethods->xFileControl(real, SQLITE_FCNTL_TEMPFILENAME, &name), name);
+// A new name for a temporary file in the module's temporary folder, into `out` (kTempName bytes and two
+// NULs); false when the folder's name is too long for one.
+bool TemporaryName(char* out) {
+    unsigned char random[8];
+    sqlite3_randomness(sizeof random, random);
+    std::string name = rtl::TemporaryFolder();
+    if (name != "/") name += '/';
+    name += "zdb_temp_";
+    static const char kHex[] = "0123456789abcdef";
+    for (unsigned char b : random) {
+        name += kHex[b >> 4];
+        name += kHex[b & 15];
+    }
+    if (name.size() >= kTempName) return false;
+    std::memcpy(out, name.c_str(), name.size() + 1);
+    out[name.size() + 1] = '\0'; // SQLite reads a name's parameters after its NUL
+    return true;
 }
 
 // A call on a file that failed: noted when the file is a temporary one (the database's own files are
@@ -70,7 +85,7 @@ std::string TemporaryFolder(sqlite3_file* real) {
 int Note(sqlite3_file* f, int rc) {
     if (rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ || !Noted(f)->temporary) return rc;
     const int err = errno;
-    lastFailure = Failure{true, rc & 0xFF, err, TemporaryFolder(RealOf(f))};
+    lastFailure = Failure{true, rc & 0xFF, err, FolderOf(Noted(f)->name)};
     return rc;
 }
 
@@ -98,6 +113,13 @@ int NotedCheckReservedLock(sqlite3_file* f, int* out) {
     return RealOf(f)->pMethods->xCheckReservedLock(RealOf(f), out);
 }
 int NotedFileControl(sqlite3_file* f, int op, void* arg) {
+    // The name a temporary file would get: one of ours, in the module's temporary folder.
+    if (op == SQLITE_FCNTL_TEMPFILENAME) {
+        char name[kTempName + 2];
+        if (!TemporaryName(name)) return SQLITE_ERROR;
+        *static_cast<char**>(arg) = sqlite3_mprintf("%s", name);
+        return *static_cast<char**>(arg) ? SQLITE_OK : SQLITE_NOMEM;
+    }
     return RealOf(f)->pMethods->xFileControl(RealOf(f), op, arg);
 }
 int NotedSectorSize(sqlite3_file* f) { return RealOf(f)->pMethods->xSectorSize(RealOf(f)); }
@@ -149,12 +171,24 @@ sqlite3_vfs* SystemVfs(sqlite3_vfs* vfs) { return static_cast<sqlite3_vfs*>(vfs-
 int NotedOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
     NotedFile* noted = Noted(f);
     noted->temporary = name == nullptr;
+    noted->name[0] = '\0';
     sqlite3_file* real = noted->Real();
     real->pMethods = nullptr;
+    if (noted->temporary) {
+        // Made in the module's temporary folder, exclusively (never through a link), 0600, and removed
+        // as soon as it is open, as the system's file system makes one of its own.
+        if (!TemporaryName(noted->name)) {
+            lastFailure = Failure{true, SQLITE_CANTOPEN, ENAMETOOLONG, rtl::TemporaryFolder()};
+            f->pMethods = nullptr;
+            return SQLITE_CANTOPEN;
+        }
+        name = noted->name;
+        flags |= SQLITE_OPEN_EXCLUSIVE | SQLITE_OPEN_CREATE | SQLITE_OPEN_DELETEONCLOSE;
+    }
     const int rc = SystemVfs(vfs)->xOpen(SystemVfs(vfs), name, real, flags, outFlags);
-    // A temporary file not made: its folder cannot be asked of it, and the system's error is that of
-    // SQLite's attempt to open it for reading instead.
-    if (rc != SQLITE_OK && noted->temporary) lastFailure = Failure{true, rc & 0xFF, 0, {}};
+    // A temporary file not made: the system's error is that of SQLite's attempt to open it for reading
+    // instead, and not told.
+    if (rc != SQLITE_OK && noted->temporary) lastFailure = Failure{true, rc & 0xFF, 0, FolderOf(noted->name)};
     // A file the system's opened, even when the open failed, is closed through ours.
     f->pMethods = real->pMethods ? &kNoted[std::clamp(real->pMethods->iVersion, 1, 3)] : nullptr;
     return rc;
@@ -208,6 +242,14 @@ std::string quoted(const char* pattern, const std::string& schema) {
     return s;
 }
 
+// What chose the temporary folder, as the advice tells it: the variable that named it, or the default.
+std::string ChosenBy(const std::string& folder) {
+    const rtl::TTemporaryFolder chosen = rtl::ChooseTemporaryFolder();
+    if (!chosen.Variable.empty() && (folder.empty() || folder == chosen.Path))
+        return "a da variável de ambiente " + chosen.Variable;
+    return "a pasta padrão, pois a variável de ambiente TMPDIR não indica outra";
+}
+
 // A temporary file that could not be made, written or read, told by the folder it lies in (when known) and
 // the cause.
 std::string TemporaryFileText(const Failure& f) {
@@ -218,9 +260,9 @@ std::string TemporaryFileText(const Failure& f) {
     const char* what = f.code == SQLITE_CANTOPEN ? "criar" : f.code == SQLITE_FULL ? "gravar" : "ler ou gravar";
     return std::string("Não foi possível ") + what + " um arquivo temporário do banco de dados " + where +
            (f.code == SQLITE_CANTOPEN ? std::string() : ": " + rtl::CauseReason(err)) +
-           ". O banco de dados grava nessa pasta (a da variável de ambiente TMPDIR) o que não cabe na memória ao "
-           "ordenar ou agrupar muitas linhas: verifique o disco dela, ou indique em TMPDIR outra pasta, e tente de "
-           "novo.";
+           ". O banco de dados grava nessa pasta (" + ChosenBy(f.folder) +
+           ") o que não cabe na memória ao ordenar ou agrupar muitas linhas: verifique o disco dela, ou indique em "
+           "TMPDIR outra pasta, e tente de novo.";
 }
 
 // The schemas attached to the connection and their files (none for a database in memory).
@@ -259,18 +301,6 @@ int BusyTimeout(sqlite3* db) {
         ms = sqlite3_column_int(st, 0);
     sqlite3_finalize(st);
     return ms;
-}
-
-// The folder the connection's temporary files are made in, asked of the first database file it has open
-// (empty when it has none: a database in memory).
-std::string TemporaryFolderOf(sqlite3* db) {
-    for (const auto& [schema, file] : AttachedFiles(db)) {
-        char* name = nullptr;
-        std::string folder =
-            FolderOfTemporaryName(sqlite3_file_control(db, schema.c_str(), SQLITE_FCNTL_TEMPFILENAME, &name), name);
-        if (!folder.empty()) return folder;
-    }
-    return {};
 }
 
 // Whether one schema's file fails the way the statement failed (code): it is read at once, without
@@ -324,7 +354,7 @@ std::string ErrorText(sqlite3* db, const std::string& folder, std::string_view s
     if (failed.noted && failed.code == code &&
         (code == SQLITE_FULL || code == SQLITE_IOERR || code == SQLITE_CANTOPEN))
         return TemporaryFileText(failed.folder.empty() ? Failure{failed.noted, failed.code, failed.err,
-                                                                 TemporaryFolderOf(db)}
+                                                                 rtl::TemporaryFolder()}
                                                        : failed);
     if (msg == "LIKE or GLOB pattern too complex") {
         const int limit = sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);

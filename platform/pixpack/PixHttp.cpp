@@ -1,10 +1,12 @@
 #include "platform/pixpack/PixHttp.h"
 
+#include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <curl/curl.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -55,6 +57,26 @@ void Blob(CURL* c, CURLoption op, const std::string& s) {
     curl_blob b{const_cast<char*>(s.data()), s.size(), CURL_BLOB_COPY};
     curl_easy_setopt(c, op, &b);
 }
+
+// PEM text (a block's header in it), else DER.
+bool TemPEM(const std::string& bytes) { return bytes.find("-----BEGIN ") != std::string::npos; }
+
+// TLS material named by a file: its bytes, read by the file unit (a regular file, bounded, a FIFO refused
+// at once), for libcurl to take from memory. Wiped when it goes: libcurl keeps its own copy.
+struct Material {
+    std::string bytes;
+    ~Material() { ::explicit_bzero(bytes.data(), bytes.size()); }
+    // False with the failure told as "Erro ao carregar <what>: <the unit's message>".
+    bool Ler(const std::string& arquivo, const char* oque, std::string& erro) {
+        try {
+            bytes = rtl::ReadCredentialFile(arquivo);
+            return true;
+        } catch (const rtl::EInOutError& e) {
+            erro = std::string("Erro ao carregar ") + oque + ": " + e.Message;
+            return false;
+        }
+    }
+};
 } // namespace
 
 void InicializarHttp() { curl_global_init(CURL_GLOBAL_DEFAULT); }
@@ -114,8 +136,26 @@ bool THTTPSend::HTTPMethod(const std::string& method, const std::string& url) {
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!CAFile.empty())
-        curl_easy_setopt(h, CURLOPT_CAINFO, CAFile.c_str());
+    // Files of TLS material (those a content does not stand in for) are read for an https request before
+    // anything is sent: one that cannot be read is told why. Plain http uses none.
+    const bool tls = OrigemURL(url).esquema == "https";
+    const bool porPFX = !PFX.empty() || !PFXfile.empty();
+    Material ca, pfx, cert, chave;
+    const struct {
+        const std::string& arquivo;
+        bool usado;
+        const char* oque;
+        Material& material;
+    } arquivos[] = {
+        {CAFile, true, "Certificados de Confiança (CA)", ca},
+        {PFXfile, PFX.empty(), "PFX", pfx},
+        {CertificateFile, !porPFX && Certificate.empty(), "Certificado", cert},
+        {PrivateKeyFile, !porPFX && PrivateKey.empty(), "Chave Privada", chave},
+    };
+    for (const auto& a : arquivos)
+        if (tls && a.usado && !a.arquivo.empty() && !a.material.Ler(a.arquivo, a.oque, LastError)) return false;
+    if (tls && !CAFile.empty())
+        Blob(h, CURLOPT_CAINFO_BLOB, ca.bytes);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(TimeoutEfetivo()));
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeoutEfetivo()));
     Recepcao recepcao{this};
@@ -139,24 +179,25 @@ bool THTTPSend::HTTPMethod(const std::string& method, const std::string& url) {
         curl_easy_setopt(h, CURLOPT_PASSWORD, Password.c_str());
     }
 
-    // TLS client material
+    // TLS client material, contents or the bytes of the files named
     if (!PFX.empty() || !PFXfile.empty()) {
         curl_easy_setopt(h, CURLOPT_SSLCERTTYPE, "P12");
-        if (!PFX.empty())
-            Blob(h, CURLOPT_SSLCERT_BLOB, PFX);
-        else
-            curl_easy_setopt(h, CURLOPT_SSLCERT, PFXfile.c_str());
+        Blob(h, CURLOPT_SSLCERT_BLOB, !PFX.empty() ? PFX : pfx.bytes);
     } else {
         if (!Certificate.empty()) {
             curl_easy_setopt(h, CURLOPT_SSLCERTTYPE, CertificateDER ? "DER" : "PEM");
             Blob(h, CURLOPT_SSLCERT_BLOB, Certificate);
-        } else if (!CertificateFile.empty())
-            curl_easy_setopt(h, CURLOPT_SSLCERT, CertificateFile.c_str());
+        } else if (!CertificateFile.empty()) {
+            curl_easy_setopt(h, CURLOPT_SSLCERTTYPE, TemPEM(cert.bytes) ? "PEM" : "DER");
+            Blob(h, CURLOPT_SSLCERT_BLOB, cert.bytes);
+        }
         if (!PrivateKey.empty()) {
             curl_easy_setopt(h, CURLOPT_SSLKEYTYPE, PrivateKeyDER ? "DER" : "PEM");
             Blob(h, CURLOPT_SSLKEY_BLOB, PrivateKey);
-        } else if (!PrivateKeyFile.empty())
-            curl_easy_setopt(h, CURLOPT_SSLKEY, PrivateKeyFile.c_str());
+        } else if (!PrivateKeyFile.empty()) {
+            curl_easy_setopt(h, CURLOPT_SSLKEYTYPE, TemPEM(chave.bytes) ? "PEM" : "DER");
+            Blob(h, CURLOPT_SSLKEY_BLOB, chave.bytes);
+        }
     }
     if (!KeyPassword.empty())
         curl_easy_setopt(h, CURLOPT_KEYPASSWD, KeyPassword.c_str());

@@ -34,13 +34,16 @@ public:
     // Largest response taken in (body, and headers counted apart); beyond it the request fails.
     std::size_t MaxResponseSize = kTamanhoMaximoResposta;
     // TLS client material: files, or contents. A content marked DER is binary, else PEM (read by
-    // OpenSSL's PEM readers: chains, parameter blocks, encrypted keys and text around the blocks).
+    // OpenSSL's PEM readers: chains, parameter blocks, encrypted keys and text around the blocks). A file
+    // is read by the file unit (rtl::ReadCredentialFile) when an https request is sent, its bytes handed on
+    // as a content is (PEM when it holds a PEM block, else DER); one that cannot be read fails the request
+    // before anything is sent, LastError "Erro ao carregar <Certificado|Chave Privada|PFX|...>: <why>".
     std::string CertificateFile, PrivateKeyFile, PFXfile;
     std::string Certificate, PrivateKey, PFX;
     bool CertificateDER = false, PrivateKeyDER = false;
     std::string KeyPassword;
-    // Extra trust anchors (PEM file) for the peer check; empty uses the system store. The check itself is
-    // never switched off.
+    // Extra trust anchors (PEM file, read as the files above are) for the peer check; empty uses the system
+    // store. The check itself is never switched off.
     std::string CAFile;
 
     // Response

@@ -1,8 +1,11 @@
 #include "platform/pixpack/PixOpenSSL.h"
 
 #include "platform/pixpack/PixUtil.h"
+#include "platform/rtl/Files.h"
 
 #include <openssl/bio.h>
+#include <openssl/crypto.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
@@ -29,26 +32,44 @@ int Senha(char* buf, int size, int, void* ud) {
     return n;
 }
 using Bio = std::unique_ptr<BIO, decltype(&BIO_free)>;
+
+const char* const kErroChave = "Erro ao carregar Chave Privada";
+
+// The key in PEM text (encrypted with the password or not); null when it holds none the password opens.
+EVP_PKEY* LerChave(const std::string& pem, const std::string& password) {
+    Bio b(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
+    std::string pw = password;
+    EVP_PKEY* k = b ? PEM_read_bio_PrivateKey(b.get(), nullptr, Senha, &pw) : nullptr;
+    OPENSSL_cleanse(pw.data(), pw.size());
+    ERR_clear_error();
+    return k;
+}
 } // namespace
 
 TOpenSSLUtils::TOpenSSLUtils() : d_(std::make_unique<Impl>()) {}
 TOpenSSLUtils::~TOpenSSLUtils() = default;
 
 void TOpenSSLUtils::LoadPrivateKeyFromFile(const std::string& path, const std::string& password) {
-    Bio b(BIO_new_file(path.c_str(), "rb"), BIO_free);
-    std::string pw = password;
-    EVP_PKEY* k = b ? PEM_read_bio_PrivateKey(b.get(), nullptr, Senha, &pw) : nullptr;
+    // Read by the file unit (a regular file, bounded, a FIFO refused at once) and handed to OpenSSL as
+    // bytes: OpenSSL never opens the path.
+    std::string pem;
+    try {
+        pem = rtl::ReadCredentialFile(path);
+    } catch (const rtl::EInOutError& e) {
+        throw EPixException(std::string(kErroChave) + ": " + e.Message);
+    }
+    EVP_PKEY* k = LerChave(pem, password);
+    OPENSSL_cleanse(pem.data(), pem.size());
     if (!k)
-        throw EPixException("Erro ao carregar Chave Privada: " + path);
+        throw EPixException(std::string(kErroChave) + ": o arquivo \"" + path +
+                            "\" não tem uma chave privada em formato PEM, ou a senha informada não a abre.");
     d_->Set(k);
 }
 
 void TOpenSSLUtils::LoadPrivateKeyFromString(const std::string& pem, const std::string& password) {
-    Bio b(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
-    std::string pw = password;
-    EVP_PKEY* k = b ? PEM_read_bio_PrivateKey(b.get(), nullptr, Senha, &pw) : nullptr;
+    EVP_PKEY* k = LerChave(pem, password);
     if (!k)
-        throw EPixException("Erro ao carregar Chave Privada");
+        throw EPixException(kErroChave);
     d_->Set(k);
 }
 

@@ -15,7 +15,10 @@ public:
     TOpenSSLUtils(const TOpenSSLUtils&) = delete;
     TOpenSSLUtils& operator=(const TOpenSSLUtils&) = delete;
 
-    // Raise EPixException "Erro ao carregar Chave Privada" when the key cannot be read.
+    // The key file is read by the file unit (a regular file of at most rtl::kCredentialFileLimit bytes; a
+    // FIFO refused at once) and its PEM text handed to OpenSSL. EPixException "Erro ao carregar Chave
+    // Privada: <why>" naming the file when it cannot be read or holds no key the password opens; from a
+    // string, "Erro ao carregar Chave Privada".
     void LoadPrivateKeyFromFile(const std::string& path, const std::string& password = {});
     void LoadPrivateKeyFromString(const std::string& pem, const std::string& password = {});
     bool HasPrivateKey() const;

@@ -3,6 +3,7 @@
 #include "platform/report/Paginator.h"
 #include "platform/report/Renderer.h"
 #include "platform/report/Spooler.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QAbstractButton>
@@ -42,68 +43,38 @@ TFileWriteFn& WriteHook() {
     return fn;
 }
 
-// The PDF writer's file: buffered writes onto the descriptor of the one writer's temporary file, every
-// one of them checked. The first failure sticks: later writes are refused, so the writer stops at once
-// and the caller learns why.
+// The PDF writer's file: the writer's small writes gathered into pieces, each written whole onto the
+// descriptor of the one writer's temporary file (the file unit's machinery). The first failure sticks:
+// later writes are refused, so the writer stops at once and the caller learns why.
 class PdfFile : public QIODevice {
 public:
-    explicit PdfFile(int fd) : fd_(fd) { buffer_.reserve(kChunk); }
+    explicit PdfFile(int fd)
+        : pieces_([fd](const char* data, size_t size) {
+              int e = 0;
+              const bool written =
+                  WriteHook() ? rtl::WriteWhole([fd](const char* p, size_t n) { return WriteHook()(fd, p, n); }, data,
+                                                size, e)
+                              : rtl::WriteWhole(fd, data, size, e);
+              return written ? 0 : e != 0 ? e : -1;
+          }) {}
 
     // The writer closes its device when it ends; the file stays open until its writer commits it.
     void close() override { QIODevice::close(); }
 
-    bool Failed() const { return error_ != 0 || failed_; }
-    int Error() const { return error_; }
+    bool Failed() const { return pieces_.Failed(); }
+    int Error() const { return pieces_.Error(); }
 
-    // Writes what is buffered; false when any write failed.
-    bool Finish() {
-        if (!Failed()) flushBuffer();
-        return !Failed();
-    }
+    // Writes what is gathered; false when any write failed.
+    bool Finish() { return pieces_.Flush(); }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 size) override {
-        if (Failed() || fd_ < 0) return -1;
-        if (buffer_.size() + static_cast<size_t>(size) > kChunk) {
-            flushBuffer();
-            if (Failed()) return -1;
-        }
-        if (static_cast<size_t>(size) >= kChunk) {
-            if (!writeAll(data, static_cast<size_t>(size))) return -1;
-        } else {
-            buffer_.insert(buffer_.end(), data, data + size);
-        }
-        return size;
+        return pieces_.Write(data, static_cast<size_t>(size)) ? size : -1;
     }
 
 private:
-    static constexpr size_t kChunk = 1 << 16;
-
-    bool writeAll(const char* data, size_t size) {
-        while (size > 0) {
-            const long n = WriteHook() ? WriteHook()(fd_, data, size) : ::write(fd_, data, size);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                if (n < 0) error_ = errno;
-                failed_ = true;
-                return false;
-            }
-            data += n;
-            size -= static_cast<size_t>(n);
-        }
-        return true;
-    }
-    void flushBuffer() {
-        if (buffer_.empty()) return;
-        writeAll(buffer_.data(), buffer_.size());
-        buffer_.clear();
-    }
-
-    int fd_;
-    int error_ = 0;
-    bool failed_ = false;
-    std::vector<char> buffer_;
+    rtl::TPieceWriter pieces_;
 };
 
 QPageLayout LayoutOf(const TppReport& report) {

@@ -49,8 +49,6 @@ std::string RefusalText(TPrintRefusal why, const std::string& printer) {
 
 namespace {
 
-constexpr size_t kChunk = 1 << 16;
-
 // The refusal the spooler's last answer on this thread stands for; an answer that does not say
 // (the library's own failure to find the queue, for one) is read from the queue's state.
 TPrintRefusal LastRefusal(http_t* http, const std::string& printer) {
@@ -166,9 +164,10 @@ struct TPrintJob::Connection {
 };
 
 TPrintJob::TPrintJob(std::string printer, std::string title, TJobOptions options)
-    : printer_(std::move(printer)), title_(std::move(title)), options_(std::move(options)) {
-    buffer_.reserve(kChunk);
-}
+    : printer_(std::move(printer)), title_(std::move(title)), options_(std::move(options)),
+      pieces_([this](const char* data, size_t size) {
+          return cupsWriteRequestData(http_->http, data, size) == HTTP_STATUS_CONTINUE ? 0 : -1;
+      }) {}
 
 TPrintJob::~TPrintJob() {
     if (job_ > 0 && !done_) Cancel();
@@ -208,23 +207,14 @@ bool TPrintJob::open(OpenMode mode) {
     return QIODevice::open(mode);
 }
 
-bool TPrintJob::flush() {
-    if (failed_ || buffer_.empty()) return !failed_;
-    if (cupsWriteRequestData(http_->http, buffer_.data(), buffer_.size()) != HTTP_STATUS_CONTINUE) failed_ = true;
-    buffer_.clear();
-    return !failed_;
-}
-
 qint64 TPrintJob::writeData(const char* data, qint64 size) {
-    if (failed_ || job_ <= 0) return -1;
-    buffer_.insert(buffer_.end(), data, data + size);
-    if (buffer_.size() >= kChunk && !flush()) return -1;
-    return size;
+    if (job_ <= 0) return -1;
+    return pieces_.Write(data, static_cast<size_t>(size)) ? size : -1;
 }
 
 int TPrintJob::Finish() {
     if (job_ <= 0) throw EPrintRefused(TPrintRefusal::JobRefused, printer_);
-    const bool sent = flush();
+    const bool sent = pieces_.Flush();
     // The document is ended in every case: the spooler's answer tells why a write was refused.
     const ipp_status_t status = cupsFinishDocument(http_->http, printer_.c_str());
     if (!sent || status > IPP_STATUS_OK_CONFLICTING) {

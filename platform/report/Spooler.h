@@ -7,6 +7,7 @@
 // right after it are read. Every refusal is an EPrintRefused whose text names the printer, in the
 // words of RefusalText: the preview, the report windows and the print dialog's road all show that.
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
 
 #include <QIODevice>
 
@@ -77,7 +78,7 @@ public:
     void close() override { QIODevice::close(); }
 
     // Whether a write was refused (the spooler stopped taking the document).
-    bool Failed() const { return failed_; }
+    bool Failed() const { return pieces_.Failed(); }
     // Sends what is buffered and ends the document; EPrintRefused when the spooler refuses it or has
     // stopped the job. Returns the job's number.
     int Finish();
@@ -92,14 +93,14 @@ protected:
 
 private:
     struct Connection;
-    bool flush();
 
     std::string printer_, title_;
     TJobOptions options_;
     std::unique_ptr<Connection> http_;
     int job_ = 0;
-    bool failed_ = false, done_ = false;
-    std::vector<char> buffer_;
+    bool done_ = false;
+    // The document's bytes, sent to the spooler in pieces.
+    rtl::TPieceWriter pieces_;
 };
 
 } // namespace rpt

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,6 +39,91 @@ public:
 private:
     int fd_;
 };
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Whole buffers
+
+bool ReadWhole(int fd, void* into, size_t size, size_t& got, int& error, long long at) {
+    char* p = static_cast<char*>(into);
+    got = 0;
+    error = 0;
+    while (got < size) {
+        const ssize_t n = at < 0 ? ::read(fd, p + got, size - got)
+                                 : ::pread(fd, p + got, size - got, static_cast<off_t>(at) + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = errno;
+            return false;
+        }
+        if (n == 0) break; // the end of the file
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool WriteWhole(const TWriteStep& step, const void* data, size_t size, int& error) {
+    const char* p = static_cast<const char*>(data);
+    error = 0;
+    while (size > 0) {
+        errno = 0;
+        const long n = step(p, size);
+        if (n < 0 && errno == EINTR) continue;
+        // A write that takes nothing is the disk's way of saying it is full.
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool WriteWhole(int fd, const void* data, size_t size, int& error, long long at) {
+    const char* const start = static_cast<const char*>(data);
+    return WriteWhole(
+        [&](const char* p, size_t n) -> long {
+            return at < 0 ? ::write(fd, p, n) : ::pwrite(fd, p, n, static_cast<off_t>(at + (p - start)));
+        },
+        data, size, error);
+}
+
+TPieceWriter::TPieceWriter(TSink sink, size_t piece) : sink_(std::move(sink)), piece_(piece > 0 ? piece : 1) {
+    gathered_.reserve(piece_);
+}
+
+void TPieceWriter::Hand(const char* data, size_t size) {
+    if (size == 0 || failed_) return;
+    if (const int e = sink_(data, size); e != 0) {
+        failed_ = true;
+        error_ = e > 0 ? e : 0;
+    }
+}
+
+bool TPieceWriter::Write(const void* data, size_t size) {
+    if (failed_) return false;
+    const char* p = static_cast<const char*>(data);
+    if (gathered_.size() + size > piece_) {
+        Flush();
+        if (failed_) return false;
+    }
+    // A piece or more goes on as it is, once what was gathered before it went.
+    if (size >= piece_)
+        Hand(p, size);
+    else
+        gathered_.append(p, size);
+    return !failed_;
+}
+
+bool TPieceWriter::Flush() {
+    Hand(gathered_.data(), gathered_.size());
+    gathered_.clear();
+    return !failed_;
+}
+
+namespace {
 
 // ---------------------------------------------------------------------------------------------
 // Reading
@@ -126,16 +214,18 @@ std::string ReadRegularFileBytes(const std::string& path, size_t limit) {
     // A file that grows while it is read (or reports no size) is still held to the limit.
     char buf[65536];
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            Fail(path, ReadReason(errno));
-        }
-        if (n == 0) break;
-        if (bytes.size() + static_cast<size_t>(n) > limit) Fail(path, "passa do limite de " + LimitText(limit));
-        bytes.append(buf, static_cast<size_t>(n));
+        size_t n = 0;
+        int e = 0;
+        if (!ReadWhole(fd.get(), buf, sizeof buf, n, e)) Fail(path, ReadReason(e));
+        if (bytes.size() + n > limit) Fail(path, "passa do limite de " + LimitText(limit));
+        bytes.append(buf, n);
+        if (n < sizeof buf) break; // the end of the file
     }
     return bytes;
+}
+
+std::string ReadCredentialFile(const std::string& path) {
+    return ReadRegularFileBytes(path, kCredentialFileLimit);
 }
 
 TRegularFileBlocks::TRegularFileBlocks(const std::string& path, size_t limit, size_t block)
@@ -172,25 +262,17 @@ size_t TRegularFileBlocks::Fill(std::string& bytes, size_t want) {
     const size_t at = bytes.size();
     bytes.resize(at + want);
     size_t got = 0;
-    while (got < want) {
-        const ssize_t n = ::read(fd_, bytes.data() + at + got, want - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int e = errno;
-            bytes.resize(at + got);
-            Fail(path_, ReadReason(e));
-        }
-        if (n == 0) Changed(); // shorter than it was when opened
-        got += static_cast<size_t>(n);
-    }
+    int e = 0;
+    const bool read = ReadWhole(fd_, bytes.data() + at, want, got, e);
+    bytes.resize(at + got);
+    if (!read) Fail(path_, ReadReason(e));
+    if (got < want) Changed(); // shorter than it was when opened
     total_ += got;
     if (total_ == size_) {
         // At the end the file had: one byte more tells a file that grew.
         char probe;
-        ssize_t n;
-        while ((n = ::read(fd_, &probe, 1)) < 0 && errno == EINTR) {
-        }
-        if (n < 0) Fail(path_, ReadReason(errno));
+        size_t n = 0;
+        if (!ReadWhole(fd_, &probe, 1, n, e)) Fail(path_, ReadReason(e));
         if (n > 0) {
             if (total_ + 1 > limit_) Fail(path_, "passa do limite de " + LimitText(limit_));
             Changed();
@@ -237,17 +319,11 @@ void TRegularFileBlocks::ReadBlock(size_t i, std::string& bytes) {
     const size_t size = static_cast<size_t>(blocks_.at(i).End - from);
     bytes.resize(size);
     size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(fd_, bytes.data() + got, size - got, static_cast<off_t>(from + got));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int e = errno;
-            bytes.resize(got);
-            Fail(path_, ReadReason(e));
-        }
-        if (n == 0) Changed();
-        got += static_cast<size_t>(n);
-    }
+    int e = 0;
+    const bool read = ReadWhole(fd_, bytes.data(), size, got, e, static_cast<long long>(from));
+    bytes.resize(got);
+    if (!read) Fail(path_, ReadReason(e));
+    if (got < size) Changed();
     // Told after the read, so that a change made while it ran is seen too.
     CheckUnchanged();
     if (SumOf(bytes) != blocks_[i].Sum) Changed();
@@ -374,24 +450,6 @@ std::string LinkedFile(const std::string& path, int& error) {
 
 namespace {
 
-// The bits a new document gets: 0666 less the process's umask, read without setting it (setting it to
-// read it would change it for every thread meanwhile).
-mode_t NewFileMode() {
-    mode_t mask = 022;
-    if (FILE* f = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f)) {
-            unsigned m = 0;
-            if (std::sscanf(line, "Umask: %o", &m) == 1) {
-                mask = static_cast<mode_t>(m & 0777);
-                break;
-            }
-        }
-        std::fclose(f);
-    }
-    return 0666 & ~mask;
-}
-
 // Why something that is there cannot be replaced by a file: a folder, a device, a FIFO or a socket;
 // "" for a file.
 std::string NotAFileText(mode_t mode, const std::string& shown) {
@@ -407,6 +465,36 @@ size_t NameMax(const std::string& dir) {
 }
 
 } // namespace
+
+unsigned NewDocumentMode(const std::string& statusFile) {
+    // Read without setting it: setting the umask to learn it would change it for every thread meanwhile.
+    // Where it cannot be read, the strictest: the owner's alone.
+    constexpr unsigned kStrictest = 0600;
+    std::string status;
+    try {
+        status = ReadRegularFileBytes(statusFile, 1 << 20);
+    } catch (const EInOutError&) {
+        return kStrictest;
+    }
+    static constexpr std::string_view kKey = "Umask:";
+    for (size_t at = 0; at < status.size();) {
+        size_t end = status.find('\n', at);
+        if (end == std::string::npos) end = status.size();
+        std::string_view line(status.data() + at, end - at);
+        at = end + 1;
+        if (line.substr(0, kKey.size()) != kKey) continue;
+        line.remove_prefix(kKey.size());
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
+        unsigned mask = 0;
+        size_t digits = 0;
+        for (; digits < line.size() && line[digits] >= '0' && line[digits] <= '7' && digits < 4; ++digits)
+            mask = mask * 8 + static_cast<unsigned>(line[digits] - '0');
+        if (digits == 0 || digits != line.size()) return kStrictest;
+        return 0666 & ~(mask & 0777);
+    }
+    return kStrictest;
+}
 
 bool PathExists(const std::string& path) {
     struct stat st {};
@@ -440,7 +528,7 @@ TTempTarget::TTempTarget(std::string target, TEmpty empty) : target_(std::move(t
         }
         mode_ = st.st_mode & 0777;
     } else {
-        mode_ = NewFileMode();
+        mode_ = NewDocumentMode();
     }
     // ".<name>.XXXXXX" fits where the name does: a long name is cut (at a character's start) to leave room.
     const size_t room = NameMax(dir) - 8;
@@ -486,14 +574,7 @@ void TTempTarget::Fail(int err) {
 
 void TTempTarget::Write(const void* data, size_t size) {
     if (!failure_.empty() || fd_ < 0) Fail(0);
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd_, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) Fail(n < 0 ? errno : ENOSPC);
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
+    if (int e = 0; !WriteWhole(fd_, data, size, e)) Fail(e);
 }
 
 void TTempTarget::Commit() {
@@ -589,14 +670,78 @@ void TTextFileWriter::Commit() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Files the module makes on its own in the temporary folder
+
+namespace {
+
+[[noreturn]] void ClaimFailure(int err, const std::string& path) {
+    throw EWriteError(WriteCauseText(err, path, path), err);
+}
+
+// The kind's private folder (0700) under the temporary folder, made on first use or made again.
+std::string PrivateFolder(const std::string& kind, bool remake, const std::string& name) {
+    static std::mutex lock;
+    static std::map<std::pair<std::string, std::string>, std::string> folders; // kind, base: folder
+    const std::string base = TemporaryFolder();
+    // Never a private folder in the root.
+    if (base == "/") ClaimFailure(EACCES, "/" + name);
+    std::lock_guard<std::mutex> held(lock);
+    std::string& folder = folders[{kind, base}];
+    if (!folder.empty() && !remake) return folder;
+    std::string pattern = base + "/" + kind + "-XXXXXX";
+    if (!::mkdtemp(pattern.data())) ClaimFailure(errno, base + "/" + name);
+    folder = pattern;
+    return folder;
+}
+
+} // namespace
+
+std::string ClaimPrivateFile(const std::string& kind, const std::string& name) {
+    const auto dot = name.find_last_of('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string extension = name.substr(stem.size());
+    const auto nth = [&](int n) { return n == 1 ? name : stem + "-" + std::to_string(n) + extension; };
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::string folder = PrivateFolder(kind, attempt > 0, name);
+        int err = 0;
+        for (int n = 1; n <= kClaimNames; ++n) {
+            const std::string path = folder + "/" + nth(n);
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                ::close(fd);
+                return path;
+            }
+            err = errno;
+            if (err == EEXIST) continue;
+            if (err == ENOENT && attempt == 0) break; // the folder went away: made again
+            ClaimFailure(err, path);
+        }
+        if (err == EEXIST)
+            throw EWriteError("Os nomes de \"" + folder + "/" + name + "\" a \"" + folder + "/" + nth(kClaimNames) +
+                                  "\" já estão em uso.",
+                              EEXIST);
+    }
+    ClaimFailure(ENOENT, TemporaryFolder() + "/" + name);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Scratch
 
+TTemporaryFolder ChooseTemporaryFolder() {
+    TTemporaryFolder chosen;
+    if (const char* env = std::getenv("TMPDIR"); env && *env) {
+        chosen.Path = env;
+        chosen.Variable = "TMPDIR";
+    } else {
+        chosen.Path = "/tmp";
+    }
+    while (chosen.Path.size() > 1 && chosen.Path.back() == '/')
+        chosen.Path.pop_back();
+    return chosen;
+}
+
 std::string TemporaryFolder() {
-    const char* env = std::getenv("TMPDIR");
-    std::string folder = env && *env ? env : "/tmp";
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
+    return ChooseTemporaryFolder().Path;
 }
 
 TScratchFile::TScratchFile() : folder_(TemporaryFolder()) {
@@ -622,31 +767,16 @@ void TScratchFile::Fail(bool writing, int error) const {
 }
 
 void TScratchFile::Append(const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
-    unsigned long long at = size_;
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd_, p, size, static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR) continue;
-        // A write that takes nothing is the disk's way of saying it is full.
-        if (n <= 0) Fail(true, n < 0 ? errno : ENOSPC);
-        p += n;
-        size -= static_cast<size_t>(n);
-        at += static_cast<unsigned long long>(n);
-    }
-    size_ = at;
+    if (int e = 0; !WriteWhole(fd_, data, size, e, static_cast<long long>(size_))) Fail(true, e);
+    size_ += size;
 }
 
 void TScratchFile::ReadAt(unsigned long long offset, void* into, size_t size) const {
-    char* p = static_cast<char*>(into);
     if (offset > size_ || size > size_ - offset) Fail(false, EIO);
-    while (size > 0) {
-        const ssize_t n = ::pread(fd_, p, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) Fail(false, n < 0 ? errno : EIO);
-        p += n;
-        size -= static_cast<size_t>(n);
-        offset += static_cast<unsigned long long>(n);
-    }
+    size_t got = 0;
+    int e = 0;
+    if (!ReadWhole(fd_, into, size, got, e, static_cast<long long>(offset))) Fail(false, e);
+    if (got < size) Fail(false, EIO);
 }
 
 } // namespace rtl

@@ -14,6 +14,8 @@
 //     refused as changed during the read (EFileChanged), never read half old and half new.
 //   - DecodeTextBytes and TTextFileBlocks: the text of those bytes (a byte-order mark decides, else
 //     UTF-8 when well-formed, else Windows-1252).
+//   - ReadCredentialFile: a key's or a certificate's bytes, which their libraries (OpenSSL, libcurl) take
+//     from memory: no library opens a key or a certificate by its path.
 //   Every failure is an EInOutError "Não foi possível ler o arquivo \"<path>\": <reason>.", the reason
 //   from the one table of causes (SystemCause.h) or the kind of what is there.
 //
@@ -25,21 +27,29 @@
 //     (PendingFiles.h) so that a TERM, INT, HUP or QUIT removes it;
 //   - every write is checked, the file synced to disk, then given its final mode and renamed over the
 //     target: the mode of the file it replaces, or for a new file what the user's umask gives a saved
-//     document. A file the module claims on its own (a slip, 0600 in a 0700 folder) keeps its 0600;
+//     document (0600 where the umask cannot be read: NewDocumentMode). A file the module claims on its
+//     own (a slip, 0600 in a 0700 folder) keeps its 0600;
 //   - a symbolic link is written through: the file it names is replaced, in its own folder, the link
 //     stays (LinkedFile);
 //   - a failure leaves the target as it was and no temporary file; a writer whose write failed throws
 //     again on Commit: nothing is reported written that is not. EWriteError with the cause in the
 //     module's words (WriteCauseText), naming the file the user named.
+//   Every read and write of a whole buffer runs through one loop each (ReadWhole, WriteWhole), and small
+//   writes are gathered into pieces by one piece writer (TPieceWriter: the PDF device's file, the print
+//   job's document).
 //
-// Scratch. TScratchFile holds what a run spills out of memory (a long report's pages) in the temporary
-// folder (TemporaryFolder): a file with no name, 0600, that nothing can open by a path and that is gone
-// however the process ends. Its failures name the folder, with the cause from the table.
+// The temporary folder. One rule (ChooseTemporaryFolder) for the module and its database. TScratchFile
+// holds what a run spills out of memory (a long report's pages) there: a file with no name, 0600, that
+// nothing can open by a path and that is gone however the process ends; its failures name the folder,
+// with the cause from the table. The database's sorts and temporary tables spill to the same folder. A
+// file the module claims there on its own (ClaimPrivateFile: a slip) lies in a private 0700 folder,
+// created exclusively, 0600, never through a symbolic link.
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/PendingFiles.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,10 +69,58 @@ public:
 RTL_EXCEPTION(EFileChanged, EInOutError);
 
 // ---------------------------------------------------------------------------------------------
+// Whole buffers: the one loop that reads and the one that writes, under every reader and writer here.
+
+// Reads `size` bytes into `into` from the descriptor (at its offset, or at `at` when it is 0 or more),
+// a read a signal interrupted made again; got is what was read, less than size only at the file's end.
+// False with the read's errno in error when a read failed.
+bool ReadWhole(int fd, void* into, size_t size, size_t& got, int& error, long long at = -1);
+
+// One write of a whole buffer's loop: the bytes it took, or -1 with errno set.
+using TWriteStep = std::function<long(const char* data, size_t size)>;
+// Writes the whole buffer through `step`, each write checked: one a signal interrupted is made again, one
+// that takes nothing is a full disk (ENOSPC). False with the errno in error (0 when none was given).
+bool WriteWhole(const TWriteStep& step, const void* data, size_t size, int& error);
+// The same onto a descriptor, at its offset or, when `at` is 0 or more, from that offset.
+bool WriteWhole(int fd, const void* data, size_t size, int& error, long long at = -1);
+
+// Small writes gathered into pieces of `piece` bytes, each handed whole to the sink as it fills (a
+// write of a piece or more goes on as it is, after what was gathered before it). The first failure
+// sticks: every later write is refused, so that a writer stops at once and its caller learns why.
+class TPieceWriter {
+public:
+    // Takes a whole piece: 0 when it did, else the errno behind the failure (-1 when none is known).
+    using TSink = std::function<int(const char* data, size_t size)>;
+    explicit TPieceWriter(TSink sink, size_t piece = size_t{1} << 16);
+    // False once a piece failed.
+    bool Write(const void* data, size_t size);
+    // Hands on what is gathered; false when any piece failed.
+    bool Flush();
+    bool Failed() const { return failed_; }
+    // The errno of the failure (0 when none, or none known).
+    int Error() const { return error_; }
+
+private:
+    void Hand(const char* data, size_t size);
+
+    TSink sink_;
+    size_t piece_;
+    std::string gathered_;
+    bool failed_ = false;
+    int error_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
 // Reading
 
 // The whole of a regular file, at most `limit` bytes; EInOutError naming the file otherwise.
 std::string ReadRegularFileBytes(const std::string& path, size_t limit);
+
+// The bytes of a key or a certificate (PEM, DER or a PKCS#12 bundle) for the library that uses them:
+// ReadRegularFileBytes with the bound such a file has (a FIFO named as a key is refused at once, never
+// waited on). Libraries are handed these bytes, never the path.
+inline constexpr size_t kCredentialFileLimit = size_t{1} << 20;
+std::string ReadCredentialFile(const std::string& path);
 
 // A regular file read in blocks of whole lines, with the checks of ReadRegularFileBytes (made when it is
 // opened, the limit held as it is read) and its messages.
@@ -146,6 +204,10 @@ private:
 // nothing leading to the file it would name). On a failure (a chain of more than 40 links: ELOOP) the
 // error number is set and the path itself returned; error is 0 otherwise.
 std::string LinkedFile(const std::string& path, int& error);
+
+// The mode a new document the user saves gets: 0666 less the process's umask, read from its status file
+// (statusFile: the process's own, or one a test makes); 0600 where that cannot be read or has no umask.
+unsigned NewDocumentMode(const std::string& statusFile = "/proc/self/status");
 
 // True when a file (or anything else) exists at the path.
 bool PathExists(const std::string& path);
@@ -257,9 +319,33 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
+// Files the module makes on its own in the temporary folder
+
+// How many names ClaimPrivateFile tries: the name, then "-2" ... "-1000" before its extension.
+inline constexpr int kClaimNames = 1000;
+
+// Claims a file of the module's own (a slip): an empty file made in the run's private folder for the
+// kind (a 0700 folder "<kind>-XXXXXX" made with mkdtemp under the temporary folder, once per process
+// and temporary folder, and made again when it went away), created exclusively with mode 0600, never
+// through a symbolic link; a name already taken gets "-2", "-3", ... before its extension, so that no
+// two files share one. Returns its path; the one writer then replaces it whole and it keeps its 0600.
+// EWriteError with the cause (WriteCauseText) naming the file, or the temporary folder when the private
+// folder cannot be made there; "Os nomes de ... a ... já estão em uso." when every name is taken.
+std::string ClaimPrivateFile(const std::string& kind, const std::string& name);
+
+// ---------------------------------------------------------------------------------------------
 // Scratch
 
-// The temporary folder: TMPDIR when it names one, else /tmp (no trailing slash but the root's).
+// The temporary folder, one rule for the module and its database: TMPDIR when it is set and not empty,
+// else /tmp (no trailing slash but the root's). A TMPDIR naming a folder that is not there or cannot be
+// written is told by that folder's name, never traded for another. SQLite's own choice (SQLITE_TMPDIR
+// first, then the first of TMPDIR, /var/tmp, /usr/tmp, /tmp that it can write) is not taken: the
+// database's connections are told this folder for their temporary files (db::sqlite::NotingVfs).
+struct TTemporaryFolder {
+    std::string Path;
+    std::string Variable; // the environment variable that named it ("TMPDIR"); empty for /tmp
+};
+TTemporaryFolder ChooseTemporaryFolder();
 std::string TemporaryFolder();
 
 // A nameless file in the temporary folder, read and written at offsets (the rules above). Made with

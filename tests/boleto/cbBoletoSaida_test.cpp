@@ -246,7 +246,9 @@ TEST_F(Saida, SlipFileThatCannotBeWrittenIsToldInPortugueseWithItsCause) {
         {EFBIG, -1, "O arquivo \"" + nome + "-2.pdf\" ficou maior do que o disco ou o sistema permitem para um arquivo."},
         {EIO, -1, "Erro de leitura ou gravação no disco ao gravar o arquivo \"" + nome + "-2.pdf\"."},
         {ENOSPC, -1, "Não há espaço suficiente no disco para gravar o arquivo \"" + nome + "-2.pdf\"."},
-        {0, 0, "O arquivo \"" + nome + "-2.pdf\" não foi gravado."},
+        // A write that takes nothing is a full disk, as it is to every writer of the file unit.
+        {0, 0, "Não há espaço suficiente no disco para gravar o arquivo \"" + nome + "-2.pdf\"."},
+        {0, -1, "O arquivo \"" + nome + "-2.pdf\" não foi gravado."},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.erro);

@@ -335,15 +335,30 @@ TEST_F(Itau, ConfiguredKeyFileMustBeRead) {
     BIO_free(b);
     EVP_PKEY_free(k);
     std::remove(arq.c_str());
-    for (const std::string& ruim : {arq, ::testing::TempDir()}) { // missing; not a key
+    // Each told why, naming the file; a FIFO is refused at once, never waited on.
+    const FifoArmadilha fifo(::testing::TempDir() + "pixitau_fifo_" + std::to_string(getpid()) + ".pem");
+    const std::string texto = ::testing::TempDir() + "pixitau_texto_" + std::to_string(getpid()) + ".pem";
+    std::ofstream(texto) << "não é uma chave\n";
+    const std::string pasta = ::testing::TempDir().substr(0, ::testing::TempDir().size() - 1);
+    const std::string lido = "Erro ao carregar Chave Privada: Não foi possível ler o arquivo \"";
+    const std::pair<std::string, std::string> ruins[] = {
+        {arq, lido + arq + "\": o arquivo ou a pasta não existe."},
+        {pasta, lido + pasta + "\": é uma pasta, não um arquivo comum."},
+        {fifo.Caminho(), lido + fifo.Caminho() + "\": é um FIFO, não um arquivo comum."},
+        {texto, "Erro ao carregar Chave Privada: o arquivo \"" + texto +
+                    "\" não tem uma chave privada em formato PEM, ou a senha informada não a abre."},
+    };
+    for (const auto& [ruim, motivo] : ruins) {
         psp.SetArquivoChavePrivada(ruim);
         try {
             psp.GerarCertificadoCSR();
             ADD_FAILURE() << ruim;
         } catch (const EPixException& e) {
-            EXPECT_EQ(e.Message, "Erro ao carregar Chave Privada: " + ruim);
+            EXPECT_EQ(e.Message, motivo);
         }
     }
+    EXPECT_FALSE(fifo.Esperou());
+    std::remove(texto.c_str());
 }
 
 TEST_F(Itau, ProductionRenewalCarriesTheClientCertificateAndTheBearer) {

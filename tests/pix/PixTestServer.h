@@ -6,6 +6,8 @@
 //  - ScriptedServer: raw TCP, for replies no HTTP library sends: each connection gets the next scripted
 //    reply as raw bytes (a truncated body, a reply that never comes). Its accept loop polls a stop flag and
 //    ends with the server.
+//  - FifoArmadilha: a FIFO named where a key or a certificate is looked for, so that a reader that waits on
+//    it fails its test instead of hanging it.
 #include <httplib.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
@@ -15,7 +17,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -30,6 +34,43 @@
 
 // A self-signed certificate for 127.0.0.1 (also a CA, so it can sign), written as PEM files in the test
 // temporary folder, one pair per process.
+// A FIFO at the path. A reader that opens it by its path waits there for a writer: after a few seconds one
+// comes and goes at once (the reader then reads nothing, and Esperou tells it waited).
+class FifoArmadilha {
+public:
+    explicit FifoArmadilha(std::string caminho) : caminho_(std::move(caminho)) {
+        ::unlink(caminho_.c_str());
+        EXPECT_EQ(::mkfifo(caminho_.c_str(), 0600), 0);
+        vigia_ = std::thread([this] {
+            const auto inicio = std::chrono::steady_clock::now();
+            while (!parar_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (std::chrono::steady_clock::now() - inicio < std::chrono::seconds(5)) continue;
+                // Opens only while a reader waits on it.
+                const int fd = ::open(caminho_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    esperou_ = true;
+                    ::close(fd);
+                }
+            }
+        });
+    }
+    ~FifoArmadilha() {
+        parar_ = true;
+        vigia_.join();
+        ::unlink(caminho_.c_str());
+    }
+    FifoArmadilha(const FifoArmadilha&) = delete;
+    FifoArmadilha& operator=(const FifoArmadilha&) = delete;
+    const std::string& Caminho() const { return caminho_; }
+    bool Esperou() const { return esperou_; }
+
+private:
+    std::string caminho_;
+    std::atomic<bool> parar_{false}, esperou_{false};
+    std::thread vigia_;
+};
+
 struct CertificadoTeste {
     std::string cert, key;
     explicit CertificadoTeste(const std::string& nome = "pixsrv") {

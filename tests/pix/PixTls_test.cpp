@@ -189,3 +189,39 @@ TEST_F(Tls, ClientCertificateAndKeyContentsReadAsFilesAre) {
     ASSERT_TRUE(psp.TransmitirHttp("GET", s.Url() + "/ok", resp, code)) << psp.Http.LastError;
     EXPECT_EQ(code, 200);
 }
+
+// Files of TLS material are read by the file unit and handed to libcurl as bytes: one that cannot be read
+// fails the request before anything is sent, saying which material, which file and why; a FIFO named as
+// any of them is refused at once, never waited on.
+TEST_F(Tls, TlsFilesThatCannotBeReadAreToldBeforeAnythingIsSent) {
+    Servidor s(c->raiz.c_str());
+    const FifoArmadilha fifo(::testing::TempDir() + "pixtls_fifo_" + std::to_string(getpid()) + ".pem");
+    const std::string falta = ::testing::TempDir() + "pixtls_falta_" + std::to_string(getpid()) + ".pem";
+    const std::string lido = ": Não foi possível ler o arquivo \"";
+    const std::string comoFifo = "\": é um FIFO, não um arquivo comum.";
+    const struct {
+        const char* nome;
+        std::string ca, cert, chave, erro;
+    } casos[] = {
+        {"key is a FIFO", PixTestServer::CAFile(), c->arqFolha, fifo.Caminho(),
+         "Erro ao carregar Chave Privada" + lido + fifo.Caminho() + comoFifo},
+        {"key missing", PixTestServer::CAFile(), c->arqFolha, falta,
+         "Erro ao carregar Chave Privada" + lido + falta + "\": o arquivo ou a pasta não existe."},
+        {"certificate is a FIFO", PixTestServer::CAFile(), fifo.Caminho(), c->arqChave,
+         "Erro ao carregar Certificado" + lido + fifo.Caminho() + comoFifo},
+        {"trust anchors are a FIFO", fifo.Caminho(), c->arqFolha, c->arqChave,
+         "Erro ao carregar Certificados de Confiança (CA)" + lido + fifo.Caminho() + comoFifo},
+        {"all read", PixTestServer::CAFile(), c->arqFolha, c->arqChave, ""},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nome);
+        pixpack::THTTPSend h;
+        h.CAFile = k.ca;
+        h.CertificateFile = k.cert;
+        h.PrivateKeyFile = k.chave;
+        EXPECT_EQ(h.HTTPMethod("GET", s.Url() + "/ok"), k.erro.empty());
+        EXPECT_EQ(h.LastError, k.erro);
+        EXPECT_EQ(h.OutputStream, k.erro.empty() ? "seguro" : "");
+    }
+    EXPECT_FALSE(fifo.Esperou());
+}

@@ -3,6 +3,7 @@
 #include "platform/db/DBTables.h"
 #include "platform/db/OdbcDriver.h"
 #include "platform/db/SqliteDriver.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 #include "tests/Shell.h"
 #include "tests/platform/sheet/FullDisk.h"
@@ -16,6 +17,9 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <atomic>
+#include <set>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -822,8 +826,8 @@ std::string ThisProgram() {
 } // namespace
 
 // A sort too large for memory spills to the temporary folder (TMPDIR). When that folder's disk takes no
-// more, the message names that folder and the cause, not the database's folder, which has room. SQLite
-// reads TMPDIR once in a process: the case runs the query in a process of its own started with it set
+// more, the message names that folder and the cause, not the database's folder, which has room. The
+// case runs the query in a process of its own started with TMPDIR set
 // (ZDB_SPILL_FOLDER naming the database's folder), on a small full disk (root only) and under a limit on
 // the size of a file.
 TEST(SqliteDriver, AFullTemporaryFolderIsToldByThatFolder) {
@@ -881,5 +885,106 @@ TEST(SqliteDriver, AFullTemporaryFolderIsToldByThatFolder) {
     EXPECT_EQ(shown(told("", noFiles.Path())),
               "Não foi possível criar um arquivo temporário do banco de dados na pasta \"" + noFiles.Path().string() +
                   "\"" + advice);
+    fs::remove_all(dir);
+}
+
+// A report's spilled pages and the database's sort land in one temporary folder, whatever TMPDIR and
+// SQLITE_TMPDIR say: TMPDIR's when it is set, else /tmp; a TMPDIR that is not there is told, by both, as
+// that folder. Each setting runs in a process of its own (ZDB_TEMP_PROBE naming the database's folder),
+// which tells where the files it holds open without a name lie: the sort's, mid-query, then the pages'.
+TEST(SqliteDriver, SpilledPagesAndTheDatabasesSortShareOneTemporaryFolder) {
+    if (const char* folder = std::getenv("ZDB_TEMP_PROBE")) {
+        // The folders of the files this process holds open without a name, gathered while `run` runs.
+        const auto unnamed = [](const std::function<void()>& run) {
+            std::set<std::string> folders;
+            const auto look = [&] {
+                std::error_code ec;
+                for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+                    std::string to = std::filesystem::read_symlink(e.path(), ec).string();
+                    const std::string deleted = " (deleted)";
+                    if (ec || to.size() <= deleted.size() ||
+                        to.compare(to.size() - deleted.size(), deleted.size(), deleted) != 0)
+                        continue;
+                    to.resize(to.size() - deleted.size());
+                    folders.insert(to.substr(0, std::max<size_t>(to.rfind('/'), 1)));
+                }
+            };
+            std::atomic<bool> done{false};
+            std::thread looker([&] {
+                while (!done)
+                    look();
+            });
+            try {
+                run();
+                look();
+            } catch (...) {
+                done = true;
+                looker.join();
+                throw;
+            }
+            done = true;
+            looker.join();
+            std::string all;
+            for (const std::string& f : folders)
+                all += (all.empty() ? "" : " ") + f;
+            return all;
+        };
+        std::string db, pages;
+        try {
+            auto d = OpenSqlite("PROBE", folder);
+            db = unnamed([] {
+                TQuery q;
+                q.SetDatabaseName("PROBE_DB");
+                q.SQL().SetText("select x from v.t order by x desc");
+                q.Open();
+            });
+        } catch (const rtl::Exception& e) {
+            db = "refused: " + e.Message;
+        }
+        try {
+            rtl::TScratchFile f;
+            pages = unnamed([&] { f.Append("page", 4); });
+        } catch (const rtl::Exception& e) {
+            pages = "refused: " + e.Message;
+        }
+        std::printf("db: %s\npages: %s\n", db.c_str(), pages.c_str());
+        return;
+    }
+    namespace fs = std::filesystem;
+    const auto dir = ForeignFolder(
+        "probe", {{"V.db", "CREATE TABLE T (X TEXT); WITH RECURSIVE N(V) AS (SELECT 1 UNION ALL SELECT V + 1 FROM N "
+                           "WHERE V < 40000) INSERT INTO T SELECT printf('%0200d', V) FROM N"}});
+    const fs::path a = dir / "a", b = dir / "b";
+    fs::create_directories(a);
+    fs::create_directories(b);
+    const std::string missing = (dir / "missing").string();
+    const struct {
+        const char* name;
+        std::string tmpdir, sqliteTmpdir; // empty: not set
+        std::string db, pages;
+    } cases[] = {
+        {"TMPDIR", a.string(), "", a.string(), a.string()},
+        {"TMPDIR and SQLITE_TMPDIR", a.string(), b.string(), a.string(), a.string()},
+        {"SQLITE_TMPDIR alone", "", b.string(), "/tmp", "/tmp"},
+        {"neither", "", "", "/tmp", "/tmp"},
+        {"TMPDIR not there", missing, b.string(),
+         "refused: Não foi possível criar um arquivo temporário do banco de dados na pasta \"" + missing +
+             "\". O banco de dados grava nessa pasta (a da variável de ambiente TMPDIR) o que não cabe na memória ao "
+             "ordenar ou agrupar muitas linhas: verifique o disco dela, ou indique em TMPDIR outra pasta, e tente de "
+             "novo.",
+         "refused: Não foi possível gravar um arquivo temporário na pasta \"" + missing +
+             "\": o arquivo ou a pasta não existe."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string env = "env -u TMPDIR -u SQLITE_TMPDIR";
+        if (!c.tmpdir.empty()) env += " TMPDIR='" + c.tmpdir + "'";
+        if (!c.sqliteTmpdir.empty()) env += " SQLITE_TMPDIR='" + c.sqliteTmpdir + "'";
+        const std::string out =
+            zp_test::Shell("exec " + env + " ZDB_TEMP_PROBE='" + dir.string() + "' '" + ThisProgram() +
+                           "' --gtest_filter=SqliteDriver.SpilledPagesAndTheDatabasesSortShareOneTemporaryFolder");
+        EXPECT_NE(out.find("\ndb: " + c.db + "\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("\npages: " + c.pages + "\n"), std::string::npos) << out;
+    }
     fs::remove_all(dir);
 }

@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +55,25 @@ protected:
         return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
     }
     fs::path dir_;
+};
+
+// The environment variable set for a case, and put back as it was.
+class Env {
+public:
+    Env(const char* name, const char* value) : name_(name) {
+        const char* was = std::getenv(name);
+        had_ = was != nullptr;
+        if (had_) was_ = was;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~Env() { had_ ? ::setenv(name_, was_.c_str(), 1) : ::unsetenv(name_); }
+    Env(const Env&) = delete;
+    Env& operator=(const Env&) = delete;
+
+private:
+    const char* name_;
+    bool had_;
+    std::string was_;
 };
 
 std::string Lines(int count, size_t width) {
@@ -185,10 +210,31 @@ TEST_F(Files, AFileChangedWhileItIsReadIsRefused) {
     const std::string text = Lines(40, 238);
     std::string rewritten = text;
     rewritten[5 * 240 + 7] = 'Z'; // same size, one byte apart
+    // A copy made as cp -p, rsync -t and tar make one: the same size, and the times put back.
+    const auto timesKept = [](const std::string& p, const std::function<void()>& change) {
+        struct stat st {};
+        ASSERT_EQ(::stat(p.c_str(), &st), 0);
+        change();
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+    };
     const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> changes{
         {"truncated", [](const std::string& p) { fs::resize_file(p, 43 * 240 / 2); }},
         {"rewritten", [&](const std::string& p) { std::ofstream(p, std::ios::binary | std::ios::trunc) << rewritten; }},
         {"grown", [](const std::string& p) { std::ofstream(p, std::ios::binary | std::ios::app) << "x\r\n"; }},
+        {"rewritten, its times put back",
+         [&](const std::string& p) {
+             timesKept(p, [&] { std::ofstream(p, std::ios::binary | std::ios::trunc) << rewritten; });
+         }},
+        {"one byte changed in place, its times put back",
+         [&](const std::string& p) {
+             timesKept(p, [&] {
+                 const int fd = ::open(p.c_str(), O_WRONLY);
+                 ASSERT_GE(fd, 0);
+                 ASSERT_EQ(::pwrite(fd, "Z", 1, 5 * 240 + 7), 1);
+                 ::close(fd);
+             });
+         }},
     };
     const std::string expected =
         "Não foi possível ler o arquivo \"" + Path("ret") + "\": o arquivo foi alterado por outro programa "
@@ -218,6 +264,182 @@ TEST_F(Files, AFileChangedWhileItIsReadIsRefused) {
     for (size_t i = 0; i < f.Count(); ++i)
         all += f.Read(i, buffer);
     EXPECT_EQ(all, text);
+}
+
+// A new document takes 0666 less the umask the process's status tells; where the status cannot be read
+// or tells none (no /proc), the owner's bits alone.
+TEST_F(Files, ANewDocumentsModeComesFromTheUmaskOrIsTheOwnersAlone) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(NewDocumentMode(), 0666u & ~mask);
+    fs::create_directories(Path("folder"));
+    const struct {
+        const char* status; // nullptr: no such file
+        unsigned mode;
+    } cases[] = {
+        {"Name:\tx\nUmask:\t0027\nState:\tR (running)\n", 0640},
+        {"Umask:\t0002", 0664},
+        {"Name:\tx\nState:\tR (running)\n", 0600},
+        {"Umask:\t00z2\n", 0600},
+        {"Umask:\t\n", 0600},
+        {"", 0600},
+        {nullptr, 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status ? c.status : "(absent)");
+        if (c.status)
+            Write("status", c.status);
+        else
+            fs::remove(Path("status"));
+        EXPECT_EQ(NewDocumentMode(Path("status")), c.mode);
+    }
+    EXPECT_EQ(NewDocumentMode(Path("folder")), 0600u);
+}
+
+// The one loop that writes a whole buffer goes on after a short write and an interrupted one, and tells
+// a write that takes nothing as a full disk; the one that reads goes on after an interrupted read.
+TEST_F(Files, TheWholeBufferLoopsGoOnUntilDoneOrFailed) {
+    const std::string data = "0123456789";
+    const struct {
+        const char* name;
+        std::vector<long> answers; // per step: bytes taken, -1 - errno for a failure
+        bool written;
+        int error;
+    } cases[] = {
+        {"short writes", {3, 3, 4}, true, 0},
+        {"interrupted", {4, -1 - EINTR, 6}, true, 0},
+        {"nothing taken", {5, 0}, false, ENOSPC},
+        {"failed", {5, -1 - EIO}, false, EIO},
+        {"failed without a cause", {-1}, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string taken;
+        size_t step = 0;
+        int error = -7;
+        const bool written = WriteWhole(
+            [&](const char* p, size_t n) -> long {
+                const long a = c.answers.at(step++);
+                if (a < 0) {
+                    errno = -1 - static_cast<int>(a);
+                    return -1;
+                }
+                taken.append(p, std::min<size_t>(n, static_cast<size_t>(a)));
+                return a;
+            },
+            data.data(), data.size(), error);
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(step, c.answers.size());
+        if (c.written) {
+            EXPECT_EQ(taken, data);
+        }
+    }
+
+    // A read a signal interrupts while it waits is made again; the bytes come in two writes.
+    struct sigaction quiet {}, before {};
+    quiet.sa_handler = [](int) {};
+    sigemptyset(&quiet.sa_mask);
+    quiet.sa_flags = 0; // no SA_RESTART: the read fails with EINTR
+    ASSERT_EQ(::sigaction(SIGUSR1, &quiet, &before), 0);
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pthread_t reader = ::pthread_self();
+    std::thread writer([&] {
+        ::usleep(100000);
+        ::pthread_kill(reader, SIGUSR1);
+        ::usleep(100000);
+        EXPECT_EQ(::write(pipe[1], "01234", 5), 5);
+        ::usleep(50000);
+        EXPECT_EQ(::write(pipe[1], "56789", 5), 5);
+        ::close(pipe[1]);
+    });
+    char into[16] = {};
+    size_t got = 0;
+    int error = -7;
+    EXPECT_TRUE(ReadWhole(pipe[0], into, 10, got, error));
+    writer.join();
+    EXPECT_EQ(std::string(into, got), data);
+    EXPECT_EQ(error, 0);
+    // At the end: what there was.
+    EXPECT_TRUE(ReadWhole(pipe[0], into, 10, got, error));
+    EXPECT_EQ(got, 0u);
+    ::close(pipe[0]);
+    ::sigaction(SIGUSR1, &before, nullptr);
+}
+
+// Small writes go to the sink in whole pieces, a large one as it is once what was gathered went; after
+// the first failure nothing more is handed on.
+TEST_F(Files, APieceWriterHandsOnWholePiecesAndStopsAtTheFirstFailure) {
+    std::vector<size_t> pieces;
+    std::string all;
+    int failAt = -1;
+    TPieceWriter w(
+        [&](const char* p, size_t n) {
+            if (static_cast<int>(pieces.size()) == failAt) return EIO;
+            pieces.push_back(n);
+            all.append(p, n);
+            return 0;
+        },
+        8);
+    std::string sent;
+    for (const std::string& s : {std::string("abc"), std::string("defgh"), std::string("ij"),
+                                 std::string(20, 'k'), std::string("lm")}) {
+        EXPECT_TRUE(w.Write(s.data(), s.size()));
+        sent += s;
+    }
+    EXPECT_TRUE(w.Flush());
+    EXPECT_EQ(all, sent);
+    EXPECT_EQ(pieces, (std::vector<size_t>{8, 2, 20, 2}));
+    EXPECT_FALSE(w.Failed());
+
+    pieces.clear();
+    failAt = 1;
+    TPieceWriter f([&](const char*, size_t n) {
+        if (static_cast<int>(pieces.size()) == failAt) return -1;
+        pieces.push_back(n);
+        return 0;
+    }, 4);
+    EXPECT_TRUE(f.Write("abcd", 4));
+    EXPECT_FALSE(f.Write("efgh", 4));
+    EXPECT_FALSE(f.Write("i", 1));
+    EXPECT_FALSE(f.Flush());
+    EXPECT_TRUE(f.Failed());
+    EXPECT_EQ(f.Error(), 0);
+    EXPECT_EQ(pieces, std::vector<size_t>{4});
+}
+
+// A file claimed for the module lies in a private folder of its kind under the temporary folder, made once
+// and again when it went away; it is 0600 and its own: a name taken, or a link planted at it, gives the
+// next name.
+TEST_F(Files, AClaimedFileIsPrivateAndItsOwn) {
+    const Env tmp("TMPDIR", dir_.c_str());
+    const std::string first = ClaimPrivateFile("kind", "slip.pdf");
+    const std::string folder = first.substr(0, first.rfind('/'));
+    EXPECT_EQ(folder.substr(0, dir_.string().size() + 6), dir_.string() + "/kind-");
+    EXPECT_EQ(Mode(folder), 0700u);
+    EXPECT_EQ(Mode(first), 0600u);
+    EXPECT_EQ(first, folder + "/slip.pdf");
+    EXPECT_EQ(ClaimPrivateFile("kind", "slip.pdf"), folder + "/slip-2.pdf");
+    ASSERT_EQ(::symlink(Path("victim").c_str(), (folder + "/slip-3.pdf").c_str()), 0);
+    EXPECT_EQ(ClaimPrivateFile("kind", "slip.pdf"), folder + "/slip-4.pdf");
+    EXPECT_FALSE(fs::exists(Path("victim")));
+    EXPECT_EQ(ClaimPrivateFile("kind", "README"), folder + "/README");
+    EXPECT_EQ(ClaimPrivateFile("kind", "README"), folder + "/README-2");
+
+    fs::remove_all(folder);
+    const std::string again = ClaimPrivateFile("kind", "slip.pdf");
+    EXPECT_NE(again.substr(0, again.rfind('/')), folder);
+    EXPECT_EQ(Mode(again.substr(0, again.rfind('/'))), 0700u);
+
+    const Env missing("TMPDIR", Path("absent").c_str());
+    try {
+        ClaimPrivateFile("kind", "slip.pdf");
+        ADD_FAILURE() << "claimed in a folder that is not there";
+    } catch (const EWriteError& e) {
+        EXPECT_EQ(e.Message, "A pasta \"" + Path("absent") + "\" não existe.");
+        EXPECT_EQ(e.Cause, ENOENT);
+    }
 }
 
 // The reasons of a failed read come from the one table of causes, as those of a failed write do.
