@@ -15,7 +15,7 @@ fails=0
 
 printf '#!/bin/sh\necho "install-deps $*" >>"%s"\n' "$log" >"$tree/scripts/install-deps"
 printf '#!/bin/sh\necho "cmake $*" >>"%s"\n' "$log" >"$work/bin/cmake"
-printf '#!/bin/sh\necho "ctest LANG=$LANG" >>"%s"\n' "$log" >"$work/bin/ctest"
+printf '#!/bin/sh\necho "ctest LANG=$LANG $*" >>"%s"\n' "$log" >"$work/bin/ctest"
 # The installed locales are the lines of $LOCALES.
 printf '#!/bin/sh\nprintf "%%b\\n" "$LOCALES"\n' >"$work/bin/locale"
 chmod +x "$work/bin/"* "$tree/scripts/install-deps"
@@ -67,6 +67,12 @@ ZP_TEST_LOCALES="C xx_YY.UTF-8" run "test xx_YY" 2 "$tree/scripts/test"
 has "test xx_YY" "locale not installed: xx_YY.UTF-8"
 has "test xx_YY" "the installed ones are: C C.utf8 POSIX pt_BR.utf8"
 nothing_ran "test xx_YY"
+# Blanks name no locale: a run under none would try nothing and end with status 0.
+for blank in " " "$(printf '\t')" "  $(printf '\t') "; do
+  ZP_TEST_LOCALES="$blank" run "test blank locales" 2 "$tree/scripts/test"
+  has "test blank locales" "ZP_TEST_LOCALES names no locale; the installed ones are: C C.utf8 POSIX pt_BR.utf8"
+  nothing_ran "test blank locales"
+done
 LOCALES="C\nPOSIX" run "test without pt_BR" 1 "$tree/scripts/test"
 ran "test without pt_BR" "install-deps"
 has "test without pt_BR" "locale not installed: pt_BR.UTF-8"
@@ -75,4 +81,6 @@ ZP_TEST_LOCALES="pt_br.utf8 C" run "test pt_br.utf8" 0 "$tree/scripts/test"
 ran "test pt_br.utf8" "cmake --build"
 ran "test pt_br.utf8" "ctest LANG=pt_br.utf8"
 ran "test pt_br.utf8" "ctest LANG=C"
+# A build that registered no test is a failed run, not a green one.
+ran "test pt_br.utf8" "--no-tests=error"
 exit $fails
