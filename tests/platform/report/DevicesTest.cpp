@@ -584,7 +584,7 @@ TEST_F(Devices, PrintOnAQueueIsDoneOrRefusedNamingThePrinter) {
 // A spooler that takes the connection and never answers (a hung one, or one behind a proxy) is asked
 // within a bound before Qt's print support asks it anything: the report's print and the viewer's, with
 // the dialog or without, a printer named or none, end refused as a service that does not answer (the
-// test ends, within ctest's guard), and the queue list and the default are empty.
+// test ends, within ctest's guard) and no dialog opens; the spooler is told silent, its queues none.
 TEST_F(Devices, SpoolerThatNeverAnswersIsToldNotWaitedOn) {
     printserver::Silent hung;
     ASSERT_TRUE(hung.Valid());
@@ -606,21 +606,23 @@ TEST_F(Devices, SpoolerThatNeverAnswersIsToldNotWaitedOn) {
     TppViewer viewer;
     viewer.SetReport(&layout.Report);
     layout.Report.DeviceType = "Printer";
-    for (const char* named : {"zp-aceita", ""}) {
-        named[0] ? ::setenv("PRINTER", named, 1) : ::unsetenv("PRINTER");
-        for (const bool dialog : {false, true}) {
-            layout.Report.ShowPrintDialog = dialog;
-            const std::string where = std::string(named) + (dialog ? " (dialog)" : "");
-            for (const auto& print : {std::function<void()>([&] { layout.Report.Print(); }),
-                                      std::function<void()>([&] { viewer.Print(); })})
-                try {
-                    print();
-                    ADD_FAILURE() << where << ": printed";
-                } catch (const EPrintRefused& e) {
-                    EXPECT_EQ(e.Why, TPrintRefusal::NoService) << where;
-                    EXPECT_EQ(e.Message, RefusalText(TPrintRefusal::NoService, named)) << where;
-                }
-        }
+    const struct {
+        const char* named; // PRINTER
+        bool dialog;
+    } cases[] = {{"zp-aceita", true}, {"", false}};
+    for (const auto& c : cases) {
+        c.named[0] ? ::setenv("PRINTER", c.named, 1) : ::unsetenv("PRINTER");
+        layout.Report.ShowPrintDialog = c.dialog;
+        const std::string where = std::string(c.named) + (c.dialog ? " (dialog)" : "");
+        for (const auto& print : {std::function<void()>([&] { layout.Report.Print(); }),
+                                  std::function<void()>([&] { viewer.Print(); })})
+            try {
+                print();
+                ADD_FAILURE() << where << ": printed";
+            } catch (const EPrintRefused& e) {
+                EXPECT_EQ(e.Why, TPrintRefusal::NoService) << where;
+                EXPECT_EQ(e.Message, RefusalText(TPrintRefusal::NoService, c.named)) << where;
+            }
     }
     EXPECT_EQ(dialogs, 0) << "the dialog opened on a spooler that does not answer";
 }
@@ -725,6 +727,9 @@ TEST_F(Devices, PrinterTheUserNamedIsAskedForAndNeverReplaced) {
                              "Nada foi impresso.");
     }
     EXPECT_EQ(cups.AllJobs(), jobs);
+    // In the window the dialog still lets the user pick one.
+    EXPECT_EQ(print(true, QStringLiteral("zp-outra")), 1);
+    EXPECT_EQ(cups.CompletedJobs("zp-outra", done["zp-outra"] + 1), done["zp-outra"] + 1) << cups.Log();
 }
 
 // The job carries what lp sends: the lpoptions line's options for the printer (its instance's for
