@@ -153,6 +153,9 @@ QStringList DialogOptions(QPrinter& printer) {
     QPrintEngine* engine = printer.printEngine();
     return engine ? engine->property(kDialogOptions).toStringList() : QStringList();
 }
+void SetDialogOptions(QPrinter& printer, const QStringList& options) {
+    if (QPrintEngine* engine = printer.printEngine()) engine->setProperty(kDialogOptions, options);
+}
 
 // Where a printer prints, and what a print dialog sets for its job, as Qt's printer tells it.
 struct TPrinterState {
@@ -172,8 +175,8 @@ struct TPrinterState {
     QStringList Options;
 };
 
-// Puts a printer back on a destination.
-void Restore(QPrinter& printer, const TPrinterState& to) {
+// Puts a printer on a destination.
+void PutOn(QPrinter& printer, const TPrinterState& to) {
     // (A file name set, even an empty one, sets the format: the name goes first.)
     printer.setOutputFileName(to.File);
     printer.setOutputFormat(to.Format);
@@ -257,8 +260,7 @@ bool ExecutePrintDialog(QPrinter& printer, const std::string& asked) {
     if (DialogHook()) {
         // The dialog's stand-in offers the printer as set up, and whatever it sets is the user's.
         if (!DialogHook()(printer)) return false;
-        const QStringList chosen = ChosenOptions(printer, TPrinterState(printer), setUp);
-        if (QPrintEngine* engine = printer.printEngine()) engine->setProperty(kDialogOptions, chosen);
+        SetDialogOptions(printer, ChosenOptions(printer, TPrinterState(printer), setUp));
         return true;
     }
     // The file the dialog offers is ours, so that one the user names is told from it: the document's
@@ -267,9 +269,9 @@ bool ExecutePrintDialog(QPrinter& printer, const std::string& asked) {
         const QString home = QDir::homePath(), current = QDir::currentPath();
         const QString folder = current == home || current.startsWith(home + u'/') ? current : home;
         const QString name = printer.docName().isEmpty() ? QStringLiteral("print") : printer.docName();
-        printer.setOutputFileName(QDir(folder).filePath(QString(name).replace(u'/', u'_') + QStringLiteral(".pdf")));
-        printer.setOutputFormat(setUp.Format);
-        if (setUp.Format == QPrinter::NativeFormat) printer.setPrinterName(setUp.Name);
+        TPrinterState withFile = setUp;
+        withFile.File = QDir(folder).filePath(QString(name).replace(u'/', u'_') + QStringLiteral(".pdf"));
+        PutOn(printer, withFile);
     }
     const TPrinterState before(printer);
     std::optional<TPrinterState> offered;
@@ -281,11 +283,10 @@ bool ExecutePrintDialog(QPrinter& printer, const std::string& asked) {
     if (!offered) offered.emplace(before);
     const TPrinterState after(printer);
     // The options are the user's over those the dialog writes by itself for the printer it shows.
-    QStringList chosen;
-    if (after.Format == QPrinter::NativeFormat && !after.Name.isEmpty())
-        chosen = ChosenOptions(printer, after, Untouched(printer, before, after.Name));
-    if (QPrintEngine* engine = printer.printEngine()) engine->setProperty(kDialogOptions, chosen);
-    if (after.SamePlace(*offered) && !offered->SamePlace(setUp) && !asked.empty()) Restore(printer, setUp);
+    SetDialogOptions(printer, after.Format == QPrinter::NativeFormat && !after.Name.isEmpty()
+                                  ? ChosenOptions(printer, after, Untouched(printer, before, after.Name))
+                                  : QStringList());
+    if (after.SamePlace(*offered) && !offered->SamePlace(setUp) && !asked.empty()) PutOn(printer, setUp);
     return true;
 }
 
