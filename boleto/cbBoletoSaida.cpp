@@ -6,6 +6,7 @@
 #include "platform/report/Devices.h"
 #include "platform/report/Paginator.h"
 #include "platform/report/Renderer.h"
+#include "platform/report/Spooler.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
@@ -13,7 +14,6 @@
 
 #include <QDir>
 #include <QPainter>
-#include <QPrinterInfo>
 
 #include <algorithm>
 #include <cctype>
@@ -129,10 +129,9 @@ void SelecionarImpressoraPDF(TFormBoleto& Form, const std::vector<std::string>& 
 }
 
 void SelecionarImpressoraPDF(TFormBoleto& Form) {
-    std::vector<std::string> nomes;
-    for (const QString& n : QPrinterInfo::availablePrinterNames())
-        nomes.push_back(n.toStdString());
-    SelecionarImpressoraPDF(Form, nomes);
+    // The queues as the spooler lists them, asked within a bound (Qt's list would wait for good on a
+    // spooler that does not answer).
+    SelecionarImpressoraPDF(Form, rpt::SpoolerQueues());
 }
 
 std::string GerarPDF(TcbTitulo& Titulo, const std::string& Operacao, const std::string& OrigemGeracao,

@@ -1,6 +1,7 @@
 #include "forms/C_Consult_Form5.h"
 
 #include "platform/db/DBTables.h"
+#include "platform/report/Spooler.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <QPrintDialog>
@@ -46,6 +47,8 @@ TF_Consult_Form5::~TF_Consult_Form5() = default;
 
 QPrintDialog* TF_Consult_Form5::PrintDialog1() {
     if (!printDialog_) {
+        // The spooler is asked first: Qt's print support would wait for good on one that does not answer.
+        rpt::PrinterForPrint({});
         printDialog_ = std::make_unique<QPrintDialog>(this);
         printDialog_->setObjectName(QStringLiteral("PrintDialog1"));
     }

@@ -7,6 +7,7 @@
 #include "platform/office/Office.h"
 #include "platform/report/Devices.h"
 #include "platform/report/Report.h"
+#include "platform/report/Spooler.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/sheet/Sheet.h"
@@ -248,6 +249,8 @@ ui::TSpeedButton* TF_Print_Form5::addButton(const std::string& name, const std::
 
 QPrintDialog* TF_Print_Form5::PrintDialog1() {
     if (!printDialog_) {
+        // The spooler is asked first: Qt's print support would wait for good on one that does not answer.
+        rpt::PrinterForPrint({});
         printDialog_ = std::make_unique<QPrintDialog>(this);
         printDialog_->setObjectName(QStringLiteral("PrintDialog1"));
         printDialog_->setOption(QAbstractPrintDialog::PrintPageRange, true);

@@ -9,3 +9,7 @@ endif()
 add_library(forms_base STATIC ${_forms_base_sources})
 set_target_properties(forms_base PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_link_libraries(forms_base PUBLIC ui rtl Qt6::Widgets Qt6::PrintSupport)
+if(TARGET zdb)
+  # The print dialog of the consultation window asks the spooler first.
+  target_link_libraries(forms_base PUBLIC spooler)
+endif()

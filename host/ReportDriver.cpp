@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
@@ -33,11 +32,15 @@
 namespace host {
 namespace {
 
-// Why a print without a file has nowhere to go, and how to print into one.
+// Why a print without a file and with no printer named has nowhere to go, and how to print into one:
+// no printer at all, none named among several (as lp says that there is no default destination), or
+// no print service that answers.
 std::string NowhereToPrint() {
-    if (rpt::SpoolerAnswers())
+    const char* const kIntoAFile = " Para imprimir num arquivo PDF, use --out FILE.";
+    if (!rpt::SpoolerAnswers()) return rpt::RefusalText(rpt::TPrintRefusal::NoService, "") + kIntoAFile;
+    if (rpt::SpoolerQueues().empty())
         return "nenhuma impressora está configurada nesta máquina; para imprimir num arquivo PDF, use --out FILE";
-    return rpt::RefusalText(rpt::TPrintRefusal::NoService, "") + " Para imprimir num arquivo PDF, use --out FILE.";
+    return rpt::RefusalText(rpt::TPrintRefusal::NoDefault, "") + kIntoAFile;
 }
 
 template <class T> T* Child(QWidget* w, const char* name) {
@@ -126,7 +129,8 @@ private:
         if (auto* pd = qobject_cast<QPrintDialog*>(modal)) {
             // With a file named, the report is printed into that file whatever printers the machine
             // has: the dialog's own choice is replaced once it has set up the printer, so no job
-            // ever reaches a printer. Without one it prints where the dialog says.
+            // ever reaches a printer. Without one it prints where lp would: on the printer named, the
+            // dialog accepted as it offers it; never on one the dialog picked by itself.
             if (!run_.output.empty()) {
                 const QString file = QString::fromUtf8(run_.output.c_str());
                 // The dialog's own file output, so that its checks (a folder, a file it may not
@@ -145,9 +149,9 @@ private:
                     p->setOutputFileName(file);
                 });
                 out_.files.push_back(run_.output);
-            } else if (QPrinterInfo::availablePrinterNames().isEmpty() && rpt::DefaultPrinter().empty()) {
-                // Nowhere to print and no printer named: the dialog would only offer a file it was never
-                // told. (A printer named that is not there is the module's to refuse, naming it.)
+            } else if (rpt::DefaultPrinter().empty()) {
+                // No printer named: the dialog would offer one of its own choosing, or a file it was
+                // never told. (A printer named that is not there is the module's to refuse, naming it.)
                 out_.refusals.push_back(NowhereToPrint());
                 pd->reject();
                 return;

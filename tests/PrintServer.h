@@ -28,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <utility>
@@ -141,10 +142,14 @@ public:
     }
     // The user's lpoptions file (user) or the system's under Unnamed(), naming the given default printer.
     void Lpoptions(bool user, const std::string& printer) const {
+        WriteLpoptions(user, "Dest zp-outra copies=2\nDefault " + printer + " sides=one-sided\n");
+    }
+    // The user's lpoptions file (user) or the system's under Unnamed(), with the given lines.
+    void WriteLpoptions(bool user, const std::string& lines) const {
         const std::filesystem::path file = user ? std::filesystem::path(Home()) / ".cups/lpoptions"
                                                 : dir_ / "client/lpoptions";
         std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file) << "Dest zp-outra copies=2\nDefault " << printer << " sides=one-sided\n";
+        std::ofstream(file) << lines;
     }
     void RemoveLpoptions() const {
         std::filesystem::remove(std::filesystem::path(Home()) / ".cups/lpoptions");
@@ -163,9 +168,11 @@ public:
         cupsSetServer(nullptr);
     }
 
-    // A queue that prints into Output(name); false (and why in the log) when lpadmin refused it.
-    bool AddQueue(const std::string& name) {
-        return Admin("/usr/sbin/lpadmin -p '" + name + "' -E -v 'file://" + Output(name) + "' -P '" + kDriver + "'");
+    // A queue that prints into Output(name), with the given lpadmin options (its defaults: "-o
+    // print-color-mode-default=monochrome"); false (and why in the log) when lpadmin refused it.
+    bool AddQueue(const std::string& name, const std::string& options = "") {
+        return Admin("/usr/sbin/lpadmin -p '" + name + "' -E -v 'file://" + Output(name) + "' -P '" + kDriver + "' " +
+                     options);
     }
     bool Reject(const std::string& name) { return Admin("/usr/sbin/cupsreject '" + name + "'"); }
     // The queues the print tests use: kAccepting, kRejecting (takes no jobs) and kRemoved (made and
@@ -210,6 +217,39 @@ public:
         cupsFreeJobs(n, jobs);
         httpClose(http);
         return titles;
+    }
+
+    // The attributes of the newest job on a queue as the spooler keeps them (name and value as text,
+    // values joined by commas); none when it has no job.
+    std::map<std::string, std::string> LastJobAttributes(const std::string& name) const {
+        std::map<std::string, std::string> found;
+        http_t* http = httpConnect2(socket_.c_str(), 0, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 30000,
+                                    nullptr);
+        if (!http) return found;
+        cups_job_t* jobs = nullptr;
+        const int n = cupsGetJobs2(http, &jobs, name.c_str(), 0, CUPS_WHICHJOBS_ALL);
+        int last = 0;
+        for (int i = 0; i < n; ++i)
+            last = std::max(last, jobs[i].id);
+        cupsFreeJobs(n, jobs);
+        if (last > 0) {
+            const std::string uri = "ipp://localhost/jobs/" + std::to_string(last);
+            ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+            ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+            ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+            ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
+            ipp_t* response = cupsDoRequest(http, request, "/");
+            for (ipp_attribute_t* a = response ? ippFirstAttribute(response) : nullptr; a;
+                 a = ippNextAttribute(response)) {
+                if (ippGetGroupTag(a) != IPP_TAG_JOB || !ippGetName(a)) continue;
+                char value[2048];
+                ippAttributeString(a, value, sizeof value);
+                found[ippGetName(a)] = value;
+            }
+            ippDelete(response);
+        }
+        httpClose(http);
+        return found;
     }
 
     std::string Log() const {
@@ -279,6 +319,44 @@ private:
         value.empty() ? ::unsetenv(name.c_str()) : ::setenv(name.c_str(), value.c_str(), 1);
     }
     std::vector<std::pair<std::string, std::pair<bool, std::string>>> kept_;
+};
+
+// A print service that takes connections and never answers, as a hung spooler (whose listening
+// socket the kernel still accepts on) or a CUPS_SERVER behind a proxy that never replies: a socket file
+// that listens and never accepts, what connects to it queued by the kernel. Name Socket() in
+// CUPS_SERVER.
+class Silent {
+public:
+    Silent() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zp-mudo-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) return;
+        dir_ = pattern;
+        socket_ = (dir_ / "cups.sock").string();
+        sockaddr_un a{};
+        if (socket_.size() >= sizeof a.sun_path) return;
+        a.sun_family = AF_UNIX;
+        std::memcpy(a.sun_path, socket_.c_str(), socket_.size() + 1);
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd_ >= 0 && (::bind(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 128) != 0)) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~Silent() {
+        if (fd_ >= 0) ::close(fd_);
+        std::error_code ec;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+    }
+    Silent(const Silent&) = delete;
+    Silent& operator=(const Silent&) = delete;
+
+    bool Valid() const { return fd_ >= 0; }
+    const std::string& Socket() const { return socket_; }
+
+private:
+    std::filesystem::path dir_;
+    std::string socket_;
+    int fd_ = -1;
 };
 
 } // namespace printserver

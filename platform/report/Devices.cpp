@@ -6,10 +6,9 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 
-#include <QAbstractButton>
-#include <QComboBox>
+#include <QDir>
+#include <QEvent>
 #include <QIODevice>
-#include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -22,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -143,32 +144,149 @@ void SetPrintDialog(TPrintDialogFn fn) {
     DialogHook() = std::move(fn);
 }
 
+namespace {
+// The options the print dialog chose for the job, kept by the printer's engine as name and value, one
+// after the other (Qt's CUPS support sends them with the job it makes itself).
+constexpr auto kDialogOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+QStringList DialogOptions(QPrinter& printer) {
+    QPrintEngine* engine = printer.printEngine();
+    return engine ? engine->property(kDialogOptions).toStringList() : QStringList();
+}
+void SetDialogOptions(QPrinter& printer, const QStringList& options) {
+    if (QPrintEngine* engine = printer.printEngine()) engine->setProperty(kDialogOptions, options);
+}
+
+// Where a printer prints, and what a print dialog sets for its job, as Qt's printer tells it.
+struct TPrinterState {
+    explicit TPrinterState(QPrinter& p)
+        : Format(p.outputFormat()), Name(p.printerName()), File(p.outputFileName()), Duplex(p.duplex()),
+          Color(p.colorMode()), Copies(p.copyCount()), Collate(p.collateCopies()), Options(DialogOptions(p)) {}
+    // The same destination: the same printer of the system, or the same file.
+    bool SamePlace(const TPrinterState& o) const {
+        return Format == o.Format && (Format == QPrinter::NativeFormat ? Name == o.Name : File == o.File);
+    }
+    QPrinter::OutputFormat Format;
+    QString Name, File;
+    QPrinter::DuplexMode Duplex;
+    QPrinter::ColorMode Color;
+    int Copies;
+    bool Collate;
+    QStringList Options;
+};
+
+// Puts a printer on a destination.
+void PutOn(QPrinter& printer, const TPrinterState& to) {
+    // (A file name set, even an empty one, sets the format: the name goes first.)
+    printer.setOutputFileName(to.File);
+    printer.setOutputFormat(to.Format);
+    if (to.Format == QPrinter::NativeFormat) printer.setPrinterName(to.Name);
+}
+
+// The sides a duplex mode asks for (automatic: along the page's long edge as the page is read).
+const char* SidesOf(QPrinter::DuplexMode duplex, bool landscape) {
+    switch (duplex) {
+    case QPrinter::DuplexNone: return "one-sided";
+    case QPrinter::DuplexLongSide: return "two-sided-long-edge";
+    case QPrinter::DuplexShortSide: return "two-sided-short-edge";
+    case QPrinter::DuplexAuto: break;
+    }
+    return landscape ? "two-sided-short-edge" : "two-sided-long-edge";
+}
+
+// The dialog shows a duplex mode that asks for no side of its own as the long edge.
+bool SameDuplex(QPrinter::DuplexMode a, QPrinter::DuplexMode b) {
+    auto shown = [](QPrinter::DuplexMode d) { return d == QPrinter::DuplexAuto ? QPrinter::DuplexLongSide : d; };
+    return shown(a) == shown(b);
+}
+
+// What the print dialog writes into a printer like `printer` on the printer `name` when the user
+// changes nothing: the dialog accepted as it opens, never shown.
+TPrinterState Untouched(const QPrinter& printer, const TPrinterState& before, const QString& name) {
+    QPrinter quiet(QPrinter::HighResolution);
+    quiet.setPrinterName(name);
+    quiet.setDocName(printer.docName());
+    quiet.setFullPage(printer.fullPage());
+    quiet.setPageLayout(printer.pageLayout());
+    quiet.setCopyCount(before.Copies);
+    quiet.setCollateCopies(before.Collate);
+    QPrintDialog dialog(&quiet);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.accept();
+    return TPrinterState(quiet);
+}
+
+// The options the user chose: those the printer holds after the dialog that differ from what the
+// dialog writes by itself (`plain`). Only these go with the job over the destination's own.
+QStringList ChosenOptions(const QPrinter& printer, const TPrinterState& after, const TPrinterState& plain) {
+    QStringList chosen;
+    for (qsizetype i = 0; i + 1 < after.Options.size(); i += 2) {
+        const qsizetype same = plain.Options.indexOf(after.Options[i]);
+        if (same < 0 || same % 2 != 0 || same + 1 >= plain.Options.size() ||
+            plain.Options[same + 1] != after.Options[i + 1])
+            chosen << after.Options[i] << after.Options[i + 1];
+    }
+    if (!SameDuplex(after.Duplex, plain.Duplex))
+        chosen << QStringLiteral("sides")
+               << QString::fromLatin1(SidesOf(after.Duplex, printer.pageLayout().orientation() == QPageLayout::Landscape));
+    if (after.Color != plain.Color)
+        chosen << QStringLiteral("print-color-mode")
+               << QString::fromLatin1(after.Color == QPrinter::Color ? "color" : "monochrome");
+    if (after.Copies != plain.Copies) chosen << QStringLiteral("copies") << QString::number(after.Copies);
+    return chosen;
+}
+
+// Tells when the dialog it watches is shown (its own choice of destination made).
+class ShownWatch : public QObject {
+public:
+    explicit ShownWatch(std::function<void()> shown) : shown_(std::move(shown)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Show && shown_) std::exchange(shown_, nullptr)();
+        return false;
+    }
+
+private:
+    std::function<void()> shown_;
+};
+} // namespace
+
 bool ExecutePrintDialog(QPrinter& printer, const std::string& asked) {
-    if (DialogHook()) return DialogHook()(printer);
     // The dialog offers the printer set up; one it does not list (a printer asked for that is not
     // there) it replaces with one of its own choosing, which is never taken for the user's: only a
     // destination the user chose in the dialog (a printer or a file) replaces the one asked for. With
-    // none asked for, what the dialog offers is the user's to take.
-    const QPrinter::OutputFormat format = printer.outputFormat();
-    const QString name = printer.printerName(), file = printer.outputFileName();
+    // none asked for, what the dialog offers is the user's to take. All of it is read from the printer
+    // as Qt tells it: as set up, as the dialog offers it once shown, and as the user leaves it.
+    const TPrinterState setUp(printer);
+    if (DialogHook()) {
+        // The dialog's stand-in offers the printer as set up, and whatever it sets is the user's.
+        if (!DialogHook()(printer)) return false;
+        SetDialogOptions(printer, ChosenOptions(printer, TPrinterState(printer), setUp));
+        return true;
+    }
+    // The file the dialog offers is ours, so that one the user names is told from it: the document's
+    // name in the current folder (the home folder, when the current one lies outside it).
+    if (setUp.File.isEmpty()) {
+        const QString home = QDir::homePath(), current = QDir::currentPath();
+        const QString folder = current == home || current.startsWith(home + u'/') ? current : home;
+        const QString name = printer.docName().isEmpty() ? QStringLiteral("print") : printer.docName();
+        TPrinterState withFile = setUp;
+        withFile.File = QDir(folder).filePath(QString(name).replace(u'/', u'_') + QStringLiteral(".pdf"));
+        PutOn(printer, withFile);
+    }
+    const TPrinterState before(printer);
+    std::optional<TPrinterState> offered;
     QPrintDialog dialog(&printer);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    bool chosen = false;
-    for (QComboBox* printers : dialog.findChildren<QComboBox*>(QStringLiteral("printers")))
-        QObject::connect(printers, &QComboBox::activated, &dialog, [&chosen] { chosen = true; });
-    for (QLineEdit* edit : dialog.findChildren<QLineEdit*>(QStringLiteral("filename")))
-        QObject::connect(edit, &QLineEdit::textEdited, &dialog, [&chosen] { chosen = true; });
-    for (QAbstractButton* browse : dialog.findChildren<QAbstractButton*>(QStringLiteral("fileBrowser")))
-        QObject::connect(browse, &QAbstractButton::clicked, &dialog, [&chosen] { chosen = true; });
+    ShownWatch shown([&] { offered.emplace(printer); });
+    dialog.installEventFilter(&shown);
     if (dialog.exec() != QDialog::Accepted) return false;
-    const bool moved = printer.outputFormat() != format || printer.printerName() != name ||
-                       printer.outputFileName() != file;
-    if (!chosen && moved && !asked.empty()) {
-        // (A file name set, even an empty one, sets the format: the name goes first.)
-        printer.setOutputFileName(file);
-        printer.setOutputFormat(format);
-        if (format == QPrinter::NativeFormat) printer.setPrinterName(name);
-    }
+    if (!offered) offered.emplace(before);
+    const TPrinterState after(printer);
+    // The options are the user's over those the dialog writes by itself for the printer it shows.
+    SetDialogOptions(printer, after.Format == QPrinter::NativeFormat && !after.Name.isEmpty()
+                                  ? ChosenOptions(printer, after, Untouched(printer, before, after.Name))
+                                  : QStringList());
+    if (after.SamePlace(*offered) && !offered->SamePlace(setUp) && !asked.empty()) PutOn(printer, setUp);
     return true;
 }
 
@@ -244,35 +362,24 @@ int PrintToFile(TppReport& report, const QPrinter& printer, int fromPage, int to
     layout.setMargins(QMarginsF(0, 0, 0, 0));
     return WritePdf(report, path, layout, fromPage, toPage);
 }
-// What the print dialog chose for the job besides the pages: copies, sides, colour, and the options
-// of its own tab (kept by the printer's engine as name and value, one after the other).
+// What the report and the print dialog ask of the job besides the pages: the copies the report or the
+// user asks for, and the options the user chose in the dialog (ExecutePrintDialog keeps only those).
 TJobOptions JobOptionsOf(QPrinter& printer) {
     TJobOptions o;
-    o.Copies = printer.copyCount();
+    o.Copies = printer.copyCount() > 1 ? printer.copyCount() : 0;
     o.Collate = printer.collateCopies();
-    const bool landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
-    switch (printer.duplex()) {
-    case QPrinter::DuplexNone: o.Sides = "one-sided"; break;
-    case QPrinter::DuplexLongSide: o.Sides = "two-sided-long-edge"; break;
-    case QPrinter::DuplexShortSide: o.Sides = "two-sided-short-edge"; break;
-    case QPrinter::DuplexAuto: o.Sides = landscape ? "two-sided-short-edge" : "two-sided-long-edge"; break;
-    }
-    o.ColorMode = printer.colorMode() == QPrinter::Color ? "color" : "monochrome";
-    constexpr auto kDialogOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
-    if (QPrintEngine* engine = printer.printEngine()) {
-        const QStringList pairs = engine->property(kDialogOptions).toStringList();
-        for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
-            o.Extra.emplace_back(pairs[i].toStdString(), pairs[i + 1].toStdString());
-    }
+    const QStringList pairs = DialogOptions(printer);
+    for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
+        o.Extra.emplace_back(pairs[i].toStdString(), pairs[i + 1].toStdString());
     return o;
 }
 
 // A printer of the system: the pages go to its queue as one PDF document, and the spooler is asked
 // how the job went (EPrintRefused naming the printer when it refused it). The job is created before
 // the first page is drawn.
-int PrintToQueue(TppReport& report, QPrinter& printer, const std::string& name, int fromPage, int toPage) {
+int PrintToQueue(TppReport& report, QPrinter& printer, const std::string& destination, int fromPage, int toPage) {
     const QString title = printer.docName();
-    TPrintJob job(name, title.toStdString(), JobOptionsOf(printer));
+    TPrintJob job(destination, title.toStdString(), JobOptionsOf(printer));
     job.open(QIODevice::WriteOnly);
     QPageLayout layout = printer.pageLayout();
     layout.setMinimumMargins(QMarginsF(0, 0, 0, 0));
@@ -284,7 +391,7 @@ int PrintToQueue(TppReport& report, QPrinter& printer, const std::string& name, 
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("report engine"));
         QPainter painter;
-        if (!painter.begin(&writer)) throw EPrintRefused(TPrintRefusal::JobRefused, name);
+        if (!painter.begin(&writer)) throw EPrintRefused(TPrintRefusal::JobRefused, job.Printer());
         try {
             pages = StreamPages(
                 report, painter, writer.resolution() / 25.4, [&] { return !job.Failed() && writer.newPage(); },
@@ -306,12 +413,15 @@ int PrintToPdf(TppReport& report, const std::string& path) {
 }
 
 std::string SetupPrinter(const TppReport& report, QPrinter& printer) {
+    return SetupPrinter(report, printer, AskedPrinter(report.PrinterSetup.PrinterName));
+}
+
+std::string SetupPrinter(const TppReport& report, QPrinter& printer, const std::string& asked) {
     const TppPrinterSetup& ps = report.PrinterSetup;
     // The printer asked for, or none when nothing names one: the printer Qt takes by itself (the print
     // library's default in place of a missing one, or the first it lists) is never taken for it. One the
     // system does not list leaves the printer on neither a printer nor a file: the print asks the
     // spooler for the one named, and is told it is missing.
-    const std::string asked = AskedPrinter(ps.PrinterName);
     const QString name = QString::fromStdString(asked);
     if (!asked.empty()) printer.setPrinterName(name);
     if (printer.outputFormat() == QPrinter::NativeFormat && (asked.empty() || printer.printerName() != name))
@@ -341,6 +451,17 @@ int PrintToPrinter(TppReport& report, QPrinter& printer) {
     return PrintToQueue(report, printer, queue, from, to);
 }
 
+int PrintOnPrinter(TppReport& report, const std::function<void()>& printing) {
+    // Before Qt's print support asks the spooler anything: it would wait for good on one that does not
+    // answer.
+    const std::string asked = PrinterForPrint(report.PrinterSetup.PrinterName);
+    QPrinter printer(QPrinter::HighResolution);
+    SetupPrinter(report, printer, asked);
+    if (report.ShowPrintDialog && !ExecutePrintDialog(printer, asked)) return -1;
+    if (printing) printing();
+    return PrintToPrinter(report, printer);
+}
+
 void TppReport::Print() {
     if (rtl::SameText(DeviceType, "Screen")) {
         if (!ScreenHook()) throw rtl::EInvalidOperation("No screen device");
@@ -348,10 +469,7 @@ void TppReport::Print() {
         return;
     }
     if (rtl::SameText(DeviceType, "Printer")) {
-        QPrinter printer(QPrinter::HighResolution);
-        const std::string asked = SetupPrinter(*this, printer);
-        if (ShowPrintDialog && !ExecutePrintDialog(printer, asked)) return;
-        PrintToPrinter(*this, printer);
+        PrintOnPrinter(*this);
         return;
     }
     if (rtl::SameText(DeviceType, "PDFFile")) {

@@ -41,16 +41,29 @@ void SetPdfFileWrite(TFileWriteFn fn);
 // spooler does not answer.
 int PrintToPrinter(TppReport& report, QPrinter& printer);
 
+// A report's print on a printer as its Print does it: the spooler asked first (PrinterForPrint:
+// EPrintRefused NoService, before Qt's print support asks it anything, when it does not answer), the
+// printer set up (SetupPrinter), the print dialog when the report shows it, then the print
+// (PrintToPrinter). `printing` runs once the dialog is accepted, before the pages go. The pages
+// printed; -1 when the user cancelled the dialog.
+int PrintOnPrinter(TppReport& report, const std::function<void()>& printing = {});
+
 // Prepares a printer for the report: paper, orientation, document name (the job's title and the PDF's),
-// copies, and the printer the report asks for (AskedPrinter), which it returns ("" when nothing names
-// one). Never the one Qt would take by itself: a printer asked for that the system does not list, or
-// none, leaves it on neither a printer nor a file.
+// copies, and the printer the report asks for (AskedPrinter, or `asked`), which it returns ("" when
+// nothing names one). Never the one Qt would take by itself: a printer asked for that the system does
+// not list, or none, leaves it on neither a printer nor a file.
 std::string SetupPrinter(const TppReport& report, QPrinter& printer);
+std::string SetupPrinter(const TppReport& report, QPrinter& printer, const std::string& asked);
 
 // The print dialog; false when the user cancels. A destination the dialog put in place of the printer
 // asked for (the one set up, when the system does not list it) is not taken: unless the user chose a
-// printer or a file in it, the printer asked for stays. Replaceable for tests (nullptr restores the
-// default).
+// printer or a file in it, the printer asked for stays. What the user chose is read from Qt's printer
+// (its destination and job settings as set up, as the dialog offers them once shown, and as the user
+// left them), never from the dialog's own widgets. Of the job's settings only those the user changed
+// are kept for the job (sides, colour, copies, the options of its tabs): what the dialog writes by
+// itself (one side, colour, one page a sheet) leaves the destination's lpoptions and the queue's
+// defaults in force. Replaceable for tests (nullptr restores the default): whatever the stand-in
+// changes in the printer is the user's.
 using TPrintDialogFn = std::function<bool(QPrinter&)>;
 void SetPrintDialog(TPrintDialogFn fn);
 bool ExecutePrintDialog(QPrinter& printer, const std::string& asked);

@@ -9,6 +9,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 
@@ -49,9 +50,15 @@ std::string RefusalText(TPrintRefusal why, const std::string& printer) {
 
 namespace {
 
+// Whether the spooler stopped answering on this connection: a wait that ran out.
+bool TimedOut(http_t* http) {
+    return http && httpError(http) == ETIMEDOUT;
+}
+
 // The refusal the spooler's last answer on this thread stands for; an answer that does not say
 // (the library's own failure to find the queue, for one) is read from the queue's state.
 TPrintRefusal LastRefusal(http_t* http, const std::string& printer) {
+    if (TimedOut(http)) return TPrintRefusal::NoService;
     switch (cupsLastError()) {
     case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS: return TPrintRefusal::NotAccepting;
     case IPP_STATUS_ERROR_NOT_FOUND: return TPrintRefusal::Missing;
@@ -72,43 +79,86 @@ TPrintRefusal LastRefusal(http_t* http, const std::string& printer) {
     ipp_attribute_t* accepting = response ? ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)
                                           : nullptr;
     const bool refuses = accepting && !ippGetBoolean(accepting, 0);
+    const bool answered = response != nullptr;
     ippDelete(response);
+    if (!answered && TimedOut(http)) return TPrintRefusal::NoService;
     if (status == IPP_STATUS_ERROR_NOT_FOUND) return TPrintRefusal::Missing;
     if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) return TPrintRefusal::NoService;
     return refuses ? TPrintRefusal::NotAccepting : TPrintRefusal::JobRefused;
 }
 
+// A wait on the spooler that ran out is given up (the library goes on waiting only when told to).
+int GiveUp(http_t*, void*) {
+    return 0;
+}
+
 // The spooler named by the settings of the process (CUPS_SERVER, client.conf), reached anew for each
-// job so that no connection outlives it.
-http_t* Connect() {
-    return httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+// request so that no connection outlives it; every wait on it bounded. nullptr when it cannot be
+// reached; `silent` (when given) tells whether the connection was left pending past the bound.
+http_t* Connect(bool* silent = nullptr) {
+    errno = 0;
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                kSpoolerWaitSeconds * 1000, nullptr);
+    if (silent) *silent = !http && (errno == ETIMEDOUT || errno == EINPROGRESS || errno == EAGAIN);
+    if (http) httpSetTimeout(http, kSpoolerWaitSeconds, GiveUp, nullptr);
+    return http;
 }
 
-// A printer's name as lp takes it from a default: the part before the instance ("name/instance").
-std::string WithoutInstance(std::string name) {
-    name = rtl::Trim(name);
-    const size_t slash = name.find('/');
-    return slash == std::string::npos ? name : name.substr(0, slash);
+// A bounded request with no printer to the spooler (CUPS-Get-Default, CUPS-Get-Printers): its answer
+// (nullptr when none) and the spooler's state.
+ipp_t* Ask(ipp_op_t op, const char* attribute, TSpoolerState& state) {
+    bool silent = false;
+    http_t* http = Connect(&silent);
+    if (!http) {
+        state = silent ? TSpoolerState::Silent : TSpoolerState::Fails;
+        return nullptr;
+    }
+    ipp_t* request = ippNewRequest(op);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, attribute);
+    ipp_t* response = cupsDoRequest(http, request, "/");
+    state = response ? TSpoolerState::Answers : TimedOut(http) ? TSpoolerState::Silent : TSpoolerState::Fails;
+    httpClose(http);
+    return response;
 }
 
-// The printer the first "Default" line of an lpoptions file names ("Default name[/instance] options");
-// "" when the file names none, is not there or cannot be read (the print library passes over it too).
-std::string LpoptionsDefault(const std::string& path) {
+// A line of an lpoptions file: "Dest name[/instance] options" or "Default name[/instance] options".
+struct TLpoptionsLine {
+    bool Default = false;
+    std::string Name, Instance, Options;
+};
+
+// The Dest and Default lines of an lpoptions file, in its order; none when the file is not there or
+// cannot be read (the print library passes over it too).
+std::vector<TLpoptionsLine> LpoptionsLines(const std::string& path) {
     constexpr size_t kLimit = size_t{1} << 20;
+    std::vector<TLpoptionsLine> found;
+    if (path.empty()) return found;
     rtl::TStringList lines;
     try {
         lines.SetText(rtl::ReadRegularFileBytes(path, kLimit));
     } catch (const rtl::Exception&) {
-        return {};
+        return found;
     }
     for (int i = 0; i < lines.Count(); ++i) {
         const std::string line = rtl::Trim(lines[i]);
         const size_t blank = line.find_first_of(" \t");
-        if (blank == std::string::npos || !rtl::SameText(line.substr(0, blank), "Default")) continue;
-        const std::string value = rtl::Trim(line.substr(blank));
-        return WithoutInstance(value.substr(0, value.find_first_of(" \t")));
+        if (blank == std::string::npos) continue;
+        const std::string keyword = line.substr(0, blank);
+        const bool isDefault = rtl::SameText(keyword, "Default");
+        if (!isDefault && !rtl::SameText(keyword, "Dest")) continue;
+        const std::string rest = rtl::Trim(line.substr(blank));
+        const size_t end = rest.find_first_of(" \t");
+        const std::string destination = rest.substr(0, end);
+        const size_t slash = destination.find('/');
+        TLpoptionsLine entry;
+        entry.Default = isDefault;
+        entry.Name = destination.substr(0, slash);
+        entry.Instance = slash == std::string::npos ? std::string() : destination.substr(slash + 1);
+        entry.Options = end == std::string::npos ? std::string() : rtl::Trim(rest.substr(end));
+        if (!entry.Name.empty()) found.push_back(std::move(entry));
     }
-    return {};
+    return found;
 }
 
 // The user's home folder as the print library finds it: HOME, else the user's entry.
@@ -121,39 +171,98 @@ std::string HomeFolder() {
     return {};
 }
 
-} // namespace
+// The lpoptions files, the spooler's before the user's ("" for a user without a home).
+std::vector<std::string> LpoptionsFiles() {
+    const std::string home = HomeFolder();
+    const char* serverRoot = std::getenv("CUPS_SERVERROOT");
+    return {std::string(serverRoot && *serverRoot ? serverRoot : "/etc/cups") + "/lpoptions",
+            home.empty() ? std::string() : home + "/.cups/lpoptions"};
+}
 
-std::string DefaultPrinter() {
+// The printer LPDEST, PRINTER and the lpoptions files name, as written; "" when none does.
+std::string NamedDefault() {
     for (const char* variable : {"LPDEST", "PRINTER"}) {
         const char* value = std::getenv(variable);
         if (!value || !*value || (std::string_view(variable) == "PRINTER" && std::string_view(value) == "lp"))
             continue;
-        if (std::string name = WithoutInstance(value); !name.empty()) return name;
+        if (std::string name = rtl::Trim(value); !QueueOf(name).empty()) return name;
     }
-    // The user's lpoptions before the spooler's.
-    const std::string home = HomeFolder();
-    const char* serverRoot = std::getenv("CUPS_SERVERROOT");
-    const std::string files[] = {home.empty() ? std::string() : home + "/.cups/lpoptions",
-                                 std::string(serverRoot && *serverRoot ? serverRoot : "/etc/cups") + "/lpoptions"};
-    for (const std::string& file : files)
-        if (std::string name = file.empty() ? std::string() : LpoptionsDefault(file); !name.empty()) return name;
-    http_t* http = Connect();
-    if (!http) return {};
+    // The user's lpoptions before the spooler's: the first Default line of each.
+    const std::vector<std::string> files = LpoptionsFiles();
+    for (auto file = files.rbegin(); file != files.rend(); ++file)
+        for (const TLpoptionsLine& line : LpoptionsLines(*file))
+            if (line.Default) return line.Instance.empty() ? line.Name : line.Name + "/" + line.Instance;
+    return {};
+}
+
+} // namespace
+
+TSpoolerReply AskSpooler() {
+    TSpoolerReply reply;
+    ipp_t* response = Ask(IPP_OP_CUPS_GET_DEFAULT, "printer-name", reply.State);
+    if (ipp_attribute_t* name = response ? ippFindAttribute(response, "printer-name", IPP_TAG_NAME) : nullptr)
+        if (const char* text = ippGetString(name, 0, nullptr)) reply.Default = text;
+    ippDelete(response);
+    return reply;
+}
+
+std::vector<std::string> SpoolerQueues() {
+    TSpoolerState state = TSpoolerState::Fails;
+    ipp_t* response = Ask(IPP_OP_CUPS_GET_PRINTERS, "printer-name", state);
+    std::vector<std::string> queues;
+    for (ipp_attribute_t* a = response ? ippFirstAttribute(response) : nullptr; a; a = ippNextAttribute(response))
+        if (ippGetGroupTag(a) == IPP_TAG_PRINTER && ippGetValueTag(a) == IPP_TAG_NAME && ippGetName(a) &&
+            std::string_view(ippGetName(a)) == "printer-name")
+            if (const char* text = ippGetString(a, 0, nullptr)) queues.emplace_back(text);
+    ippDelete(response);
+    return queues;
+}
+
+bool SpoolerAnswers() {
+    return AskSpooler().State == TSpoolerState::Answers;
+}
+
+std::string DefaultPrinter() {
+    if (std::string named = NamedDefault(); !named.empty()) return named;
     // Nothing above names one (the library reads the same variables first): the spooler's own default.
-    const char* name = cupsGetDefault2(http);
-    std::string found = name ? name : "";
-    httpClose(http);
-    return found;
+    return AskSpooler().Default;
 }
 
 std::string AskedPrinter(const std::string& reportPrinter) {
     return reportPrinter.empty() ? DefaultPrinter() : reportPrinter;
 }
 
-bool SpoolerAnswers() {
-    http_t* http = Connect();
-    if (http) httpClose(http);
-    return http != nullptr;
+std::string PrinterForPrint(const std::string& reportPrinter) {
+    const std::string named = reportPrinter.empty() ? NamedDefault() : reportPrinter;
+    const TSpoolerReply reply = AskSpooler();
+    if (reply.State == TSpoolerState::Silent) throw EPrintRefused(TPrintRefusal::NoService, QueueOf(named));
+    return named.empty() ? reply.Default : named;
+}
+
+std::string QueueOf(const std::string& destination) {
+    const std::string name = rtl::Trim(destination);
+    return name.substr(0, name.find('/'));
+}
+
+std::vector<std::pair<std::string, std::string>> DestinationOptions(const std::string& destination) {
+    const std::string name = rtl::Trim(destination);
+    const size_t slash = name.find('/');
+    const std::string queue = name.substr(0, slash);
+    const std::string instance = slash == std::string::npos ? std::string() : name.substr(slash + 1);
+    cups_option_t* options = nullptr;
+    int count = 0;
+    // As the print library reads them for one destination: the first line of each file that names it.
+    for (const std::string& file : LpoptionsFiles())
+        for (const TLpoptionsLine& line : LpoptionsLines(file))
+            if (rtl::SameText(line.Name, queue) && rtl::SameText(line.Instance, instance)) {
+                count = cupsParseOptions(line.Options.c_str(), count, &options);
+                break;
+            }
+    std::vector<std::pair<std::string, std::string>> found;
+    for (int i = 0; i < count; ++i)
+        found.emplace_back(options[i].name, options[i].value ? options[i].value : "");
+    cupsFreeOptions(count, options);
+    return found;
 }
 
 struct TPrintJob::Connection {
@@ -163,8 +272,9 @@ struct TPrintJob::Connection {
     }
 };
 
-TPrintJob::TPrintJob(std::string printer, std::string title, TJobOptions options)
-    : printer_(std::move(printer)), title_(std::move(title)), options_(std::move(options)),
+TPrintJob::TPrintJob(const std::string& destination, std::string title, TJobOptions options)
+    : destination_(rtl::Trim(destination)), printer_(QueueOf(destination)), title_(std::move(title)),
+      options_(std::move(options)),
       pieces_([this](const char* data, size_t size) {
           return cupsWriteRequestData(http_->http, data, size) == HTTP_STATUS_CONTINUE ? 0 : -1;
       }) {}
@@ -178,8 +288,12 @@ bool TPrintJob::open(OpenMode mode) {
     http_->http = Connect();
     if (!http_->http) throw EPrintRefused(TPrintRefusal::NoService, printer_);
 
+    // What lp sends: the destination's lpoptions, what the report and the user asked over them; the
+    // spooler puts the queue's own defaults in for what none of them names.
     cups_option_t* options = nullptr;
     int count = 0;
+    for (const auto& [name, value] : DestinationOptions(destination_))
+        count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
     if (options_.Copies > 1) {
         count = cupsAddOption("copies", std::to_string(options_.Copies).c_str(), count, &options);
         count = cupsAddOption("multiple-document-handling",
@@ -187,9 +301,6 @@ bool TPrintJob::open(OpenMode mode) {
                                                : "separate-documents-uncollated-copies",
                               count, &options);
     }
-    if (!options_.Sides.empty()) count = cupsAddOption("sides", options_.Sides.c_str(), count, &options);
-    if (!options_.ColorMode.empty())
-        count = cupsAddOption("print-color-mode", options_.ColorMode.c_str(), count, &options);
     for (const auto& [name, value] : options_.Extra)
         count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
     job_ = cupsCreateJob(http_->http, printer_.c_str(), title_.c_str(), count, options);

@@ -1,7 +1,10 @@
 #pragma once
 // Print jobs handed to the system's print spooler and asked how they went. The printer a print asks
 // for is the one the user or the system named (AskedPrinter), never one the print library or the print
-// dialog put in its place: a printer named that is not there is refused as missing. A job is created on the
+// dialog put in its place: a printer named that is not there is refused as missing. The job carries
+// what lp would send for that printer: the options of its lpoptions line, the queue's own defaults for
+// what they leave out, and over both only what the user chose. The spooler is asked on connections of
+// our own, every wait bounded: one that does not answer is told, never waited on. A job is created on the
 // queue before the first page is drawn, so a queue that takes no jobs is told at once; the pages then
 // stream into it as one PDF document, and the spooler's answer to the document and the job's state
 // right after it are read. Every refusal is an EPrintRefused whose text names the printer, in the
@@ -31,17 +34,50 @@ enum class TPrintRefusal {
 // The user's text for a refusal, naming the printer (when one was asked for).
 std::string RefusalText(TPrintRefusal why, const std::string& printer);
 
+// How the spooler (CUPS_SERVER, client.conf) takes a request asked on a connection of our own, each
+// wait (the connection, every answer, every piece of a document sent) bounded by kSpoolerWaitSeconds.
+enum class TSpoolerState {
+    Answers, // it answered
+    Fails,   // it failed at once: nothing listens where it is named, or what does is no spooler
+    Silent,  // it took the connection, or left it pending, and said nothing within the bound
+};
+inline constexpr int kSpoolerWaitSeconds = 5;
+
+// The spooler asked for its default printer (CUPS-Get-Default): its state, and the printer it names
+// ("" for none, or when it did not answer).
+struct TSpoolerReply {
+    TSpoolerState State = TSpoolerState::Fails;
+    std::string Default;
+};
+TSpoolerReply AskSpooler();
+// The queues the spooler lists (CUPS-Get-Printers), none when it does not answer.
+std::vector<std::string> SpoolerQueues();
+// Whether the spooler answers.
+bool SpoolerAnswers();
+
 // The user's default printer as the system's lp reads it: LPDEST, then PRINTER (unless it says "lp"),
 // then the Default line of ~/.cups/lpoptions, then that of the spooler's lpoptions (in CUPS_SERVERROOT,
-// /etc/cups by default), each without its instance ("name/instance"); only when none of them names one,
-// the default of the spooler (CUPS_SERVER, client.conf). "" when nothing names one. A name is given as
-// written, whether or not the spooler has that printer: the print library would put its own default in
-// the place of one it does not have.
+// /etc/cups by default), as written ("name" or "name/instance"); only when none of them names one, the
+// default of the spooler (AskSpooler). "" when nothing names one. A name is given as written, whether or
+// not the spooler has that printer: the print library would put its own default in the place of one it
+// does not have.
 std::string DefaultPrinter();
 // The printer a report's print asks for: the report's own printer name, else DefaultPrinter().
 std::string AskedPrinter(const std::string& reportPrinter);
-// Whether the spooler answers.
-bool SpoolerAnswers();
+// The printer a print asks for (AskedPrinter), the spooler asked first, before Qt's print support asks it
+// anything (Qt's print support waits on a spooler that does not answer for good): EPrintRefused
+// (NoService, naming the printer) when it takes the connection and says nothing within the bound. A
+// spooler that fails at once is left to be told by the job (the print library fails at once too, and a
+// file can still be printed into).
+std::string PrinterForPrint(const std::string& reportPrinter);
+
+// The queue a destination ("name" or "name/instance") prints on: the name before the instance.
+std::string QueueOf(const std::string& destination);
+// The options lp sends for a destination ("name" or "name/instance") besides those given: those of the
+// line of the spooler's lpoptions that names it (a "Dest" or "Default" line, its instance alike), then
+// those of the user's over them. The queue's own defaults (print-color-mode-default, sides-default, ...)
+// are the spooler's, for what neither names.
+std::vector<std::pair<std::string, std::string>> DestinationOptions(const std::string& destination);
 
 class EPrintRefused : public rtl::Exception {
 public:
@@ -52,22 +88,24 @@ public:
     std::string Printer;
 };
 
-// What the job asks of the printer besides the document.
+// What the job asks of the printer besides the document, over the destination's options
+// (DestinationOptions) and the queue's defaults, which hold for what it leaves out.
 struct TJobOptions {
-    int Copies = 1;
+    int Copies = 0; // more than one: the copies the report asks for; 0: the destination's
     bool Collate = true;
-    std::string Sides;     // "one-sided", "two-sided-long-edge", "two-sided-short-edge"; empty: the queue's
-    std::string ColorMode; // "color", "monochrome"; empty: the queue's
-    // Other options chosen in the print dialog, as name and value.
+    // The options the user chose in the print dialog, as name and value (sides, print-color-mode,
+    // copies, number-up, ...).
     std::vector<std::pair<std::string, std::string>> Extra;
 };
 
-// One job on a queue: a write-only device the PDF writer streams into. Opening it creates the job
-// (EPrintRefused when the queue refuses it); Finish ends the document and checks the spooler's
-// answer; a job neither finished nor done is cancelled when the device goes.
+// One job on a destination ("name" or "name/instance": the queue, with the instance's options): a
+// write-only device the PDF writer streams into. Opening it creates the job (EPrintRefused naming the
+// queue when it refuses it); Finish ends the document and checks the spooler's answer; a job neither
+// finished nor done is cancelled when the device goes. Every wait on the spooler is bounded
+// (kSpoolerWaitSeconds): one it does not answer in time is told as NoService.
 class TPrintJob : public QIODevice {
 public:
-    TPrintJob(std::string printer, std::string title, TJobOptions options);
+    TPrintJob(const std::string& destination, std::string title, TJobOptions options);
     ~TPrintJob() override;
     TPrintJob(const TPrintJob&) = delete;
     TPrintJob& operator=(const TPrintJob&) = delete;
@@ -94,7 +132,7 @@ protected:
 private:
     struct Connection;
 
-    std::string printer_, title_;
+    std::string destination_, printer_, title_;
     TJobOptions options_;
     std::unique_ptr<Connection> http_;
     int job_ = 0;

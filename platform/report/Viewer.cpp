@@ -7,7 +7,6 @@
 
 #include <QPainter>
 #include <QPalette>
-#include <QPrinter>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -52,20 +51,16 @@ void TppViewer::PrintToDevices() {
 
 void TppViewer::Print() {
     if (!report_) return;
-    QPrinter printer(QPrinter::HighResolution);
-    const std::string asked = SetupPrinter(*report_, printer);
-    if (report_->ShowPrintDialog && !ExecutePrintDialog(printer, asked)) return;
     // A print the spooler refuses printed nothing: the status line says again what it said before.
     const std::string before = status_;
-    SetStatus("Imprimindo...");
     int pages = 0;
     try {
-        pages = PrintToPrinter(*report_, printer);
+        pages = PrintOnPrinter(*report_, [this] { SetStatus("Imprimindo..."); });
     } catch (...) {
         SetStatus(before);
         throw;
     }
-    SetStatus(rtl::Format("%d página(s) impressa(s)", {pages}));
+    if (pages >= 0) SetStatus(rtl::Format("%d página(s) impressa(s)", {pages}));
 }
 
 const TPage* TppViewer::CurrentPage() const {

@@ -5,6 +5,7 @@
 #include "platform/office/Office.h"
 #include "platform/report/Devices.h"
 #include "platform/report/Report.h"
+#include "platform/report/Spooler.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/sheet/Sheet.h"
 #include "platform/ui/Dialogs.h"
@@ -601,9 +602,11 @@ std::unique_ptr<rpt::TppReport> SmallReport() {
 }
 
 // A print the spooler refuses (a queue that takes no jobs, a printer removed, the report's own or the
-// user's default) or a spooler that does not answer is told by the report window's Imprime and by the
-// preview's alike: one box, the same text naming the printer, and no job (none on the spooler's
-// default, zp-aceita, in place of the one named).
+// user's default) or a spooler that does not answer (not there, or taking the connection and never
+// answering: asked within a bound before any print dialog) is told by the report window's Imprime and
+// by the preview's alike: one box, the same text naming the printer, and no job (none on the spooler's
+// default, zp-aceita, in place of the one named). The window's own print dialog asks the spooler first
+// too.
 TEST_F(PrintTest, PrintTheSpoolerRefusesIsToldByTheWindowAndThePreviewAlike) {
     printserver::Server cups;
     ZP_NEED_PRINT_SERVER(cups);
@@ -621,24 +624,28 @@ TEST_F(PrintTest, PrintTheSpoolerRefusesIsToldByTheWindowAndThePreviewAlike) {
 
     const std::string missing = "não existe no sistema de impressão (foi removida ou não está instalada). Nada foi "
                                 "impresso.";
+    printserver::Silent hung;
+    ASSERT_TRUE(hung.Valid());
+    const std::string noService = "O serviço de impressão não respondeu; o relatório não foi ";
     const struct {
-        const char* queue; // the report's own printer
-        const char* named; // PRINTER
-        bool answers;      // the spooler
+        const char* queue;  // the report's own printer
+        const char* named;  // PRINTER
+        std::string server; // CUPS_SERVER
         std::string told;
     } cases[] = {
-        {"zp-recusa", "zp-aceita", true,
+        {"zp-recusa", "zp-aceita", cups.Socket(),
          "A impressora \"zp-recusa\" não está aceitando trabalhos de impressão. Nada foi impresso."},
-        {"zp-removida", "zp-aceita", true, "A impressora \"zp-removida\" " + missing},
-        {"", "zp-removida", true, "A impressora \"zp-removida\" " + missing},
-        {"zp-aceita", "zp-aceita", false,
-         "O serviço de impressão não respondeu; o relatório não foi enviado à impressora \"zp-aceita\"."},
+        {"zp-removida", "zp-aceita", cups.Socket(), "A impressora \"zp-removida\" " + missing},
+        {"", "zp-removida", cups.Socket(), "A impressora \"zp-removida\" " + missing},
+        {"zp-aceita", "zp-aceita", path("nenhum.sock"), noService + "enviado à impressora \"zp-aceita\"."},
+        {"zp-aceita", "zp-aceita", hung.Socket(), noService + "enviado à impressora \"zp-aceita\"."},
+        {"", "", hung.Socket(), noService + "impresso."},
     };
     auto r = SmallReport();
     for (const auto& c : cases) {
         r->PrinterSetup.PrinterName = c.queue;
         printserver::Naming naming(cups, c.named);
-        ::setenv("CUPS_SERVER", c.answers ? cups.Socket().c_str() : path("nenhum.sock").c_str(), 1);
+        ::setenv("CUPS_SERVER", c.server.c_str(), 1);
         cupsSetServer(nullptr);
         auto window = ui::NewForm<TF_RTeste>();
         window->print = [&] { r->Print(); };
@@ -655,6 +662,14 @@ TEST_F(PrintTest, PrintTheSpoolerRefusesIsToldByTheWindowAndThePreviewAlike) {
             EXPECT_EQ(boxes.Last().Text, c.told) << where;
             EXPECT_EQ(cups.AllJobs(), jobs) << c.queue << c.named << " " << where << ": a job was sent";
             EXPECT_EQ(preview->ppViewer1->Status(), status) << where << ": the status line tells a print that was not";
+        }
+        if (c.server == hung.Socket()) {
+            try {
+                window->PrintDialog1();
+                ADD_FAILURE() << "the print dialog was made on a spooler that does not answer";
+            } catch (const rpt::EPrintRefused& e) {
+                EXPECT_EQ(e.Why, rpt::TPrintRefusal::NoService) << e.Message;
+            }
         }
     }
     // The same road prints on a queue that accepts: no box, the job done.

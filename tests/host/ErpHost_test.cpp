@@ -585,13 +585,17 @@ TEST_F(ErpHost, PrintingWithoutAPrinterOrAFileSaysHowToPrintIntoAFile) {
 
 // Printing on a printer of the system is asked of the spooler (one of the test's own, whose default
 // is zp-aceita): the printer named (PRINTER, a default in the user's lpoptions) that accepts the job
-// prints it, titled with the report's name, and the run succeeds; one that takes no jobs, one removed
-// and a spooler that does not answer end the run non-zero with the module's message naming the printer,
-// and no job is left nor printed on the spooler's default. Only with nothing named does the default
-// print it.
+// prints it, titled with the report's name, and the run succeeds; one that takes no jobs, one removed,
+// a spooler that is not there and one that takes the connection and never answers (the run ends all
+// the same, within the guard) end the run non-zero with the module's message naming the printer, and
+// no job is left nor printed on the spooler's default. Only with nothing named does the default print
+// it; with several queues and no default anywhere the run is refused as lp refuses it, no job sent.
 TEST_F(ErpHost, PrintOnAPrinterIsDoneOrRefusedNamingThePrinter) {
     printserver::Server spooler;
     ZP_NEED_PRINT_SERVER(spooler);
+    printserver::Silent hung;
+    ASSERT_TRUE(hung.Valid());
+    const std::string silent = " CUPS_SERVER='" + hung.Socket() + "'";
     ASSERT_TRUE(spooler.AddTestQueues() && spooler.AddQueue("zp-outra") && spooler.SetDefault("zp-aceita"))
         << spooler.Log();
     const std::string options = "--from 01/01/2024 --to 31/01/2024 --action imprime";
@@ -619,6 +623,10 @@ TEST_F(ErpHost, PrintOnAPrinterIsDoneOrRefusedNamingThePrinter) {
         {spooler.Unnamed() + nowhere, nullptr, nullptr,
          "O serviço de impressão não respondeu; o relatório não foi impresso. Para imprimir num arquivo PDF, use "
          "--out FILE."},
+        {spooler.Environment("zp-aceita") + silent, nullptr, nullptr,
+         "O serviço de impressão não respondeu; o relatório não foi enviado à impressora \"zp-aceita\"."},
+        {spooler.Unnamed() + silent, nullptr, nullptr,
+         "O serviço de impressão não respondeu; o relatório não foi impresso."},
     };
     std::map<std::string, int> printed;
     for (const auto& c : cases) {
@@ -648,6 +656,62 @@ TEST_F(ErpHost, PrintOnAPrinterIsDoneOrRefusedNamingThePrinter) {
     EXPECT_NE(sent.find("%%Title: (ABT027 - Rela\\303\\247\\303\\243o Compra Gado por Per\\303\\255odo)"),
               std::string::npos)
         << sent.substr(0, 600);
+    // Several queues, none named and no default on the spooler: no queue is taken for it.
+    spooler.RemoveLpoptions();
+    ASSERT_TRUE(spooler.Remove("zp-aceita")) << spooler.Log();
+    const int jobs = spooler.AllJobs();
+    const Result r = Run(options, spooler.Unnamed());
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("erp-host: imprime: Nenhuma impressora foi indicada e o sistema de impressão não tem uma "
+                         "impressora padrão. Nada foi impresso. Para imprimir num arquivo PDF, use --out FILE."),
+              std::string::npos)
+        << r.out << r.err;
+    EXPECT_EQ(r.out.find("report totals"), std::string::npos) << r.out;
+    EXPECT_EQ(spooler.AllJobs(), jobs) << "a job was sent to a printer nobody named";
+    ExpectReleased(r);
+}
+
+// The job carries what lp sends for the printer it prints on: the options of the lpoptions line that
+// names it (its instance's for "name/instance"), the user's over the spooler's, and for what they leave
+// out the queue's own defaults (a queue whose colour default is monochrome prints grey); the print
+// dialog, accepted as it opens, adds nothing of its own over them.
+TEST_F(ErpHost, ThePrintCarriesTheOptionsLpWouldSend) {
+    printserver::Server spooler;
+    ZP_NEED_PRINT_SERVER(spooler);
+    ASSERT_TRUE(spooler.AddQueue("zp-opcoes") && spooler.AddQueue("zp-cinza", "-o print-color-mode-default=monochrome"))
+        << spooler.Log();
+    const std::string options = "--from 01/01/2024 --to 31/01/2024 --action imprime";
+    const struct {
+        const char* system; // the spooler's lpoptions
+        const char* user;   // the user's
+        const char* queue;  // where it prints
+        std::map<std::string, std::string> sent;
+    } cases[] = {
+        {"", "Default zp-opcoes sides=two-sided-long-edge number-up=2\n", "zp-opcoes",
+         {{"sides", "two-sided-long-edge"}, {"number-up", "2"}}},
+        {"Dest zp-opcoes sides=two-sided-short-edge number-up=4 job-priority=40\n",
+         "Dest zp-opcoes number-up=2\nDefault zp-opcoes\n", "zp-opcoes",
+         {{"sides", "two-sided-short-edge"}, {"number-up", "2"}, {"job-priority", "40"}}},
+        {"", "Dest zp-opcoes number-up=4\nDefault zp-opcoes/rascunho sides=two-sided-short-edge number-up=2\n",
+         "zp-opcoes", {{"sides", "two-sided-short-edge"}, {"number-up", "2"}}},
+        {"", "Default zp-cinza\n", "zp-cinza", {{"print-color-mode", "monochrome"}}},
+        {"", "Default zp-cinza print-color-mode=color\n", "zp-cinza", {{"print-color-mode", "color"}}},
+    };
+    for (const auto& c : cases) {
+        spooler.RemoveLpoptions();
+        if (*c.system) spooler.WriteLpoptions(false, c.system);
+        if (*c.user) spooler.WriteLpoptions(true, c.user);
+        const std::string what = std::string(c.system) + "|" + c.user;
+        const int before = spooler.CompletedJobs(c.queue, 0);
+        const Result r = Run(options, spooler.Unnamed());
+        ASSERT_EQ(r.status, 0) << what << "\n" << r.out << r.err;
+        EXPECT_EQ(spooler.CompletedJobs(c.queue, before + 1), before + 1) << what << "\n" << spooler.Log();
+        const std::map<std::string, std::string> job = spooler.LastJobAttributes(c.queue);
+        for (const auto& [name, value] : c.sent) {
+            const auto found = job.find(name);
+            EXPECT_EQ(found == job.end() ? "(none)" : found->second, value) << what << ": " << name;
+        }
+    }
 }
 
 // The report's PDF, printed into a file or exported, carries the report's name as its title.

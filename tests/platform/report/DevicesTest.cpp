@@ -19,6 +19,7 @@
 #include <QPrinter>
 #include <QTimer>
 #include <charconv>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -580,6 +581,52 @@ TEST_F(Devices, PrintOnAQueueIsDoneOrRefusedNamingThePrinter) {
     cupsSetServer(nullptr);
 }
 
+// A spooler that takes the connection and never answers (a hung one, or one behind a proxy) is asked
+// within a bound before Qt's print support asks it anything: the report's print and the viewer's, with
+// the dialog or without, a printer named or none, end refused as a service that does not answer (the
+// test ends, within ctest's guard) and no dialog opens; the spooler is told silent, its queues none.
+TEST_F(Devices, SpoolerThatNeverAnswersIsToldNotWaitedOn) {
+    printserver::Silent hung;
+    ASSERT_TRUE(hung.Valid());
+    Build(10);
+    ::setenv("CUPS_SERVER", hung.Socket().c_str(), 1);
+    cupsSetServer(nullptr);
+    struct Restore {
+        ~Restore() {
+            SetPrintDialog(nullptr);
+            ::unsetenv("CUPS_SERVER");
+            ::unsetenv("PRINTER");
+            cupsSetServer(nullptr);
+        }
+    } restore;
+    int dialogs = 0;
+    SetPrintDialog([&](QPrinter&) { return ++dialogs, true; });
+    EXPECT_EQ(AskSpooler().State, TSpoolerState::Silent);
+    EXPECT_TRUE(SpoolerQueues().empty());
+    TppViewer viewer;
+    viewer.SetReport(&layout.Report);
+    layout.Report.DeviceType = "Printer";
+    const struct {
+        const char* named; // PRINTER
+        bool dialog;
+    } cases[] = {{"zp-aceita", true}, {"", false}};
+    for (const auto& c : cases) {
+        c.named[0] ? ::setenv("PRINTER", c.named, 1) : ::unsetenv("PRINTER");
+        layout.Report.ShowPrintDialog = c.dialog;
+        const std::string where = std::string(c.named) + (c.dialog ? " (dialog)" : "");
+        for (const auto& print : {std::function<void()>([&] { layout.Report.Print(); }),
+                                  std::function<void()>([&] { viewer.Print(); })})
+            try {
+                print();
+                ADD_FAILURE() << where << ": printed";
+            } catch (const EPrintRefused& e) {
+                EXPECT_EQ(e.Why, TPrintRefusal::NoService) << where;
+                EXPECT_EQ(e.Message, RefusalText(TPrintRefusal::NoService, c.named)) << where;
+            }
+    }
+    EXPECT_EQ(dialogs, 0) << "the dialog opened on a spooler that does not answer";
+}
+
 // The printer a report that names none asks for is the user's default as lp reads it (LPDEST, PRINTER,
 // the user's lpoptions, the spooler's lpoptions, each over the next): one the spooler does not have is
 // refused naming it, and no job reaches the spooler's own default (zp-aceita), whether the print dialog
@@ -591,8 +638,9 @@ TEST_F(Devices, PrinterTheUserNamedIsAskedForAndNeverReplaced) {
     cups.Install("");
     ASSERT_TRUE(cups.AddTestQueues() && cups.AddQueue("zp-outra") && cups.SetDefault("zp-aceita")) << cups.Log();
     Build(10);
-    // The dialog accepted once it shows, after `choose` (when given) picked a printer in it.
-    auto print = [&](bool dialog, const QString& choose = {}) {
+    // The dialog accepted once it shows, after `choose` (when given) picked a printer in it (`quietly`:
+    // its list set without the signal of a click).
+    auto print = [&](bool dialog, const QString& choose = {}, bool quietly = false) {
         QPrinter printer(QPrinter::HighResolution);
         const std::string asked = SetupPrinter(layout.Report, printer);
         if (dialog) {
@@ -605,7 +653,7 @@ TEST_F(Devices, PrinterTheUserNamedIsAskedForAndNeverReplaced) {
                     for (QComboBox* c : d->findChildren<QComboBox*>(QStringLiteral("printers"))) {
                         const int i = c->findText(choose);
                         c->setCurrentIndex(i);
-                        emit c->activated(i);
+                        if (!quietly) emit c->activated(i);
                     }
                 d->accept();
             });
@@ -656,12 +704,15 @@ TEST_F(Devices, PrinterTheUserNamedIsAskedForAndNeverReplaced) {
         EXPECT_EQ(cups.CompletedJobs(queue, jobs), jobs) << queue << "\n" << cups.Log();
     EXPECT_EQ(cups.CompletedJobs("zp-aceita", 2), 2) << "a printer named was replaced by the default";
 
-    // A printer chosen in the dialog replaces the one asked for.
-    {
+    // A printer chosen in the dialog replaces the one asked for, however the dialog's widgets tell the
+    // choice (here the list set as another release's dialog or an assistive tool may set it, without
+    // the signal a click gives).
+    for (const bool quietly : {false, true}) {
         printserver::Naming naming(cups, "zp-removida");
         cups.RemoveLpoptions();
-        EXPECT_EQ(print(true, QStringLiteral("zp-outra")), 1);
-        EXPECT_EQ(cups.CompletedJobs("zp-outra", done["zp-outra"] + 1), done["zp-outra"] + 1) << cups.Log();
+        EXPECT_EQ(print(true, QStringLiteral("zp-outra"), quietly), 1) << quietly;
+        ++done["zp-outra"];
+        EXPECT_EQ(cups.CompletedJobs("zp-outra", done["zp-outra"]), done["zp-outra"]) << quietly << cups.Log();
     }
     // Nothing named and no default on the spooler: refused, not printed on the first printer listed.
     ASSERT_TRUE(cups.Remove("zp-aceita")) << cups.Log();
@@ -676,6 +727,73 @@ TEST_F(Devices, PrinterTheUserNamedIsAskedForAndNeverReplaced) {
                              "Nada foi impresso.");
     }
     EXPECT_EQ(cups.AllJobs(), jobs);
+    // In the window the dialog still lets the user pick one.
+    EXPECT_EQ(print(true, QStringLiteral("zp-outra")), 1);
+    EXPECT_EQ(cups.CompletedJobs("zp-outra", done["zp-outra"] + 1), done["zp-outra"] + 1) << cups.Log();
+}
+
+// The job carries what lp sends: the lpoptions line's options for the printer (its instance's for
+// "name/instance", the user's file over the spooler's) and the queue's own defaults for what they
+// leave out; the print dialog accepted as it opens adds nothing of its own (not one side, not colour,
+// not one page a sheet), and only what the user changes in it goes over them.
+TEST_F(Devices, JobCarriesTheDestinationsOptionsAndOnlyWhatTheUserChanged) {
+    printserver::Server cups;
+    ZP_NEED_PRINT_SERVER(cups);
+    cups.Install("");
+    ASSERT_TRUE(cups.AddQueue("zp-opcoes") && cups.AddQueue("zp-cinza", "-o print-color-mode-default=monochrome"))
+        << cups.Log();
+    Build(10);
+    struct Restore {
+        ~Restore() { SetPrintDialog(nullptr); }
+    } restore;
+    layout.Report.DeviceType = "Printer";
+    using Options = std::map<std::string, std::string>;
+    // What the stand-in for the dialog changes, as the user would.
+    const std::function<bool(QPrinter&)> untouched, greyTwice = [](QPrinter& p) {
+        p.setColorMode(QPrinter::GrayScale);
+        p.setCopyCount(2);
+        return true;
+    };
+    const struct {
+        const char* printer;   // PRINTER
+        const char* lpoptions; // the user's (the spooler's holds a line for zp-opcoes)
+        int dialog;            // 0 none, 1 Qt's accepted as it opens, 2 the stand-in asking grey and two copies
+        Options sent;          // "" for an option the job does not carry
+    } cases[] = {
+        {"zp-opcoes", "", 0, {{"sides", "two-sided-short-edge"}, {"number-up", "4"}, {"print-color-mode", ""}}},
+        {"zp-opcoes", "Dest zp-opcoes sides=two-sided-long-edge number-up=2\n", 0,
+         {{"sides", "two-sided-long-edge"}, {"number-up", "2"}, {"job-priority", "40"}}},
+        {"zp-opcoes", "Dest zp-opcoes sides=two-sided-long-edge number-up=2\n", 1,
+         {{"sides", "two-sided-long-edge"}, {"number-up", "2"}, {"print-color-mode", ""}}},
+        {"zp-opcoes/rascunho", "Dest zp-opcoes/rascunho number-up=6\n", 1, {{"number-up", "6"}, {"sides", ""}}},
+        {"zp-opcoes", "Dest zp-opcoes sides=one-sided number-up=2 copies=3\n", 2,
+         {{"sides", "one-sided"}, {"print-color-mode", "monochrome"}, {"number-up", "2"}, {"copies", "2"}}},
+        {"zp-cinza", "", 0, {{"print-color-mode", "monochrome"}}},
+        {"zp-cinza", "", 1, {{"print-color-mode", "monochrome"}, {"number-up", ""}}},
+    };
+    for (const auto& c : cases) {
+        printserver::Naming naming(cups, c.printer);
+        cups.RemoveLpoptions();
+        cups.WriteLpoptions(false, "Dest zp-opcoes sides=two-sided-short-edge number-up=4 job-priority=40\n");
+        if (*c.lpoptions) cups.WriteLpoptions(true, c.lpoptions);
+        const std::string where = std::string(c.printer) + " " + c.lpoptions + " dialog " + std::to_string(c.dialog);
+        layout.Report.ShowPrintDialog = c.dialog != 0;
+        SetPrintDialog(c.dialog == 2 ? greyTwice : untouched);
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) d->accept();
+        });
+        answer.start(20);
+        const std::string queue = QueueOf(c.printer);
+        const int before = cups.CompletedJobs(queue, 0);
+        layout.Report.Print();
+        EXPECT_EQ(cups.CompletedJobs(queue, before + 1), before + 1) << where << "\n" << cups.Log();
+        const Options job = cups.LastJobAttributes(queue);
+        for (const auto& [name, value] : c.sent) {
+            const auto found = job.find(name);
+            EXPECT_EQ(found == job.end() ? "" : found->second, value) << where << ": " << name;
+        }
+    }
 }
 
 // A printer set to print into a file writes it as the PDF device does: complete or not at all. A
