@@ -278,15 +278,15 @@ int main(int argc, char** argv) {
     // program where none it tries starts.
     const bool window = !unattended && !syncOnly;
     host::PlatformChoice choice;
-    // Without the window nothing is shown: drawn into memory, unless a platform named starts.
-    bool intoMemory = false;
+    // Without the window nothing is shown to anyone: it is drawn into memory, whatever platform the
+    // variables name (a desktop's platform would be asked to show windows, to focus them, for input
+    // no one gives, and could hang or fail on the way).
     std::string memory, memoryWhy;
     {
         int probeArgc = 1;
         QCoreApplication probe(probeArgc, argv);
-        choice = host::ChoosePlatform();
-        intoMemory = !window && (!choice.named || choice.screen == host::Screen::None);
-        if (intoMemory) memory = host::MemoryPlatform(memoryWhy);
+        if (window) choice = host::ChoosePlatform();
+        else memory = host::MemoryPlatform(memoryWhy);
     }
     if (window && choice.screen != host::Screen::Visible) {
         const char* platforms = choice.named ? "the platforms QT_QPA_PLATFORM names"
@@ -305,13 +305,14 @@ int main(int argc, char** argv) {
     // Qt is handed the platform that starts, and so tries none before it that does not.
     std::vector<char*> qtArgs{argv[0]};
     std::string platformArg = "-platform";
-    if (intoMemory) {
+    if (!window) {
         if (memory.empty()) {
             std::fprintf(stderr, "erp-host: no Qt platform that draws into memory is installed (%s)\n",
                          memoryWhy.c_str());
             return 2;
         }
-        setenv("QT_QPA_PLATFORM", memory.c_str(), 1);
+        qtArgs.push_back(platformArg.data());
+        qtArgs.push_back(memory.data());
     } else if (!choice.first) {
         qtArgs.push_back(platformArg.data());
         qtArgs.push_back(choice.entry.data());
