@@ -37,22 +37,26 @@ bool Set(const char* name) {
     return v && *v;
 }
 
-// What a display server is told after it took the connection and never answered.
+// Why a display server that took the connection counts as not answering.
 std::string Silent() {
-    return " (it took the connection and said nothing within " + std::to_string(kAnswerSeconds) + " s)";
+    return " (it took the connection and did not answer within " + std::to_string(kAnswerSeconds) + " s)";
 }
 
 // Milliseconds left before the deadline, 0 once it is past.
 int Left(std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-// Waits for fd to be readable until the deadline: false once it is past.
+// Waits for fd to be readable until the deadline: false once it is past, whatever is there to read
+// (a peer that talks without end does not hold the wait beyond it).
 bool Readable(int fd, std::chrono::steady_clock::time_point deadline) {
     for (;;) {
+        const int left = Left(deadline);
+        if (left == 0) return false;
         pollfd p{fd, POLLIN, 0};
-        const int n = ::poll(&p, 1, Left(deadline));
+        const int n = ::poll(&p, 1, left);
         if (n > 0) return true;
         if (n == 0 || errno != EINTR) return false;
     }
@@ -72,6 +76,7 @@ bool XServerAnswers(std::string& why) {
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) return false;
     const pid_t child = ::fork();
+    if (child < 0) why += " (no process could be started to ask it)";
     if (child == 0) {
         ::close(report[0]);
         xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -144,7 +149,8 @@ bool RoundTrip(int fd, bool handedOver, const std::string& where, std::string& w
         }
         message.resize(had + static_cast<size_t>(n));
         if (message.size() < want) continue;
-        const uint32_t object = Word(message, 0), length = Word(message, 4) >> 16, opcode = Word(message, 4) & 0xffff;
+        const uint32_t object = Word(message, 0), length = Word(message, 4) >> 16,
+                       opcode = Word(message, 4) & 0xffff;
         if (length < 8 || length % 4 != 0) {
             why = "what answers at " + where + " speaks no Wayland";
             return false;
@@ -158,11 +164,13 @@ bool RoundTrip(int fd, bool handedOver, const std::string& where, std::string& w
             std::string text;
             if (length > 20) text.assign(reinterpret_cast<const char*>(message.data()) + 20, length - 20);
             text = text.c_str();
-            why = "the Wayland compositor at " + where + " refused the connection" + (text.empty() ? "" : ": " + text);
+            why = "the Wayland compositor at " + where + " refused the connection" +
+                  (text.empty() ? "" : ": " + text);
             return false;
         }
         if (object == callback && opcode == kDone) done = true;
-        if (done && (!handedOver || (object == kDisplay && opcode == kDeleteId && length == 12 && Word(message, 8) == callback)))
+        if (done && (!handedOver || (object == kDisplay && opcode == kDeleteId && length == 12 &&
+                                     Word(message, 8) == callback)))
             return true;
         message.clear();
         want = 8;
@@ -179,7 +187,8 @@ bool CompositorAnswers(std::string& why) {
         char* end = nullptr;
         errno = 0;
         const long fd = std::strtol(handed, &end, 10);
-        if (errno != 0 || *end != '\0' || fd < 0 || fd > INT_MAX || ::fcntl(static_cast<int>(fd), F_GETFD) < 0) {
+        if (errno != 0 || *end != '\0' || fd < 0 || fd > INT_MAX ||
+            ::fcntl(static_cast<int>(fd), F_GETFD) < 0) {
             why = std::string("WAYLAND_SOCKET names no open connection (") + handed + ")";
             return false;
         }

@@ -28,8 +28,8 @@ struct PlatformChoice {
     std::string why;     // each entry tried that does not start, and why ("wayland: ...; xcb: ...")
 };
 
-// The platform the report window is shown on. Needs a QCoreApplication (Qt reads qt.conf beside the program and adds the program's folder only
-// then) and no QGuiApplication yet.
+// The platform the report window is shown on. Needs a QCoreApplication (Qt reads qt.conf beside the program
+// and adds the program's folder only then) and no QGuiApplication yet.
 PlatformChoice ChoosePlatform();
 
 // The platform of a run without a user, which shows nothing to anyone: the first platform that draws

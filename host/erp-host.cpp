@@ -285,8 +285,10 @@ int main(int argc, char** argv) {
     {
         int probeArgc = 1;
         QCoreApplication probe(probeArgc, argv);
-        if (window) choice = host::ChoosePlatform();
-        else memory = host::MemoryPlatform(memoryWhy);
+        if (window)
+            choice = host::ChoosePlatform();
+        else
+            memory = host::MemoryPlatform(memoryWhy);
     }
     if (window && choice.screen != host::Screen::Visible) {
         const char* platforms = choice.named ? "the platforms QT_QPA_PLATFORM names"
