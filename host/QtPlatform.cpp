@@ -122,11 +122,9 @@ bool RoundTrip(int fd, bool handedOver, const std::string& where, std::string& w
     std::vector<uint32_t> requests;
     if (!handedOver) requests.insert(requests.end(), {kDisplay, 12u << 16 | kGetRegistry, 2});
     requests.insert(requests.end(), {kDisplay, 12u << 16 | kSync, callback});
-    const size_t size = requests.size() * sizeof(uint32_t);
-    if (::send(fd, requests.data(), size, MSG_NOSIGNAL | MSG_DONTWAIT) != static_cast<ssize_t>(size)) {
-        why = "the Wayland compositor at " + where + " takes no requests";
-        return false;
-    }
+    // Sent whole into the empty connection, unless the compositor has closed it: what it said before
+    // that (an error) is read all the same.
+    ::send(fd, requests.data(), requests.size() * sizeof(uint32_t), MSG_NOSIGNAL | MSG_DONTWAIT);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kAnswerSeconds);
     std::vector<unsigned char> message;
     size_t want = 8; // the header, then the whole message

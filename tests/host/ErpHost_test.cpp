@@ -547,6 +547,107 @@ TEST_F(ErpHost, UnattendedRunsDrawIntoMemoryWhateverThePlatformVariablesSay) {
     ExpectNoQtAbort(r, "no platform plugin at all");
 }
 
+// A Wayland socket whose peer answers a client's first requests with no round trip finished: it
+// closes the connection, reports a protocol error, talks without end (events, none of them the
+// callback's done), or speaks another protocol. Served by a thread of the test's own.
+class ScriptedCompositor {
+public:
+    enum class Reply { Close, Error, Chatter, Http };
+    ScriptedCompositor(const fs::path& runtime, Reply reply) : runtime_(runtime), reply_(reply) {
+        fs::create_directories(runtime_);
+        fs::permissions(runtime_, fs::perms::owner_all);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", Path().c_str());
+        fs::remove(Path());
+        listen_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (listen_ < 0 ||
+            ::bind(listen_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listen_, 16) != 0 || ::pipe2(stop_, O_CLOEXEC) != 0)
+            return;
+        server_ = std::thread([this] { Serve(); });
+    }
+    ~ScriptedCompositor() {
+        if (server_.joinable()) {
+            (void)!::write(stop_[1], "x", 1);
+            server_.join();
+        }
+        for (int fd : {listen_, stop_[0], stop_[1]})
+            if (fd >= 0) ::close(fd);
+    }
+    ScriptedCompositor(const ScriptedCompositor&) = delete;
+    ScriptedCompositor& operator=(const ScriptedCompositor&) = delete;
+
+    bool Listening() const { return server_.joinable(); }
+    std::string Path() const { return (runtime_ / "wayland-scripted").string(); }
+    std::string Environment() const {
+        return " XDG_RUNTIME_DIR='" + runtime_.string() + "' WAYLAND_DISPLAY=wayland-scripted";
+    }
+
+private:
+    static void Send(int fd, const void* bytes, size_t size) { (void)!::send(fd, bytes, size, MSG_NOSIGNAL); }
+    void Serve() {
+        for (;;) {
+            pollfd wait[] = {{listen_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            if (::poll(wait, 2, -1) < 0 || wait[1].revents) return;
+            const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            if (reply_ == Reply::Error) {
+                // wl_display.error(object 2, code 0, "invalid object 2"), then the connection closed.
+                const char text[] = "invalid object 2"; // 17 bytes with its NUL, 20 padded
+                uint32_t event[10] = {1, 40u << 16, 2, 0, sizeof text};
+                std::memcpy(event + 5, text, sizeof text);
+                Send(fd, event, sizeof event);
+            } else if (reply_ == Reply::Chatter) {
+                // Events on the registry (8 bytes each, no arguments) until the client is gone.
+                std::vector<uint32_t> events(2048);
+                for (size_t i = 0; i < events.size(); i += 2)
+                    events[i] = 2, events[i + 1] = 8u << 16;
+                while (::send(fd, events.data(), events.size() * sizeof(uint32_t), MSG_NOSIGNAL) > 0) {
+                }
+            } else if (reply_ == Reply::Http) {
+                const char answer[] = "HTTP/1.1 400 Bad Request\r\n\r\n";
+                Send(fd, answer, sizeof answer - 1);
+            }
+            ::close(fd);
+        }
+    }
+
+    fs::path runtime_;
+    Reply reply_;
+    int listen_ = -1, stop_[2] = {-1, -1};
+    std::thread server_;
+};
+
+// A compositor counts as answering only once it finishes a round trip: one that closes the
+// connection, refuses it, talks without end without finishing it, or speaks no Wayland is none, and
+// is told so (Qt would end the program, or wait on it for good).
+TEST_F(ErpHost, ACompositorThatDoesNotFinishTheRoundTripIsNone) {
+    using Reply = ScriptedCompositor::Reply;
+    const struct {
+        Reply reply;
+        std::string told;
+    } cases[] = {
+        {Reply::Close, "closed the connection without answering"},
+        {Reply::Error, "refused the connection: invalid object 2"},
+        {Reply::Chatter, "(it took the connection and did not answer within 5 s)"},
+        {Reply::Http, "speaks no Wayland"},
+    };
+    for (const auto& c : cases) {
+        const ScriptedCompositor compositor(dir / "scripted-runtime", c.reply);
+        ASSERT_TRUE(compositor.Listening());
+        const Result r = Run("", "env -u DISPLAY QT_QPA_PLATFORM=wayland" + compositor.Environment());
+        const std::string what = c.told + "\n" + r.out + r.err;
+        EXPECT_EQ(r.status, 2) << what;
+        EXPECT_NE(r.err.find("erp-host: there is no display to show the report window on"), std::string::npos)
+            << what;
+        EXPECT_NE(r.err.find("wayland: "), std::string::npos) << what;
+        EXPECT_NE(r.err.find(compositor.Path()), std::string::npos) << what;
+        EXPECT_NE(r.err.find(c.told), std::string::npos) << what;
+        ExpectNoQtAbort(r, what);
+    }
+}
+
 // A Wayland compositor without a seat, as servers and CI machines run one: weston's headless backend,
 // a child of the test's own with a runtime folder of its own. Why() says why it does not run here.
 class Weston {
