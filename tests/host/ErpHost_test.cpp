@@ -248,24 +248,31 @@ std::string DisplayWithoutAServer() {
     }
 }
 
-// A socket that takes connections and never answers, as a frozen display server's still does (the
-// kernel queues the connections): at a path, or in the abstract namespace for a name after '@'.
-class SilentSocket {
-public:
-    explicit SilentSocket(const std::string& name) {
-        sockaddr_un address{};
+// A Unix socket's address: a path, or a name in the abstract namespace after '@'.
+struct UnixAddress {
+    explicit UnixAddress(const std::string& name) {
         address.sun_family = AF_UNIX;
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name.c_str());
-        socklen_t size = sizeof address;
         if (name.rfind('@', 0) == 0) {
             address.sun_path[0] = '\0';
             size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size());
-        } else {
-            fs::remove(name);
         }
+    }
+    const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&address); }
+    sockaddr_un address{};
+    socklen_t size = sizeof(sockaddr_un);
+};
+
+// A socket that takes connections (at a path, which it takes over, or in the abstract namespace) and
+// never answers on its own, as a frozen display server's still does: the kernel queues them.
+class SilentSocket {
+public:
+    explicit SilentSocket(const std::string& name) {
+        const UnixAddress address(name);
+        if (name.rfind('@', 0) != 0) fs::remove(name);
         fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        listening_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), size) == 0 &&
-                     ::listen(fd_, SOMAXCONN) == 0;
+        listening_ =
+            fd_ >= 0 && ::bind(fd_, address.Get(), address.size) == 0 && ::listen(fd_, SOMAXCONN) == 0;
     }
     ~SilentSocket() {
         if (fd_ >= 0) ::close(fd_);
@@ -273,6 +280,7 @@ public:
     SilentSocket(const SilentSocket&) = delete;
     SilentSocket& operator=(const SilentSocket&) = delete;
     bool Listening() const { return listening_; }
+    int Fd() const { return fd_; }
 
 private:
     int fd_ = -1;
@@ -282,21 +290,27 @@ private:
 // A connection to the Unix socket at path that a program started from here inherits, as a compositor
 // hands one to a client it starts (WAYLAND_SOCKET); -1 when none is made.
 int HandedOver(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    const UnixAddress address(path);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
+    if (fd >= 0 && ::connect(fd, address.Get(), address.size) == 0) return fd;
     if (fd >= 0) ::close(fd);
     return -1;
+}
+
+// A runtime folder as a session's is (XDG_RUNTIME_DIR): the user's alone.
+fs::path RuntimeFolder(const fs::path& at) {
+    fs::create_directories(at);
+    fs::permissions(at, fs::perms::owner_all);
+    return at;
 }
 
 // A Wayland compositor's socket in a runtime folder of the test's own: it takes connections, with no
 // compositor behind it.
 class WaylandSocket {
 public:
-    explicit WaylandSocket(const fs::path& runtime) : runtime_(Made(runtime)), socket_(Path()) {}
+    explicit WaylandSocket(const fs::path& runtime) : runtime_(RuntimeFolder(runtime)), socket_(Path()) {}
     bool Listening() const { return socket_.Listening(); }
+    int Fd() const { return socket_.Fd(); }
     std::string Path() const { return (runtime_ / "wayland-zp").string(); }
     // The variables that name it (env takes its -u options before the variables it sets).
     std::string Environment() const {
@@ -304,11 +318,6 @@ public:
     }
 
 private:
-    static fs::path Made(const fs::path& runtime) {
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all);
-        return runtime;
-    }
     fs::path runtime_;
     SilentSocket socket_;
 };
@@ -553,44 +562,31 @@ TEST_F(ErpHost, UnattendedRunsDrawIntoMemoryWhateverThePlatformVariablesSay) {
 class ScriptedCompositor {
 public:
     enum class Reply { Close, Error, Chatter, Http };
-    ScriptedCompositor(const fs::path& runtime, Reply reply) : runtime_(runtime), reply_(reply) {
-        fs::create_directories(runtime_);
-        fs::permissions(runtime_, fs::perms::owner_all);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", Path().c_str());
-        fs::remove(Path());
-        listen_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (listen_ < 0 ||
-            ::bind(listen_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listen_, 16) != 0 || ::pipe2(stop_, O_CLOEXEC) != 0)
-            return;
-        server_ = std::thread([this] { Serve(); });
+    ScriptedCompositor(const fs::path& runtime, Reply reply) : socket_(runtime), reply_(reply) {
+        if (socket_.Listening() && ::pipe2(stop_, O_CLOEXEC) == 0) server_ = std::thread([this] { Serve(); });
     }
     ~ScriptedCompositor() {
         if (server_.joinable()) {
             (void)!::write(stop_[1], "x", 1);
             server_.join();
         }
-        for (int fd : {listen_, stop_[0], stop_[1]})
+        for (int fd : stop_)
             if (fd >= 0) ::close(fd);
     }
     ScriptedCompositor(const ScriptedCompositor&) = delete;
     ScriptedCompositor& operator=(const ScriptedCompositor&) = delete;
 
     bool Listening() const { return server_.joinable(); }
-    std::string Path() const { return (runtime_ / "wayland-scripted").string(); }
-    std::string Environment() const {
-        return " XDG_RUNTIME_DIR='" + runtime_.string() + "' WAYLAND_DISPLAY=wayland-scripted";
-    }
+    std::string Path() const { return socket_.Path(); }
+    std::string Environment() const { return socket_.Environment(); }
 
 private:
     static void Send(int fd, const void* bytes, size_t size) { (void)!::send(fd, bytes, size, MSG_NOSIGNAL); }
     void Serve() {
         for (;;) {
-            pollfd wait[] = {{listen_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            pollfd wait[] = {{socket_.Fd(), POLLIN, 0}, {stop_[0], POLLIN, 0}};
             if (::poll(wait, 2, -1) < 0 || wait[1].revents) return;
-            const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+            const int fd = ::accept4(socket_.Fd(), nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) continue;
             if (reply_ == Reply::Error) {
                 // wl_display.error(object 2, code 0, "invalid object 2"), then the connection closed.
@@ -613,9 +609,9 @@ private:
         }
     }
 
-    fs::path runtime_;
+    WaylandSocket socket_;
     Reply reply_;
-    int listen_ = -1, stop_[2] = {-1, -1};
+    int stop_[2] = {-1, -1};
     std::thread server_;
 };
 
@@ -658,8 +654,7 @@ public:
             return;
         }
         fs::remove_all(runtime_);
-        fs::create_directories(runtime_);
-        fs::permissions(runtime_, fs::perms::owner_all);
+        RuntimeFolder(runtime_);
         const std::string log = (runtime_ / "weston.log").string();
         pid_ = ::fork();
         if (pid_ == 0) {
