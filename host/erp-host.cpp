@@ -4,8 +4,9 @@
 //
 // Interactive (a display and no --action): the report window is shown modally, as the ERP shows it;
 // without a display to show it on the host refuses to start so.
-// Non-interactive (--action or --demo): the report window is shown modeless and driven through its
-// controls; see ReportDriver.h.
+// Non-interactive (--action, --demo, --sync-only): nothing is shown to anyone; the report window is
+// drawn into memory (a Qt platform that draws into memory, whatever the platform variables name),
+// modeless, and driven through its controls; see ReportDriver.h.
 #include "forms/ExportFileName.h"
 #include "host/HostSession.h"
 #include "host/QtPlatform.h"
