@@ -4,8 +4,9 @@
 //
 // Interactive (a display and no --action): the report window is shown modally, as the ERP shows it;
 // without a display to show it on the host refuses to start so.
-// Non-interactive (--action or --demo): the report window is shown modeless and driven through its
-// controls; see ReportDriver.h.
+// Non-interactive (--action, --demo, --sync-only): nothing is shown to anyone; the report window is
+// drawn into memory (a Qt platform that draws into memory, whatever the platform variables name),
+// modeless, and driven through its controls; see ReportDriver.h.
 #include "forms/ExportFileName.h"
 #include "host/HostSession.h"
 #include "host/QtPlatform.h"
@@ -278,15 +279,17 @@ int main(int argc, char** argv) {
     // program where none it tries starts.
     const bool window = !unattended && !syncOnly;
     host::PlatformChoice choice;
-    // Without the window nothing is shown: drawn into memory, unless a platform named starts.
-    bool intoMemory = false;
+    // Without the window nothing is shown to anyone: it is drawn into memory, whatever platform the
+    // variables name (a desktop's platform would be asked to show windows, to focus them, for input
+    // no one gives, and could hang or fail on the way).
     std::string memory, memoryWhy;
     {
         int probeArgc = 1;
         QCoreApplication probe(probeArgc, argv);
-        choice = host::ChoosePlatform();
-        intoMemory = !window && (!choice.named || choice.screen == host::Screen::None);
-        if (intoMemory) memory = host::MemoryPlatform(memoryWhy);
+        if (window)
+            choice = host::ChoosePlatform();
+        else
+            memory = host::MemoryPlatform(memoryWhy);
     }
     if (window && choice.screen != host::Screen::Visible) {
         const char* platforms = choice.named ? "the platforms QT_QPA_PLATFORM names"
@@ -305,13 +308,14 @@ int main(int argc, char** argv) {
     // Qt is handed the platform that starts, and so tries none before it that does not.
     std::vector<char*> qtArgs{argv[0]};
     std::string platformArg = "-platform";
-    if (intoMemory) {
+    if (!window) {
         if (memory.empty()) {
             std::fprintf(stderr, "erp-host: no Qt platform that draws into memory is installed (%s)\n",
                          memoryWhy.c_str());
             return 2;
         }
-        setenv("QT_QPA_PLATFORM", memory.c_str(), 1);
+        qtArgs.push_back(platformArg.data());
+        qtArgs.push_back(memory.data());
     } else if (!choice.first) {
         qtArgs.push_back(platformArg.data());
         qtArgs.push_back(choice.entry.data());

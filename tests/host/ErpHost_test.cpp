@@ -1,5 +1,6 @@
 // erp-host's unattended runs: its exit status and what it prints tell a refused run from a
 // successful one, and the module is released before it is unloaded on every road.
+#include "tests/Needs.h"
 #include "tests/PrintServer.h"
 #include "tests/Shell.h"
 #include "tests/host/FakeCups.h"
@@ -10,6 +11,7 @@
 #include <QImage>
 #include <QLibraryInfo>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -244,26 +248,70 @@ std::string DisplayWithoutAServer() {
     }
 }
 
-// A Wayland compositor's socket in a runtime folder of the test's own: it answers (listens), with no
+// A Unix socket's address: a path, or a name in the abstract namespace after '@'.
+struct UnixAddress {
+    explicit UnixAddress(const std::string& name) {
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name.c_str());
+        if (name.rfind('@', 0) == 0) {
+            address.sun_path[0] = '\0';
+            size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size());
+        }
+    }
+    const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&address); }
+    sockaddr_un address{};
+    socklen_t size = sizeof(sockaddr_un);
+};
+
+// A socket that takes connections (at a path, which it takes over, or in the abstract namespace) and
+// never answers on its own, as a frozen display server's still does: the kernel queues them.
+class SilentSocket {
+public:
+    explicit SilentSocket(const std::string& name) {
+        const UnixAddress address(name);
+        if (name.rfind('@', 0) != 0) fs::remove(name);
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        listening_ =
+            fd_ >= 0 && ::bind(fd_, address.Get(), address.size) == 0 && ::listen(fd_, SOMAXCONN) == 0;
+    }
+    ~SilentSocket() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    SilentSocket(const SilentSocket&) = delete;
+    SilentSocket& operator=(const SilentSocket&) = delete;
+    bool Listening() const { return listening_; }
+    int Fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+    bool listening_ = false;
+};
+
+// A connection to the Unix socket at path that a program started from here inherits, as a compositor
+// hands one to a client it starts (WAYLAND_SOCKET); -1 when none is made.
+int HandedOver(const std::string& path) {
+    const UnixAddress address(path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd >= 0 && ::connect(fd, address.Get(), address.size) == 0) return fd;
+    if (fd >= 0) ::close(fd);
+    return -1;
+}
+
+// A runtime folder as a session's is (XDG_RUNTIME_DIR): the user's alone.
+fs::path RuntimeFolder(const fs::path& at) {
+    fs::create_directories(at);
+    fs::permissions(at, fs::perms::owner_all);
+    return at;
+}
+
+// A Wayland compositor's socket in a runtime folder of the test's own: it takes connections, with no
 // compositor behind it.
 class WaylandSocket {
 public:
-    explicit WaylandSocket(const fs::path& runtime) : runtime_(runtime) {
-        fs::create_directories(runtime_);
-        fs::permissions(runtime_, fs::perms::owner_all);
-        const std::string path = (runtime_ / "wayland-zp").string();
-        fs::remove(path);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        listening_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                     ::listen(fd_, 16) == 0;
-    }
-    ~WaylandSocket() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    bool Listening() const { return listening_; }
+    explicit WaylandSocket(const fs::path& runtime) : runtime_(RuntimeFolder(runtime)), socket_(Path()) {}
+    bool Listening() const { return socket_.Listening(); }
+    int Fd() const { return socket_.Fd(); }
+    std::string Path() const { return (runtime_ / "wayland-zp").string(); }
     // The variables that name it (env takes its -u options before the variables it sets).
     std::string Environment() const {
         return " XDG_RUNTIME_DIR='" + runtime_.string() + "' WAYLAND_DISPLAY=wayland-zp";
@@ -271,8 +319,27 @@ public:
 
 private:
     fs::path runtime_;
-    int fd_ = -1;
-    bool listening_ = false;
+    SilentSocket socket_;
+};
+
+// An X display whose server takes connections and never answers: the first display number from 4321
+// whose abstract socket, where the X client library connects first, is free to take.
+class SilentX {
+public:
+    SilentX() {
+        for (int n = 4321; n < 4421 && !socket_; ++n) {
+            auto s = std::make_unique<SilentSocket>("@/tmp/.X11-unix/X" + std::to_string(n));
+            if (!s->Listening()) continue;
+            socket_ = std::move(s);
+            display_ = ":" + std::to_string(n);
+        }
+    }
+    bool Listening() const { return socket_ != nullptr; }
+    const std::string& Display() const { return display_; }
+
+private:
+    std::unique_ptr<SilentSocket> socket_;
+    std::string display_;
 };
 
 // A folder of Qt plugins of the test's own: the installed ones (links to them) but the platform
@@ -307,7 +374,8 @@ void ExpectNoQtAbort(const Result& r, const std::string& what) {
 }
 
 // Platforms that cannot start, whatever is installed here: a plugin folder without the Wayland
-// plugins, one without the X plugin, and a Wayland socket that answers.
+// plugins, one without the X plugin, and a Wayland socket and an X display that take connections and
+// never answer.
 struct Platforms {
     explicit Platforms(const fs::path& dir)
         : wayland((dir / "wl-runtime")),
@@ -325,6 +393,7 @@ struct Platforms {
         fs::create_symlink(installed / "platforms/libqxcb.so", xcbLibrary / "platforms/libqxcb.so");
     }
     WaylandSocket wayland;
+    SilentX x;
     std::string noWayland, noXcb;
     fs::path xcbAlone, xcbLibrary;
 };
@@ -332,15 +401,21 @@ struct Platforms {
 // Without a display the report window is not shown for a user no one can see: the host refuses at
 // once, saying how to run the report without a user, whether a platform was named or not, and why
 // each platform tried cannot show it. A display named where no server or compositor answers is none,
-// and so is a platform whose plugin is not installed where Qt looks for it (QT_QPA_PLATFORM_PLUGIN_PATH,
-// QT_PLUGIN_PATH, qt.conf): Qt would end the program as it starts.
+// and so is one that takes the connection and never answers (a frozen server, which Qt would wait on
+// for good), and a platform whose plugin is not installed where Qt looks for it
+// (QT_QPA_PLATFORM_PLUGIN_PATH, QT_PLUGIN_PATH, qt.conf): Qt would end the program as it starts.
 TEST_F(ErpHost, WithoutADisplayTheWindowIsRefusedAtOnce) {
     const char* const noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY";
-    const std::string x = DisplayWithoutAServer();
     const fs::path runtime = dir / "runtime";
     fs::create_directories(runtime);
     const Platforms platforms(dir);
     ASSERT_TRUE(platforms.wayland.Listening());
+    ASSERT_TRUE(platforms.x.Listening());
+    const std::string x = DisplayWithoutAServer();
+    // A connection to the silent compositor handed over as a compositor hands one to a client it starts.
+    const int handed = HandedOver(platforms.wayland.Path());
+    ASSERT_GE(handed, 0);
+    const std::string silent = " (it took the connection and did not answer within 5 s)";
     // (env takes its -u options before the variables it sets.)
     const std::string noServer = " DISPLAY=" + x;
     const std::string noCompositor = " XDG_RUNTIME_DIR='" + runtime.string() + "' WAYLAND_DISPLAY=wayland-9";
@@ -352,8 +427,8 @@ TEST_F(ErpHost, WithoutADisplayTheWindowIsRefusedAtOnce) {
     } cases[] = {
         {std::string(noDisplay) + " -u QT_QPA_PLATFORM", "", "xcb: DISPLAY is not set"},
         {noDisplay, "", "names: offscreen draws into memory only)"},
-        {std::string(noDisplay) + " QT_QPA_PLATFORM=minimal", "--format pdf --out '" + File("janela.pdf") + "'",
-         "minimal draws into memory only"},
+        {std::string(noDisplay) + " QT_QPA_PLATFORM=minimal",
+         "--format pdf --out '" + File("janela.pdf") + "'", "minimal draws into memory only"},
         {std::string(noDisplay) + " QT_QPA_PLATFORM=xcb", "", "names: xcb: DISPLAY is not set)"},
         {"env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM" + noServer, "", noX},
         {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb" + noServer, "", noX},
@@ -361,25 +436,42 @@ TEST_F(ErpHost, WithoutADisplayTheWindowIsRefusedAtOnce) {
         {"env -u DISPLAY QT_QPA_PLATFORM=wayland" + noCompositor, "", "wayland: "},
         {"env -u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY='" + (runtime / "missing").string() + "'", "",
          "xcb: DISPLAY is not set"},
-        {std::string(noDisplay) + " QT_QPA_PLATFORM=", "", "xcb: DISPLAY is not set"}, // named empty: none named
+        {std::string(noDisplay) + " QT_QPA_PLATFORM=", "",
+         "xcb: DISPLAY is not set"}, // named empty: none named
         {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=" + noServer, "", noX},
         // A name no plugin has.
         {std::string(noDisplay) + " QT_QPA_PLATFORM=bogus", "", "bogus" + notInstalled},
         {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM='bogus;xcb'" + noServer, "", "bogus" + notInstalled},
         // A compositor answers, and no Wayland plugin is installed.
-        {"env -u DISPLAY QT_QPA_PLATFORM=wayland" + compositor, "", "wayland" + notInstalled, platforms.noWayland},
+        {"env -u DISPLAY QT_QPA_PLATFORM=wayland" + compositor, "", "wayland" + notInstalled,
+         platforms.noWayland},
         {"env QT_QPA_PLATFORM='wayland;xcb'" + noServer + compositor, "", "wayland" + notInstalled + " (",
          platforms.noWayland},
         {"env QT_QPA_PLATFORM='wayland;xcb'" + noServer + compositor, "", "; " + noX, platforms.noWayland},
-        {"env -u DISPLAY -u QT_QPA_PLATFORM" + compositor, "",
-         "names none: wayland" + notInstalled, platforms.noWayland},
+        {"env -u DISPLAY -u QT_QPA_PLATFORM" + compositor, "", "names none: wayland" + notInstalled,
+         platforms.noWayland},
         // The X plugin is found where the variables say as well as where qt.conf does.
         {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb" + noServer, "", "xcb" + notInstalled, platforms.noXcb},
-        {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb QT_QPA_PLATFORM_PLUGIN_PATH='" + platforms.xcbAlone.string() +
-             "'" + noServer,
+        {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb QT_QPA_PLATFORM_PLUGIN_PATH='" +
+             platforms.xcbAlone.string() + "'" + noServer,
          "", noX, platforms.noXcb},
-        {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH='" + platforms.xcbLibrary.string() + "'" + noServer,
+        {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH='" + platforms.xcbLibrary.string() + "'" +
+             noServer,
          "", noX, platforms.noXcb},
+        // A server that takes the connection and never answers.
+        {"env -u DISPLAY QT_QPA_PLATFORM=wayland" + compositor, "",
+         "names: wayland: no Wayland compositor answers at " + platforms.wayland.Path() + silent + ")"},
+        {"env -u DISPLAY -u QT_QPA_PLATFORM" + compositor, "",
+         "names none: wayland: no Wayland compositor answers at"},
+        {"env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_SOCKET=" + std::to_string(handed), "",
+         "wayland: no Wayland compositor answers at WAYLAND_SOCKET " + std::to_string(handed) + silent},
+        {"env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_SOCKET=99" + compositor, "",
+         "wayland: WAYLAND_SOCKET names no open connection (99)"},
+        {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb DISPLAY=" + platforms.x.Display(), "",
+         "names: xcb: no X server answers at DISPLAY " + platforms.x.Display() + silent + ")"},
+        {"env -u QT_QPA_PLATFORM DISPLAY=" + platforms.x.Display() + compositor, "",
+         "names none: wayland: no Wayland compositor answers at " + platforms.wayland.Path() + silent +
+             "; xcb: no X server answers at DISPLAY " + platforms.x.Display() + silent + ")"},
     };
     for (const auto& c : cases) {
         const std::string what = c.host + ": " + c.environment + " " + c.options;
@@ -395,22 +487,26 @@ TEST_F(ErpHost, WithoutADisplayTheWindowIsRefusedAtOnce) {
         ExpectNoQtAbort(r, what);
     }
     EXPECT_FALSE(fs::exists(File("janela.pdf")));
+    ::close(handed);
     // Without the window to show, such a display is not asked for.
     const Result r = Run("--sync-only", "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM" + noServer);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     ExpectReleased(r);
 }
 
-// A run without a user needs no display: where no platform named (or an empty name, or none) starts
-// (nothing answers for it, its plugin is not installed, no plugin has its name), it runs offscreen,
-// as without any display variable, instead of ending as Qt starts.
-TEST_F(ErpHost, UnattendedRunsWhereNoDisplayAnswersRunOffscreen) {
-    const std::string x = DisplayWithoutAServer();
+// A run without a user shows nothing to anyone: it draws into memory, whatever the platform
+// variables say, and so needs no display and asks none, one that starts included: where no platform
+// named (or an empty name, or none) starts (nothing answers for it, its plugin is not installed, no
+// plugin has its name, a server takes the connection and never answers) it runs as without any
+// display variable, instead of ending as Qt starts or waiting for good.
+TEST_F(ErpHost, UnattendedRunsDrawIntoMemoryWhateverThePlatformVariablesSay) {
     const fs::path runtime = dir / "runtime";
     fs::create_directories(runtime);
     const Platforms platforms(dir);
     ASSERT_TRUE(platforms.wayland.Listening());
-    const std::string noServer = " DISPLAY=" + x;
+    ASSERT_TRUE(platforms.x.Listening());
+    const std::string x = DisplayWithoutAServer();
+    const std::string noServer = " DISPLAY=" + x, silentX = " DISPLAY=" + platforms.x.Display();
     const std::string noCompositor = " XDG_RUNTIME_DIR='" + runtime.string() + "' WAYLAND_DISPLAY=wayland-9";
     const std::string compositor = platforms.wayland.Environment();
     const struct {
@@ -428,6 +524,12 @@ TEST_F(ErpHost, UnattendedRunsWhereNoDisplayAnswersRunOffscreen) {
         {"env QT_QPA_PLATFORM='wayland;xcb'" + noServer + compositor, platforms.noWayland},
         {"env -u DISPLAY -u QT_QPA_PLATFORM" + compositor, platforms.noWayland},
         {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb" + noServer, platforms.noXcb},
+        // Servers that take the connection and never answer, named or the session's.
+        {"env -u DISPLAY QT_QPA_PLATFORM=wayland" + compositor},
+        {"env -u DISPLAY -u QT_QPA_PLATFORM" + compositor},
+        {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb" + silentX},
+        {"env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM" + silentX},
+        {"env QT_QPA_PLATFORM='wayland;xcb'" + silentX + compositor},
     };
     for (const auto& c : cases) {
         const std::string what = c.host + ": " + c.environment;
@@ -452,6 +554,210 @@ TEST_F(ErpHost, UnattendedRunsWhereNoDisplayAnswersRunOffscreen) {
               std::string::npos)
         << r.err;
     ExpectNoQtAbort(r, "no platform plugin at all");
+}
+
+// A Wayland socket whose peer answers a client's first requests with no round trip finished: it
+// closes the connection, reports a protocol error, talks without end (events, none of them the
+// callback's done), or speaks another protocol. Served by a thread of the test's own.
+class ScriptedCompositor {
+public:
+    enum class Reply { Close, Error, Chatter, Http };
+    ScriptedCompositor(const fs::path& runtime, Reply reply) : socket_(runtime), reply_(reply) {
+        if (socket_.Listening() && ::pipe2(stop_, O_CLOEXEC) == 0) server_ = std::thread([this] { Serve(); });
+    }
+    ~ScriptedCompositor() {
+        if (server_.joinable()) {
+            (void)!::write(stop_[1], "x", 1);
+            server_.join();
+        }
+        for (int fd : stop_)
+            if (fd >= 0) ::close(fd);
+    }
+    ScriptedCompositor(const ScriptedCompositor&) = delete;
+    ScriptedCompositor& operator=(const ScriptedCompositor&) = delete;
+
+    bool Listening() const { return server_.joinable(); }
+    std::string Path() const { return socket_.Path(); }
+    std::string Environment() const { return socket_.Environment(); }
+
+private:
+    static void Send(int fd, const void* bytes, size_t size) { (void)!::send(fd, bytes, size, MSG_NOSIGNAL); }
+    void Serve() {
+        for (;;) {
+            pollfd wait[] = {{socket_.Fd(), POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            if (::poll(wait, 2, -1) < 0 || wait[1].revents) return;
+            const int fd = ::accept4(socket_.Fd(), nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            if (reply_ == Reply::Error) {
+                // wl_display.error(object 2, code 0, "invalid object 2"), then the connection closed.
+                const char text[] = "invalid object 2"; // 17 bytes with its NUL, 20 padded
+                uint32_t event[10] = {1, 40u << 16, 2, 0, sizeof text};
+                std::memcpy(event + 5, text, sizeof text);
+                Send(fd, event, sizeof event);
+            } else if (reply_ == Reply::Chatter) {
+                // Events on the registry (8 bytes each, no arguments) until the client is gone.
+                std::vector<uint32_t> events(2048);
+                for (size_t i = 0; i < events.size(); i += 2)
+                    events[i] = 2, events[i + 1] = 8u << 16;
+                while (::send(fd, events.data(), events.size() * sizeof(uint32_t), MSG_NOSIGNAL) > 0) {
+                }
+            } else if (reply_ == Reply::Http) {
+                const char answer[] = "HTTP/1.1 400 Bad Request\r\n\r\n";
+                Send(fd, answer, sizeof answer - 1);
+            }
+            ::close(fd);
+        }
+    }
+
+    WaylandSocket socket_;
+    Reply reply_;
+    int stop_[2] = {-1, -1};
+    std::thread server_;
+};
+
+// A compositor counts as answering only once it finishes a round trip: one that closes the
+// connection, refuses it, talks without end without finishing it, or speaks no Wayland is none, and
+// is told so (Qt would end the program, or wait on it for good).
+TEST_F(ErpHost, ACompositorThatDoesNotFinishTheRoundTripIsNone) {
+    using Reply = ScriptedCompositor::Reply;
+    const struct {
+        Reply reply;
+        std::string told;
+    } cases[] = {
+        {Reply::Close, "closed the connection without answering"},
+        {Reply::Error, "refused the connection: invalid object 2"},
+        {Reply::Chatter, "(it took the connection and did not answer within 5 s)"},
+        {Reply::Http, "speaks no Wayland"},
+    };
+    for (const auto& c : cases) {
+        const ScriptedCompositor compositor(dir / "scripted-runtime", c.reply);
+        ASSERT_TRUE(compositor.Listening());
+        const Result r = Run("", "env -u DISPLAY QT_QPA_PLATFORM=wayland" + compositor.Environment());
+        const std::string what = c.told + "\n" + r.out + r.err;
+        EXPECT_EQ(r.status, 2) << what;
+        EXPECT_NE(r.err.find("erp-host: there is no display to show the report window on"), std::string::npos)
+            << what;
+        EXPECT_NE(r.err.find("wayland: "), std::string::npos) << what;
+        EXPECT_NE(r.err.find(compositor.Path()), std::string::npos) << what;
+        EXPECT_NE(r.err.find(c.told), std::string::npos) << what;
+        ExpectNoQtAbort(r, what);
+    }
+}
+
+// A Wayland compositor without a seat, as servers and CI machines run one: weston's headless backend,
+// a child of the test's own with a runtime folder of its own. Why() says why it does not run here.
+class Weston {
+public:
+    explicit Weston(const fs::path& runtime) : runtime_(runtime) {
+        if (zp_test::Shell("command -v weston").empty()) {
+            why_ = "no weston here (scripts/install-deps installs it)";
+            return;
+        }
+        fs::remove_all(runtime_);
+        RuntimeFolder(runtime_);
+        const std::string log = (runtime_ / "weston.log").string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd >= 0) {
+                ::dup2(fd, 1);
+                ::dup2(fd, 2);
+            }
+            ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+            ::execlp("weston", "weston", "--backend=headless-backend.so", "--socket=wayland-weston",
+                     "--no-config", "--idle-time=0", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        if (pid_ < 0) {
+            why_ = "cannot start weston";
+            return;
+        }
+        for (int waited = 0; waited < 15000; waited += 20) {
+            const int probe = HandedOver(Socket());
+            if (probe >= 0) {
+                ::close(probe);
+                return;
+            }
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                why_ = "weston ended at once: " + ReadAll(log);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        why_ = "weston does not listen on " + Socket() + ": " + ReadAll(log);
+    }
+    ~Weston() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        std::error_code ec;
+        fs::remove_all(runtime_, ec);
+    }
+    Weston(const Weston&) = delete;
+    Weston& operator=(const Weston&) = delete;
+
+    const std::string& Why() const { return why_; }
+    std::string Socket() const { return (runtime_ / "wayland-weston").string(); }
+    // The variables that name it (env takes its -u options before the variables it sets).
+    std::string Environment() const {
+        return " XDG_RUNTIME_DIR='" + runtime_.string() + "' WAYLAND_DISPLAY=wayland-weston";
+    }
+
+private:
+    fs::path runtime_;
+    pid_t pid_ = -1;
+    std::string why_;
+};
+
+// On a compositor without a seat a run without a user draws into memory all the same (on the
+// compositor, Qt's Wayland input code would end it as the report window takes the focus), its
+// platform named or the session's; and the report window's platform counts that compositor as
+// answering: Qt starts on it, at its socket or on a connection handed over (the window itself is not
+// shown: the module named is not there, so the run ends once Qt has started).
+TEST_F(ErpHost, ACompositorWithoutASeatAnswersAndUnattendedRunsDrawIntoMemory) {
+    const Weston weston(dir / "weston-runtime");
+    if (!weston.Why().empty()) ZP_MISSING(zp_test::kNeedX, weston.Why());
+    const std::string named = "env -u DISPLAY QT_QPA_PLATFORM=wayland" + weston.Environment();
+    const std::string session = "env -u DISPLAY -u QT_QPA_PLATFORM" + weston.Environment();
+    const std::string pdf = File("wayland.pdf"), demo = File("wayland-demo");
+    const struct {
+        std::string environment, options;
+        std::vector<std::string> written;
+    } unattended[] = {
+        {named, "--action exportar --format pdf --out '" + pdf + "'", {pdf}},
+        {session, "--action exportar --format pdf --out '" + pdf + "'", {pdf}},
+        {named,
+         "--demo '" + demo + "'",
+         {demo + "/ABT027.pdf", demo + "/ABT027.xlsx", demo + "/ABT027-preview-1.png"}},
+        {named, "--sync-only", {}},
+    };
+    for (const auto& c : unattended) {
+        const std::string what = c.environment + " " + c.options;
+        for (const std::string& f : c.written)
+            fs::remove(f);
+        const Result r = Run("--from 01/01/2024 --to 31/01/2024 " + c.options, c.environment);
+        EXPECT_EQ(r.status, 0) << what << "\n" << r.out << r.err;
+        for (const std::string& f : c.written)
+            EXPECT_NE(r.out.find("written: " + f), std::string::npos) << what << "\n" << r.out;
+        ExpectNoQtAbort(r, what);
+        ExpectReleased(r);
+    }
+    const int handed = HandedOver(weston.Socket());
+    ASSERT_GE(handed, 0);
+    const std::string module = File("sem-modulo.so");
+    for (const std::string& environment :
+         {named, session,
+          "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_SOCKET=" +
+              std::to_string(handed)}) {
+        const Result r = Run("--module '" + module + "'", environment);
+        EXPECT_EQ(r.status, 1) << environment << "\n" << r.out << r.err;
+        EXPECT_EQ(r.err.find("there is no display"), std::string::npos) << environment << "\n" << r.err;
+        EXPECT_NE(r.err.find(module), std::string::npos) << environment << "\n" << r.err;
+        ExpectNoQtAbort(r, environment);
+    }
+    ::close(handed);
 }
 
 // The module gives the file the chosen format's extension; the host tells the file it wrote.
