@@ -4,9 +4,10 @@
 // test's own. That is what a user sees there: not what Qt draws into its backing store (a window's
 // QWidget::grab()), nor a window's own contents (GetImage on the window, which a window never put on
 // the screen, or one stacked over it, leaves as they were). `xwd -root` is no such reading where the
-// screen has several visuals (a virtual X server with GLX has): it reads the windows that share a
-// visual and colour map through one of them, so a dialog over another window of the same program
-// comes out black although the screen shows it.
+// screen has several visuals (a virtual X server with GLX has): a window that lies wholly inside a
+// lower one of the same visual and colour map (a program's dialog over its own larger window) it
+// reads through that lower window, where the dialog covers it, and the server gives black for that;
+// the screen itself shows the dialog.
 // Also a window manager of the test's own (openbox), run on that server while a case needs one.
 #include <xcb/xcb.h>
 
