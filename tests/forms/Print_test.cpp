@@ -1,6 +1,7 @@
 #include "forms/C_Print_Form5.h"
 #include "forms/U_Preview.h"
 #include "forms/U_RelatorioExportar.h"
+#include "frame/U_Erro.h"
 #include "platform/db/DB.h"
 #include "platform/office/Office.h"
 #include "platform/report/Devices.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/Grid.h"
 #include "platform/ui/Translation.h"
 #include "tests/PrintServer.h"
+#include "tests/XScreen.h"
 #include "tests/platform/sheet/FullDisk.h"
 #include "tests/platform/sheet/OfficeCsv.h"
 #include "tests/platform/sheet/XlsxReader.h"
@@ -22,6 +24,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QWindow>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
@@ -33,6 +39,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -1241,6 +1248,222 @@ TEST_F(PrintTest, ExportDialogFlows) {
 
     d.reset();
     EXPECT_EQ(F_Print_Form5, nullptr) << "the exporting window lives as long as the dialog";
+}
+
+// --- On the screen ---------------------------------------------------------------------------------
+
+// The windows a print opens, as the X server shows them to the user (tests/XScreen.h). A run goes the
+// user's road through windows shown modally; each window it expects is, once on the screen, read back
+// from the screen and compared with what it draws (where it opened and, for the dialogs and boxes, again
+// after it was moved), then handed the user's next action: a key for a dialog or a box, a button for a
+// window. Needs the X platform: offscreen there is no screen to read (under-x.sh runs these).
+class OnScreen : public ::testing::Test {
+protected:
+    struct Step {
+        std::string what;                   // as a failure names it
+        std::function<bool(QWidget*)> is;   // the modal window expected
+        std::function<void(QWidget*)> then; // the user's action once it was seen
+        bool move = false;                  // read again after moving it
+    };
+    struct Seen {
+        std::string what;
+        bool move = false;
+        double opened = -1, moved = -1; // share of what it draws that the screen shows
+        bool black = false;             // the screen showed it black all over, the last time it was read
+        std::string why;                // what the screen could not be read for, or that it never showed
+    };
+
+    static bool UnderX() {
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        return platform && std::string(platform) == "xcb";
+    }
+    template <class W> static std::function<bool(QWidget*)> Is() {
+        return [](QWidget* w) { return dynamic_cast<W*>(w) != nullptr; };
+    }
+    // The key pressed where the window has its focus, as a keyboard sends it.
+    static std::function<void(QWidget*)> Press(Qt::Key key) {
+        return [key](QWidget* w) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus && focus->window() == w ? focus : w, key);
+        };
+    }
+
+    // Runs `call` (which opens the first window) and watches the windows it opens, in the steps' order.
+    std::vector<Seen> Watch(std::vector<Step> steps, const std::function<void()>& call) {
+        std::vector<Seen> seen;
+        size_t step = 0;
+        int phase = 0; // 0 until shown, 1 reading where it opened, 2 waiting for the move, 3 reading there
+        QRect before;
+        auto since = std::chrono::steady_clock::now();
+        const auto elapsed = [&] { return std::chrono::steady_clock::now() - since; };
+        const auto next = [&](QWidget* w) {
+            since = std::chrono::steady_clock::now();
+            phase = 0;
+            QPointer<QWidget> target(w);
+            auto then = steps[step++].then;
+            QTimer::singleShot(0, [target, then] {
+                if (target) then(target);
+            });
+        };
+        bool stuck = false;
+        QTimer tick;
+        tick.setInterval(50);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (stuck) {
+                // A window that never showed: the ones open are closed, so that the call returns.
+                if (auto* f = dynamic_cast<ui::TForm*>(w))
+                    f->Close();
+                else if (auto* d = qobject_cast<QDialog*>(w))
+                    d->reject();
+                return;
+            }
+            if (step >= steps.size()) return;
+            const Step& s = steps[step];
+            if (!w || !s.is(w) || !w->isVisible() || !w->windowHandle() || !w->windowHandle()->isExposed()) {
+                if (phase == 0 && elapsed() > std::chrono::seconds(10)) {
+                    stuck = true;
+                    seen.push_back({s.what, s.move, -1, -1, false, "it was not shown within 10 s"});
+                }
+                return;
+            }
+            if (phase == 0) {
+                seen.push_back({s.what, s.move, -1, -1, false, {}});
+                phase = 1;
+                since = std::chrono::steady_clock::now();
+            }
+            Seen& mine = seen.back();
+            if (phase == 2) {
+                if (x.OnScreen(w->winId()) == before && elapsed() < std::chrono::seconds(5)) return;
+                phase = 3;
+                since = std::chrono::steady_clock::now();
+            }
+            std::string why;
+            const QImage shown = x.Pixels(x.OnScreen(w->winId()), &why);
+            const double agreement = xscreen::Agreement(shown, w->grab().toImage());
+            mine.why = why;
+            mine.black = !shown.isNull() && xscreen::AllBlack(shown);
+            (phase == 1 ? mine.opened : mine.moved) = agreement;
+            // A window is drawn once the screen shows what it draws; it is given 5 s to get there.
+            if (agreement < 0.9 && elapsed() < std::chrono::seconds(5)) return;
+            if (phase == 1 && s.move) {
+                before = x.OnScreen(w->winId());
+                w->move(w->pos() + QPoint(40, 30));
+                phase = 2;
+                since = std::chrono::steady_clock::now();
+                return;
+            }
+            next(w);
+        });
+        tick.start();
+        call();
+        tick.stop();
+        return seen;
+    }
+
+    // The user's road through the windows of a print from the report window and from the preview it
+    // opens, and through the export's window over the preview: every one of them is drawn on the screen.
+    void EveryWindowIsDrawn() {
+        ASSERT_TRUE(x.Valid()) << x.Why();
+        printserver::Server cups;
+        ZP_NEED_PRINT_SERVER(cups);
+        cups.Install(printserver::Server::kAccepting);
+        ASSERT_TRUE(cups.AddTestQueues()) << cups.Log();
+        struct Restore {
+            ~Restore() {
+                ::unsetenv("CUPS_SERVER");
+                ::unsetenv("PRINTER");
+                ::unsetenv("LPDEST");
+                cupsSetServer(nullptr);
+            }
+        } restore;
+        uitest::EnsureApp();
+        Dispatcher().SetActiveLanguage(1);
+        // Errors reach the user in the error window ("Mensagem"), as the module shows them.
+        frame::F_Erro = ui::CreateForm<frame::TF_Erro>();
+        ui::Application().SetOnException(
+            [](QObject* sender, const std::exception& e) { frame::F_Erro->Translate(sender, e); });
+        struct Unset {
+            ~Unset() {
+                ui::Application().SetOnException({});
+                std::exchange(frame::F_Erro, nullptr)->Free();
+            }
+        } unset;
+
+        // A queue that takes no jobs: the print is refused, and the error window tells it.
+        auto r = SmallReport();
+        r->PrinterSetup.PrinterName = printserver::Server::kRejecting;
+        Rows q;
+        q.Columns = {{"CODIGO", db::TFieldType::ftInteger, 0}};
+        q.Open();
+        auto window = ui::NewForm<TF_RTeste>();
+        window->print = [&] { r->Print(); };
+        TF_RTeste* w = window.get();
+        const auto click = [](ui::TSpeedButton* TF_RelatorioExportar::*button) {
+            return [button](QWidget* d) { (static_cast<TF_RelatorioExportar*>(d)->*button)->click(); };
+        };
+        const std::vector<Step> steps = {
+            {"a janela do relatório", Is<TF_RTeste>(),
+             [](QWidget* f) { static_cast<TF_RTeste*>(f)->B_Imprime->click(); }},
+            {"o diálogo de impressão da janela", Is<QPrintDialog>(), Press(Qt::Key_Return), true},
+            {"a janela de erro da impressão recusada, da janela", Is<frame::TF_Erro>(), Press(Qt::Key_Return),
+             true},
+            {"a janela do relatório, de volta", Is<TF_RTeste>(),
+             [w, &r](QWidget*) { w->Preview(nullptr, r.get()); }},
+            {"a visualização", Is<TF_Preview>(),
+             [](QWidget* p) { static_cast<TF_Preview*>(p)->B_Imprime->click(); }},
+            {"o diálogo de impressão da visualização", Is<QPrintDialog>(), Press(Qt::Key_Return), true},
+            {"a janela de erro da impressão recusada, da visualização", Is<frame::TF_Erro>(),
+             Press(Qt::Key_Return), true},
+            {"a visualização, de volta", Is<TF_Preview>(),
+             [w, &q, &r](QWidget*) { w->exportar_relatorio(&q, r.get(), 1); }},
+            {"a janela de exportação, sobre a visualização", Is<TF_RelatorioExportar>(),
+             click(&TF_RelatorioExportar::b_arquivo)},
+            {"o diálogo de arquivo da exportação", Is<QFileDialog>(), Press(Qt::Key_Escape), true},
+            {"a janela de exportação, de volta", Is<TF_RelatorioExportar>(),
+             click(&TF_RelatorioExportar::B_Localiza)},
+            {"a caixa do caminho que falta, da exportação", Is<QMessageBox>(), Press(Qt::Key_Return), true},
+            {"a janela de exportação, por fim", Is<TF_RelatorioExportar>(),
+             [](QWidget* d) { static_cast<ui::TForm*>(d)->Close(); }},
+            {"a visualização, por fim", Is<TF_Preview>(),
+             [](QWidget* p) { static_cast<TF_Preview*>(p)->B_Sair->click(); }},
+            {"a janela do relatório, por fim", Is<TF_RTeste>(),
+             [](QWidget* f) { static_cast<ui::TForm*>(f)->Close(); }},
+        };
+        const std::vector<Seen> seen = Watch(steps, [&] { window->ShowModal(); });
+        EXPECT_EQ(seen.size(), steps.size())
+            << "the road stopped at " << (seen.empty() ? "its start" : seen.back().what);
+        for (const Seen& s : seen) {
+            const char* black = s.black ? ", black all over" : "";
+            if (!s.why.empty()) {
+                ADD_FAILURE() << s.what << ": " << s.why;
+                continue;
+            }
+            EXPECT_GE(s.opened, 0.9) << s.what << ": the screen shows " << s.opened * 100
+                                     << "% of what it draws where it opened" << black;
+            if (s.move) {
+                EXPECT_GE(s.moved, 0.9) << s.what << ": the screen shows " << s.moved * 100
+                                        << "% of what it draws after it was moved" << black;
+            }
+        }
+        EXPECT_NE(frame::F_Erro->MensagemTecnica().find(printserver::Server::kRejecting), std::string::npos)
+            << frame::F_Erro->MensagemTecnica();
+        EXPECT_EQ(cups.AllJobs(), 0) << "the refused print sent a job";
+    }
+
+    xscreen::Connection x;
+};
+
+TEST_F(OnScreen, EveryWindowOfAPrintIsDrawnWithoutAWindowManager) {
+    if (!UnderX()) GTEST_SKIP() << "reads the X server's screen: runs under tests/under-x.sh";
+    EveryWindowIsDrawn();
+}
+
+TEST_F(OnScreen, EveryWindowOfAPrintIsDrawnUnderOpenbox) {
+    if (!UnderX()) GTEST_SKIP() << "reads the X server's screen: runs under tests/under-x.sh";
+    xscreen::WindowManager openbox;
+    if (!openbox.Valid()) ZP_MISSING(zp_test::kNeedX, "no window manager: " + openbox.Why());
+    EveryWindowIsDrawn();
 }
 
 } // namespace
