@@ -220,6 +220,18 @@ bool Tem(const nlohmann::json& j, const nlohmann::json::json_pointer& ptr) {
     }
 }
 
+// Appends what the table writes for the two-byte letter at nome[i], i moved to its last byte; false when
+// the table has none there.
+template <class Tabela> bool Trocar(const std::string& nome, std::size_t& i, const Tabela& tabela, std::string& r) {
+    for (const auto& [de, para] : tabela)
+        if (nome.compare(i, 2, de) == 0) {
+            r += para;
+            ++i;
+            return true;
+        }
+    return false;
+}
+
 // A name as a PSP may write it back: in upper case, the accents of the Latin-1 letters most names carry
 // dropped, each blank doubled and one more before and after.
 std::string ComoOPSPEscreve(const std::string& nome) {
@@ -229,15 +241,7 @@ std::string ComoOPSPEscreve(const std::string& nome) {
         {"\xC3\xBA", 'U'}, {"\xC3\xBC", 'U'}, {"\xC3\xA7", 'C'}, {"\xC3\x87", 'C'}, {"\xC3\x83", 'A'}};
     std::string r = " ";
     for (std::size_t i = 0; i < nome.size(); ++i) {
-        bool trocado = false;
-        for (const auto& [de, para] : acentos)
-            if (nome.compare(i, 2, de) == 0) {
-                r += para;
-                ++i;
-                trocado = true;
-                break;
-            }
-        if (trocado) continue;
+        if (Trocar(nome, i, acentos, r)) continue;
         const char ch = nome[i];
         r += ch == ' ' ? std::string("  ") : std::string(1, ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch);
     }
@@ -287,15 +291,7 @@ std::string ComoAlguemEscreve(const std::string& nome) {
             r += brancos[proximo++ % std::size(brancos)];
             continue;
         }
-        bool trocado = false;
-        for (const auto& [de, para] : decompostas)
-            if (nome.compare(i, 2, de) == 0) {
-                r += para;
-                ++i;
-                trocado = true;
-                break;
-            }
-        if (!trocado) r += nome[i];
+        if (!Trocar(nome, i, decompostas, r)) r += nome[i];
     }
     return r;
 }
