@@ -191,14 +191,13 @@ std::string MotivoCredenciaisTLS(const TCredenciaisTLS& c) {
             return std::string(kErroChave) + (c.certificado.arquivo.empty() ? " do certificado" : De(c.certificado)) +
                    " (nenhuma foi informada à parte): " + motivo + ".";
     }
-    if (cert && chave && c.chave.usada) {
+    if (cert && chave) {
         const bool par = X509_check_private_key(cert.get(), chave.get()) == 1;
         ERR_clear_error();
         if (!par)
-            return Falha("Chave Privada", c.chave,
+            return Falha("Chave Privada", c.chave.usada ? c.chave : c.certificado,
                          "a chave privada não é a do certificado" +
-                             (c.certificado.arquivo.empty() ? std::string(" informado")
-                                                            : " de \"" + c.certificado.arquivo + "\""));
+                             (c.certificado.arquivo.empty() ? std::string(" informado") : De(c.certificado)));
     }
     return {};
 }

@@ -267,6 +267,7 @@ TEST_F(Tls, TlsMaterialIsOpenedBeforeAnyConnectionAndToldInPortuguese) {
     const std::string folhaEc = arq("folhaec", c->folhaEc + c->intermediaria);
     const std::string folhaDer = arq("folhader", c->folhaDer), chaveDer = arq("chaveder", c->chaveDer);
     const std::string juntos = arq("juntos", c->folhaRsa + c->intermediaria + c->chaveRsa);
+    const std::string trocados = arq("trocados", c->folhaEc + c->intermediaria + c->chaveRsa);
     const std::string quebrada = arq("quebrada", c->folhaRsa + "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n");
     const std::string ca = PixTestServer::CAFile();
     const std::string de = "Erro ao carregar ";
@@ -294,6 +295,8 @@ TEST_F(Tls, TlsMaterialIsOpenedBeforeAnyConnectionAndToldInPortuguese) {
         {"no key, none in the certificate", ca, "", folha, "", "",
          de + "Chave Privada de \"" + folha + "\" (nenhuma foi informada à parte): não contém uma chave privada."},
         {"no key, the certificate's file holds it", ca, "", juntos, "", "", ""},
+        {"no key, the certificate's file holds another", ca, "", trocados, "", "",
+         de + "Chave Privada" + em(trocados) + "a chave privada não é a do certificado de \"" + trocados + "\"."},
         {"certificate and key in DER", ca, "", folhaDer, chaveDer, "", ""}, // the leaf alone: refused by the PSP
         {"a damaged block in the chain", ca, "", quebrada, chave, "",
          de + "Certificado" + em(quebrada) + "a cadeia de certificados está danificada depois do primeiro."},
