@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <optional>
@@ -1435,6 +1436,39 @@ TEST_F(Operacoes, ReplyHandingOnASecretIsRefused) {
         EXPECT_TRUE(t.QRCodePix->Location.empty()) << extra;
         EXPECT_TRUE(t.QRCodePix->IdTX.empty()) << extra;
     }
+}
+
+// In production the title's certificate and key go with every request: a key file of 0 bytes, or the
+// certificate named as the key, stops the operation before anything reaches the PSP, told in Portuguese.
+TEST_F(Operacoes, ProductionCredentialsThatDoNotOpenReachNoPsp) {
+    ScriptedServer psp;
+    const std::string host = "https://127.0.0.1:" + std::to_string(psp.port);
+    setenv("PIX341_HOST_AUTENTICACAO", host.c_str(), 1);
+    setenv("PIX341_HOST_PIX", host.c_str(), 1);
+    const std::string vazio = ::testing::TempDir() + "pixop_vazio_" + std::to_string(getpid());
+    std::ofstream{vazio};
+    const std::string cert = CertificadoTeste::Servidor().cert;
+    auto& e = *t.EmissaoQrCode;
+    e.Ambiente = 1;
+    e.ArqCertificado = cert;
+    for (const auto& [chave, motivo] :
+         {std::pair{vazio, "o arquivo está vazio."}, std::pair{cert, "não contém uma chave privada."}}) {
+        e.ArqChavePrivada = chave;
+        std::string erro;
+        try {
+            GerarCobrancaPix(t);
+        } catch (const EPixException& x) {
+            erro = x.Message;
+        }
+        const std::string fim = "Erro ao carregar Chave Privada de \"" + chave + "\": " + motivo;
+        EXPECT_EQ(erro.substr(erro.size() - std::min(erro.size(), fim.size())), fim) << erro;
+        EXPECT_TRUE(t.QRCodePix->QrCode.empty());
+    }
+    EXPECT_EQ(psp.Conexoes(), 0);
+    EXPECT_TRUE(srv.Pedidos().empty());
+    std::remove(vazio.c_str());
+    unsetenv("PIX341_HOST_AUTENTICACAO");
+    unsetenv("PIX341_HOST_PIX");
 }
 
 TEST_F(Operacoes, OtherBankMakesNoRequestAndClearsTheResult) {
