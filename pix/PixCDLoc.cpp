@@ -1,5 +1,6 @@
 #include "pix/PixCDLoc.h"
 
+#include "platform/pixpack/PixOpenSSL.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -16,9 +17,6 @@ using rtl::Trim;
 
 namespace {
 const char* const kSemPSP = "Componente PSP não atribuido";
-
-// A certificate or key content is PEM when it holds a PEM block; anything else is taken as DER bytes.
-bool EhPEM(const std::string& s) { return s.find("-----BEGIN") != std::string::npos; }
 
 } // namespace
 
@@ -983,14 +981,14 @@ void TPSPCertificate::ConfigurarHeaders(const std::string& Method, const std::st
     if (IncluirCertificado(Method, AURL)) {
         if (!Certificado_.empty()) {
             Http.Certificate = Certificado_;
-            Http.CertificateDER = !EhPEM(Certificado_);
+            Http.CertificateDER = !pixpack::EhPEM(Certificado_);
         } else
             Http.CertificateFile = ArqCertificado_;
     }
     if (IncluirChavePrivada(Method, AURL)) {
         if (!ChavePrivada_.empty()) {
             Http.PrivateKey = ChavePrivada_;
-            Http.PrivateKeyDER = !EhPEM(ChavePrivada_);
+            Http.PrivateKeyDER = !pixpack::EhPEM(ChavePrivada_);
         } else
             Http.PrivateKeyFile = ArqChavePrivada_;
         if (!senha.empty())

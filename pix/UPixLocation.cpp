@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <stdexcept>
 #include <string_view>
 
 namespace pix {
@@ -133,8 +134,11 @@ json PedidoImediata(const std::string& chave, const TCobranca& Cob) {
 //  - the API's default: the default, wherever it is left out;
 //  - the PSP's to choose: not compared where the request leaves it out (the charge keeps what the PSP gave
 //    it); where the request sets it and the charge leaves it out, the API's default where it gives one.
-// A term that cannot be read never matches. Members of a request not named here are compared as written,
-// so that nothing a request sets goes unchecked.
+// A term that cannot be read never matches. A block (the debtor, the fine, interest, rebate or discount, the
+// withdrawal, the additional information) is read member by member: a member that is null, an empty text
+// or an empty block is left out, as if the PSP had not written it, so that {"saque":null,"troco":null} is
+// no withdrawal at all. Members of a request not named here are compared as written (their members left
+// out alike), so that nothing a request sets goes unchecked.
 
 enum class Ausente { Nenhum, Padrao, DoPSP };
 
@@ -148,7 +152,7 @@ enum class Tipo {
     Data,        // a date "yyyy-mm-dd", also written with a time and a zone after it
     Encargo,     // a fine, interest or rebate: "modalidade" and "valorPerc"; one of value 0 charges nothing
     Desconto,    // "modalidade" with "valorPerc" or "descontoDataFixa"; entries of value 0 give nothing
-    ComoEscrito, // any JSON as written; an empty object or list is absent
+    ComoEscrito, // any JSON as written, its members left out set aside (SemAusentes); nothing left is absent
 };
 
 struct Termo {
@@ -190,6 +194,32 @@ struct Lido {
 };
 
 const Lido kIlegivel{Lido::Ilegivel, {}};
+
+// The term of the table at a path.
+const Termo& TermoEm(std::string_view caminho) {
+    for (const Termo& t : kTermos)
+        if (caminho == t.caminho) return t;
+    throw std::logic_error("no term " + std::string(caminho));
+}
+
+// A value as written with what it leaves out set aside at every depth: the members of an object that are
+// null, an empty text, or an object or list with nothing left; a list keeps its entries in their places.
+// Null when nothing is left.
+json SemAusentes(const json& v) {
+    if (v.is_object()) {
+        json r = json::object();
+        for (auto it = v.begin(); it != v.end(); ++it)
+            if (json m = SemAusentes(it.value()); !m.is_null()) r[it.key()] = std::move(m);
+        return r.empty() ? json() : r;
+    }
+    if (v.is_array()) {
+        json r = json::array();
+        for (const json& e : v)
+            r.push_back(SemAusentes(e));
+        return r.empty() ? json() : r;
+    }
+    return v.is_string() && v.get_ref<const std::string&>().empty() ? json() : v;
+}
 
 // The member at a path of object names ("/valor/multa/modalidade"): null when it, or an object on the way, is
 // absent or null; *ilegivel when something on the way is not an object.
@@ -288,9 +318,10 @@ Lido LerEncargo(const json& v, Tipo tipo) {
 Lido LerTermo(const json* v, Tipo tipo, const char* padrao) {
     if (!v) return padrao ? Lido{Lido::Presente, padrao} : Lido{};
     if (tipo == Tipo::Encargo || tipo == Tipo::Desconto) return LerEncargo(*v, tipo);
-    if (tipo == Tipo::ComoEscrito)
-        return (v->is_object() || v->is_array() || v->is_string()) && v->empty() ? Lido{}
-                                                                                : Lido{Lido::Presente, v->dump()};
+    if (tipo == Tipo::ComoEscrito) {
+        const json c = SemAusentes(*v);
+        return c.is_null() ? Lido{} : Lido{Lido::Presente, c.dump()};
+    }
     if (tipo == Tipo::Inteiro && v->is_number_integer()) return {Lido::Presente, v->dump()};
     if (tipo == Tipo::Inteiro && v->is_number()) {
         const std::string d = DecimalCanonico(v->dump());
@@ -338,8 +369,8 @@ bool NaTabela(const std::string& caminho) {
     return false;
 }
 
-// The first member of the request outside the table that the charge does not hold as written; empty when
-// there is none.
+// The first member of the request outside the table that the charge does not hold as written (what either
+// leaves out set aside, SemAusentes); empty when there is none.
 std::string DemaisMembrosDiferentes(const json& pedido, const std::string& caminho, const json& cobranca) {
     if (NaTabela(caminho)) return {};
     if (pedido.is_object()) {
@@ -349,9 +380,11 @@ std::string DemaisMembrosDiferentes(const json& pedido, const std::string& camin
                 return d;
         return {};
     }
+    const json pedida = SemAusentes(pedido);
+    if (pedida.is_null()) return {}; // left out: nothing asked
     bool ilegivel = false;
     const json* v = Membro(cobranca, caminho, ilegivel);
-    return !ilegivel && v && *v == pedido ? std::string() : caminho;
+    return !ilegivel && v && SemAusentes(*v) == pedida ? std::string() : caminho;
 }
 
 // The first term, or member of the request outside the table, where the charge cobranca is not the one the
@@ -642,7 +675,8 @@ bool CobrancaExpirada(const pixpack::TPIXCobCompleta& c, int64_t agora) {
     if (!criacao) return true; // no creation time: nothing tells that it is still valid
     int64_t inicio = 0, segundos = 0;
     if (!criacao->is_string() || !InstanteCriacao(Trim(criacao->get<std::string>()), inicio)) return true;
-    const Lido expiracao = LerTermo(Membro(j, "/calendario/expiracao", ilegivel), Tipo::Inteiro, "86400");
+    const Termo& termo = TermoEm("/calendario/expiracao");
+    const Lido expiracao = LerTermo(Membro(j, termo.caminho, ilegivel), termo.tipo, termo.padrao);
     if (ilegivel || expiracao.estado != Lido::Presente) return true;
     const std::string& e = expiracao.valor;
     const auto [fim, ec] = std::from_chars(e.data(), e.data() + e.size(), segundos);

@@ -90,21 +90,14 @@ boleto::TPIXStatusCobranca StatusCobranca(const std::string& s);
 // cancellation, whose answer is read for its state: ResultadoCancelamento.)
 enum class TDestinoCobranca { Livre, Manter, Cancelar, Paga };
 TDestinoCobranca DestinoCobrancaArmazenada(const pixpack::TPIXCobCompleta& c, const std::string& pedido);
-// Whether the charge c carries the terms the creation request pedido (JSON) asks for: key, due date or
-// expiry, validity after the due date, debtor, payer's request, additional information, amount and its
-// change, withdrawal, fine, interest, rebate and discount. Each term says what it means left out, on either
-// side: none for the due date, the debtor (name, CPF, CNPJ), the amount, the withdrawal, the fine, the
-// interest, the rebate and the discount (a charge holding one the request leaves out is not the one asked
-// for; a fine, interest, rebate or discount of value 0 is none); the API's default for the change of the
-// amount (0); the PSP's to choose for the expiry, the validity after the due date, the payer's request and
-// the additional information (not compared where the request leaves them out; where it sets them and the
-// charge does not, the API's default: expiry 86400, validity 30). Names are compared with case, accents and
-// runs of blanks set aside (pixpack::TextoComparavel).
+// Whether the charge c carries the terms the creation request pedido (JSON) asks for. Which terms they are,
+// how each is read and what each means left out on either side are said once, in the term table of
+// UPixLocation.cpp (kTermos); members of the request outside it are held as written.
 bool CobrancaConfere(const pixpack::TPIXCobCompleta& c, const std::string& pedido);
 // Whether the stored immediate charge c has expired at agora (seconds since 1970-01-01 UTC): its
-// "calendario" "criacao" (a date-time; without a zone, UTC) plus "expiracao" (86400 when left out) is not
-// after agora. A creation time that is missing or cannot be read, or an expiry that cannot be read, counts
-// as expired; a due-date charge never.
+// "calendario" "criacao" (a date-time; without a zone, UTC) plus its expiry, read as the term table reads
+// it, is not after agora. A creation time that is missing or cannot be read, or an expiry that cannot be
+// read, counts as expired; a due-date charge never.
 bool CobrancaExpirada(const pixpack::TPIXCobCompleta& c, int64_t agora);
 // Whether a charge's status is one of the two removed states.
 bool CobrancaRemovida(const pixpack::TPIXCobCompleta& c);

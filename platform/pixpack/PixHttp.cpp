@@ -1,5 +1,6 @@
 #include "platform/pixpack/PixHttp.h"
 
+#include "platform/pixpack/PixOpenSSL.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -52,14 +53,6 @@ size_t EscreverCabecalho(char* p, size_t n, size_t m, void* ud) {
         h->ResponseHeaders.push_back(linha);
     return n * m;
 }
-
-void Blob(CURL* c, CURLoption op, const std::string& s) {
-    curl_blob b{const_cast<char*>(s.data()), s.size(), CURL_BLOB_COPY};
-    curl_easy_setopt(c, op, &b);
-}
-
-// PEM text (a block's header in it), else DER.
-bool TemPEM(const std::string& bytes) { return bytes.find("-----BEGIN ") != std::string::npos; }
 
 // TLS material named by a file: its bytes, read by the file unit (a regular file, bounded, a FIFO refused
 // at once), for libcurl to take from memory. Wiped when it goes: libcurl keeps its own copy.
@@ -154,8 +147,35 @@ bool THTTPSend::HTTPMethod(const std::string& method, const std::string& url) {
     };
     for (const auto& a : arquivos)
         if (tls && a.usado && !a.arquivo.empty() && !a.material.Ler(a.arquivo, a.oque, LastError)) return false;
-    if (tls && !CAFile.empty())
-        Blob(h, CURLOPT_CAINFO_BLOB, ca.bytes);
+    // The material as libcurl gets it, each piece opened with OpenSSL as libcurl will open it before any
+    // connection: one that does not open is told why, in the client's words, and nothing is sent.
+    pixpack::TCredenciaisTLS material;
+    auto peca = [](const std::string& conteudo, bool der, const std::string& arquivo, const Material& lido) {
+        if (!conteudo.empty()) return pixpack::TCredenciaisTLS::Peca{true, conteudo, der, {}};
+        if (!arquivo.empty()) return pixpack::TCredenciaisTLS::Peca{true, lido.bytes, !EhPEM(lido.bytes), arquivo};
+        return pixpack::TCredenciaisTLS::Peca{};
+    };
+    if (tls) {
+        material.ca = peca({}, false, CAFile, ca);
+        material.ca.der = false; // read as PEM only
+        if (porPFX)
+            material.pfx = peca(PFX, true, PFXfile, pfx);
+        else {
+            material.certificado = peca(Certificate, CertificateDER, CertificateFile, cert);
+            material.chave = peca(PrivateKey, PrivateKeyDER, PrivateKeyFile, chave);
+        }
+        material.senha = KeyPassword;
+        if (std::string motivo = pixpack::MotivoCredenciaisTLS(material); !motivo.empty()) {
+            LastError = std::move(motivo);
+            return false;
+        }
+    }
+    auto blob = [&](CURLoption op, const pixpack::TCredenciaisTLS::Peca& p) {
+        curl_blob b{const_cast<char*>(p.bytes.data()), p.bytes.size(), CURL_BLOB_COPY};
+        curl_easy_setopt(h, op, &b);
+    };
+    if (material.ca.usada)
+        blob(CURLOPT_CAINFO_BLOB, material.ca);
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(TimeoutEfetivo()));
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeoutEfetivo()));
     Recepcao recepcao{this};
@@ -179,25 +199,18 @@ bool THTTPSend::HTTPMethod(const std::string& method, const std::string& url) {
         curl_easy_setopt(h, CURLOPT_PASSWORD, Password.c_str());
     }
 
-    // TLS client material, contents or the bytes of the files named
-    if (!PFX.empty() || !PFXfile.empty()) {
+    // TLS client material, contents or the bytes of the files named, as checked above
+    if (material.pfx.usada) {
         curl_easy_setopt(h, CURLOPT_SSLCERTTYPE, "P12");
-        Blob(h, CURLOPT_SSLCERT_BLOB, !PFX.empty() ? PFX : pfx.bytes);
-    } else {
-        if (!Certificate.empty()) {
-            curl_easy_setopt(h, CURLOPT_SSLCERTTYPE, CertificateDER ? "DER" : "PEM");
-            Blob(h, CURLOPT_SSLCERT_BLOB, Certificate);
-        } else if (!CertificateFile.empty()) {
-            curl_easy_setopt(h, CURLOPT_SSLCERTTYPE, TemPEM(cert.bytes) ? "PEM" : "DER");
-            Blob(h, CURLOPT_SSLCERT_BLOB, cert.bytes);
-        }
-        if (!PrivateKey.empty()) {
-            curl_easy_setopt(h, CURLOPT_SSLKEYTYPE, PrivateKeyDER ? "DER" : "PEM");
-            Blob(h, CURLOPT_SSLKEY_BLOB, PrivateKey);
-        } else if (!PrivateKeyFile.empty()) {
-            curl_easy_setopt(h, CURLOPT_SSLKEYTYPE, TemPEM(chave.bytes) ? "PEM" : "DER");
-            Blob(h, CURLOPT_SSLKEY_BLOB, chave.bytes);
-        }
+        blob(CURLOPT_SSLCERT_BLOB, material.pfx);
+    }
+    if (material.certificado.usada) {
+        curl_easy_setopt(h, CURLOPT_SSLCERTTYPE, material.certificado.der ? "DER" : "PEM");
+        blob(CURLOPT_SSLCERT_BLOB, material.certificado);
+    }
+    if (material.chave.usada) {
+        curl_easy_setopt(h, CURLOPT_SSLKEYTYPE, material.chave.der ? "DER" : "PEM");
+        blob(CURLOPT_SSLKEY_BLOB, material.chave);
     }
     if (!KeyPassword.empty())
         curl_easy_setopt(h, CURLOPT_KEYPASSWD, KeyPassword.c_str());

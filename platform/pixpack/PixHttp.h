@@ -38,6 +38,8 @@ public:
     // is read by the file unit (rtl::ReadCredentialFile) when an https request is sent, its bytes handed on
     // as a content is (PEM when it holds a PEM block, else DER); one that cannot be read fails the request
     // before anything is sent, LastError "Erro ao carregar <Certificado|Chave Privada|PFX|...>: <why>".
+    // Then every piece is opened with OpenSSL as libcurl will open it, with KeyPassword
+    // (MotivoCredenciaisTLS): one that does not open fails the request the same way, no connection made.
     std::string CertificateFile, PrivateKeyFile, PFXfile;
     std::string Certificate, PrivateKey, PFX;
     bool CertificateDER = false, PrivateKeyDER = false;

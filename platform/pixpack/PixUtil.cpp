@@ -10,24 +10,57 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 namespace pixpack {
 
 namespace {
-// Two-byte UTF-8 sequences of the Latin-1 supplement (C3 xx) and their plain letters.
-struct Acento {
-    unsigned char b;
-    char letra;
-};
-constexpr Acento kAcentos[] = {
-    {0x80, 'A'}, {0x81, 'A'}, {0x82, 'A'}, {0x83, 'A'}, {0x84, 'A'}, {0x85, 'A'}, {0x87, 'C'}, {0x88, 'E'},
-    {0x89, 'E'}, {0x8A, 'E'}, {0x8B, 'E'}, {0x8C, 'I'}, {0x8D, 'I'}, {0x8E, 'I'}, {0x8F, 'I'}, {0x91, 'N'},
-    {0x92, 'O'}, {0x93, 'O'}, {0x94, 'O'}, {0x95, 'O'}, {0x96, 'O'}, {0x99, 'U'}, {0x9A, 'U'}, {0x9B, 'U'},
-    {0x9C, 'U'}, {0x9D, 'Y'}, {0xA0, 'a'}, {0xA1, 'a'}, {0xA2, 'a'}, {0xA3, 'a'}, {0xA4, 'a'}, {0xA5, 'a'},
-    {0xA7, 'c'}, {0xA8, 'e'}, {0xA9, 'e'}, {0xAA, 'e'}, {0xAB, 'e'}, {0xAC, 'i'}, {0xAD, 'i'}, {0xAE, 'i'},
-    {0xAF, 'i'}, {0xB1, 'n'}, {0xB2, 'o'}, {0xB3, 'o'}, {0xB4, 'o'}, {0xB5, 'o'}, {0xB6, 'o'}, {0xB9, 'u'},
-    {0xBA, 'u'}, {0xBB, 'u'}, {0xBC, 'u'}, {0xBD, 'y'}, {0xBF, 'y'}};
+// The plain letter each precomposed Latin letter is written with in its canonical decomposition (the letter
+// followed by combining marks: "é" is "e" and U+0301), '.' where it has none ("Ø", "Ł", "ß").
+constexpr std::string_view kLatinas = // U+00C0..U+024F
+    "AAAAAA.CEEEEIIII.NOOOOO..UUUUY..aaaaaa.ceeeeiiii.nooooo..uuuuy.y" // U+00C0
+    "AaAaAaCcCcCcCcDd..EeEeEeEeEeGgGgGgGgHh..IiIiIiIiI...JjKk.LlLlLl." // U+0100
+    "...NnNnNn...OoOoOo..RrRrRrSsSsSsSsTtTt..UuUuUuUuUuUuWwYyYZzZzZz." // U+0140
+    "................................Oo.............Uu..............." // U+0180
+    ".............AaIiOoUuUuUuUuUu.AaAa....GgKkOoOo..j...Gg..NnAa...." // U+01C0
+    "AaAaEeEeIiIiOoOoRrRrUuUuSsTt..Hh......AaEeOoOoOoOoYy............" // U+0200
+    "................";                                                // U+0240
+constexpr std::string_view kLatinasAdicionais = // U+1E00..U+1EFF
+    "AaBbBbBbCcDdDdDdDdDdEeEeEeEeEeFfGgHhHhHhHhHhIiIiKkKkKkLlLlLlLlMm" // U+1E00
+    "MmMmNnNnNnNnOoOoOoOoPpPpRrRrRrRrSsSsSsSsSsTtTtTtTtUuUuUuUuUuVvVv" // U+1E40
+    "WwWwWwWwWwXxXxYyZzZzZzhtwy......AaAaAaAaAaAaAaAaAaAaAaAaEeEeEeEe" // U+1E80
+    "EeEeEeEeIiIiOoOoOoOoOoOoOoOoOoOoOoOoUuUuUuUuUuUuUuYyYyYyYy......"; // U+1EC0
+static_assert(kLatinas.size() == 0x250 - 0xC0 && kLatinasAdicionais.size() == 0x100);
+
+// The plain letter of a precomposed Latin letter, or 0.
+char LetraBase(char32_t cp) {
+    char c = '.';
+    if (cp >= 0xC0 && cp < 0x250) c = kLatinas[cp - 0xC0];
+    else if (cp >= 0x1E00 && cp < 0x1F00) c = kLatinasAdicionais[cp - 0x1E00];
+    return c == '.' ? 0 : c;
+}
+
+// Marks that combine with the character before them (accents written apart: U+0301 after "e"), by their
+// blocks: Combining Diacritical Marks, its Extended and Supplement blocks, the marks for symbols and the
+// half marks.
+bool MarcaCombinante(char32_t cp) {
+    return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x1AB0 && cp <= 0x1AFF) || (cp >= 0x1DC0 && cp <= 0x1DFF) ||
+           (cp >= 0x20D0 && cp <= 0x20FF) || (cp >= 0xFE20 && cp <= 0xFE2F);
+}
+
+// The space separators (Unicode category Zs): the space, the no-break spaces (U+00A0, the narrow U+202F),
+// the ogham mark, the typographic spaces U+2000..U+200A, the mathematical and the ideographic space.
+bool EspacoUnicode(char32_t cp) {
+    return cp == 0x20 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F ||
+           cp == 0x205F || cp == 0x3000;
+}
+
+// Every Unicode blank (the property White_Space): the space separators, tab, the line ends (LF, VT, FF, CR,
+// NEL) and the line and paragraph separators.
+bool BrancoUnicode(char32_t cp) {
+    return EspacoUnicode(cp) || (cp >= 0x09 && cp <= 0x0D) || cp == 0x85 || cp == 0x2028 || cp == 0x2029;
+}
 
 // The value of one hex digit, or -1.
 int ValorHex(char c) {
@@ -41,23 +74,18 @@ int ValorHex(char c) {
 std::string RemoverAcentos(const std::string& s) {
     std::string r;
     r.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        auto c = static_cast<unsigned char>(s[i]);
-        if (c == 0xC3 && i + 1 < s.size()) {
-            auto n = static_cast<unsigned char>(s[i + 1]);
-            bool achou = false;
-            for (const auto& a : kAcentos)
-                if (a.b == n) {
-                    r += a.letra;
-                    achou = true;
-                    break;
-                }
-            if (achou) {
-                ++i;
-                continue;
-            }
+    for (std::size_t i = 0; i < s.size();) {
+        char32_t cp = 0;
+        const std::size_t n = rtl::DecodeUtf8(s, i, cp);
+        if (n == 0) { // not UTF-8: the byte stays as it is
+            r += s[i++];
+            continue;
         }
-        r += s[i];
+        if (const char letra = LetraBase(cp))
+            r += letra;
+        else if (!MarcaCombinante(cp))
+            r.append(s, i, n);
+        i += n;
     }
     return r;
 }
@@ -67,17 +95,19 @@ std::string TextoComparavel(const std::string& s) {
     std::string r;
     r.reserve(t.size());
     bool branco = false;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        const char c = t[i];
-        const bool nbsp = c == '\xC2' && i + 1 < t.size() && t[i + 1] == '\xA0';
-        if (nbsp || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f') {
+    for (std::size_t i = 0; i < t.size();) {
+        char32_t cp = 0;
+        std::size_t n = rtl::DecodeUtf8(t, i, cp);
+        if (n != 0 && BrancoUnicode(cp)) {
             branco = true;
-            i += nbsp;
+            i += n;
             continue;
         }
+        n = std::max<std::size_t>(n, 1); // a byte that is not UTF-8 stays as it is
         if (branco && !r.empty()) r += ' ';
         branco = false;
-        r += c;
+        r.append(t, i, n);
+        i += n;
     }
     return r;
 }
@@ -87,12 +117,9 @@ std::string TextoASCII(const std::string& s) {
     std::string r;
     r.reserve(t.size());
     for (std::size_t i = 0; i < t.size();) {
-        const auto c = static_cast<unsigned char>(t[i]);
-        const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4; // valid UTF-8 (TextoUtf8)
-        uint32_t cp = n == 1 ? c : c & (0xFFu >> (n + 1));
-        for (std::size_t k = 1; k < n && i + k < t.size(); ++k)
-            cp = cp << 6 | (static_cast<unsigned char>(t[i + k]) & 0x3F);
-        i += n;
+        char32_t cp = 0;
+        const std::size_t n = rtl::DecodeUtf8(t, i, cp); // valid UTF-8 (TextoUtf8)
+        i += std::max<std::size_t>(n, 1);
         if (cp >= 0x20 && cp < 0x7F)
             r += static_cast<char>(cp);
         else if (cp == 0xBA)
@@ -105,7 +132,7 @@ std::string TextoASCII(const std::string& s) {
         else if ((cp >= 0x2010 && cp <= 0x2015) || cp == 0x2212 || cp == 0xFE58 || cp == 0xFE63 ||
                  cp == 0xFF0D)
             r += '-';
-        else if (cp == 0xA0 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F || cp == 0x205F || cp == 0x3000)
+        else if (EspacoUnicode(cp))
             r += ' ';
     }
     return r;

@@ -1292,7 +1292,8 @@ char32_t AnsiLower(char32_t cp) {
     }
 }
 
-// Decodes one UTF-8 sequence at i; returns its length, 0 when the bytes are not valid UTF-8.
+} // namespace
+
 size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {
     const unsigned char b0 = static_cast<unsigned char>(s[i]);
     if (b0 < 0x80) {
@@ -1322,6 +1323,8 @@ size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {
     if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
     return n;
 }
+
+namespace {
 
 template <typename Map> std::string MapUtf8(const std::string& s, Map map) {
     std::string out;

@@ -148,6 +148,9 @@ bool StartsText(const std::string& prefix, const std::string& s);
 // Encoding
 // Appends one code point as UTF-8.
 void AppendUtf8(std::string& out, char32_t codePoint);
+// Decodes the UTF-8 sequence at i (i < s.size()): its length in bytes, with its code point in cp; 0 when
+// the bytes there are no well-formed sequence (overlong forms and surrogates included).
+size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp);
 std::string Windows1252ToUtf8(const std::string& bytes);
 void AppendWindows1252AsUtf8(std::string& out, std::string_view bytes);
 std::string Utf8ToWindows1252(const std::string& text); // '?' for what the code page lacks

@@ -26,8 +26,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -54,7 +56,15 @@ using pix_fuzz::SomaListada;
 //    name or document, an amount, a withdrawal, and a fine, interest, rebate or discount of a value above
 //    0) that the request leaves out does not fit it and is never kept; one of value 0 is none;
 //  - a debtor's name is compared with case, accents and runs of blanks set aside: the charge fits its own
-//    request with the name written in upper case, without its accents and with its blanks doubled;
+//    request with the name written in upper case, without its accents and with its blanks doubled; and,
+//    in the request or in the charge, with it written decomposed (each accented letter as its plain letter
+//    followed by a combining mark) and each blank written as another Unicode blank (the no-break spaces
+//    U+00A0 and U+202F, U+1680, the typographic spaces, U+205F, U+3000, tab, the line ends, U+0085, U+2028,
+//    U+2029);
+//  - a member of a block written null is absent: the charge fits its own request with null members added
+//    where its blocks leave them out (the withdrawal's "saque" and "troco", the members of the fine,
+//    interest, rebate and discount, the debtor's name and documents, the calendar's terms), in the request
+//    or in the charge;
 //  - a reply that writes a member twice in one object is refused whatever it says, and so is one naming
 //    another transaction id than the one asked, and one listing a payment without an amount above 0;
 //    any other about the charge asked for is taken;
@@ -162,9 +172,39 @@ bool Cobra(const nlohmann::json& j, const nlohmann::json::json_pointer& ptr) {
     return false;
 }
 
+// Whether a value of a block holds something: not null, an empty text or list, nor an object whose
+// members hold nothing.
+bool Contem(const nlohmann::json& v) {
+    if (v.is_null()) return false;
+    if (v.is_object()) {
+        for (const auto& m : v)
+            if (Contem(m)) return true;
+        return false;
+    }
+    return !(v.is_array() || v.is_string()) || !v.empty();
+}
+
+// Whether a text holds more than Unicode blanks (White_Space) and marks that combine with a letter.
+bool TemLetra(const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        char32_t cp = 0;
+        const std::size_t n = rtl::DecodeUtf8(s, i, cp);
+        if (n == 0) return true;
+        i += n;
+        const bool branco = (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+                            (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+                            cp == 0x205F || cp == 0x3000;
+        const bool marca = (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x1AB0 && cp <= 0x1AFF) ||
+                           (cp >= 0x1DC0 && cp <= 0x1DFF) || (cp >= 0x20D0 && cp <= 0x20FF) ||
+                           (cp >= 0xFE20 && cp <= 0xFE2F);
+        if (!branco && !marca) return true;
+    }
+    return false;
+}
+
 // Whether the request j holds the term at ptr: a fine, interest, rebate or discount that charges or gives
-// something; a withdrawal not empty; a text with more than blanks (the non-breaking space one
-// of them); any other value but null.
+// something; a withdrawal that holds something (Contem); a text with more than blanks and marks
+// (TemLetra); any other value but null.
 bool Tem(const nlohmann::json& j, const nlohmann::json::json_pointer& ptr) {
     const std::string t = ptr.to_string();
     if (t == "/valor/multa" || t == "/valor/juros" || t == "/valor/abatimento" || t == "/valor/desconto")
@@ -172,15 +212,24 @@ bool Tem(const nlohmann::json& j, const nlohmann::json::json_pointer& ptr) {
     try {
         if (!j.contains(ptr)) return false;
         const nlohmann::json& v = j[ptr];
-        if (v.is_object() || v.is_array()) return !v.empty();
+        if (v.is_object() || v.is_array()) return Contem(v);
         if (!v.is_string()) return !v.is_null();
-        std::string s = v.get<std::string>();
-        for (std::size_t i; (i = s.find("\xC2\xA0")) != std::string::npos;)
-            s.erase(i, 2);
-        return s.find_first_not_of(" \t\r\n\v\f") != std::string::npos;
+        return TemLetra(v.get<std::string>());
     } catch (const nlohmann::json::exception&) {
         return false;
     }
+}
+
+// Appends what the table writes for the two-byte letter at nome[i], i moved to its last byte; false when
+// the table has none there.
+template <class Tabela> bool Trocar(const std::string& nome, std::size_t& i, const Tabela& tabela, std::string& r) {
+    for (const auto& [de, para] : tabela)
+        if (nome.compare(i, 2, de) == 0) {
+            r += para;
+            ++i;
+            return true;
+        }
+    return false;
 }
 
 // A name as a PSP may write it back: in upper case, the accents of the Latin-1 letters most names carry
@@ -192,19 +241,82 @@ std::string ComoOPSPEscreve(const std::string& nome) {
         {"\xC3\xBA", 'U'}, {"\xC3\xBC", 'U'}, {"\xC3\xA7", 'C'}, {"\xC3\x87", 'C'}, {"\xC3\x83", 'A'}};
     std::string r = " ";
     for (std::size_t i = 0; i < nome.size(); ++i) {
-        bool trocado = false;
-        for (const auto& [de, para] : acentos)
-            if (nome.compare(i, 2, de) == 0) {
-                r += para;
-                ++i;
-                trocado = true;
-                break;
-            }
-        if (trocado) continue;
+        if (Trocar(nome, i, acentos, r)) continue;
         const char ch = nome[i];
         r += ch == ' ' ? std::string("  ") : std::string(1, ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch);
     }
     return r + " ";
+}
+
+// The charge read from the body with one member set (a JSON pointer), and the JSON it reads from; false
+// when the body is no object or a member on the way is none.
+bool ComMembro(const pixpack::TPIXCobCompleta& c, const char* membro, const nlohmann::json& valor,
+               pixpack::TPIXCobCompleta& outra, std::string& json) {
+    try {
+        nlohmann::json j = pixpack::LerJSON(c.AsJSON());
+        if (!j.is_object()) return false;
+        j[nlohmann::json::json_pointer(membro)] = valor;
+        json = j.dump();
+        outra.SetAsJSON(json);
+        return true;
+    } catch (const nlohmann::json::exception&) {
+        return false;
+    } catch (const pixpack::EPixException&) {
+        return false;
+    }
+}
+
+// A name as a person or a web form may write it: each accented Latin-1 letter decomposed (its plain
+// letter, then the combining mark), each blank written as the next of the Unicode blanks in turn.
+std::string ComoAlguemEscreve(const std::string& nome) {
+    static const std::pair<const char*, const char*> decompostas[] = {
+        {"\u00C0", "A\u0300"}, {"\u00C1", "A\u0301"}, {"\u00C2", "A\u0302"}, {"\u00C3", "A\u0303"}, {"\u00C4", "A\u0308"},
+        {"\u00C5", "A\u030A"}, {"\u00C7", "C\u0327"}, {"\u00C8", "E\u0300"}, {"\u00C9", "E\u0301"}, {"\u00CA", "E\u0302"},
+        {"\u00CB", "E\u0308"}, {"\u00CC", "I\u0300"}, {"\u00CD", "I\u0301"}, {"\u00CE", "I\u0302"}, {"\u00CF", "I\u0308"},
+        {"\u00D1", "N\u0303"}, {"\u00D2", "O\u0300"}, {"\u00D3", "O\u0301"}, {"\u00D4", "O\u0302"}, {"\u00D5", "O\u0303"},
+        {"\u00D6", "O\u0308"}, {"\u00D9", "U\u0300"}, {"\u00DA", "U\u0301"}, {"\u00DB", "U\u0302"}, {"\u00DC", "U\u0308"},
+        {"\u00DD", "Y\u0301"}, {"\u00E0", "a\u0300"}, {"\u00E1", "a\u0301"}, {"\u00E2", "a\u0302"}, {"\u00E3", "a\u0303"},
+        {"\u00E4", "a\u0308"}, {"\u00E5", "a\u030A"}, {"\u00E7", "c\u0327"}, {"\u00E8", "e\u0300"}, {"\u00E9", "e\u0301"},
+        {"\u00EA", "e\u0302"}, {"\u00EB", "e\u0308"}, {"\u00EC", "i\u0300"}, {"\u00ED", "i\u0301"}, {"\u00EE", "i\u0302"},
+        {"\u00EF", "i\u0308"}, {"\u00F1", "n\u0303"}, {"\u00F2", "o\u0300"}, {"\u00F3", "o\u0301"}, {"\u00F4", "o\u0302"},
+        {"\u00F5", "o\u0303"}, {"\u00F6", "o\u0308"}, {"\u00F9", "u\u0300"}, {"\u00FA", "u\u0301"}, {"\u00FB", "u\u0302"},
+        {"\u00FC", "u\u0308"}, {"\u00FD", "y\u0301"}, {"\u00FF", "y\u0308"}};
+    static const char* const brancos[] = {"\u202F", "\u00A0", "\u1680", "\u2000", "\u2003", "\u2007", "\u2009",
+                                          "\u200A", "\u205F", "\u3000", "\t",     "\r\n",   "\x0B",   "\x0C",
+                                          "\xC2\x85", "\u2028", "\u2029"};
+    std::string r;
+    std::size_t proximo = 0;
+    for (std::size_t i = 0; i < nome.size(); ++i) {
+        if (nome[i] == ' ') {
+            r += brancos[proximo++ % std::size(brancos)];
+            continue;
+        }
+        if (!Trocar(nome, i, decompostas, r)) r += nome[i];
+    }
+    return r;
+}
+
+// The JSON with null written where it leaves out a member of a block: those a member on the way to which
+// is no object (nor absent, nor null) are left as they are.
+nlohmann::json ComNulos(nlohmann::json j) {
+    static const char* const membros[] = {
+        "/valor/retirada/saque",      "/valor/retirada/troco",          "/valor/multa/modalidade",
+        "/valor/multa/valorPerc",     "/valor/juros/modalidade",        "/valor/juros/valorPerc",
+        "/valor/abatimento/modalidade", "/valor/abatimento/valorPerc",  "/valor/desconto/modalidade",
+        "/valor/desconto/valorPerc",  "/valor/desconto/descontoDataFixa", "/valor/modalidadeAlteracao",
+        "/devedor/nome",              "/devedor/cpf",                   "/devedor/cnpj",
+        "/calendario/expiracao",      "/calendario/validadeAposVencimento", "/solicitacaoPagador"};
+    for (const char* m : membros) {
+        const nlohmann::json::json_pointer ptr(m);
+        try {
+            if (j.contains(ptr)) continue;
+            nlohmann::json outro = j;
+            outro[ptr] = nullptr;
+            j = std::move(outro);
+        } catch (const nlohmann::json::exception&) {
+        }
+    }
+    return j;
 }
 
 void ConferirDecisoes(const pixpack::TPIXCobCompleta& c) {
@@ -313,8 +425,24 @@ void ConferirDecisoes(const pixpack::TPIXCobCompleta& c) {
             outro[nome] = ComoOPSPEscreve(pedido[nome].get<std::string>());
             if (!pix::CobrancaConfere(c, outro.dump()))
                 Falha("a name differs by case, accents or blanks");
+            const std::string escrito = ComoAlguemEscreve(pedido[nome].get<std::string>());
+            outro[nome] = escrito;
+            if (!pix::CobrancaConfere(c, outro.dump()))
+                Falha("a name asked for decomposed or with other Unicode blanks differs");
+            pixpack::TPIXCobCompleta outra;
+            std::string json;
+            if (ComMembro(c, "/devedor/nome", escrito, outra, json) && !pix::CobrancaConfere(outra, propria))
+                Falha("a charge naming its debtor decomposed or with other Unicode blanks differs");
         }
     } catch (const nlohmann::json::exception&) {
+    }
+    const nlohmann::json nulos = ComNulos(pedido);
+    if (!pix::CobrancaConfere(c, nulos.dump())) Falha("a request's null members count as written");
+    try {
+        pixpack::TPIXCobCompleta outra;
+        outra.SetAsJSON(nulos.dump());
+        if (!pix::CobrancaConfere(outra, propria)) Falha("a charge's null members count as written");
+    } catch (const pixpack::EPixException&) {
     }
     const struct {
         const char* termo;
@@ -344,24 +472,6 @@ void ConferirDecisoes(const pixpack::TPIXCobCompleta& c) {
         for (const auto& outro : outros)
             if (!pix::CobrancaConfere(c, outro.dump()))
                 Falha("a term at the API's default differs from the term left out");
-    }
-}
-
-// The charge read from the body with one member set (a JSON pointer), and the JSON it reads from; false
-// when the body is no object or a member on the way is none.
-bool ComMembro(const pixpack::TPIXCobCompleta& c, const char* membro, const nlohmann::json& valor,
-               pixpack::TPIXCobCompleta& outra, std::string& json) {
-    try {
-        nlohmann::json j = pixpack::LerJSON(c.AsJSON());
-        if (!j.is_object()) return false;
-        j[nlohmann::json::json_pointer(membro)] = valor;
-        json = j.dump();
-        outra.SetAsJSON(json);
-        return true;
-    } catch (const nlohmann::json::exception&) {
-        return false;
-    } catch (const pixpack::EPixException&) {
-        return false;
     }
 }
 

@@ -339,14 +339,16 @@ TEST_F(Itau, ConfiguredKeyFileMustBeRead) {
     const FifoArmadilha fifo(::testing::TempDir() + "pixitau_fifo_" + std::to_string(getpid()) + ".pem");
     const std::string texto = ::testing::TempDir() + "pixitau_texto_" + std::to_string(getpid()) + ".pem";
     std::ofstream(texto) << "não é uma chave\n";
+    const std::string vazio = ::testing::TempDir() + "pixitau_vazio_" + std::to_string(getpid()) + ".pem";
+    std::ofstream{vazio};
     const std::string pasta = ::testing::TempDir().substr(0, ::testing::TempDir().size() - 1);
     const std::string lido = "Erro ao carregar Chave Privada: Não foi possível ler o arquivo \"";
     const std::pair<std::string, std::string> ruins[] = {
         {arq, lido + arq + "\": o arquivo ou a pasta não existe."},
         {pasta, lido + pasta + "\": é uma pasta, não um arquivo comum."},
         {fifo.Caminho(), lido + fifo.Caminho() + "\": é um FIFO, não um arquivo comum."},
-        {texto, "Erro ao carregar Chave Privada: o arquivo \"" + texto +
-                    "\" não tem uma chave privada em formato PEM, ou a senha informada não a abre."},
+        {texto, "Erro ao carregar Chave Privada de \"" + texto + "\": não contém uma chave privada."},
+        {vazio, "Erro ao carregar Chave Privada de \"" + vazio + "\": o arquivo está vazio."},
     };
     for (const auto& [ruim, motivo] : ruins) {
         psp.SetArquivoChavePrivada(ruim);
@@ -359,6 +361,7 @@ TEST_F(Itau, ConfiguredKeyFileMustBeRead) {
     }
     EXPECT_FALSE(fifo.Esperou());
     std::remove(texto.c_str());
+    std::remove(vazio.c_str());
 }
 
 TEST_F(Itau, ProductionRenewalCarriesTheClientCertificateAndTheBearer) {

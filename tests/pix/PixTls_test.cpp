@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <openssl/ec.h>
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 #include <openssl/x509v3.h>
 
 #include <cstdio>
@@ -90,6 +91,18 @@ struct Cadeia {
         });
         std::ofstream(arqFolha) << folhaRsa << intermediaria;
         std::ofstream(arqChave) << chaveRsa;
+        STACK_OF(X509)* cadeia = sk_X509_new_null();
+        sk_X509_push(cadeia, i);
+        PKCS12* p12 = PKCS12_create("s3nh@", "cliente", kf, f, cadeia, 0, 0, 0, 0, 0);
+        pfx = PemDe([&](BIO* b) { i2d_PKCS12_bio(b, p12); });
+        PKCS12_free(p12);
+        sk_X509_free(cadeia);
+        folhaDer = PemDe([&](BIO* b) { i2d_X509_bio(b, f); });
+        chaveDer = PemDe([&](BIO* b) { i2d_PrivateKey_bio(b, kf); });
+        senhaTradicional = PemDe([&](BIO* b) {
+            PEM_write_bio_PrivateKey_traditional(b, kf, EVP_aes_128_cbc(), nullptr, 0, nullptr,
+                                                 const_cast<char*>("s3nh@"));
+        });
         for (X509* x : {r, i, f, e})
             X509_free(x);
         for (EVP_PKEY* k : {kr, ki, kf, ke})
@@ -100,6 +113,23 @@ struct Cadeia {
             std::remove(a.c_str());
     }
     std::string senhaPkcs8; // the RSA client key, PKCS#8 encrypted with "s3nh@"
+    std::string senhaTradicional; // the same in the traditional form ("Proc-Type: 4,ENCRYPTED")
+    std::string pfx;        // the RSA client key, its certificate and the intermediate, with "s3nh@"
+    std::string folhaDer, chaveDer; // the RSA client certificate and key in DER
+};
+
+// Files made for a test, removed at its end.
+struct Arquivos {
+    std::vector<std::string> nomes;
+    std::string operator()(const std::string& nome, const std::string& bytes) {
+        nomes.push_back(::testing::TempDir() + "pixtls_" + nome + "_" + std::to_string(getpid()));
+        std::ofstream(nomes.back(), std::ios::binary) << bytes;
+        return nomes.back();
+    }
+    ~Arquivos() {
+        for (const auto& n : nomes)
+            std::remove(n.c_str());
+    }
 };
 
 class TPSPTls : public TPSPCertificate {
@@ -224,4 +254,106 @@ TEST_F(Tls, TlsFilesThatCannotBeReadAreToldBeforeAnythingIsSent) {
         EXPECT_EQ(h.OutputStream, k.erro.empty() ? "seguro" : "");
     }
     EXPECT_FALSE(fifo.Esperou());
+}
+
+// Every piece of TLS material is opened with OpenSSL as libcurl will open it before anything is sent: a PFX
+// the password does not open, a key file of 0 bytes, an empty CA file, a certificate named as the key, a key
+// of another certificate... fail the request naming the file and why, in Portuguese, and no connection
+// reaches the PSP; material that opens is sent and accepted.
+TEST_F(Tls, TlsMaterialIsOpenedBeforeAnyConnectionAndToldInPortuguese) {
+    Arquivos arq;
+    const std::string pfx = arq("pfx", c->pfx), vazio = arq("vazio", ""), folha = c->arqFolha, chave = c->arqChave;
+    const std::string cifrada = arq("cifrada", c->senhaPkcs8), tradicional = arq("tradicional", c->senhaTradicional);
+    const std::string folhaEc = arq("folhaec", c->folhaEc + c->intermediaria);
+    const std::string folhaDer = arq("folhader", c->folhaDer), chaveDer = arq("chaveder", c->chaveDer);
+    const std::string juntos = arq("juntos", c->folhaRsa + c->intermediaria + c->chaveRsa);
+    const std::string trocados = arq("trocados", c->folhaEc + c->intermediaria + c->chaveRsa);
+    const std::string quebrada = arq("quebrada", c->folhaRsa + "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n");
+    const std::string ca = PixTestServer::CAFile();
+    const std::string de = "Erro ao carregar ";
+    auto em = [](const std::string& a) { return " de \"" + a + "\": "; };
+    const struct {
+        const char* nome;
+        std::string ca, pfx, cert, chave, senha, erro; // no error: the material is sent and accepted
+    } casos[] = {
+        {"PFX, wrong password", ca, pfx, "", "", "errada", de + "PFX" + em(pfx) + "a senha não abre o PFX."},
+        {"PFX, no password", ca, pfx, "", "", "", de + "PFX" + em(pfx) + "o PFX pede uma senha, e nenhuma foi informada."},
+        {"a certificate named as the PFX", ca, folha, "", "", "s3nh@", de + "PFX" + em(folha) + "não é um PFX (PKCS#12)."},
+        {"PFX with its password", ca, pfx, "", "", "s3nh@", ""},
+        {"key file of 0 bytes", ca, "", folha, vazio, "", de + "Chave Privada" + em(vazio) + "o arquivo está vazio."},
+        {"the certificate named as the key", ca, "", folha, folha, "",
+         de + "Chave Privada" + em(folha) + "não contém uma chave privada."},
+        {"the key named as the certificate", ca, "", chave, chave, "",
+         de + "Certificado" + em(chave) + "não contém um certificado."},
+        {"encrypted key, wrong password", ca, "", folha, cifrada, "errada",
+         de + "Chave Privada" + em(cifrada) + "a senha não abre a chave privada."},
+        {"encrypted key, no password", ca, "", folha, tradicional, "",
+         de + "Chave Privada" + em(tradicional) + "a chave privada é cifrada, e nenhuma senha foi informada."},
+        {"encrypted key with its password", ca, "", folha, tradicional, "s3nh@", ""},
+        {"the key of another certificate", ca, "", folhaEc, chave, "",
+         de + "Chave Privada" + em(chave) + "a chave privada não é a do certificado de \"" + folhaEc + "\"."},
+        {"no key, none in the certificate", ca, "", folha, "", "",
+         de + "Chave Privada de \"" + folha + "\" (nenhuma foi informada à parte): não contém uma chave privada."},
+        {"no key, the certificate's file holds it", ca, "", juntos, "", "", ""},
+        {"no key, the certificate's file holds another", ca, "", trocados, "", "",
+         de + "Chave Privada" + em(trocados) + "a chave privada não é a do certificado de \"" + trocados + "\"."},
+        {"certificate and key in DER", ca, "", folhaDer, chaveDer, "", ""}, // the leaf alone: refused by the PSP
+        {"a damaged block in the chain", ca, "", quebrada, chave, "",
+         de + "Certificado" + em(quebrada) + "a cadeia de certificados está danificada depois do primeiro."},
+        {"empty CA file", vazio, "", folha, chave, "",
+         de + "Certificados de Confiança (CA)" + em(vazio) + "o arquivo está vazio."},
+        {"a key named as the CA file", chave, "", folha, chave, "",
+         de + "Certificados de Confiança (CA)" + em(chave) + "não contém um certificado em formato PEM."},
+    };
+    ScriptedServer psp; // counts every connection, TLS or not
+    Servidor s(c->raiz.c_str());
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nome);
+        auto pedir = [&](const std::string& base, int espera) {
+            pixpack::THTTPSend h;
+            h.CAFile = k.ca;
+            h.PFXfile = k.pfx;
+            h.CertificateFile = k.cert;
+            h.PrivateKeyFile = k.chave;
+            h.KeyPassword = k.senha;
+            h.ConnectTimeout = espera;
+            const bool ok = h.HTTPMethod("GET", base + "/ok");
+            return std::pair{ok ? h.OutputStream : std::string(), h.LastError};
+        };
+        const int antes = psp.Conexoes();
+        const auto [corpo, erro] = pedir("https://127.0.0.1:" + std::to_string(psp.port), 500);
+        if (!k.erro.empty()) {
+            EXPECT_EQ(erro, k.erro);
+            EXPECT_EQ(psp.Conexoes(), antes) << "a connection was opened";
+            continue;
+        }
+        EXPECT_EQ(psp.Conexoes(), antes + 1) << erro;
+        const bool soFolha = k.cert == folhaDer; // DER holds one certificate: the intermediate is missing
+        EXPECT_EQ(pedir(s.Url(), 0).first, soFolha ? "" : "seguro");
+    }
+
+    // The PSP's road, from files and from contents alike: the transport's reason, no connection.
+    TPixCDLoc cli;
+    TPSPTls p;
+    p.base = "https://127.0.0.1:" + std::to_string(psp.port);
+    p.Http.CAFile = ca;
+    cli.SetPSP(&p);
+    const int antes = psp.Conexoes();
+    std::string resp;
+    int code = 0;
+    p.SetSenhaPFX("errada");
+    for (const bool arquivo : {true, false}) {
+        arquivo ? p.SetArquivoPFX(pfx) : p.SetPFX(c->pfx);
+        p.LimparHTTP();
+        EXPECT_FALSE(p.TransmitirHttp("GET", p.base + "/ok", resp, code));
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(p.ErroTransporte(), de + "PFX" + (arquivo ? em(pfx) : std::string(": ")) + "a senha não abre o PFX.");
+    }
+    p.SetArquivoPFX("");
+    p.SetCertificado(c->folhaRsa);
+    p.SetArquivoChavePrivada(vazio);
+    p.LimparHTTP();
+    EXPECT_FALSE(p.TransmitirHttp("GET", p.base + "/ok", resp, code));
+    EXPECT_EQ(p.ErroTransporte(), de + "Chave Privada" + em(vazio) + "o arquivo está vazio.");
+    EXPECT_EQ(psp.Conexoes(), antes);
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <optional>
@@ -494,6 +495,8 @@ TEST_F(Operacoes, DueDateChargeKeptOnlyOnItsOwnTerms) {
         {"/devedor/nome", R"("COMPRADOR JOÃO")", true},
         {"/devedor/nome", R"("COMPRADOR JOAO")", true},
         {"/devedor/nome", R"(" comprador \t  joão\u00A0")", true},
+        {"/devedor/nome", R"("COMPRADOR JOA\u0303O")", true},        // decomposed
+        {"/devedor/nome", R"("Comprador\u202FJoa\u0303o\u2007")", true}, // and a narrow no-break space
         {"/devedor", nullptr, false},
         {"/valor/original", R"("10.00")", false},
         {"/valor/original", "10.01", true},
@@ -516,6 +519,8 @@ TEST_F(Operacoes, DueDateChargeKeptOnlyOnItsOwnTerms) {
         {"/valor/abatimento", R"({"modalidade":"1","valorPerc":"0"})", true}, // rebates nothing
         {"/valor/abatimento", "{}", true},
         {"/valor/retirada", R"({"saque":{"valor":"5.00"}})", false},
+        {"/valor/retirada", R"({"saque":null,"troco":null})", true}, // no withdrawal
+        {"/valor/retirada", R"({"saque":{"valor":null},"troco":{}})", true},
         {"/valor", R"("10.01")", false},
         // terms the title no longer sends
         {"/status", R"("ATIVA")", false, Multa},
@@ -729,6 +734,8 @@ TEST_F(Operacoes, ChargeKeepsTheTermsThePspGaveIt) {
 // stale charge is; a cancellation that does not count is told with it.
 TEST_F(Operacoes, CreatedChargeOnOtherTermsIsRefusedAndCancelled) {
     t.EmissaoQrCode->ValorOriginal = 10.50;
+    t.EmissaoQrCode->CompradorNome = "Jose\u0301\u202Fda Silva"; // as a web form wrote it
+    t.EmissaoQrCode->CompradorDocumento = "529.982.247-25";
     struct Caso {
         const char* nome;
         json extra; // written over the charge created
@@ -737,6 +744,10 @@ TEST_F(Operacoes, CreatedChargeOnOtherTermsIsRefusedAndCancelled) {
     } casos[] = {
         {"its own terms", json::object(), 200, nullptr},
         {"the amount written as a number", {{"valor", {{"original", 10.5}}}}, 200, nullptr},
+        {"the debtor's name precomposed, in upper case",
+         {{"devedor", {{"nome", "JOS\u00C9 DA SILVA"}, {"cpf", "52998224725"}}}}, 200, nullptr},
+        {"a withdrawal written with null members",
+         {{"valor", {{"original", "10.50"}, {"retirada", {{"saque", nullptr}, {"troco", nullptr}}}}}}, 200, nullptr},
         {"another amount", {{"valor", {{"original", "999.99"}}}}, 200,
          R"(a cobrança difere do pedido em "valor.original"))"},
         {"a fine the title does not send",
@@ -847,6 +858,29 @@ TEST(PixTermos, TermsLeftOutMeanWhatTheApiSays) {
         {R"({"valor":{"original":"1.00","modalidadeAlteracao":0}})", R"({"valor":{"original":"1.00"}})", true},
         {R"({"valor":{"original":"1.00","modalidadeAlteracao":1}})", R"({"valor":{"original":"1.00"}})", false},
         {R"({"valor":{"original":"1.00"}})", R"({"valor":{}})", false},
+        // a name in any Unicode form, its words apart by any Unicode blank, on either side
+        {R"({"devedor":{"nome":"José da Conceição","cpf":"52998224725"}})",
+         R"({"devedor":{"nome":"Jose\u0301\u202Fda\u3000Conceic\u0327a\u0303o","cpf":"52998224725"}})", true},
+        {R"({"devedor":{"nome":"Jose\u0301\u202Fda Conceic\u0327a\u0303o","cpf":"52998224725"}})",
+         R"({"devedor":{"nome":"JOSÉ DA CONCEIÇÃO","cpf":"52998224725"}})", true},
+        {R"({"devedor":{"nome":"Jose\u0301\u202Fda Conceic\u0327a\u0303o","cpf":"52998224725"}})",
+         R"({"devedor":{"nome":"JOSÉDA CONCEIÇÃO","cpf":"52998224725"}})", false},
+        // a member of a block written null is left out, in every block and outside the table
+        {R"({"valor":{"original":"1.00"}})", R"({"valor":{"original":"1.00","retirada":{"saque":null,"troco":null}}})",
+         true},
+        {R"({"valor":{"original":"1.00"}})",
+         R"({"valor":{"original":"1.00","retirada":{"saque":null,"troco":{"valor":"2.00"}}}})", false},
+        {R"({"valor":{"original":"1.00"}})",
+         R"({"valor":{"original":"1.00","multa":{"modalidade":null,"valorPerc":null},"juros":{"valorPerc":null},
+             "abatimento":{"modalidade":null},"desconto":{"modalidade":null,"descontoDataFixa":null}}})",
+         true},
+        {R"({"devedor":{"nome":"A","cpf":"52998224725"}})",
+         R"({"devedor":{"nome":"A","cpf":"52998224725","cnpj":null,"email":null}})", true},
+        {R"({"infoAdicionais":[{"nome":"Lote","valor":"12"}]})",
+         R"({"infoAdicionais":[{"nome":"Lote","valor":"12","detalhe":null}]})", true},
+        {R"({"chave":"a@b.com.br","loc":{"id":null}})", R"({"chave":"a@b.com.br"})", true},
+        {R"({"chave":"a@b.com.br","loc":{"tipoCob":"cob","id":null}})", R"({"chave":"a@b.com.br","loc":{"tipoCob":"cob"}})",
+         true},
         {R"({"calendario":{"dataDeVencimento":"2025-03-01"}})",
          R"({"calendario":{"dataDeVencimento":"2025-03-01T00:00:00Z","validadeAposVencimento":10}})", true},
         {R"({"calendario":{"dataDeVencimento":"2025-03-01","validadeAposVencimento":30}})",
@@ -1402,6 +1436,39 @@ TEST_F(Operacoes, ReplyHandingOnASecretIsRefused) {
         EXPECT_TRUE(t.QRCodePix->Location.empty()) << extra;
         EXPECT_TRUE(t.QRCodePix->IdTX.empty()) << extra;
     }
+}
+
+// In production the title's certificate and key go with every request: a key file of 0 bytes, or the
+// certificate named as the key, stops the operation before anything reaches the PSP, told in Portuguese.
+TEST_F(Operacoes, ProductionCredentialsThatDoNotOpenReachNoPsp) {
+    ScriptedServer psp;
+    const std::string host = "https://127.0.0.1:" + std::to_string(psp.port);
+    setenv("PIX341_HOST_AUTENTICACAO", host.c_str(), 1);
+    setenv("PIX341_HOST_PIX", host.c_str(), 1);
+    const std::string vazio = ::testing::TempDir() + "pixop_vazio_" + std::to_string(getpid());
+    std::ofstream{vazio};
+    const std::string cert = CertificadoTeste::Servidor().cert;
+    auto& e = *t.EmissaoQrCode;
+    e.Ambiente = 1;
+    e.ArqCertificado = cert;
+    for (const auto& [chave, motivo] :
+         {std::pair{vazio, "o arquivo está vazio."}, std::pair{cert, "não contém uma chave privada."}}) {
+        e.ArqChavePrivada = chave;
+        std::string erro;
+        try {
+            GerarCobrancaPix(t);
+        } catch (const EPixException& x) {
+            erro = x.Message;
+        }
+        const std::string fim = "Erro ao carregar Chave Privada de \"" + chave + "\": " + motivo;
+        EXPECT_EQ(erro.substr(erro.size() - std::min(erro.size(), fim.size())), fim) << erro;
+        EXPECT_TRUE(t.QRCodePix->QrCode.empty());
+    }
+    EXPECT_EQ(psp.Conexoes(), 0);
+    EXPECT_TRUE(srv.Pedidos().empty());
+    std::remove(vazio.c_str());
+    unsetenv("PIX341_HOST_AUTENTICACAO");
+    unsetenv("PIX341_HOST_PIX");
 }
 
 TEST_F(Operacoes, OtherBankMakesNoRequestAndClearsTheResult) {

@@ -321,6 +321,37 @@ TEST(PixChave, TypesDetected) {
         EXPECT_EQ(DetectarTipoChave(c.chave), c.tipo) << c.chave;
 }
 
+// A name as people and PSPs write it: precomposed or decomposed (the letter, then its combining marks), with
+// any Unicode blank between its words, in either case; it still differs by a letter or a missing blank.
+TEST(PixUtil, NamesCompareAlikeInAnyUnicodeFormAndBlank) {
+    const std::string jose = "JOSE DA CONCEICAO";
+    const struct {
+        const char* escrito;
+        bool igual;
+    } casos[] = {
+        {"José da Conceição", true},
+        {"Jose\u0301 da Conceic\u0327a\u0303o", true},          // decomposed
+        {"JOSE\u0301 DA CONCEIC\u0327A\u0303O", true},          // decomposed, upper case
+        {"Jose\u0301\u0323 da Conceic\u0327a\u0303o", true},    // two marks on one letter
+        {"José\u202Fda\u00A0Conceição", true},                 // narrow and ordinary no-break spaces
+        {"\u3000José\u2003da\u2009\u200AConceição\u205F", true},
+        {"José\u1680da\u2028Conceição\u2029", true},
+        {"José\u0085da\tConceição\r\n", true},
+        {"Jos\u1EBD da Conceic\u0327a\u0303o", true},            // a letter of Latin Extended Additional
+        {"Jos\u0113 da \u0108onceic\u0327\u0101o", true},        // of Latin Extended-A
+        {"Jose da Conceicao\u20D7", true},                      // a mark for symbols
+        {"Josa\u0301 da Conceição", false},
+        {"José\u200Bda Conceição", false},                      // a zero-width space is no blank
+        {"Joséda Conceição", false},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(TextoComparavel(c.escrito) == jose, c.igual) << c.escrito << " -> " << TextoComparavel(c.escrito);
+    EXPECT_EQ(RemoverAcentos("Jose\u0301 \u015Etefan \u00D8ster \u00DF"), "Jose Stefan \u00D8ster \u00DF");
+    EXPECT_EQ(RemoverAcentos("a\xC3"), "a\xC3"); // a byte that is not UTF-8 stays
+    // the texts of a BR Code read the same way
+    EXPECT_EQ(TextoASCII("Jose\u0301\u202Fda\u1680Conceic\u0327a\u0303o \u015Eer"), "Jose da Conceicao Ser");
+}
+
 TEST(PixUtil, UrlCodingRoundTripsAndScrambleIsReversible) {
     EXPECT_EQ(EncodeURLElement("a b&c=d/é"), "a%20b%26c%3Dd%2F%C3%A9");
     EXPECT_EQ(DecodeURL("a%20b%26c+d%2"), "a b&c d%2");
