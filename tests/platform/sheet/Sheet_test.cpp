@@ -49,7 +49,7 @@ TEST_F(SheetTest, CellsReadBackWithTheirKindsAndDateFormats) {
     for (bool constantMemory : {true, false}) {
         SCOPED_TRACE(constantMemory);
         const std::string file = path(constantMemory ? "cm.xlsx" : "mem.xlsx");
-        sheet::TWorkbook book(file, {.ConstantMemory = constantMemory, .TempDir = {}});
+        sheet::TWorkbook book(file, {.ConstantMemory = constantMemory});
         sheet::TWorksheet& ws = book.AddWorksheet("Relatório");
         ws.WriteText(0, 0, "Código");
         ws.WriteText(0, 1, "Data");
@@ -292,7 +292,7 @@ TEST_F(SheetTest, WritingThroughALinkReplacesTheLinkedFileAndKeepsTheLink) {
 TEST_F(SheetTest, NumbersDatesAndWidthsDoNotFollowTheProcessLocale) {
     const rtl::TDateTime abate = rtl::EncodeDate(2024, 1, 27) + rtl::EncodeTime(14, 0, 0, 0);
     auto write = [&](const std::string& file, bool constantMemory) {
-        sheet::TWorkbook book(file, {.ConstantMemory = constantMemory, .TempDir = {}});
+        sheet::TWorkbook book(file, {.ConstantMemory = constantMemory});
         sheet::TWorksheet& ws = book.AddWorksheet("Relatório");
         ws.WriteText(0, 0, "Valor");
         for (int r = 1; r <= 3; ++r) {
@@ -345,7 +345,7 @@ TEST_F(SheetTest, TextsThatAreNotUtf8OrHoldControlsReadBackWhole) {
     for (bool constantMemory : {true, false}) {
         SCOPED_TRACE(constantMemory);
         const std::string file = path(constantMemory ? "cm.xlsx" : "mem.xlsx");
-        sheet::TWorkbook book(file, {.ConstantMemory = constantMemory, .TempDir = {}});
+        sheet::TWorkbook book(file, {.ConstantMemory = constantMemory});
         sheet::TWorksheet& ws = book.AddWorksheet("Relat\xF3rio");
         EXPECT_EQ(ws.Name(), "Relatório");
         int r = 0;
