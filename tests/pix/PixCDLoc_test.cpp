@@ -491,6 +491,35 @@ TEST(PixLog, FileOpenedSafely) {
     std::filesystem::remove_all(dir);
 }
 
+// A log file that does not take a line never stops the client: the failure is told on the standard error
+// stream in the file unit's words, naming the file, once until the file takes a line again.
+TEST(PixLog, AFileThatDoesNotTakeTheLineIsToldOnce) {
+    const std::string dir = ::testing::TempDir() + "pixlog_falha_" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directory(dir);
+    TPixCDLoc c;
+    c.NivelLog = 1;
+    c.ArqLOG = dir + "/falta/pix.log";
+    const std::string falta = "A pasta \"" + dir + "/falta\" não existe.\n";
+    const auto dito = [&](const std::vector<std::string>& linhas) {
+        ::testing::internal::CaptureStderr();
+        for (const std::string& l : linhas)
+            c.RegistrarLog(l);
+        return ::testing::internal::GetCapturedStderr();
+    };
+    EXPECT_EQ(dito({"um", "dois"}), falta);
+    std::filesystem::create_directory(dir + "/falta");
+    EXPECT_EQ(dito({"três"}), "");
+    std::filesystem::remove_all(dir + "/falta");
+    EXPECT_EQ(dito({"quatro", "cinco"}), falta);
+    const std::string link = dir + "/link.log";
+    std::filesystem::create_symlink(dir + "/alvo", link);
+    c.ArqLOG = link;
+    EXPECT_EQ(dito({"seis"}), "\"" + link + "\" não é um arquivo comum: informe o nome do arquivo a gravar.\n");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/alvo"));
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(Fixture, SecretsMaskedInTheLog) {
     srv.svr.Post("/token", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "x/y"); });
     psp.Http.Headers.push_back("Authorization:Bearer tok-abcdefghijklmnop");
