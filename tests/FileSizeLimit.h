@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -59,7 +60,7 @@ struct TFileSizeSignal {
     r.rlim_cur = limit;
     if (::setrlimit(RLIMIT_FSIZE, &r) != 0) {
         std::fprintf(stderr, "no file-size limit set\n");
-        ::_exit(1);
+        std::exit(1);
     }
     std::string message = "(nothing thrown)";
     try {
@@ -83,8 +84,9 @@ struct TFileSizeSignal {
                      before.pending, after.pending);
         ok = false;
     }
-    std::fflush(stderr);
-    ::_exit(ok ? 0 : 1);
+    // Ended as a process ends (exit, not _exit): what a library left in a stream is written then, as it
+    // would be at the end of a run.
+    std::exit(ok ? 0 : 1);
 }
 
 } // namespace zp_test

@@ -82,10 +82,15 @@ int NotedClose(sqlite3_file* f) {
 int NotedRead(sqlite3_file* f, void* buf, int n, sqlite3_int64 at) {
     return Note(f, RealOf(f)->pMethods->xRead(RealOf(f), buf, n, at));
 }
+// A write beyond the process's file-size limit fails (EFBIG) as every write of the module does, never ending
+// the process by SIGXFSZ (rtl::TFileSizeLimitScope): the database's files, its journals and its temporary
+// files alike.
 int NotedWrite(sqlite3_file* f, const void* buf, int n, sqlite3_int64 at) {
+    const rtl::TFileSizeLimitScope limit;
     return Note(f, RealOf(f)->pMethods->xWrite(RealOf(f), buf, n, at));
 }
 int NotedTruncate(sqlite3_file* f, sqlite3_int64 size) {
+    const rtl::TFileSizeLimitScope limit;
     return Note(f, RealOf(f)->pMethods->xTruncate(RealOf(f), size));
 }
 int NotedSync(sqlite3_file* f, int flags) { return Note(f, RealOf(f)->pMethods->xSync(RealOf(f), flags)); }
@@ -112,6 +117,7 @@ int NotedDeviceCharacteristics(sqlite3_file* f) {
     return RealOf(f)->pMethods->xDeviceCharacteristics(RealOf(f));
 }
 int NotedShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** p) {
+    const rtl::TFileSizeLimitScope limit; // the shared-memory file grows by writes
     return RealOf(f)->pMethods->xShmMap(RealOf(f), region, size, extend, p);
 }
 int NotedShmLock(sqlite3_file* f, int offset, int n, int flags) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <type_traits>
 
@@ -173,8 +174,18 @@ TWorkbook::TWorkbook(std::string fileName, TWorkbookOptions options)
 }
 
 TWorkbook::~TWorkbook() {
-    // Unclosed: freed without writing anything.
-    if (wb_) call([&] { lxw_workbook_free(wb_); });
+    // Unclosed: freed without writing anything. The library leaves a constant-memory sheet's temporary file
+    // open when it frees a workbook it did not close (its buffer written at the process's exit, beyond the
+    // limit's watch): closed here first.
+    if (!wb_) return;
+    call([&] {
+        for (const auto& sheet : sheets_)
+            if (FILE*& rows = sheet->ws_->optimize_tmpfile) {
+                std::fclose(rows);
+                rows = nullptr;
+            }
+        lxw_workbook_free(wb_);
+    });
 }
 
 lxw_format* TWorkbook::dateFormat(bool withTime) {
