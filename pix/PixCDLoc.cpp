@@ -154,9 +154,10 @@ void TPixCDLoc::GravarLog(const std::string& linhaMascarada, int aNivelLog) {
     // The log never stops the client: a file that does not take the line is told once, until it takes one
     // again.
     try {
-        const std::string linha = rtl::Utf8ToWindows1252(rtl::FormatDateTime("dd/mm/yy hh:nn:ss:zzz", rtl::Now()) +
-                                                         " - " + linhaMascarada) +
-                                  "\r\n";
+        const std::string linha =
+            rtl::Utf8ToWindows1252(rtl::FormatDateTime("dd/mm/yy hh:nn:ss:zzz", rtl::Now()) + " - " +
+                                   linhaMascarada) +
+            "\r\n";
         rtl::AppendToFile(ArqLOG, linha.data(), linha.size());
         FalhaLog_.clear();
     } catch (const rtl::EWriteError& e) {

@@ -44,13 +44,14 @@ struct TFileSizeSignal {
     bool operator==(const TFileSizeSignal&) const = default;
 };
 
-// Runs `first` (when given), sets the soft file-size limit to `limit` bytes, runs `write` and ends the process: status 0 when it threw an
-// rtl::Exception whose message is `expected`, `left()` (what the write left that it should not) is empty
-// and SIGXFSZ is as it was before; status 1 otherwise, with what differed on the standard error stream. A
-// write that the limit ends by its signal dies of SIGXFSZ instead. The statement of a death test
-// (EXPECT_FAILS_AT_FILE_SIZE_LIMIT).
+// Runs `first` (when given), sets the soft file-size limit to `limit` bytes, runs `write` and ends the
+// process: status 0 when it threw an rtl::Exception whose message is `expected`, `left()` (what the write
+// left that it should not) is empty and SIGXFSZ is as it was before; status 1 otherwise, with what differed
+// on the standard error stream. A write that the limit ends by its signal dies of SIGXFSZ instead. The
+// statement of a death test (EXPECT_FAILS_AT_FILE_SIZE_LIMIT).
 [[noreturn]] inline void WriteAtFileSizeLimit(rlim_t limit, const std::function<void()>& write,
-                                              const std::string& expected, const std::function<std::string()>& left,
+                                              const std::string& expected,
+                                              const std::function<std::string()>& left,
                                               const std::function<void()>& first = nullptr) {
     // What the process holds before the write, as it may (SIGXFSZ blocked, or ignored).
     if (first) first();
@@ -79,9 +80,10 @@ struct TFileSizeSignal {
         ok = false;
     }
     if (!(after == before)) {
-        std::fprintf(stderr, "SIGXFSZ changed: handler %p -> %p, flags %d -> %d, blocked %d -> %d, pending %d -> %d\n",
-                     before.handler, after.handler, before.flags, after.flags, before.blocked, after.blocked,
-                     before.pending, after.pending);
+        std::fprintf(
+            stderr, "SIGXFSZ changed: handler %p -> %p, flags %d -> %d, blocked %d -> %d, pending %d -> %d\n",
+            before.handler, after.handler, before.flags, after.flags, before.blocked, after.blocked,
+            before.pending, after.pending);
         ok = false;
     }
     // Ended as a process ends (exit, not _exit): what a library left in a stream is written then, as it
@@ -94,8 +96,8 @@ struct TFileSizeSignal {
 // Expects the write to fail at the limit as WriteAtFileSizeLimit (given the same arguments) says, in a child
 // of the death tests' "threadsafe" style (the child runs the test program anew up to here: no thread of
 // this one is copied half-way through).
-#define EXPECT_FAILS_AT_FILE_SIZE_LIMIT(...)                                                                  \
-    do {                                                                                                      \
-        GTEST_FLAG_SET(death_test_style, "threadsafe");                                                       \
-        EXPECT_EXIT(zp_test::WriteAtFileSizeLimit(__VA_ARGS__), ::testing::ExitedWithCode(0), "");            \
+#define EXPECT_FAILS_AT_FILE_SIZE_LIMIT(...)                                                                 \
+    do {                                                                                                     \
+        GTEST_FLAG_SET(death_test_style, "threadsafe");                                                      \
+        EXPECT_EXIT(zp_test::WriteAtFileSizeLimit(__VA_ARGS__), ::testing::ExitedWithCode(0), "");           \
     } while (0)

@@ -145,8 +145,8 @@ std::string ErrorText(sqlite3* db, const std::string& folder, std::string_view s
     const TTempFileFailure failed = TakeTempFileFailure();
     if (failed.noted && failed.code == code &&
         (code == SQLITE_FULL || code == SQLITE_IOERR || code == SQLITE_CANTOPEN))
-        return TemporaryFileText(failed.folder.empty() ? TTempFileFailure{failed.noted, failed.code, failed.err,
-                                                                 rtl::TemporaryFolder()}
+        return TemporaryFileText(failed.folder.empty() ? TTempFileFailure{failed.noted, failed.code,
+                                                                          failed.err, rtl::TemporaryFolder()}
                                                        : failed);
     if (msg == "LIKE or GLOB pattern too complex") {
         const int limit = sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);

@@ -179,7 +179,8 @@ int NotedOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flag
     const int rc = SystemVfs(vfs)->xOpen(SystemVfs(vfs), name, real, flags, outFlags);
     // A temporary file not made: the system's error is that of SQLite's attempt to open it for reading
     // instead, and not told.
-    if (rc != SQLITE_OK && noted->temporary) lastFailure = TTempFileFailure{true, rc & 0xFF, 0, FolderOf(noted->name)};
+    if (rc != SQLITE_OK && noted->temporary)
+        lastFailure = TTempFileFailure{true, rc & 0xFF, 0, FolderOf(noted->name)};
     // A file the system's opened, even when the open failed, is closed through ours.
     f->pMethods = real->pMethods ? &kNoted[std::clamp(real->pMethods->iVersion, 1, 3)] : nullptr;
     return rc;

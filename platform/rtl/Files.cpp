@@ -882,15 +882,15 @@ TScratchFile::~TScratchFile() {
 }
 
 void TemporaryWriteFailure(const std::string& folder, int err) {
-    throw EWriteError("Não foi possível gravar um arquivo temporário na pasta \"" + folder + "\": " + CauseReason(err) +
-                          ".",
+    throw EWriteError("Não foi possível gravar um arquivo temporário na pasta \"" + folder +
+                          "\": " + CauseReason(err) + ".",
                       err);
 }
 
 void TScratchFile::Fail(bool writing, int error) const {
     if (writing) TemporaryWriteFailure(folder_, error);
-    throw EInOutError("Não foi possível ler um arquivo temporário da pasta \"" + folder_ + "\": " + CauseReason(error) +
-                      ".");
+    throw EInOutError("Não foi possível ler um arquivo temporário da pasta \"" + folder_ +
+                      "\": " + CauseReason(error) + ".");
 }
 
 void TScratchFile::Append(const void* data, size_t size) {

@@ -306,7 +306,8 @@ TEST_F(Saida, ALinkPlantedWhereTheSlipsFolderWasIsNeverFollowed) {
     EXPECT_EQ(Pasta(Pasta(segundo)), pasta_);
     EXPECT_EQ(Modo(Pasta(segundo)), 0700u);
     EXPECT_NE(TextoPdf(segundo).find(t->CodigoBarra()->LinhaDigitavel()), std::string::npos);
-    EXPECT_EQ(QDir(QString::fromStdString(alheia)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+    EXPECT_EQ(QDir(QString::fromStdString(alheia))
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
               QStringList{QString::fromStdString(primeiro.substr(pasta.size() + 1))});
     EXPECT_EQ(boleto_teste::Shell("cat '" + alvo + "'"), "intacto");
     EXPECT_TRUE(QFileInfo(QString::fromStdString(pasta)).isSymLink());

@@ -515,7 +515,8 @@ TEST(PixLog, AFileThatDoesNotTakeTheLineIsToldOnce) {
     const std::string link = dir + "/link.log";
     std::filesystem::create_symlink(dir + "/alvo", link);
     c.ArqLOG = link;
-    EXPECT_EQ(dito({"seis"}), "\"" + link + "\" não é um arquivo comum: informe o nome do arquivo a gravar.\n");
+    EXPECT_EQ(dito({"seis"}),
+              "\"" + link + "\" não é um arquivo comum: informe o nome do arquivo a gravar.\n");
     EXPECT_FALSE(std::filesystem::exists(dir + "/alvo"));
     std::filesystem::remove_all(dir);
 }

@@ -444,17 +444,21 @@ TEST_F(Files, AClaimedFileIsPrivateAndItsOwn) {
     }
 }
 
-// The private folder is checked at each claim: once it went away, what stands at its name (a link to another's
-// folder, a folder others may enter, one of another user's, a file) is left alone and a new private folder
-// takes the file, and the next claims.
+// The private folder is checked at each claim: once it went away, what stands at its name (a link to
+// another's folder, a folder others may enter, one of another user's, a file) is left alone and a new private
+// folder takes the file, and the next claims.
 TEST_F(Files, WhatStandsWhereThePrivateFolderWasIsNeverClaimedIn) {
     const Env tmp("TMPDIR", dir_.c_str());
     fs::create_directories(Path("victim"));
     const std::function<bool(const std::string&)> plants[] = {
         [&](const std::string& at) { return ::symlink(Path("victim").c_str(), at.c_str()) == 0; },
-        [&](const std::string& at) { return ::mkdir(at.c_str(), 0700) == 0 && ::chmod(at.c_str(), 0755) == 0; },
+        [&](const std::string& at) {
+            return ::mkdir(at.c_str(), 0700) == 0 && ::chmod(at.c_str(), 0755) == 0;
+        },
         // Another user's folder: only where this process may give one away.
-        [&](const std::string& at) { return ::mkdir(at.c_str(), 0700) == 0 && ::chown(at.c_str(), 65534, 65534) == 0; },
+        [&](const std::string& at) {
+            return ::mkdir(at.c_str(), 0700) == 0 && ::chown(at.c_str(), 65534, 65534) == 0;
+        },
         [&](const std::string& at) { return static_cast<bool>(std::ofstream(at) << "a file"); },
     };
     int n = 0;
@@ -495,7 +499,8 @@ TEST_F(Files, TheFolderIsSyncedOnceTheFileIsRenamedIntoIt) {
         struct stat st {};
         ::fstat(fd, &st);
         std::ifstream in(written, std::ios::binary);
-        synced.push_back({S_ISDIR(st.st_mode), st.st_ino, std::string(std::istreambuf_iterator<char>(in), {})});
+        synced.push_back(
+            {S_ISDIR(st.st_mode), st.st_ino, std::string(std::istreambuf_iterator<char>(in), {})});
         if (S_ISDIR(st.st_mode) && folderError != 0) {
             errno = folderError;
             return -1;
@@ -519,7 +524,9 @@ TEST_F(Files, TheFolderIsSyncedOnceTheFileIsRenamedIntoIt) {
         {Path("link.rem"), Path("other/COB.rem"), Path("other")},
     };
     const std::function<void(const std::string&, const std::string&)> writers[] = {
-        [](const std::string& target, const std::string& text) { WriteWholeFile(target, text.data(), text.size()); },
+        [](const std::string& target, const std::string& text) {
+            WriteWholeFile(target, text.data(), text.size());
+        },
         [](const std::string& target, const std::string& text) {
             TTextFileWriter w(target, TTextEncoding::Utf8);
             w.Add(text);
@@ -617,7 +624,8 @@ TEST_F(Files, AWriteBeyondTheFileSizeLimitIsAFileTooLarge) {
             TScratchFile spill;
             spill.Append(bytes.data(), bytes.size());
         },
-        "Não foi possível gravar um arquivo temporário na pasta \"" + dir_.string() + "\": " + CauseReason(EFBIG) + ".",
+        "Não foi possível gravar um arquivo temporário na pasta \"" + dir_.string() +
+            "\": " + CauseReason(EFBIG) + ".",
         left);
     EXPECT_FAILS_AT_FILE_SIZE_LIMIT(
         4096, [&] { AppendToFile(log, bytes.data(), bytes.size()); }, WriteCauseText(EFBIG, log, log), left);

@@ -430,8 +430,8 @@ TEST_F(SheetTest, TheLibrarysTemporaryFilesGoToTheModulesTemporaryFolder) {
     }
 
     const std::string gone = path("gone");
-    const std::string told =
-        "Não foi possível gravar um arquivo temporário na pasta \"" + gone + "\": " + rtl::CauseReason(ENOENT) + ".";
+    const std::string told = "Não foi possível gravar um arquivo temporário na pasta \"" + gone +
+                             "\": " + rtl::CauseReason(ENOENT) + ".";
     {
         const TemporaryFolderScope missing(gone);
         try {
