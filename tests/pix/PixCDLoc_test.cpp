@@ -455,12 +455,20 @@ TEST_F(Fixture, HugeSecretsAndDeepJsonGiveClearResults) {
     EXPECT_EQ(Log().find(std::string(50, 'S')), std::string::npos);
 }
 
+namespace {
+// A folder of the log tests' own, made anew.
+std::string PastaDeLog(const std::string& nome) {
+    const std::string dir = ::testing::TempDir() + nome + "_" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directory(dir);
+    return dir;
+}
+} // namespace
+
 // The log file is appended as a regular file only, never through a symbolic link, and made readable by
 // its owner only.
 TEST(PixLog, FileOpenedSafely) {
-    const std::string dir = ::testing::TempDir() + "pixlog_" + std::to_string(getpid());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directory(dir);
+    const std::string dir = PastaDeLog("pixlog");
     TPixCDLoc c;
     c.NivelLog = 1;
     c.ArqLOG = dir + "/pix.log";
@@ -494,9 +502,7 @@ TEST(PixLog, FileOpenedSafely) {
 // A log file that does not take a line never stops the client: the failure is told on the standard error
 // stream in the file unit's words, naming the file, once until the file takes a line again.
 TEST(PixLog, AFileThatDoesNotTakeTheLineIsToldOnce) {
-    const std::string dir = ::testing::TempDir() + "pixlog_falha_" + std::to_string(getpid());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directory(dir);
+    const std::string dir = PastaDeLog("pixlog_falha");
     TPixCDLoc c;
     c.NivelLog = 1;
     c.ArqLOG = dir + "/falta/pix.log";
