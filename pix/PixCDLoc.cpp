@@ -6,10 +6,7 @@
 
 #include <array>
 #include <climits>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cstdio>
 
 namespace pix {
 
@@ -152,24 +149,19 @@ void TPixCDLoc::GravarLog(const std::string& linhaMascarada, int aNivelLog) {
         QuandoGravarLog(linhaMascarada, tratado);
     if (tratado || NivelLog < aNivelLog || ArqLOG.empty())
         return;
+    // The log never stops the client: a file that does not take the line is told once, until it takes one
+    // again.
     try {
-        // Appended to a regular file only: a symbolic link as the last component, a FIFO or a device is
-        // refused; a new file is readable by its owner only.
-        const int fd = ::open(ArqLOG.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-            const std::string linha = rtl::Utf8ToWindows1252(rtl::FormatDateTime("dd/mm/yy hh:nn:ss:zzz", rtl::Now()) +
-                                                             " - " + linhaMascarada) +
-                                      "\r\n";
-            // A line a signal interrupts is written on, not cut; a failed write is not the client's concern.
-            int erro = 0;
-            rtl::WriteWhole(fd, linha.data(), linha.size(), erro);
-        }
-        ::close(fd);
+        const std::string linha =
+            rtl::Utf8ToWindows1252(rtl::FormatDateTime("dd/mm/yy hh:nn:ss:zzz", rtl::Now()) + " - " +
+                                   linhaMascarada) +
+            "\r\n";
+        rtl::AppendToFile(ArqLOG, linha.data(), linha.size());
+        FalhaLog_.clear();
+    } catch (const rtl::EWriteError& e) {
+        if (e.Message != FalhaLog_) std::fprintf(stderr, "%s\n", e.Message.c_str());
+        FalhaLog_ = e.Message;
     } catch (...) {
-        // the log never stops the client
     }
 }
 

@@ -117,9 +117,10 @@ public:
     void SetPSP(TPixCDPSP* psp);
 
     // The line goes to QuandoGravarLog, then (unless handled) to the file ArqLOG when NivelLog reaches
-    // aNivelLog; both see it masked (TextoSeguro), whatever the PSP echoed. The file is opened for each
-    // line without following a symbolic link, only when it is a regular file, appended, and created with
-    // mode 0600.
+    // aNivelLog; both see it masked (TextoSeguro), whatever the PSP echoed. The file unit appends it to the
+    // file (rtl::AppendToFile: a regular file only, never through a symbolic link, made with mode 0600).
+    // A line the file does not take never stops the client: the failure is told on the standard error
+    // stream, naming the file and why, once until the file takes a line again.
     void RegistrarLog(const std::string& ALinha, int aNivelLog = 1);
     // A request or reply body logged as RegistrarLog logs a line: prefixo (the client's own words) and the
     // body masked (TextoSeguro: a JSON document stays one). Masked only when the line would be seen.
@@ -158,6 +159,7 @@ private:
     TPixCDPSP* PSP_ = nullptr;
     std::string PSPClasse_; // class name of the linked PSP, for the log line of its destruction
     mutable TSegredos SegredosProxy_;
+    std::string FalhaLog_; // the log file's failure told last
 };
 
 // ---------------------------------------------------------------------------------------------------------

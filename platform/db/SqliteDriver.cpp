@@ -2,6 +2,7 @@
 
 #include "platform/db/OracleFunctions.h"
 #include "platform/db/SqlLexer.h"
+#include "platform/db/SqliteFiles.h"
 #include "platform/rtl/SysUtils.h"
 
 #include <sqlite3.h>

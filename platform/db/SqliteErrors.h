@@ -22,13 +22,6 @@ inline constexpr int kBusyTimeoutMs = 5000;
 std::string ErrorText(sqlite3* db, const std::string& folder, std::string_view sqlText = {},
                       std::string file = {});
 
-// The name of the file system (VFS) the driver's connections open their files through: the system's,
-// with their temporary files made in the module's temporary folder (rtl::ChooseTemporaryFolder, where
-// the report's spilled pages go; SQLITE_TMPDIR is not read), and each failed read or write of one noted
-// for the thread so that ErrorText names that folder and the variable that chose it, not the database's
-// folder. Null when it cannot be had (the system's is then used).
-const char* NotingVfs();
-
 // A database file or folder the system refused (err: its errno value), told as the driver tells it:
 // what failed ("Não foi possível ... \"<folder>\""), the reason in the user's words and what to check.
 std::string FolderErrorText(const std::string& what, int err);

@@ -9,6 +9,7 @@ add_library(zdb SHARED
   ${CMAKE_CURRENT_LIST_DIR}/SessionFormats.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SqliteDriver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SqliteErrors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SqliteFiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OdbcDriver.cpp)
 target_include_directories(zdb PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(zdb PUBLIC rtl PRIVATE SQLite::SQLite3 ODBC::ODBC)

@@ -14,7 +14,10 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace rtl {
@@ -40,7 +43,66 @@ private:
     int fd_;
 };
 
+sigset_t OnlyFileSizeSignal() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGXFSZ);
+    return set;
+}
+
+bool FileSizeSignalPending() {
+    sigset_t pending;
+    return ::sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1;
+}
+
+TFileSyncFn& SyncHook() {
+    static TFileSyncFn fn;
+    return fn;
+}
+
+// Syncs a file or a folder: 0, or the errno of a failure to tell. A file system that cannot sync what it
+// holds (EINVAL), or a disk mounted read-only (EROFS), holds nothing to be synced.
+int Sync(int fd) {
+    const int r = SyncHook() ? SyncHook()(fd) : ::fsync(fd);
+    if (r == 0 || errno == EINVAL || errno == EROFS) return 0;
+    return errno != 0 ? errno : EIO;
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The file-size limit
+
+TFileSizeLimitScope::TFileSizeLimitScope() {
+    const sigset_t xfsz = OnlyFileSizeSignal();
+    sigset_t before;
+    if (::pthread_sigmask(SIG_BLOCK, &xfsz, &before) != 0) return;
+    wasBlocked_ = sigismember(&before, SIGXFSZ) == 1;
+    wasPending_ = FileSizeSignalPending();
+    active_ = true;
+}
+
+bool TFileSizeLimitScope::End() {
+    if (!active_) return exceeded_;
+    active_ = false;
+    const int saved = errno;
+    const sigset_t xfsz = OnlyFileSizeSignal();
+    // The kernel sends a write at the limit its signal, blocked here: taken off, so that nothing of it
+    // is left once the mask is as it was.
+    if (!wasPending_ && FileSizeSignalPending()) {
+        const timespec now{0, 0};
+        while (::sigtimedwait(&xfsz, nullptr, &now) < 0 && errno == EINTR) {
+        }
+        exceeded_ = true;
+    }
+    if (!wasBlocked_) ::pthread_sigmask(SIG_UNBLOCK, &xfsz, nullptr);
+    errno = saved;
+    return exceeded_;
+}
+
+void SetFileSync(TFileSyncFn fn) {
+    SyncHook() = std::move(fn);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Whole buffers
@@ -66,6 +128,7 @@ bool ReadWhole(int fd, void* into, size_t size, size_t& got, int& error, long lo
 bool WriteWhole(const TWriteStep& step, const void* data, size_t size, int& error) {
     const char* p = static_cast<const char*>(data);
     error = 0;
+    const TFileSizeLimitScope limit;
     while (size > 0) {
         errno = 0;
         const long n = step(p, size);
@@ -514,6 +577,7 @@ TTempTarget::TTempTarget(std::string target, TEmpty empty) : target_(std::move(t
     if (linkError != 0) throw EWriteError(Cause(linkError), linkError);
     const auto slash = file_.find_last_of('/');
     const std::string dir = slash == std::string::npos ? std::string() : file_.substr(0, slash + 1);
+    folder_ = slash == std::string::npos ? "." : slash == 0 ? "/" : file_.substr(0, slash);
     std::string base = slash == std::string::npos ? file_ : file_.substr(slash + 1);
     if (base.empty()) throw EWriteError(Cause(EISDIR), EISDIR);
     struct stat st {};
@@ -578,7 +642,10 @@ void TTempTarget::Write(const void* data, size_t size) {
 }
 
 void TTempTarget::Commit() {
-    if (committed_) return;
+    if (committed_) {
+        if (!failure_.empty()) throw EWriteError(failure_, failureCause_);
+        return;
+    }
     if (!failure_.empty() || fd_ < 0) Fail(0);
     // The file another library writes by its name must be the one made here, and hold something; until
     // it does, nothing is written (and it may still be).
@@ -586,7 +653,7 @@ void TTempTarget::Commit() {
     if (::fstat(fd_, &st) != 0 || ::stat(temp_.c_str(), &named) != 0 || named.st_ino != st.st_ino ||
         named.st_dev != st.st_dev || (st.st_size == 0 && empty_ == TEmpty::NotWritten))
         throw EWriteError("O arquivo \"" + target_ + "\" não foi gravado.");
-    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) Fail(errno);
+    if (const int e = Sync(fd_); e != 0) Fail(e);
     if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) Fail(errno);
     const int fd = fd_;
     fd_ = -1;
@@ -594,6 +661,17 @@ void TTempTarget::Commit() {
     if (::rename(temp_.c_str(), file_.c_str()) != 0) Fail(errno);
     committed_ = true;
     pending_.Clear();
+    // The new name is on disk once the folder is. A folder the user may write but not read cannot be
+    // opened to be synced: nothing to tell then.
+    const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    const int e = Sync(folder);
+    ::close(folder);
+    if (e != 0) {
+        failure_ = Cause(e);
+        failureCause_ = e;
+        throw EWriteError(failure_, e);
+    }
 }
 
 std::string TTempTarget::Cause(int err) const {
@@ -678,20 +756,41 @@ namespace {
     throw EWriteError(WriteCauseText(err, path, path), err);
 }
 
-// The kind's private folder (0700) under the temporary folder, made on first use or made again.
-std::string PrivateFolder(const std::string& kind, bool remake, const std::string& name) {
+// The folder at the path opened when it is one of ours to claim files in: a folder (not a symbolic link)
+// owned by this process's user, mode 0700. -1 otherwise.
+int OpenOwnFolder(const std::string& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & 07777) != 0700)
+        return -1;
+    return fd.release();
+}
+
+// The kind's private folder (0700) under the temporary folder, opened: the one made before while it is
+// still ours, else one made now. `folder` gets its path.
+int PrivateFolder(const std::string& kind, const std::string& name, std::string& folder) {
     static std::mutex lock;
     static std::map<std::pair<std::string, std::string>, std::string> folders; // kind, base: folder
     const std::string base = TemporaryFolder();
     // Never a private folder in the root.
     if (base == "/") ClaimFailure(EACCES, "/" + name);
     std::lock_guard<std::mutex> held(lock);
-    std::string& folder = folders[{kind, base}];
-    if (!folder.empty() && !remake) return folder;
+    std::string& kept = folders[{kind, base}];
+    if (!kept.empty()) {
+        if (const int fd = OpenOwnFolder(kept); fd >= 0) {
+            folder = kept;
+            return fd;
+        }
+    }
     std::string pattern = base + "/" + kind + "-XXXXXX";
     if (!::mkdtemp(pattern.data())) ClaimFailure(errno, base + "/" + name);
-    folder = pattern;
-    return folder;
+    // mkdtemp's 0700 less the umask: the folder made is ours, and its mode is set to 0700 whatever the mask.
+    Fd made(::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (made.get() < 0) ClaimFailure(errno, pattern + "/" + name);
+    if (::fchmod(made.get(), 0700) != 0) ClaimFailure(errno, pattern + "/" + name);
+    kept = folder = pattern;
+    return made.release();
 }
 
 } // namespace
@@ -702,18 +801,21 @@ std::string ClaimPrivateFile(const std::string& kind, const std::string& name) {
     const std::string extension = name.substr(stem.size());
     const auto nth = [&](int n) { return n == 1 ? name : stem + "-" + std::to_string(n) + extension; };
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const std::string folder = PrivateFolder(kind, attempt > 0, name);
+        std::string folder;
+        // The file is made in the folder checked, whatever comes to stand at its name meanwhile.
+        const Fd dir(PrivateFolder(kind, name, folder));
         int err = 0;
         for (int n = 1; n <= kClaimNames; ++n) {
             const std::string path = folder + "/" + nth(n);
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            const int fd = ::openat(dir.get(), nth(n).c_str(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd >= 0) {
                 ::close(fd);
                 return path;
             }
             err = errno;
             if (err == EEXIST) continue;
-            if (err == ENOENT && attempt == 0) break; // the folder went away: made again
+            if (err == ENOENT && attempt == 0) break; // the folder went away meanwhile: made again
             ClaimFailure(err, path);
         }
         if (err == EEXIST)
@@ -722,6 +824,26 @@ std::string ClaimPrivateFile(const std::string& kind, const std::string& name) {
                               EEXIST);
     }
     ClaimFailure(ENOENT, TemporaryFolder() + "/" + name);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Appending
+
+void AppendToFile(const std::string& path, const void* data, size_t size) {
+    // O_NONBLOCK: a FIFO is refused at once, never waited on for a reader.
+    Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                 0600));
+    struct stat st {};
+    if (fd.get() < 0) {
+        const int e = errno;
+        // A symbolic link (ELOOP under O_NOFOLLOW), a socket or a FIFO without a reader: told by its kind.
+        if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw EWriteError(NotAFileText(st.st_mode, path), e);
+        throw EWriteError(WriteCauseText(e, path, path), e);
+    }
+    if (::fstat(fd.get(), &st) != 0) throw EWriteError(WriteCauseText(errno, path, path), errno);
+    if (!S_ISREG(st.st_mode)) throw EWriteError(NotAFileText(st.st_mode, path));
+    if (int e = 0; !WriteWhole(fd.get(), data, size, e)) throw EWriteError(WriteCauseText(e, path, path), e);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -759,11 +881,16 @@ TScratchFile::~TScratchFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+void TemporaryWriteFailure(const std::string& folder, int err) {
+    throw EWriteError("Não foi possível gravar um arquivo temporário na pasta \"" + folder +
+                          "\": " + CauseReason(err) + ".",
+                      err);
+}
+
 void TScratchFile::Fail(bool writing, int error) const {
-    const std::string what = std::string(writing ? "gravar um arquivo temporário na" : "ler um arquivo temporário da") +
-                             " pasta \"" + folder_ + "\": " + CauseReason(error) + ".";
-    if (writing) throw EWriteError("Não foi possível " + what, error);
-    throw EInOutError("Não foi possível " + what);
+    if (writing) TemporaryWriteFailure(folder_, error);
+    throw EInOutError("Não foi possível ler um arquivo temporário da pasta \"" + folder_ +
+                      "\": " + CauseReason(error) + ".");
 }
 
 void TScratchFile::Append(const void* data, size_t size) {

@@ -29,6 +29,14 @@
 //     target: the mode of the file it replaces, or for a new file what the user's umask gives a saved
 //     document (0600 where the umask cannot be read: NewDocumentMode). A file the module claims on its
 //     own (a slip, 0600 in a 0700 folder) keeps its 0600;
+//   - once renamed, the file is in place only when the folder that holds it is on disk too: that folder
+//     is synced after the rename (a power cut before it may leave the old file or none). A folder sync
+//     that fails is a failed write, told by its cause (the file is then in place, but may not last); a
+//     file system that cannot sync a folder (EINVAL) and a folder the user may write but not read (it
+//     cannot be opened to be synced) are no failure;
+//   - a write beyond the process's file-size limit (RLIMIT_FSIZE: ulimit -f, a service's LimitFSIZE=) is
+//     a failed write (EFBIG, the file too large), never the end of the process by SIGXFSZ
+//     (TFileSizeLimitScope);
 //   - a symbolic link is written through: the file it names is replaced, in its own folder, the link
 //     stays (LinkedFile);
 //   - a failure leaves the target as it was and no temporary file; a writer whose write failed throws
@@ -43,7 +51,11 @@
 // nothing can open by a path and that is gone however the process ends; its failures name the folder,
 // with the cause from the table. The database's sorts and temporary tables spill to the same folder. A
 // file the module claims there on its own (ClaimPrivateFile: a slip) lies in a private 0700 folder,
-// created exclusively, 0600, never through a symbolic link.
+// created exclusively, 0600, never through a symbolic link. The spreadsheet library's own temporary files
+// are made there too (platform/sheet).
+//
+// Appending. AppendToFile adds a line to a log: a regular file only, never through a symbolic link, 0600
+// when it is made; its failures are told as a write's.
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/PendingFiles.h"
 
@@ -56,6 +68,34 @@
 #include <vector>
 
 namespace rtl {
+
+// While it lives, a write in this thread beyond the process's file-size limit (RLIMIT_FSIZE) fails with
+// EFBIG instead of ending the process by SIGXFSZ: the signal is blocked in this thread alone, and one the
+// limit raised meanwhile is taken off before the thread's mask is as it was again. The signal's
+// disposition is never touched, nor any other thread's mask. Every write loop here runs under one; a
+// library that writes files of its own (the spreadsheet's) is called under one, and End tells whether one
+// of its writes met the limit (the library may not tell).
+class TFileSizeLimitScope {
+public:
+    TFileSizeLimitScope();
+    ~TFileSizeLimitScope() { End(); }
+    TFileSizeLimitScope(const TFileSizeLimitScope&) = delete;
+    TFileSizeLimitScope& operator=(const TFileSizeLimitScope&) = delete;
+    // Ends the scope (once; later calls tell the same): whether a write met the limit while it lived. Not
+    // known (false) when SIGXFSZ was already pending, blocked, as it began.
+    bool End();
+
+private:
+    bool active_ = false;
+    bool wasBlocked_ = false;
+    bool wasPending_ = false;
+    bool exceeded_ = false;
+};
+
+// The call that syncs a file or a folder to disk: fsync, or one a test puts in its place (nullptr: fsync
+// again). 0, or -1 with errno set.
+using TFileSyncFn = std::function<int(int fd)>;
+void SetFileSync(TFileSyncFn fn);
 
 // A file could not be written; Cause is the errno value behind it (0 when none is known).
 class EWriteError : public EFCreateError {
@@ -243,8 +283,9 @@ public:
     // A write onto Fd failed with errno `err` (0: no cause known): the temporary file is removed and
     // EWriteError thrown, as it is again by Commit.
     [[noreturn]] void Fail(int err);
-    // Syncs the temporary file, gives it its final mode and renames it over the target. EWriteError when
-    // a write failed before, when nothing was written (TEmpty::NotWritten), or when a step fails.
+    // Syncs the temporary file, gives it its final mode, renames it over the target and syncs the folder
+    // that holds it. EWriteError when a write failed before, when nothing was written (TEmpty::NotWritten),
+    // or when a step fails (after the rename, only the folder's sync: Committed() is then true).
     void Commit();
     bool Committed() const { return committed_; }
     // A message about the temporary file told about the target: the user knows only the target.
@@ -259,6 +300,7 @@ private:
 
     std::string target_;
     std::string file_;
+    std::string folder_; // the folder that holds file_
     std::string temp_;
     unsigned mode_ = 0;
     TEmpty empty_;
@@ -326,12 +368,24 @@ inline constexpr int kClaimNames = 1000;
 
 // Claims a file of the module's own (a slip): an empty file made in the run's private folder for the
 // kind (a 0700 folder "<kind>-XXXXXX" made with mkdtemp under the temporary folder, once per process
-// and temporary folder, and made again when it went away), created exclusively with mode 0600, never
-// through a symbolic link; a name already taken gets "-2", "-3", ... before its extension, so that no
-// two files share one. Returns its path; the one writer then replaces it whole and it keeps its 0600.
+// and temporary folder), created exclusively with mode 0600, never through a symbolic link; a name
+// already taken gets "-2", "-3", ... before its extension, so that no two files share one. The folder is
+// checked at each claim: a folder (not a symbolic link) owned by the process's user, mode 0700; else (a
+// cleaner of temporary files removed it, and something else may stand at its name now) a new one is
+// made, and what stands there is left alone. Returns its path; the one writer then replaces it whole and
+// it keeps its 0600.
 // EWriteError with the cause (WriteCauseText) naming the file, or the temporary folder when the private
 // folder cannot be made there; "Os nomes de ... a ... já estão em uso." when every name is taken.
 std::string ClaimPrivateFile(const std::string& kind, const std::string& name);
+
+// ---------------------------------------------------------------------------------------------
+// Appending
+
+// Appends the bytes at the end of the file (a log's line), made when it is not there (0600). Only a regular
+// file is appended to: a symbolic link at the path, a folder, a FIFO (never waited on), a device or a socket
+// is refused before anything is written. EWriteError with the cause (WriteCauseText), or the kind of what is
+// there, naming the file.
+void AppendToFile(const std::string& path, const void* data, size_t size);
 
 // ---------------------------------------------------------------------------------------------
 // Scratch
@@ -347,6 +401,10 @@ struct TTemporaryFolder {
 };
 TTemporaryFolder ChooseTemporaryFolder();
 std::string TemporaryFolder();
+
+// A temporary file that cannot be made or written in the folder, as every writer of one tells it:
+// EWriteError "Não foi possível gravar um arquivo temporário na pasta \"<folder>\": <reason>.".
+[[noreturn]] void TemporaryWriteFailure(const std::string& folder, int err);
 
 // A nameless file in the temporary folder, read and written at offsets (the rules above). Made with
 // O_TMPFILE, or where the file system has none as a 0600 file created exclusively and unlinked at once.

@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 namespace sheet {
 
@@ -18,11 +20,28 @@ namespace {
 // The most a cell holds; longer texts are cut at a character boundary.
 constexpr size_t kMaxCellBytes = 32767;
 
-// The library prints numbers (values, date serials, column widths, margins) with the C library's
-// printf family, which follows the locale: every call into it runs with this thread in the C locale.
-using LibraryScope = rtl::TCLocaleScope;
-
 } // namespace
+
+// The library prints numbers (values, date serials, column widths, margins) with the C library's printf
+// family, which follows the locale: every call into it runs with this thread in the C locale. It writes
+// its temporary files and the workbook on its own, and a write of them the file-size limit cut may go
+// untold (a sheet's rows cut short, zipped as if whole): the limit is watched over every call.
+template <class F> auto TWorkbook::call(F&& f) {
+    const rtl::TCLocaleScope c;
+    rtl::TFileSizeLimitScope limit;
+    if constexpr (std::is_void_v<decltype(f())>) {
+        f();
+        if (limit.End()) tooLarge_ = true;
+    } else {
+        auto result = f();
+        if (limit.End()) tooLarge_ = true;
+        return result;
+    }
+}
+
+void TWorkbook::checkLimit() const {
+    if (tooLarge_) throw EWriteError(CauseText(EFBIG, fileName_), EFBIG);
+}
 
 std::string CauseText(int err, const std::string& fileName) { return CauseText(err, fileName, fileName); }
 
@@ -33,6 +52,7 @@ std::string CauseText(int err, const std::string& fileName, const std::string& w
 // --- TWorksheet -------------------------------------------------------------------------------------
 
 void TWorksheet::check(int err, int row, int col) const {
+    book_.checkLimit();
     if (err == LXW_NO_ERROR) return;
     // A row already flushed in constant-memory mode is skipped by the library; nothing to report.
     if (err == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE && row >= 0 && row < LXW_ROW_MAX && col >= 0 &&
@@ -44,26 +64,32 @@ void TWorksheet::check(int err, int row, int col) const {
 
 void TWorksheet::WriteText(int row, int col, const std::string& text) {
     std::string cell = CellText(text);
-    LibraryScope c;
-    check(worksheet_write_string(ws_, row, static_cast<lxw_col_t>(col), cell.c_str(), nullptr), row, col);
+    check(book_.call([&] {
+        return worksheet_write_string(ws_, row, static_cast<lxw_col_t>(col), cell.c_str(), nullptr);
+    }),
+          row, col);
 }
 
 void TWorksheet::WriteNumber(int row, int col, double value) {
-    LibraryScope c;
-    check(worksheet_write_number(ws_, row, static_cast<lxw_col_t>(col), value, nullptr), row, col);
+    check(book_.call(
+              [&] { return worksheet_write_number(ws_, row, static_cast<lxw_col_t>(col), value, nullptr); }),
+          row, col);
 }
 
 void TWorksheet::WriteDateTime(int row, int col, rtl::TDateTime value) {
     double day = 0;
     const bool withTime = std::modf(value, &day) != 0.0;
     lxw_format* format = book_.dateFormat(withTime);
-    LibraryScope c;
-    check(worksheet_write_number(ws_, row, static_cast<lxw_col_t>(col), value, format), row, col);
+    check(book_.call(
+              [&] { return worksheet_write_number(ws_, row, static_cast<lxw_col_t>(col), value, format); }),
+          row, col);
 }
 
 void TWorksheet::SetColumnWidth(int col, double width) {
-    LibraryScope c;
-    check(worksheet_set_column(ws_, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), width, nullptr),
+    check(book_.call([&] {
+        return worksheet_set_column(ws_, static_cast<lxw_col_t>(col), static_cast<lxw_col_t>(col), width,
+                                    nullptr);
+    }),
           0, col);
 }
 
@@ -135,28 +161,38 @@ void TColumnWidths::Apply(TWorksheet& ws) const {
 // --- TWorkbook --------------------------------------------------------------------------------------
 
 TWorkbook::TWorkbook(std::string fileName, TWorkbookOptions options)
-    : fileName_(std::move(fileName)), tempDir_(std::move(options.TempDir)) {
+    // The library goes on to other folders (TMPDIR, /tmp, the current one) when the one it is given cannot
+    // take a file: that one is tried here first (a file made and gone at once), so that its failure is
+    // told, never traded for another.
+    : fileName_(std::move(fileName)), tempDir_(rtl::TScratchFile().Folder()) {
     lxw_workbook_options o{};
     o.constant_memory = options.ConstantMemory ? LXW_TRUE : LXW_FALSE;
-    o.tmpdir = tempDir_.empty() ? nullptr : tempDir_.data();
+    o.tmpdir = tempDir_.data();
     o.use_zip64 = LXW_TRUE;
-    LibraryScope c;
-    wb_ = workbook_new_opt(fileName_.c_str(), &o);
+    wb_ = call([&] { return workbook_new_opt(fileName_.c_str(), &o); });
     if (!wb_) throw EWriteError("Não foi possível criar a planilha \"" + fileName_ + "\".");
 }
 
 TWorkbook::~TWorkbook() {
-    // Unclosed: freed without writing anything.
-    LibraryScope c;
-    if (wb_) lxw_workbook_free(wb_);
+    // Unclosed: freed without writing anything. The library leaves a constant-memory sheet's temporary file
+    // open when it frees a workbook it did not close (its buffer written at the process's exit, beyond the
+    // limit's watch): closed here first.
+    if (!wb_) return;
+    call([&] {
+        for (const auto& sheet : sheets_)
+            if (FILE*& rows = sheet->ws_->optimize_tmpfile) {
+                std::fclose(rows);
+                rows = nullptr;
+            }
+        lxw_workbook_free(wb_);
+    });
 }
 
 lxw_format* TWorkbook::dateFormat(bool withTime) {
     lxw_format*& f = withTime ? dateTime_ : date_;
     if (!f) {
-        LibraryScope c;
-        f = workbook_add_format(wb_);
-        format_set_num_format(f, withTime ? kDateTimeFormat : kDateFormat);
+        f = call([&] { return workbook_add_format(wb_); });
+        call([&] { format_set_num_format(f, withTime ? kDateTimeFormat : kDateFormat); });
     }
     return f;
 }
@@ -164,11 +200,8 @@ lxw_format* TWorkbook::dateFormat(bool withTime) {
 TWorksheet& TWorkbook::AddWorksheet(const std::string& name) {
     if (!wb_) throw EWriteError("A planilha \"" + fileName_ + "\" já foi gravada.");
     const std::string sheetName = rtl::FileText(name);
-    lxw_worksheet* ws = nullptr;
-    {
-        LibraryScope c;
-        ws = workbook_add_worksheet(wb_, sheetName.empty() ? nullptr : sheetName.c_str());
-    }
+    lxw_worksheet* ws =
+        call([&] { return workbook_add_worksheet(wb_, sheetName.empty() ? nullptr : sheetName.c_str()); });
     if (!ws) throw EWriteError("Nome de planilha inválido: \"" + sheetName + "\"");
     sheets_.push_back(std::unique_ptr<TWorksheet>(new TWorksheet(*this, ws, sheetName)));
     return *sheets_.back();
@@ -176,21 +209,25 @@ TWorksheet& TWorkbook::AddWorksheet(const std::string& name) {
 
 void TWorkbook::Close() {
     if (!wb_) return;
+    checkLimit();
+    // Each part of the file goes to a temporary file before it is zipped: the folder must still take one.
+    { const rtl::TScratchFile probe; }
     lxw_workbook* wb = wb_;
     wb_ = nullptr;
-    lxw_error err = LXW_NO_ERROR;
     int sysErr = 0;
-    {
-        LibraryScope c;
+    const lxw_error err = call([&] {
         errno = 0;
-        err = workbook_close(wb); // frees the workbook in every case
+        const lxw_error e = workbook_close(wb); // frees the workbook in every case
         sysErr = errno;
-    }
+        return e;
+    });
+    checkLimit();
     if (err == LXW_NO_ERROR) return;
-    if (sysErr != 0 && (err == LXW_ERROR_CREATING_XLSX_FILE || err == LXW_ERROR_CREATING_TMPFILE ||
-                        err == LXW_ERROR_ZIP_FILE_OPERATION || err == LXW_ERROR_ZIP_FILE_ADD ||
-                        err == LXW_ERROR_ZIP_CLOSE || err == LXW_ERROR_ZIP_PARAMETER_ERROR ||
-                        err == LXW_ERROR_ZIP_BAD_ZIP_FILE || err == LXW_ERROR_ZIP_INTERNAL_ERROR))
+    if (err == LXW_ERROR_CREATING_TMPFILE) rtl::TemporaryWriteFailure(tempDir_, sysErr);
+    if (sysErr != 0 && (err == LXW_ERROR_CREATING_XLSX_FILE || err == LXW_ERROR_ZIP_FILE_OPERATION ||
+                        err == LXW_ERROR_ZIP_FILE_ADD || err == LXW_ERROR_ZIP_CLOSE ||
+                        err == LXW_ERROR_ZIP_PARAMETER_ERROR || err == LXW_ERROR_ZIP_BAD_ZIP_FILE ||
+                        err == LXW_ERROR_ZIP_INTERNAL_ERROR))
         throw EWriteError(CauseText(sysErr, fileName_));
     throw EWriteError(std::string(lxw_strerror(err)) + ": \"" + fileName_ + "\"");
 }

@@ -52,12 +52,15 @@ private:
 
 struct TWorkbookOptions {
     bool ConstantMemory = true;
-    // Folder of libxlsxwriter's temporary files; empty: the system's.
-    std::string TempDir;
 };
 
 // A workbook to be written to a file. Nothing reaches the file before Close; a workbook destroyed
-// unclosed writes nothing and leaves no file behind.
+// unclosed writes nothing and leaves no file behind. The library's own temporary files (the rows of a
+// sheet, each part of the file before it is zipped) are made in the module's one temporary folder
+// (rtl::TemporaryFolder), never in one the library would choose: a folder that cannot take them is told
+// naming it (rtl::TemporaryWriteFailure), when the workbook is made and when it is closed. A write of the
+// library's that meets the process's file-size limit fails the workbook as a file too large
+// (rtl::TFileSizeLimitScope), however the library took it.
 class TWorkbook {
 public:
     explicit TWorkbook(std::string fileName, TWorkbookOptions options = {});
@@ -75,8 +78,13 @@ public:
 private:
     friend class TWorksheet;
     lxw_format* dateFormat(bool withTime);
+    // Runs a call into the library (the rules above), its result handed back.
+    template <class F> auto call(F&& f);
+    // EWriteError when a call met the file-size limit.
+    void checkLimit() const;
     std::string fileName_;
     std::string tempDir_;
+    bool tooLarge_ = false;
     lxw_workbook* wb_ = nullptr;
     lxw_format* date_ = nullptr;
     lxw_format* dateTime_ = nullptr;

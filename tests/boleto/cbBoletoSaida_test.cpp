@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -266,19 +267,50 @@ TEST_F(Saida, SlipFileThatCannotBeWrittenIsToldInPortugueseWithItsCause) {
         EXPECT_FALSE(QFile::exists(QString::fromStdString(nome + "-2.pdf")));
     }
 
-    // The private folder replaced by a file: the slip cannot be created in it.
+    // The private folder replaced by a file: no folder of ours, so the slip goes to a new one, and the file
+    // stays as it is.
     QDir(QString::fromStdString(pasta)).removeRecursively();
     {
         std::FILE* f = std::fopen(pasta.c_str(), "w");
         ASSERT_TRUE(f);
         std::fclose(f);
     }
-    try {
-        GerarPDF(*t, "", "A", mensagem);
-        ADD_FAILURE() << "no error";
-    } catch (const rtl::EInOutError& e) {
-        EXPECT_EQ(e.Message, "Não foi possível gravar o boleto. A pasta \"" + pasta + "\" não existe.");
+    const std::string outro = GerarPDF(*t, "", "A", mensagem);
+    EXPECT_NE(Pasta(outro), pasta);
+    EXPECT_EQ(Pasta(Pasta(outro)), pasta_);
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(pasta)).isFile());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(outro)));
+}
+
+// A cleaner of temporary files removed the slips' folder, and another user planted at its name a link to a
+// folder of theirs holding a link at the next slip's name: the slip goes to a new private folder, and
+// nothing is written through either link.
+TEST_F(Saida, ALinkPlantedWhereTheSlipsFolderWasIsNeverFollowed) {
+    auto t = boleto_teste::Titulo("001");
+    rtl::TStringList mensagem;
+    const std::string primeiro = GerarPDF(*t, "", "A", mensagem);
+    const std::string pasta = Pasta(primeiro);
+    QDir(QString::fromStdString(pasta)).removeRecursively();
+    const std::string alheia = pasta_ + "/alheia", alvo = pasta_ + "/alvo.txt";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(alheia)));
+    {
+        std::FILE* f = std::fopen(alvo.c_str(), "w");
+        std::fputs("intacto", f);
+        std::fclose(f);
     }
+    ASSERT_EQ(::symlink(alvo.c_str(), (alheia + primeiro.substr(pasta.size())).c_str()), 0);
+    ASSERT_EQ(::symlink(alheia.c_str(), pasta.c_str()), 0);
+
+    const std::string segundo = GerarPDF(*t, "", "A", mensagem);
+    EXPECT_NE(Pasta(segundo), pasta);
+    EXPECT_EQ(Pasta(Pasta(segundo)), pasta_);
+    EXPECT_EQ(Modo(Pasta(segundo)), 0700u);
+    EXPECT_NE(TextoPdf(segundo).find(t->CodigoBarra()->LinhaDigitavel()), std::string::npos);
+    EXPECT_EQ(QDir(QString::fromStdString(alheia))
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+              QStringList{QString::fromStdString(primeiro.substr(pasta.size() + 1))});
+    EXPECT_EQ(boleto_teste::Shell("cat '" + alvo + "'"), "intacto");
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(pasta)).isSymLink());
 }
 
 TEST_F(Saida, PdfPrinterChoice) {

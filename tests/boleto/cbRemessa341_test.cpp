@@ -4,6 +4,8 @@
 #include "boleto/cbRemessa341.h"
 #include "boleto/cbRemessaLeitura.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/SystemCause.h"
+#include "tests/FileSizeLimit.h"
 
 #include <fstream>
 #include <limits>
@@ -229,6 +231,41 @@ TEST_F(Arquivo341, ArquivoGravadoTemAsLinhasDoEscritorDoBanco) {
             EXPECT_EQ(remessa_teste::LerBytes(cobranca.NomeArquivo), esperado);
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pasta), {}), 1);
         }
+    }
+}
+
+// A remittance that meets the process's file-size limit (ulimit -f, a service's LimitFSIZE=) is a file too
+// large, whichever bank's writer makes it: not the end of the process by SIGXFSZ, the file it was to replace
+// as it was and nothing beside it, SIGXFSZ as it was.
+TEST_F(Arquivo341, RemessaAlemDoLimiteDeTamanhoDeArquivoEArquivoGrandeDemais) {
+    const struct {
+        std::string Banco;
+        TLayoutArquivo Layout;
+        std::string NossoNumero, Carteira;
+    } casos[] = {{"341", laCNAB400, "12345678", "109"}, {"104", laCNAB240, "14000000012", "109"}};
+    remessa_teste::GravarLinhas(cobranca.NomeArquivo, {"anterior"});
+    const std::string anterior = remessa_teste::LerBytes(cobranca.NomeArquivo);
+    const auto deixado = [&] {
+        std::string d;
+        for (const auto& e : std::filesystem::directory_iterator(pasta))
+            if (e.path() != cobranca.NomeArquivo) d += e.path().string() + " ";
+        if (remessa_teste::LerBytes(cobranca.NomeArquivo) != anterior) d += "o arquivo anterior mudou";
+        return d;
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Banco);
+        cobranca.Titulos.Clear();
+        cobranca.LayoutArquivo = c.Layout;
+        auto t = remessa_teste::Titulo(c.Banco);
+        t->NossoNumero = c.NossoNumero;
+        t->Carteira = c.Carteira;
+        for (int i = 0; i < 6000; ++i) { // some 2.4 MB of records
+            t->SeuNumero = "S" + std::to_string(i);
+            cobranca.Titulos.Add(*t);
+        }
+        EXPECT_FAILS_AT_FILE_SIZE_LIMIT(
+            64 << 10, [&] { GerarRemessa(cobranca); },
+            rtl::WriteCauseText(EFBIG, cobranca.NomeArquivo, cobranca.NomeArquivo), deixado);
     }
 }
 

@@ -455,12 +455,20 @@ TEST_F(Fixture, HugeSecretsAndDeepJsonGiveClearResults) {
     EXPECT_EQ(Log().find(std::string(50, 'S')), std::string::npos);
 }
 
+namespace {
+// A folder of the log tests' own, made anew.
+std::string PastaDeLog(const std::string& nome) {
+    const std::string dir = ::testing::TempDir() + nome + "_" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directory(dir);
+    return dir;
+}
+} // namespace
+
 // The log file is appended as a regular file only, never through a symbolic link, and made readable by
 // its owner only.
 TEST(PixLog, FileOpenedSafely) {
-    const std::string dir = ::testing::TempDir() + "pixlog_" + std::to_string(getpid());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directory(dir);
+    const std::string dir = PastaDeLog("pixlog");
     TPixCDLoc c;
     c.NivelLog = 1;
     c.ArqLOG = dir + "/pix.log";
@@ -488,6 +496,34 @@ TEST(PixLog, FileOpenedSafely) {
     c.RegistrarLog("pela fila"); // returns at once: no reader, and a FIFO is refused anyway
     c.ArqLOG = "/dev/null";
     c.RegistrarLog("num dispositivo");
+    std::filesystem::remove_all(dir);
+}
+
+// A log file that does not take a line never stops the client: the failure is told on the standard error
+// stream in the file unit's words, naming the file, once until the file takes a line again.
+TEST(PixLog, AFileThatDoesNotTakeTheLineIsToldOnce) {
+    const std::string dir = PastaDeLog("pixlog_falha");
+    TPixCDLoc c;
+    c.NivelLog = 1;
+    c.ArqLOG = dir + "/falta/pix.log";
+    const std::string falta = "A pasta \"" + dir + "/falta\" não existe.\n";
+    const auto dito = [&](const std::vector<std::string>& linhas) {
+        ::testing::internal::CaptureStderr();
+        for (const std::string& l : linhas)
+            c.RegistrarLog(l);
+        return ::testing::internal::GetCapturedStderr();
+    };
+    EXPECT_EQ(dito({"um", "dois"}), falta);
+    std::filesystem::create_directory(dir + "/falta");
+    EXPECT_EQ(dito({"três"}), "");
+    std::filesystem::remove_all(dir + "/falta");
+    EXPECT_EQ(dito({"quatro", "cinco"}), falta);
+    const std::string link = dir + "/link.log";
+    std::filesystem::create_symlink(dir + "/alvo", link);
+    c.ArqLOG = link;
+    EXPECT_EQ(dito({"seis"}),
+              "\"" + link + "\" não é um arquivo comum: informe o nome do arquivo a gravar.\n");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/alvo"));
     std::filesystem::remove_all(dir);
 }
 

@@ -851,8 +851,8 @@ TEST(SqliteDriver, AFullTemporaryFolderIsToldByThatFolder) {
         ". O banco de dados grava nessa pasta (a da variável de ambiente TMPDIR) o que não cabe na memória ao "
         "ordenar ou agrupar muitas linhas: verifique o disco dela, ou indique em TMPDIR outra pasta, e tente de novo.";
     auto told = [&](const std::string& limit, const fs::path& tmp) {
-        // An ignored SIGXFSZ stays ignored in the program the shell starts: a write beyond the limit fails.
-        return zp_test::Shell("trap '' XFSZ; " + limit + "exec env -u SQLITE_TMPDIR TMPDIR='" + tmp.string() +
+        // SIGXFSZ as the shell leaves it: a write beyond the limit fails, and ends nothing.
+        return zp_test::Shell(limit + "exec env -u SQLITE_TMPDIR TMPDIR='" + tmp.string() +
                               "' ZDB_SPILL_FOLDER='" + dir.string() + "' '" + ThisProgram() +
                               "' --gtest_filter=SqliteDriver.AFullTemporaryFolderIsToldByThatFolder");
     };

@@ -6,6 +6,7 @@
 #include "platform/report/Viewer.h"
 #include "platform/rtl/SystemCause.h"
 #include "platform/sheet/Sheet.h"
+#include "tests/FileSizeLimit.h"
 #include "tests/PrintServer.h"
 #include "tests/Shell.h"
 #include "tests/platform/report/QtApp.h"
@@ -208,6 +209,23 @@ TEST_F(Devices, PdfThatCannotBeWrittenInFullRaisesAndLeavesNoFile) {
         EXPECT_FALSE(fs::exists(file)) << c.room;
     }
     SetPdfFileWrite(nullptr);
+}
+
+// A PDF that meets the process's file-size limit (an export or a print into a file under ulimit -f, or a
+// service's LimitFSIZE=) is a file too large: not the end of the process by SIGXFSZ, no file left, SIGXFSZ
+// as it was.
+TEST_F(Devices, PdfBeyondTheFileSizeLimitIsAFileTooLarge) {
+    Build(300);
+    const fs::path file = dir / "big.pdf";
+    const auto left = [&] {
+        std::string l;
+        for (const auto& e : fs::directory_iterator(dir))
+            l += e.path().string() + " ";
+        return l;
+    };
+    EXPECT_FAILS_AT_FILE_SIZE_LIMIT(
+        16384, [&] { PrintToPdf(layout.Report, file.string()); },
+        rtl::WriteCauseText(EFBIG, file.string(), file.string()), left);
 }
 
 // Texts of digits and the signs of numbers and dates, measured from their glyphs, against the same

@@ -1,6 +1,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SystemCause.h"
+#include "tests/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 using namespace rtl;
@@ -440,6 +442,229 @@ TEST_F(Files, AClaimedFileIsPrivateAndItsOwn) {
         EXPECT_EQ(e.Message, "A pasta \"" + Path("absent") + "\" não existe.");
         EXPECT_EQ(e.Cause, ENOENT);
     }
+}
+
+// The private folder is checked at each claim: once it went away, what stands at its name (a link to
+// another's folder, a folder others may enter, one of another user's, a file) is left alone and a new private
+// folder takes the file, and the next claims.
+TEST_F(Files, WhatStandsWhereThePrivateFolderWasIsNeverClaimedIn) {
+    const Env tmp("TMPDIR", dir_.c_str());
+    fs::create_directories(Path("victim"));
+    const std::function<bool(const std::string&)> plants[] = {
+        [&](const std::string& at) { return ::symlink(Path("victim").c_str(), at.c_str()) == 0; },
+        [&](const std::string& at) {
+            return ::mkdir(at.c_str(), 0700) == 0 && ::chmod(at.c_str(), 0755) == 0;
+        },
+        // Another user's folder: only where this process may give one away.
+        [&](const std::string& at) {
+            return ::mkdir(at.c_str(), 0700) == 0 && ::chown(at.c_str(), 65534, 65534) == 0;
+        },
+        [&](const std::string& at) { return static_cast<bool>(std::ofstream(at) << "a file"); },
+    };
+    int n = 0;
+    for (const auto& plant : plants) {
+        SCOPED_TRACE(n);
+        const std::string kind = "planted" + std::to_string(n++);
+        const std::string first = ClaimPrivateFile(kind, "slip.pdf");
+        const std::string folder = first.substr(0, first.rfind('/'));
+        fs::remove_all(folder);
+        if (!plant(folder)) continue;
+        const fs::file_type planted = fs::symlink_status(folder).type();
+        const std::string again = ClaimPrivateFile(kind, "slip.pdf");
+        const std::string made = again.substr(0, again.rfind('/'));
+        EXPECT_NE(made, folder);
+        EXPECT_EQ(again, made + "/slip.pdf");
+        EXPECT_EQ(fs::symlink_status(made).type(), fs::file_type::directory);
+        EXPECT_EQ(Mode(made), 0700u);
+        EXPECT_EQ(ClaimPrivateFile(kind, "slip.pdf"), made + "/slip-2.pdf");
+        EXPECT_EQ(fs::symlink_status(folder).type(), planted);
+        EXPECT_TRUE(fs::is_empty(Path("victim")));
+    }
+}
+
+// The folder that holds a file written is synced once the file is renamed into it, so that its name is on
+// disk too: the folder of the file written, which through a link is the linked file's. A folder's sync that
+// fails is a failed write told by its cause (and again by a later Commit); one the file system cannot do
+// (EINVAL) is none.
+TEST_F(Files, TheFolderIsSyncedOnceTheFileIsRenamedIntoIt) {
+    struct Synced {
+        bool folder;
+        ino_t ino;
+        std::string written; // what the file written held then
+    };
+    std::vector<Synced> synced;
+    std::string written;
+    int folderError = 0;
+    SetFileSync([&](int fd) {
+        struct stat st {};
+        ::fstat(fd, &st);
+        std::ifstream in(written, std::ios::binary);
+        synced.push_back(
+            {S_ISDIR(st.st_mode), st.st_ino, std::string(std::istreambuf_iterator<char>(in), {})});
+        if (S_ISDIR(st.st_mode) && folderError != 0) {
+            errno = folderError;
+            return -1;
+        }
+        return ::fsync(fd);
+    });
+    struct Reset {
+        ~Reset() { SetFileSync(nullptr); }
+    } reset;
+    const auto ino = [](const std::string& path) {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return st.st_ino;
+    };
+    fs::create_directories(Path("other"));
+    fs::create_symlink(Path("other/COB.rem"), Path("link.rem"));
+    const struct {
+        std::string target, written, folder;
+    } cases[] = {
+        {Path("COB.rem"), Path("COB.rem"), dir_.string()},
+        {Path("link.rem"), Path("other/COB.rem"), Path("other")},
+    };
+    const std::function<void(const std::string&, const std::string&)> writers[] = {
+        [](const std::string& target, const std::string& text) {
+            WriteWholeFile(target, text.data(), text.size());
+        },
+        [](const std::string& target, const std::string& text) {
+            TTextFileWriter w(target, TTextEncoding::Utf8);
+            w.Add(text);
+            w.Commit();
+        },
+    };
+    int n = 0;
+    for (const auto& c : cases)
+        for (const auto& write : writers) {
+            SCOPED_TRACE(n);
+            const std::string text = "version " + std::to_string(n++);
+            written = c.written;
+            synced.clear();
+            write(c.target, text);
+            ASSERT_EQ(synced.size(), 2u);
+            EXPECT_FALSE(synced[0].folder); // the temporary file first, before it has the name
+            EXPECT_EQ(synced[0].written.find(text), std::string::npos);
+            EXPECT_TRUE(synced[1].folder);
+            EXPECT_EQ(synced[1].ino, ino(c.folder));
+            EXPECT_EQ(synced[1].written.substr(0, text.size()), text); // renamed before
+        }
+
+    written = Path("COB.rem");
+    for (const int err : {EIO, EINVAL}) {
+        SCOPED_TRACE(err);
+        folderError = err;
+        TTempTarget t(Path("COB.rem"));
+        t.Write("new", 3);
+        if (err == EINVAL) {
+            EXPECT_NO_THROW(t.Commit());
+            continue;
+        }
+        for (int commit = 0; commit < 2; ++commit)
+            try {
+                t.Commit();
+                ADD_FAILURE() << "a folder that was not synced was told written";
+            } catch (const EWriteError& e) {
+                EXPECT_EQ(e.Message, WriteCauseText(EIO, Path("COB.rem"), Path("COB.rem")));
+                EXPECT_EQ(e.Cause, EIO);
+            }
+        EXPECT_EQ(Read("COB.rem"), "new"); // in place, but not known to last
+        EXPECT_EQ(Entries(), (std::vector<std::string>{"COB.rem", "link.rem", "other"}));
+    }
+}
+
+// A write beyond the process's file-size limit is a failed write of a file too large, whichever writes: the
+// process is not ended by SIGXFSZ, nothing is left beside the target, and SIGXFSZ is as it was, blocked or
+// not, ignored or not.
+TEST_F(Files, AWriteBeyondTheFileSizeLimitIsAFileTooLarge) {
+    const Env tmp("TMPDIR", dir_.c_str());
+    const std::string target = Path("COB.rem"), log = Path("pix.log");
+    const auto left = [&] {
+        std::string l;
+        for (const std::string& e : Entries())
+            if (e != "pix.log") l += e + " ";
+        return l;
+    };
+    const std::string bytes(64 << 10, 'x');
+    const std::string tooLarge = WriteCauseText(EFBIG, target, target);
+    const std::function<void()> firsts[] = {
+        nullptr,
+        [] {
+            sigset_t xfsz;
+            sigemptyset(&xfsz);
+            sigaddset(&xfsz, SIGXFSZ);
+            ::pthread_sigmask(SIG_BLOCK, &xfsz, nullptr);
+        },
+        [] { ::signal(SIGXFSZ, SIG_IGN); },
+    };
+    for (const auto& first : firsts) {
+        EXPECT_FAILS_AT_FILE_SIZE_LIMIT(
+            4096, [&] { WriteWholeFile(target, bytes.data(), bytes.size()); }, tooLarge, left, first);
+        EXPECT_FAILS_AT_FILE_SIZE_LIMIT(
+            4096,
+            [&] {
+                TTextFileWriter w(target, TTextEncoding::Windows1252);
+                for (int i = 0; i < 3000; ++i)
+                    w.Add(std::string(400, 'r'));
+                w.Commit();
+            },
+            tooLarge, left, first);
+    }
+    // A file that meets the limit exactly: the next write starts at it.
+    EXPECT_FAILS_AT_FILE_SIZE_LIMIT(
+        bytes.size(),
+        [&] {
+            TTempTarget t(target);
+            t.Write(bytes.data(), bytes.size());
+            t.Write("x", 1);
+        },
+        tooLarge, left);
+    EXPECT_FAILS_AT_FILE_SIZE_LIMIT(
+        4096,
+        [&] {
+            TScratchFile spill;
+            spill.Append(bytes.data(), bytes.size());
+        },
+        "Não foi possível gravar um arquivo temporário na pasta \"" + dir_.string() +
+            "\": " + CauseReason(EFBIG) + ".",
+        left);
+    EXPECT_FAILS_AT_FILE_SIZE_LIMIT(
+        4096, [&] { AppendToFile(log, bytes.data(), bytes.size()); }, WriteCauseText(EFBIG, log, log), left);
+}
+
+// A line appended to a log goes to a regular file only, made 0600, never through a symbolic link: anything
+// else is refused before a byte is written, and told.
+TEST_F(Files, AppendingGoesToARegularFileOnly) {
+    AppendToFile(Path("pix.log"), "um\r\n", 4);
+    AppendToFile(Path("pix.log"), "dois\r\n", 6);
+    EXPECT_EQ(Read("pix.log"), "um\r\ndois\r\n");
+    EXPECT_EQ(Mode(Path("pix.log")), 0600u);
+
+    Write("target", "kept");
+    fs::create_symlink(Path("target"), Path("link.log"));
+    ASSERT_EQ(::mkfifo(Path("fifo.log").c_str(), 0600), 0);
+    fs::create_directory(Path("folder.log"));
+    const auto notAFile = [](const std::string& p) {
+        return "\"" + p + "\" não é um arquivo comum: informe o nome do arquivo a gravar.";
+    };
+    const struct {
+        std::string path, told;
+    } cases[] = {
+        {Path("link.log"), notAFile(Path("link.log"))},
+        {Path("fifo.log"), notAFile(Path("fifo.log"))},
+        {"/dev/null", notAFile("/dev/null")},
+        {Path("folder.log"), WriteCauseText(EISDIR, Path("folder.log"), Path("folder.log"))},
+        {Path("gone/pix.log"), "A pasta \"" + Path("gone") + "\" não existe."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            AppendToFile(c.path, "linha\r\n", 7);
+            ADD_FAILURE() << "appended";
+        } catch (const EWriteError& e) {
+            EXPECT_EQ(e.Message, c.told);
+        }
+    }
+    EXPECT_EQ(Read("target"), "kept");
 }
 
 // The reasons of a failed read come from the one table of causes, as those of a failed write do.

@@ -1,6 +1,8 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/SystemCause.h"
 #include "platform/sheet/Sheet.h"
+#include "tests/FileSizeLimit.h"
 #include "tests/Signalled.h"
 #include "tests/platform/sheet/XlsxReader.h"
 
@@ -10,6 +12,7 @@
 #include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,7 +52,7 @@ TEST_F(SheetTest, CellsReadBackWithTheirKindsAndDateFormats) {
     for (bool constantMemory : {true, false}) {
         SCOPED_TRACE(constantMemory);
         const std::string file = path(constantMemory ? "cm.xlsx" : "mem.xlsx");
-        sheet::TWorkbook book(file, {.ConstantMemory = constantMemory, .TempDir = {}});
+        sheet::TWorkbook book(file, {.ConstantMemory = constantMemory});
         sheet::TWorksheet& ws = book.AddWorksheet("Relatório");
         ws.WriteText(0, 0, "Código");
         ws.WriteText(0, 1, "Data");
@@ -292,7 +295,7 @@ TEST_F(SheetTest, WritingThroughALinkReplacesTheLinkedFileAndKeepsTheLink) {
 TEST_F(SheetTest, NumbersDatesAndWidthsDoNotFollowTheProcessLocale) {
     const rtl::TDateTime abate = rtl::EncodeDate(2024, 1, 27) + rtl::EncodeTime(14, 0, 0, 0);
     auto write = [&](const std::string& file, bool constantMemory) {
-        sheet::TWorkbook book(file, {.ConstantMemory = constantMemory, .TempDir = {}});
+        sheet::TWorkbook book(file, {.ConstantMemory = constantMemory});
         sheet::TWorksheet& ws = book.AddWorksheet("Relatório");
         ws.WriteText(0, 0, "Valor");
         for (int r = 1; r <= 3; ++r) {
@@ -345,7 +348,7 @@ TEST_F(SheetTest, TextsThatAreNotUtf8OrHoldControlsReadBackWhole) {
     for (bool constantMemory : {true, false}) {
         SCOPED_TRACE(constantMemory);
         const std::string file = path(constantMemory ? "cm.xlsx" : "mem.xlsx");
-        sheet::TWorkbook book(file, {.ConstantMemory = constantMemory, .TempDir = {}});
+        sheet::TWorkbook book(file, {.ConstantMemory = constantMemory});
         sheet::TWorksheet& ws = book.AddWorksheet("Relat\xF3rio");
         EXPECT_EQ(ws.Name(), "Relatório");
         int r = 0;
@@ -368,6 +371,112 @@ TEST_F(SheetTest, TextsThatAreNotUtf8OrHoldControlsReadBackWhole) {
             EXPECT_EQ(cells["B" + ref].Text, "1") << "the row goes on after the text";
         }
     }
+}
+
+// TMPDIR set for a case, and put back as it was.
+class TemporaryFolderScope {
+public:
+    explicit TemporaryFolderScope(const std::string& folder) {
+        const char* was = std::getenv("TMPDIR");
+        had_ = was != nullptr;
+        if (had_) was_ = was;
+        ::setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TemporaryFolderScope() { had_ ? ::setenv("TMPDIR", was_.c_str(), 1) : ::unsetenv("TMPDIR"); }
+    TemporaryFolderScope(const TemporaryFolderScope&) = delete;
+    TemporaryFolderScope& operator=(const TemporaryFolderScope&) = delete;
+
+private:
+    bool had_;
+    std::string was_;
+};
+
+// A workbook of 20,000 rows of numbers (about 3.6 MB of the sheet's XML, 430 KB zipped) written through the
+// one writer, its errors told about the target.
+void WriteNumbers(const std::string& target, bool constantMemory) {
+    rtl::TTempTarget t(target);
+    try {
+        sheet::TWorkbook book(t.TempPath(), {.ConstantMemory = constantMemory});
+        sheet::TWorksheet& ws = book.AddWorksheet("Plan1");
+        for (int r = 0; r < 20000; ++r)
+            for (int c = 0; c < 5; ++c)
+                ws.WriteNumber(r, c, r * 1.5 + c);
+        book.Close();
+        t.Commit();
+    } catch (rtl::Exception& e) {
+        e.Message = t.Shown(e.Message);
+        throw;
+    }
+}
+
+// The library's own temporary files (the rows, each part before it is zipped) are made in the module's
+// temporary folder, never where the library would choose: a folder that cannot take them is told naming it,
+// when the workbook is made or when it is closed.
+TEST_F(SheetTest, TheLibrarysTemporaryFilesGoToTheModulesTemporaryFolder) {
+    const std::string tmp = path("tmp");
+    fs::create_directories(tmp);
+    const TemporaryFolderScope scope(tmp);
+    for (const bool constantMemory : {true, false}) {
+        SCOPED_TRACE(constantMemory);
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, tmp.c_str(), IN_CREATE), 0);
+        WriteNumbers(path("rel.xlsx"), constantMemory);
+        alignas(inotify_event) char events[4096];
+        EXPECT_GT(::read(watch, events, sizeof events), 0) << "no file made in the temporary folder";
+        ::close(watch);
+        EXPECT_TRUE(fs::is_empty(tmp));
+        EXPECT_EQ(xlsxtest::Workbook(path("rel.xlsx")).Cells().size(), 100000u);
+    }
+
+    const std::string gone = path("gone");
+    const std::string told = "Não foi possível gravar um arquivo temporário na pasta \"" + gone +
+                             "\": " + rtl::CauseReason(ENOENT) + ".";
+    {
+        const TemporaryFolderScope missing(gone);
+        try {
+            sheet::TWorkbook book(path("x.xlsx"));
+            ADD_FAILURE() << "a workbook made without its temporary folder";
+        } catch (const sheet::EWriteError& e) {
+            EXPECT_EQ(e.Message, told);
+        }
+    }
+    for (const bool constantMemory : {true, false}) {
+        SCOPED_TRACE(constantMemory);
+        fs::create_directories(gone);
+        const TemporaryFolderScope goesAway(gone);
+        rtl::TTempTarget t(path("x.xlsx"));
+        sheet::TWorkbook book(t.TempPath(), {.ConstantMemory = constantMemory});
+        book.AddWorksheet("Plan1").WriteText(0, 0, "a");
+        fs::remove_all(gone);
+        try {
+            book.Close();
+            ADD_FAILURE() << "closed without its temporary folder";
+        } catch (const sheet::EWriteError& e) {
+            EXPECT_EQ(e.Message, told);
+        }
+    }
+}
+
+// A workbook that meets the process's file-size limit, in the zip or only in the library's temporary files
+// (whose cut rows the library would zip as if whole), is a file too large: not the end of the process by
+// SIGXFSZ, nothing left of it (the target's temporary nor the library's), SIGXFSZ as it was.
+TEST_F(SheetTest, AWorkbookBeyondTheFileSizeLimitIsAFileTooLarge) {
+    const std::string tmp = path("tmp"), target = path("rel.xlsx");
+    fs::create_directories(tmp);
+    const TemporaryFolderScope scope(tmp);
+    const auto left = [&] {
+        std::string l;
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            if (e.path() != tmp) l += e.path().string() + " ";
+        return l;
+    };
+    for (const bool constantMemory : {true, false})
+        for (const rlim_t limit : {rlim_t{4096}, rlim_t{150000}}) {
+            SCOPED_TRACE(std::to_string(constantMemory) + " " + std::to_string(limit));
+            EXPECT_FAILS_AT_FILE_SIZE_LIMIT(
+                limit, [&] { WriteNumbers(target, constantMemory); }, sheet::CauseText(EFBIG, target), left);
+        }
 }
 
 TEST(SheetCells, TextsAreCutAtTheMostACellHoldsOnACharacterBoundary) {
