@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -73,7 +74,14 @@ int Sync(int fd) {
 // ---------------------------------------------------------------------------------------------
 // The file-size limit
 
+bool FileSizeLimited() {
+    rlimit r{};
+    return ::getrlimit(RLIMIT_FSIZE, &r) != 0 || r.rlim_cur != RLIM_INFINITY;
+}
+
 TFileSizeLimitScope::TFileSizeLimitScope() {
+    // Without a limit no write raises the signal: the mask is left alone.
+    if (!FileSizeLimited()) return;
     const sigset_t xfsz = OnlyFileSizeSignal();
     sigset_t before;
     if (::pthread_sigmask(SIG_BLOCK, &xfsz, &before) != 0) return;

@@ -69,12 +69,15 @@
 
 namespace rtl {
 
+// Whether the process has a file-size limit (RLIMIT_FSIZE other than unlimited, or one that cannot be read).
+bool FileSizeLimited();
+
 // While it lives, a write in this thread beyond the process's file-size limit (RLIMIT_FSIZE) fails with
 // EFBIG instead of ending the process by SIGXFSZ: the signal is blocked in this thread alone, and one the
 // limit raised meanwhile is taken off before the thread's mask is as it was again. The signal's
-// disposition is never touched, nor any other thread's mask. Every write loop here runs under one; a
-// library that writes files of its own (the spreadsheet's) is called under one, and End tells whether one
-// of its writes met the limit (the library may not tell).
+// disposition is never touched, nor any other thread's mask; with no limit set, the mask is left alone.
+// Every write loop here runs under one; a library that writes files of its own (the spreadsheet's) is
+// called under one, and End tells whether one of its writes met the limit (the library may not tell).
 class TFileSizeLimitScope {
 public:
     TFileSizeLimitScope();

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 namespace sheet {
@@ -25,16 +26,22 @@ constexpr size_t kMaxCellBytes = 32767;
 // The library prints numbers (values, date serials, column widths, margins) with the C library's printf
 // family, which follows the locale: every call into it runs with this thread in the C locale. It writes
 // its temporary files and the workbook on its own, and a write of them the file-size limit cut may go
-// untold (a sheet's rows cut short, zipped as if whole): the limit is watched over every call.
+// untold (a sheet's rows cut short, zipped as if whole): the limit is watched over every call. Whether
+// the process has a limit is read once, when the workbook is made (a cell's call then asks the kernel
+// nothing), and again at its close and its end, which write the most.
 template <class F> auto TWorkbook::call(F&& f) {
     const rtl::TCLocaleScope c;
-    rtl::TFileSizeLimitScope limit;
+    std::optional<rtl::TFileSizeLimitScope> limit;
+    if (limited_) limit.emplace();
+    const auto met = [&] {
+        if (limit && limit->End()) tooLarge_ = true;
+    };
     if constexpr (std::is_void_v<decltype(f())>) {
         f();
-        if (limit.End()) tooLarge_ = true;
+        met();
     } else {
         auto result = f();
-        if (limit.End()) tooLarge_ = true;
+        met();
         return result;
     }
 }
@@ -178,6 +185,7 @@ TWorkbook::~TWorkbook() {
     // open when it frees a workbook it did not close (its buffer written at the process's exit, beyond the
     // limit's watch): closed here first.
     if (!wb_) return;
+    limited_ = rtl::FileSizeLimited();
     call([&] {
         for (const auto& sheet : sheets_)
             if (FILE*& rows = sheet->ws_->optimize_tmpfile) {
@@ -214,6 +222,7 @@ void TWorkbook::Close() {
     { const rtl::TScratchFile probe; }
     lxw_workbook* wb = wb_;
     wb_ = nullptr;
+    limited_ = rtl::FileSizeLimited();
     int sysErr = 0;
     const lxw_error err = call([&] {
         errno = 0;

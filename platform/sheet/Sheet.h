@@ -85,6 +85,7 @@ private:
     std::string fileName_;
     std::string tempDir_;
     bool tooLarge_ = false;
+    bool limited_ = rtl::FileSizeLimited(); // whether the process has a file-size limit to watch
     lxw_workbook* wb_ = nullptr;
     lxw_format* date_ = nullptr;
     lxw_format* dateTime_ = nullptr;
