@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # scripts/fuzz and scripts/test check what they are given before they install or build anything: a
 # copy of them in a tree of the test's own, whose scripts/install-deps, cmake, ctest and locale only
-# say that they ran.
+# say that they ran. What the caller's environment says to scripts/test (ZP_TEST_LOCALES=C bash
+# scripts/test runs this too) is left out: each case names what it gives.
 set -u
+unset ZP_TEST_LOCALES BUILD_DIR CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL
 src=${1:?usage: commands_test.sh path/to/source}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -16,8 +18,22 @@ fails=0
 printf '#!/bin/sh\necho "install-deps $*" >>"%s"\n' "$log" >"$tree/scripts/install-deps"
 printf '#!/bin/sh\necho "cmake $*" >>"%s"\n' "$log" >"$work/bin/cmake"
 printf '#!/bin/sh\necho "ctest LANG=$LANG $*" >>"%s"\n' "$log" >"$work/bin/ctest"
-# The installed locales are the lines of $LOCALES.
-printf '#!/bin/sh\nprintf "%%b\\n" "$LOCALES"\n' >"$work/bin/locale"
+# The installed locales are the lines of $LOCALES (`locale -a`). Any other call loads LC_ALL as the C
+# library does: the name as written, but for its codeset's case and punctuation; one not there is told
+# on the error stream.
+cat >"$work/bin/locale" <<'SH'
+#!/bin/bash
+if [ "${1-}" = -a ]; then printf "%b\n" "$LOCALES"; exit 0; fi
+name=${LC_ALL%%.*}
+if [ "$name" != "$LC_ALL" ]; then
+  codeset=${LC_ALL#*.}
+  codeset=${codeset//[^[:alnum:]]/}
+  name="$name.${codeset,,}"
+fi
+printf "%b\n" "$LOCALES" | grep -qxF -- "$name" ||
+  echo "locale: Cannot set LC_ALL to default locale: No such file or directory" >&2
+echo ANSI_X3.4-1968
+SH
 chmod +x "$work/bin/"* "$tree/scripts/install-deps"
 
 # run NAME STATUS SCRIPT ARGS...: the script's output in $out, what ran in $ran.
@@ -77,10 +93,29 @@ LOCALES="C\nPOSIX" run "test without pt_BR" 1 "$tree/scripts/test"
 ran "test without pt_BR" "install-deps"
 has "test without pt_BR" "locale not installed: pt_BR.UTF-8"
 grep -q '^cmake' <<<"$ran" && { echo "FAIL test without pt_BR: configured"; fails=1; }
-ZP_TEST_LOCALES="pt_br.utf8 C" run "test pt_br.utf8" 0 "$tree/scripts/test"
-ran "test pt_br.utf8" "cmake --build"
-ran "test pt_br.utf8" "ctest LANG=pt_br.utf8"
-ran "test pt_br.utf8" "ctest LANG=C"
+ZP_TEST_LOCALES="pt_BR.utf8 C" run "test pt_BR.utf8" 0 "$tree/scripts/test"
+ran "test pt_BR.utf8" "cmake --build"
+ran "test pt_BR.utf8" "ctest LANG=pt_BR.utf8"
+ran "test pt_BR.utf8" "ctest LANG=C"
 # A build that registered no test is a failed run, not a green one.
-ran "test pt_br.utf8" "--no-tests=error"
+ran "test pt_BR.utf8" "--no-tests=error"
+# A locale counts as installed when the C library loads it: a name in another case is none, though
+# `locale -a` lists one that differs from it in case alone; pt_BR.UTF-8 before install-deps makes it
+# under the spellings the C library takes for it only.
+for loc in pt_br.utf-8 pt_br.utf8 PT_BR.UTF-8 pt_BR; do
+  ZP_TEST_LOCALES="C $loc" run "test $loc" 2 "$tree/scripts/test"
+  has "test $loc" "locale not installed: $loc;"
+  nothing_ran "test $loc"
+  LOCALES="C\nPOSIX" ZP_TEST_LOCALES="C $loc" run "test $loc before install-deps" 2 "$tree/scripts/test"
+  nothing_ran "test $loc before install-deps"
+done
+for loc in pt_BR.UTF-8 pt_BR.utf8 pt_BR.UTF8; do
+  LOCALES="C\nPOSIX" ZP_TEST_LOCALES="C $loc" run "test $loc before install-deps" 1 "$tree/scripts/test"
+  ran "test $loc before install-deps" "install-deps"
+  has "test $loc before install-deps" "locale not installed: $loc;"
+done
+# The list is read as words: '*' is no pattern of the checkout's files.
+ZP_TEST_LOCALES="C *" run "test *" 2 "$tree/scripts/test"
+has "test *" "locale not installed: *; the installed ones are: C C.utf8 POSIX pt_BR.utf8"
+nothing_ran "test *"
 exit $fails

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # scripts/install-deps against a package manager of the test's own (apt-get, dpkg-query, locale and id
 # on PATH): it waits while another install holds the lock, and names the packages it could not install.
+# What the caller's environment says to install-deps (a lock wait of its own, a clang build) is left
+# out: each case names what it gives.
 set -u
+unset ZP_APT_LOCK_WAIT CC CXX
 script=${1:?usage: install_deps_test.sh path/to/scripts/install-deps}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
