@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -75,9 +76,14 @@ bool XServerAnswers(std::string& why) {
     why = std::string("no X server answers at DISPLAY ") + std::getenv("DISPLAY");
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) return false;
+    const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0) why += " (no process could be started to ask it)";
     if (child == 0) {
+        // Ended with the program (a launcher's or a watchdog's TERM, INT or HUP during the check),
+        // not left waiting on a silent server for good. The signal follows the thread that forked,
+        // which waits here until the child has ended; a parent gone before the prctl is seen here.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(0);
         ::close(report[0]);
         xcb_connection_t* c = xcb_connect(nullptr, nullptr);
         const char answered = xcb_connection_has_error(c) == 0 ? 1 : 0;
@@ -179,6 +185,10 @@ bool RoundTrip(int fd, bool handedOver, const std::string& where, std::string& w
 // handed over in WAYLAND_SOCKET, or the socket WAYLAND_DISPLAY names (wayland-0 when unset) in
 // XDG_RUNTIME_DIR, or the absolute path it names. A socket that takes the connection is not enough (a
 // frozen compositor's still does): the compositor has to answer a round trip.
+// Not wl_display_connect with wl_display_roundtrip (libwayland-client 1.21.0, Debian 12's, tried): it
+// takes a connection handed over in WAYLAND_SOCKET (it unsets the variable and its wl_display owns the
+// descriptor, which the Wayland platform is then not handed), and its blocking connect() and its
+// round trip wait without a bound on a compositor whose backlog is full or that never answers.
 bool CompositorAnswers(std::string& why) {
     if (const char* handed = std::getenv("WAYLAND_SOCKET"); handed && *handed) {
         // Read as the client library reads it: a number and nothing else.

@@ -12,6 +12,7 @@
 #include <QLibraryInfo>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,10 +20,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,6 +33,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -336,6 +340,7 @@ public:
     }
     bool Listening() const { return socket_ != nullptr; }
     const std::string& Display() const { return display_; }
+    int Fd() const { return socket_->Fd(); }
 
 private:
     std::unique_ptr<SilentSocket> socket_;
@@ -492,6 +497,75 @@ TEST_F(ErpHost, WithoutADisplayTheWindowIsRefusedAtOnce) {
     const Result r = Run("--sync-only", "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM" + noServer);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     ExpectReleased(r);
+}
+
+// Whether fd becomes readable within the milliseconds given.
+bool ReadableWithin(int fd, int ms) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, ms) > 0;
+}
+
+// erp-host ended during the X check by what a launcher or a watchdog sends to its PID (TERM, INT,
+// HUP) ends by that signal, and so does the process of its own that waits on the silent server: the
+// server sees that connection closed.
+TEST_F(ErpHost, TheXCheckEndsWithTheHost) {
+    const SilentX x;
+    ASSERT_TRUE(x.Listening());
+    // erp-host's command and environment, made before the fork: the child only starts it.
+    const std::string db = (dir / "db").string();
+    const char* const args[] = {"erp-host", "--db", db.c_str(), "--orders", "80", nullptr};
+    std::vector<std::string> variables;
+    for (char** v = environ; *v; ++v) {
+        const std::string variable = *v, name = variable.substr(0, variable.find('='));
+        if (name != "WAYLAND_DISPLAY" && name != "WAYLAND_SOCKET" && name != "QT_QPA_PLATFORM" && name != "DISPLAY")
+            variables.push_back(variable);
+    }
+    variables.push_back("QT_QPA_PLATFORM=xcb");
+    variables.push_back("DISPLAY=" + x.Display());
+    std::vector<char*> environment;
+    for (std::string& v : variables)
+        environment.push_back(v.data());
+    environment.push_back(nullptr);
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(sig));
+        const pid_t host = ::fork();
+        ASSERT_GE(host, 0);
+        if (host == 0) {
+            // As a launcher starts it: the signals at their defaults, none blocked.
+            sigset_t none;
+            ::sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            for (const int s : {SIGTERM, SIGINT, SIGHUP})
+                ::signal(s, SIG_DFL);
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, 1);
+            ::dup2(quiet, 2);
+            ::execve(ZP_ERP_HOST, const_cast<char* const*>(args), environment.data());
+            ::_exit(127);
+        }
+        // The check's connection, as the server takes it, and the process that made it.
+        const int asking = ReadableWithin(x.Fd(), 30000) ? ::accept4(x.Fd(), nullptr, nullptr, SOCK_CLOEXEC) : -1;
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        if (asking >= 0) ::getsockopt(asking, SOL_SOCKET, SO_PEERCRED, &peer, &size);
+        ::kill(host, sig);
+        int status = 0;
+        for (int waited = 0; ::waitpid(host, &status, WNOHANG) == 0; waited += 20) {
+            if (waited == 10000) ::kill(host, SIGKILL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_GE(asking, 0) << "erp-host did not ask the X server within 30 s";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "wait status " << status;
+        // What it sent (the connection setup) is read past, up to the end of the connection.
+        char sent[512];
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        bool closed = false;
+        while (!closed && std::chrono::steady_clock::now() < deadline)
+            if (ReadableWithin(asking, 100)) closed = ::read(asking, sent, sizeof sent) <= 0;
+        EXPECT_TRUE(closed) << "the check's process " << peer.pid << " outlived erp-host by 3 s";
+        if (!closed && peer.pid > 0) ::kill(peer.pid, SIGKILL);
+        ::close(asking);
+    }
 }
 
 // A run without a user shows nothing to anyone: it draws into memory, whatever the platform
