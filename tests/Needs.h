@@ -1,8 +1,8 @@
 #pragma once
 // What a case needs of the machine that a run may not have (a print spooler of the test's own, a
-// virtual X server): where it is missing the case is skipped, saying why; where the run requires it
-// (scripts/test, which installs it, sets ZP_TESTS_NEED_PRINT=1 and ZP_TESTS_NEED_X=1) the case fails
-// instead, so that a run of the whole suite never drops it.
+// virtual X server, the office suite): where it is missing the case is skipped, saying why; where the
+// run requires it (scripts/test, which installs them, sets ZP_TESTS_NEED_PRINT=1, ZP_TESTS_NEED_X=1 and
+// ZP_TESTS_NEED_OFFICE=1) the case fails instead, so that a run of the whole suite never drops it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +12,7 @@ namespace zp_test {
 
 inline constexpr const char* kNeedPrint = "ZP_TESTS_NEED_PRINT";
 inline constexpr const char* kNeedX = "ZP_TESTS_NEED_X";
+inline constexpr const char* kNeedOffice = "ZP_TESTS_NEED_OFFICE";
 
 // Whether the run requires what `need` names.
 inline bool Required(const char* need) {

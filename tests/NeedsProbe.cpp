@@ -5,3 +5,5 @@
 TEST(Needs, PrintSpoolerMissing) { ZP_MISSING(zp_test::kNeedPrint, "no print spooler here"); }
 
 TEST(Needs, XServerMissing) { ZP_MISSING(zp_test::kNeedX, "no virtual X server here"); }
+
+TEST(Needs, OfficeSuiteMissing) { ZP_MISSING(zp_test::kNeedOffice, "no office suite here"); }

@@ -420,15 +420,11 @@ TEST_F(PrintTest, SpreadsheetColumnsFitTheirHeadingsAndWidestValues) {
     EXPECT_GE(widths[3], 20) << "date and time";
     EXPECT_GE(widths[7], sheet::TColumnWidths::TextChars(name)) << "a name in capitals";
 
-    if (std::system("command -v soffice >/dev/null 2>&1") != 0) return;
+    ZP_NEED_OFFICE_SUITE();
     // The office suite prints the sheet as it shows it: a column too narrow shows "###".
-    // In the C locale, so that the suite shows numbers the same way on every machine.
-    const std::string cmd = "cd '" + dir.string() + "' && HOME='" + dir.string() +
-                            "' LC_ALL=C.UTF-8 LANG=C.UTF-8 timeout 120 soffice --headless --norestore "
-                            "'-env:UserInstallation=file://" +
-                            (dir / "lo").string() + "' --convert-to pdf '" + file + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    const std::string text = pdfText(path("largura.pdf"));
+    const fs::path printed = xlsxtest::OfficeConvert(dir, file, "pdf", "pdf");
+    ASSERT_FALSE(printed.empty());
+    const std::string text = pdfText(printed.string());
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.find("###"), std::string::npos) << text;
     EXPECT_NE(text.find("01/03/2024 08:30:00"), std::string::npos) << text;
@@ -482,7 +478,7 @@ TEST_F(PrintTest, SpreadsheetExportIsTheSameUnderABrazilianLocale) {
     EXPECT_DOUBLE_EQ(cellsBr.at("B3").Number(), 54846284.7);
     EXPECT_NEAR(cellsBr.at("C4").Number(), 45318 + 14.0 / 24, 1e-9) << "the slaughter at 14:00";
 
-    if (!xlsxtest::HasOfficeSuite()) return;
+    ZP_NEED_OFFICE_SUITE();
     // The office suite reads the same sheet from both files.
     const std::string csvC = xlsxtest::OfficeCsv(dir, c);
     EXPECT_EQ(xlsxtest::OfficeCsv(dir, br), csvC);
@@ -529,7 +525,7 @@ TEST_F(PrintTest, SpreadsheetExportOfDamagedTextsReadsBackWhole) {
     EXPECT_EQ(c["E302"].Text, "123 456");
     EXPECT_EQ(c["G603"].Text, "PECUARISTA 601");
 
-    if (!xlsxtest::HasOfficeSuite()) return;
+    ZP_NEED_OFFICE_SUITE();
     const std::string csv = xlsxtest::OfficeCsv(dir, file);
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), n + 1) << "the office suite reads every row";
     EXPECT_NE(csv.find("JOSÉ DA CONCEIÇÃO"), std::string::npos) << csv.substr(0, 2000);

@@ -201,10 +201,9 @@ TEST_F(ReportRoad, SpreadsheetUnderABrazilianLocaleHoldsTheSameNumbers) {
     EXPECT_NEAR(total, Totals().value, 0.005);
     EXPECT_GT(times, 0) << "slaughter times of day";
 
+    ZP_NEED_OFFICE_SUITE();
     const std::string csv = xlsxtest::OfficeCsv(dir, File("br.xlsx"));
-    if (!csv.empty()) {
-        EXPECT_EQ(csv, xlsxtest::OfficeCsv(dir, File("c.xlsx"))) << "the office suite reads the same sheet";
-    }
+    EXPECT_EQ(csv, xlsxtest::OfficeCsv(dir, File("c.xlsx"))) << "the office suite reads the same sheet";
 }
 
 // Names stored by a client in Windows-1252, and with NUL and control characters in them: the
@@ -246,11 +245,7 @@ TEST_F(ReportRoad, DamagedNamesReachBothFilesWhole) {
     EXPECT_EQ(rows, Totals().rows + 1) << "every row";
     EXPECT_TRUE(names.count("JOSE CONCEIÇÃO")) << "Windows-1252 read as such";
     EXPECT_TRUE(names.count("SANTA FÉ ")) << "NUL and the control character as spaces";
-    const std::string csv = xlsxtest::OfficeCsv(dir, run.output);
-    if (!csv.empty()) {
-        EXPECT_EQ(Count(csv, "\n"), Totals().rows + 1) << "the office suite reads every row";
-        EXPECT_NE(csv.find("JOSE CONCEIÇÃO"), std::string::npos);
-    }
+    const std::string sheet = run.output;
 
     run.format = "pdf";
     run.output = File("nomes.pdf");
@@ -259,6 +254,11 @@ TEST_F(ReportRoad, DamagedNamesReachBothFilesWhole) {
     EXPECT_NE(text.find("JOSE CONCEIÇÃO"), std::string::npos) << text;
     EXPECT_NE(text.find("SANTAFÉ"), std::string::npos) << "the page prints no control character" << text;
     EXPECT_EQ(text.find("\xEF\xBF\xBD"), std::string::npos) << "no replacement characters";
+
+    ZP_NEED_OFFICE_SUITE();
+    const std::string csv = xlsxtest::OfficeCsv(dir, sheet);
+    EXPECT_EQ(Count(csv, "\n"), Totals().rows + 1) << "the office suite reads every row";
+    EXPECT_NE(csv.find("JOSE CONCEIÇÃO"), std::string::npos);
 }
 
 TEST_F(ReportRoad, PreviewWritesItsFirstPage) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A case whose need is missing is a skip, and a failure of the run where the run requires what it
-# needs (ZP_TESTS_NEED_X=1, ZP_TESTS_NEED_PRINT=1), as CTest reports them: GoogleTest cases registered
-# as the suite registers its own (NeedsProbe.cpp), and X tests registered by zp_x_test over a program
-# one of whose cases skips under X, and where no virtual X server can be run.
+# needs (ZP_TESTS_NEED_X=1, ZP_TESTS_NEED_PRINT=1, ZP_TESTS_NEED_OFFICE=1), as CTest reports them:
+# GoogleTest cases registered as the suite registers its own (NeedsProbe.cpp), and X tests registered
+# by zp_x_test over a program one of whose cases skips under X, and where no virtual X server can be run.
 set -u
 probe=${1:?usage: needs_test.sh path/to/needs_probe path/to/tests}
 tests=${2:?usage: needs_test.sh path/to/needs_probe path/to/tests}
@@ -59,7 +59,7 @@ ctest_bin=$(command -v ctest)
 run() {
   local name=$1 want=$2 skipped=$3 failed=$4
   shift 4
-  out=$(env -u ZP_TESTS_NEED_X -u ZP_TESTS_NEED_PRINT "$@" PATH="$work/bin:$PATH" \
+  out=$(env -u ZP_TESTS_NEED_X -u ZP_TESTS_NEED_PRINT -u ZP_TESTS_NEED_OFFICE "$@" PATH="$work/bin:$PATH" \
     "$ctest_bin" --test-dir "$work/build" 2>&1)
   status=$?
   if { [ "$want" = 0 ] && [ "$status" != 0 ]; } || { [ "$want" = failed ] && [ "$status" = 0 ]; }; then
@@ -75,10 +75,14 @@ run() {
   done
 }
 
-all="Needs.PrintSpoolerMissing Needs.XServerMissing x.skips x.noserver"
+all="Needs.PrintSpoolerMissing Needs.XServerMissing Needs.OfficeSuiteMissing x.skips x.noserver"
 run none 0 "$all" ""
-run need-x failed "Needs.PrintSpoolerMissing" "Needs.XServerMissing x.skips x.noserver" ZP_TESTS_NEED_X=1
-run need-print failed "Needs.XServerMissing x.skips x.noserver" "Needs.PrintSpoolerMissing" ZP_TESTS_NEED_PRINT=1
-run need-both failed "" "$all" ZP_TESTS_NEED_X=1 ZP_TESTS_NEED_PRINT=1
-run need-off 0 "$all" "" ZP_TESTS_NEED_X=0 ZP_TESTS_NEED_PRINT=0
+run need-x failed "Needs.PrintSpoolerMissing Needs.OfficeSuiteMissing" "Needs.XServerMissing x.skips x.noserver" \
+  ZP_TESTS_NEED_X=1
+run need-print failed "Needs.XServerMissing Needs.OfficeSuiteMissing x.skips x.noserver" "Needs.PrintSpoolerMissing" \
+  ZP_TESTS_NEED_PRINT=1
+run need-office failed "Needs.PrintSpoolerMissing Needs.XServerMissing x.skips x.noserver" "Needs.OfficeSuiteMissing" \
+  ZP_TESTS_NEED_OFFICE=1
+run need-all failed "" "$all" ZP_TESTS_NEED_X=1 ZP_TESTS_NEED_PRINT=1 ZP_TESTS_NEED_OFFICE=1
+run need-off 0 "$all" "" ZP_TESTS_NEED_X=0 ZP_TESTS_NEED_PRINT=0 ZP_TESTS_NEED_OFFICE=0
 exit $fails
