@@ -1261,12 +1261,17 @@ protected:
         std::function<void(QWidget*)> then; // the user's action once it was seen
         bool move = false;                  // read again after moving it
     };
+    // The last reading of a window where it opened, or after it was moved.
+    struct Reading {
+        double agreement = -1;   // share of what it draws that the screen shows
+        bool shownBlack = false; // the screen showed it black all over
+        bool drawnBlack = false; // it drew itself black all over (which a screen showing black agrees with)
+    };
     struct Seen {
         std::string what;
         bool move = false;
-        double opened = -1, moved = -1; // share of what it draws that the screen shows
-        bool black = false;             // the screen showed it black all over, the last time it was read
-        std::string why;                // what the screen could not be read for, or that it never showed
+        Reading opened, moved;
+        std::string why; // what the screen could not be read for, or that it never showed
     };
 
     static bool UnderX() {
@@ -1319,12 +1324,12 @@ protected:
             if (!w || !s.is(w) || !w->isVisible() || !w->windowHandle() || !w->windowHandle()->isExposed()) {
                 if (phase == 0 && elapsed() > std::chrono::seconds(10)) {
                     stuck = true;
-                    seen.push_back({s.what, s.move, -1, -1, false, "it was not shown within 10 s"});
+                    seen.push_back({s.what, s.move, {}, {}, "it was not shown within 10 s"});
                 }
                 return;
             }
             if (phase == 0) {
-                seen.push_back({s.what, s.move, -1, -1, false, {}});
+                seen.push_back({s.what, s.move, {}, {}, {}});
                 phase = 1;
                 since = std::chrono::steady_clock::now();
             }
@@ -1335,13 +1340,16 @@ protected:
                 since = std::chrono::steady_clock::now();
             }
             std::string why;
-            const QImage shown = x.Pixels(x.OnScreen(w->winId()), &why);
-            const double agreement = xscreen::Agreement(shown, w->grab().toImage());
+            const QImage shown = x.Pixels(x.OnScreen(w->winId()), &why), drawn = w->grab().toImage();
             mine.why = why;
-            mine.black = !shown.isNull() && xscreen::AllBlack(shown);
-            (phase == 1 ? mine.opened : mine.moved) = agreement;
-            // A window is drawn once the screen shows what it draws; it is given 5 s to get there.
-            if (agreement < 0.9 && elapsed() < std::chrono::seconds(5)) return;
+            Reading& reading = phase == 1 ? mine.opened : mine.moved;
+            reading = {xscreen::Agreement(shown, drawn), !shown.isNull() && xscreen::AllBlack(shown),
+                       xscreen::AllBlack(drawn)};
+            // A window is drawn once the screen shows what it draws, and neither is black all over; it is
+            // given 5 s to get there.
+            if ((reading.agreement < 0.9 || reading.shownBlack || reading.drawnBlack) &&
+                elapsed() < std::chrono::seconds(5))
+                return;
             if (phase == 1 && s.move) {
                 before = x.OnScreen(w->winId());
                 w->move(w->pos() + QPoint(40, 30));
@@ -1430,16 +1438,17 @@ protected:
         EXPECT_EQ(seen.size(), steps.size())
             << "the road stopped at " << (seen.empty() ? "its start" : seen.back().what);
         for (const Seen& s : seen) {
-            const char* black = s.black ? ", black all over" : "";
             if (!s.why.empty()) {
                 ADD_FAILURE() << s.what << ": " << s.why;
                 continue;
             }
-            EXPECT_GE(s.opened, 0.9) << s.what << ": the screen shows " << s.opened * 100
-                                     << "% of what it draws where it opened" << black;
-            if (s.move) {
-                EXPECT_GE(s.moved, 0.9) << s.what << ": the screen shows " << s.moved * 100
-                                        << "% of what it draws after it was moved" << black;
+            for (const auto& [reading, where] : {std::pair{&s.opened, "where it opened"},
+                                                 std::pair{&s.moved, "after it was moved"}}) {
+                if (reading == &s.moved && !s.move) continue;
+                EXPECT_GE(reading->agreement, 0.9) << s.what << ": the screen shows " << reading->agreement * 100
+                                                   << "% of what it draws " << where;
+                EXPECT_FALSE(reading->drawnBlack) << s.what << ": it draws itself black all over " << where;
+                EXPECT_FALSE(reading->shownBlack) << s.what << ": the screen shows it black all over " << where;
             }
         }
         EXPECT_NE(frame::F_Erro->MensagemTecnica().find(printserver::Server::kRejecting), std::string::npos)
