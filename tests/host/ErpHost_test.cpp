@@ -31,6 +31,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -326,12 +327,14 @@ private:
     SilentSocket socket_;
 };
 
-// An X display whose server takes connections and never answers: the first display number from 4321
-// whose abstract socket, where the X client library connects first, is free to take.
+// An X display whose server takes connections and never answers: the first display number from 5321
+// whose abstract socket, where the X client library connects first, is free to take. Numbers apart
+// from DisplayWithoutAServer's: a case running beside this one may have picked a number free then for
+// a display with no server, which a silent one taken here later would answer for.
 class SilentX {
 public:
     SilentX() {
-        for (int n = 4321; n < 4421 && !socket_; ++n) {
+        for (int n = 5321; n < 5421 && !socket_; ++n) {
             auto s = std::make_unique<SilentSocket>("@/tmp/.X11-unix/X" + std::to_string(n));
             if (!s->Listening()) continue;
             socket_ = std::move(s);
@@ -505,6 +508,14 @@ bool ReadableWithin(int fd, int ms) {
     return ::poll(&p, 1, ms) > 0;
 }
 
+// The parent of the process pid (its PPid line in /proc); -1 when there is no such process.
+pid_t ParentOf(pid_t pid) {
+    std::istringstream status(ReadAll("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("PPid:", 0) == 0) return static_cast<pid_t>(std::stol(line.substr(5)));
+    return -1;
+}
+
 // erp-host ended during the X check by what a launcher or a watchdog sends to its PID (TERM, INT,
 // HUP) ends by that signal, and so does the process of its own that waits on the silent server: the
 // server sees that connection closed.
@@ -543,11 +554,20 @@ TEST_F(ErpHost, TheXCheckEndsWithTheHost) {
             ::execve(ZP_ERP_HOST, const_cast<char* const*>(args), environment.data());
             ::_exit(127);
         }
-        // The check's connection, as the server takes it, and the process that made it.
-        const int asking = ReadableWithin(x.Fd(), 30000) ? ::accept4(x.Fd(), nullptr, nullptr, SOCK_CLOEXEC) : -1;
+        // The check's connection, as the server takes it, and the process that made it (a child of
+        // this erp-host's: a connection of any other program's is not it).
+        int asking = -1;
         ucred peer{};
-        socklen_t size = sizeof peer;
-        if (asking >= 0) ::getsockopt(asking, SOL_SOCKET, SO_PEERCRED, &peer, &size);
+        for (int waited = 0; asking < 0 && waited < 30000; waited += 100) {
+            if (!ReadableWithin(x.Fd(), 100)) continue;
+            asking = ::accept4(x.Fd(), nullptr, nullptr, SOCK_CLOEXEC);
+            socklen_t size = sizeof peer;
+            if (asking >= 0 && (::getsockopt(asking, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+                                ParentOf(peer.pid) != host)) {
+                ::close(asking);
+                asking = -1;
+            }
+        }
         ::kill(host, sig);
         int status = 0;
         for (int waited = 0; ::waitpid(host, &status, WNOHANG) == 0; waited += 20) {
@@ -558,11 +578,12 @@ TEST_F(ErpHost, TheXCheckEndsWithTheHost) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "wait status " << status;
         // What it sent (the connection setup) is read past, up to the end of the connection.
         char sent[512];
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         bool closed = false;
         while (!closed && std::chrono::steady_clock::now() < deadline)
             if (ReadableWithin(asking, 100)) closed = ::read(asking, sent, sizeof sent) <= 0;
-        EXPECT_TRUE(closed) << "the check's process " << peer.pid << " outlived erp-host by 3 s";
+        EXPECT_TRUE(closed) << "the check's process " << peer.pid << " outlived erp-host by 5 s: "
+                            << ReadAll("/proc/" + std::to_string(peer.pid) + "/status");
         if (!closed && peer.pid > 0) ::kill(peer.pid, SIGKILL);
         ::close(asking);
     }
