@@ -41,7 +41,8 @@
 //     stays (LinkedFile);
 //   - a failure leaves the target as it was and no temporary file; a writer whose write failed throws
 //     again on Commit: nothing is reported written that is not. EWriteError with the cause in the
-//     module's words (WriteCauseText), naming the file the user named.
+//     module's words (WriteCauseText), naming the file the user named; a permission refused names the
+//     file when the file refused it, the folder when the folder did (RefusedBy).
 //   Every read and write of a whole buffer runs through one loop each (ReadWhole, WriteWhole), and small
 //   writes are gathered into pieces by one piece writer (TPieceWriter: the PDF device's file, the print
 //   job's document).
@@ -51,8 +52,9 @@
 // nothing can open by a path and that is gone however the process ends; its failures name the folder,
 // with the cause from the table. The database's sorts and temporary tables spill to the same folder. A
 // file the module claims there on its own (ClaimPrivateFile: a slip) lies in a private 0700 folder,
-// created exclusively, 0600, never through a symbolic link. The spreadsheet library's own temporary files
-// are made there too (platform/sheet).
+// created exclusively, 0600, never through a symbolic link, then written, renamed into place and removed
+// through that folder's descriptor (TPrivateFile), never by its path. The spreadsheet library's own
+// temporary files are made there too (platform/sheet).
 //
 // Appending. AppendToFile adds a line to a log: a regular file only, never through a symbolic link, 0600
 // when it is made; its failures are told as a write's.
