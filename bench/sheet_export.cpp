@@ -2,7 +2,9 @@
 // writing the same cells straight from typed arrays, in the same run and the same mode.
 // Counters: time_ratio (median export / baseline over interleaved repetitions, goal <= 1.3) with
 // time_ratio_low/high, and the largest growth of the resident set during the export (MB), which must
-// stay flat in the row count (compare the two row counts).
+// stay flat in the row count (compare the two row counts). BM_ExportXlsxUnderFileSizeLimit: limit_ratio,
+// the same export under a file-size limit far above the file ("ulimit -f 100000000", a service's
+// LimitFSIZE=) over the export without one (goal <= 1.05: watching the limit costs a cell nothing).
 #include "bench/HandSheet.h"
 #include "bench/Memory.h"
 #include "bench/Repeat.h"
@@ -14,10 +16,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -146,6 +150,33 @@ void BM_ExportXlsx(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ExportXlsx)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ExportXlsxUnderFileSizeLimit(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const Table table = MakeTable(n);
+    Query q(table);
+    q.Open();
+    const std::string a = std::filesystem::temp_directory_path().string() + "/bench_sheet_" +
+                          std::to_string(::getpid()) + "_limit.xlsx";
+    rlimit was{};
+    ::getrlimit(RLIMIT_FSIZE, &was);
+    rlimit limited = was;
+    limited.rlim_cur = std::min<rlim_t>(was.rlim_max, rlim_t{100000000} * 1024);
+    zp_bench::RatioStats s;
+    for (auto _ : state) {
+        s = zp_bench::Interleaved(
+            zp_bench::Repetitions(), [&] { forms::EscrevePlanilha(q, a); },
+            [&] {
+                ::setrlimit(RLIMIT_FSIZE, &limited);
+                forms::EscrevePlanilha(q, a);
+                ::setrlimit(RLIMIT_FSIZE, &was);
+            });
+    }
+    zp_bench::Report(state, s, "limit_");
+    std::filesystem::remove(a);
+}
+
+BENCHMARK(BM_ExportXlsxUnderFileSizeLimit)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -10,19 +10,15 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/sheet/Sheet.h"
 
 #include <QDir>
 #include <QPainter>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-
-#include <unistd.h>
 
 namespace boleto {
 
@@ -101,19 +97,17 @@ std::string NomeArquivoPDF(const TcbTitulo& Titulo) {
 
 namespace {
 
-// A slip file that cannot be written, told with its cause in the user's words.
-[[noreturn]] void FalhaGravacao(int erro, const std::string& caminho) {
-    throw rtl::EInOutError("Não foi possível gravar o boleto. " +
-                           (erro != 0 ? sheet::CauseText(erro, caminho)
-                                      : "O arquivo \"" + caminho + "\" não foi gravado."));
+// A slip file that cannot be written, told as the one writer tells it.
+[[noreturn]] void FalhaGravacao(const rtl::EWriteError& e) {
+    throw rtl::EInOutError("Não foi possível gravar o boleto. " + e.Message);
 }
 
-// The slip's own file in the slips' private folder (the file unit's claim).
-std::string CriarArquivo(const std::string& nome) {
+// The slip's own file in the slips' private folder (the file unit's claim), that folder held open.
+rtl::TPrivateFile CriarArquivo(const std::string& nome) {
     try {
         return rtl::ClaimPrivateFile("boletos", nome);
     } catch (const rtl::EWriteError& e) {
-        throw rtl::EInOutError("Não foi possível gravar o boleto. " + e.Message);
+        FalhaGravacao(e);
     }
 }
 
@@ -140,14 +134,17 @@ std::string GerarPDF(TcbTitulo& Titulo, const std::string& Operacao, const std::
     MensagemInstrucao.Clear();
     MensagemInstrucao.AddStrings(form->Instrucoes());
     if (OrigemGeracao != "A") SelecionarImpressoraPDF(*form);
-    const std::string caminho = CriarArquivo(NomeArquivoPDF(Titulo));
+    // Written, and removed when it cannot be, in the folder the claim checked: never by its path, at which
+    // something else may stand by then.
+    const rtl::TPrivateFile arquivo = CriarArquivo(NomeArquivoPDF(Titulo));
+    const std::string caminho = arquivo.Path();
     try {
-        rpt::PrintToPdf(form->Report, caminho); // removes what it leaves half written
+        rpt::PrintToPdf(form->Report, arquivo); // removes what it leaves half written
     } catch (const rpt::EPdfWriteError& e) {
-        ::unlink(caminho.c_str());
-        FalhaGravacao(e.Cause, caminho);
+        arquivo.Remove();
+        FalhaGravacao(e);
     } catch (...) {
-        ::unlink(caminho.c_str());
+        arquivo.Remove();
         throw;
     }
     const char op = Operacao.empty() ? '\0' : Operacao[0];

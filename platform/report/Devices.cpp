@@ -300,10 +300,10 @@ namespace {
     throw EPdfWriteError(e.Message, e.Cause);
 }
 
-// The report as the PDF file `path`, written whole or not at all by the one writer, pages
-// fromPage..toPage (0: from the first, to the last) on the given page layout.
-int WritePdf(TppReport& report, const std::string& path, const QPageLayout& layout, int fromPage,
-             int toPage) {
+// The report as the PDF file `path` (or the file claimed), written whole or not at all by the one writer,
+// pages fromPage..toPage (0: from the first, to the last) on the given page layout.
+template <class TFile>
+int WritePdf(TppReport& report, const TFile& path, const QPageLayout& layout, int fromPage, int toPage) {
     std::unique_ptr<rtl::TTempTarget> target;
     try {
         target = std::make_unique<rtl::TTempTarget>(path);
@@ -410,6 +410,10 @@ int PrintToQueue(TppReport& report, QPrinter& printer, const std::string& destin
 
 int PrintToPdf(TppReport& report, const std::string& path) {
     return WritePdf(report, path, LayoutOf(report), 0, 0);
+}
+
+int PrintToPdf(TppReport& report, const rtl::TPrivateFile& file) {
+    return WritePdf(report, file, LayoutOf(report), 0, 0);
 }
 
 std::string SetupPrinter(const TppReport& report, QPrinter& printer) {

@@ -26,6 +26,8 @@ public:
 // cannot be made or written in full: every write, the painter's end and the file's flush to disk are
 // checked. A failing report leaves the file as it was.
 int PrintToPdf(TppReport& report, const std::string& path);
+// The same into a file the module claimed (a slip): written in the folder it was claimed in.
+int PrintToPdf(TppReport& report, const rtl::TPrivateFile& file);
 
 // The write call of the PDF files (write(2) by default; the same contract: bytes written or -1 with
 // errno). Replaceable for tests (nullptr restores the default).

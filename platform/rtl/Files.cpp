@@ -3,6 +3,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/SystemCause.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <random>
 #include <utility>
 
 #include <fcntl.h>
@@ -74,38 +76,85 @@ int Sync(int fd) {
 // ---------------------------------------------------------------------------------------------
 // The file-size limit
 
+namespace {
+
+std::atomic<unsigned long long> scopeCalls{0};
+
+// The scopes alive in this thread: the mask as the first of them found it, and how many signals the
+// limit raised were taken off since the thread began one.
+struct TThreadWatch {
+    int depth = 0;
+    bool wasBlocked = false;
+    bool wasPending = false;
+    unsigned long long met = 0;
+};
+thread_local TThreadWatch watch;
+
+bool Counted(bool result) {
+    scopeCalls.fetch_add(1, std::memory_order_relaxed);
+    return result;
+}
+
+// Takes off a signal the limit raised while the thread's scopes held it.
+void TakeOffFileSizeSignal() {
+    if (watch.wasPending || !Counted(FileSizeSignalPending())) return;
+    const sigset_t xfsz = OnlyFileSizeSignal();
+    const timespec now{0, 0};
+    while (!Counted(::sigtimedwait(&xfsz, nullptr, &now) >= 0) && errno == EINTR) {
+    }
+    ++watch.met;
+}
+
+} // namespace
+
 bool FileSizeLimited() {
     rlimit r{};
-    return ::getrlimit(RLIMIT_FSIZE, &r) != 0 || r.rlim_cur != RLIM_INFINITY;
+    return Counted(::getrlimit(RLIMIT_FSIZE, &r) != 0 || r.rlim_cur != RLIM_INFINITY);
 }
 
 TFileSizeLimitScope::TFileSizeLimitScope() {
-    // Without a limit no write raises the signal: the mask is left alone.
-    if (!FileSizeLimited()) return;
-    const sigset_t xfsz = OnlyFileSizeSignal();
-    sigset_t before;
-    if (::pthread_sigmask(SIG_BLOCK, &xfsz, &before) != 0) return;
-    wasBlocked_ = sigismember(&before, SIGXFSZ) == 1;
-    wasPending_ = FileSizeSignalPending();
+    if (watch.depth == 0) {
+        // Without a limit no write raises the signal: the mask is left alone.
+        if (!FileSizeLimited()) return;
+        const sigset_t xfsz = OnlyFileSizeSignal();
+        sigset_t before;
+        if (!Counted(::pthread_sigmask(SIG_BLOCK, &xfsz, &before) == 0)) return;
+        watch.wasBlocked = sigismember(&before, SIGXFSZ) == 1;
+        watch.wasPending = Counted(FileSizeSignalPending());
+    }
+    ++watch.depth;
+    metAt_ = watch.met;
     active_ = true;
+}
+
+TFileSizeLimitScope::~TFileSizeLimitScope() {
+    // One that others outlive leaves the signal to the last of them.
+    if (active_ && watch.depth > 1) {
+        active_ = false;
+        --watch.depth;
+        return;
+    }
+    End();
 }
 
 bool TFileSizeLimitScope::End() {
     if (!active_) return exceeded_;
     active_ = false;
     const int saved = errno;
-    const sigset_t xfsz = OnlyFileSizeSignal();
     // The kernel sends a write at the limit its signal, blocked here: taken off, so that nothing of it
     // is left once the mask is as it was.
-    if (!wasPending_ && FileSizeSignalPending()) {
-        const timespec now{0, 0};
-        while (::sigtimedwait(&xfsz, nullptr, &now) < 0 && errno == EINTR) {
-        }
-        exceeded_ = true;
+    TakeOffFileSizeSignal();
+    exceeded_ = watch.met != metAt_;
+    if (--watch.depth == 0 && !watch.wasBlocked) {
+        const sigset_t xfsz = OnlyFileSizeSignal();
+        Counted(::pthread_sigmask(SIG_UNBLOCK, &xfsz, nullptr) == 0);
     }
-    if (!wasBlocked_) ::pthread_sigmask(SIG_UNBLOCK, &xfsz, nullptr);
     errno = saved;
     return exceeded_;
+}
+
+unsigned long long TFileSizeLimitScope::KernelCalls() {
+    return scopeCalls.load(std::memory_order_relaxed);
 }
 
 void SetFileSync(TFileSyncFn fn) {
@@ -529,6 +578,24 @@ std::string NotAFileText(mode_t mode, const std::string& shown) {
     return {};
 }
 
+// A file made exclusively (mode 0600, never through a symbolic link) at `name` in the folder `dir`
+// (AT_FDCWD: the name is a path), its last six characters ("XXXXXX") made up until a name is free:
+// mkostemp's rule, in a folder held open. Its descriptor, or -1 with errno set.
+int MakeTemporary(int dir, std::string& name) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
+    const size_t at = name.size() - 6;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        uint64_t bits = random();
+        for (size_t i = 0; i < 6; ++i, bits /= 62)
+            name[at + i] = kLetters[bits % 62];
+        const int fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 // The longest name a folder takes.
 size_t NameMax(const std::string& dir) {
     const long n = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
@@ -584,51 +651,67 @@ TTempTarget::TTempTarget(std::string target, TEmpty empty) : target_(std::move(t
     file_ = LinkedFile(target_, linkError);
     if (linkError != 0) throw EWriteError(Cause(linkError), linkError);
     const auto slash = file_.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? std::string() : file_.substr(0, slash + 1);
     folder_ = slash == std::string::npos ? "." : slash == 0 ? "/" : file_.substr(0, slash);
-    std::string base = slash == std::string::npos ? file_ : file_.substr(slash + 1);
+    const std::string base = slash == std::string::npos ? file_ : file_.substr(slash + 1);
     if (base.empty()) throw EWriteError(Cause(EISDIR), EISDIR);
+    fileAt_ = file_;
+    Reserve(slash == std::string::npos ? std::string() : file_.substr(0, slash + 1), base);
+}
+
+TTempTarget::TTempTarget(const TPrivateFile& file, TEmpty empty)
+    : target_(file.Path()), file_(file.Path()), folder_(file.FolderPath()), fileAt_(file.Name()),
+      empty_(empty) {
+    dir_ = ::fcntl(file.Folder(), F_DUPFD_CLOEXEC, 0);
+    if (dir_ < 0) {
+        const int e = errno;
+        throw EWriteError(Cause(e), e);
+    }
+    Reserve(std::string(), file.Name());
+}
+
+void TTempTarget::Reserve(const std::string& prefix, std::string base) {
     struct stat st {};
-    if (::stat(file_.c_str(), &st) == 0) {
+    if (::fstatat(dir_, fileAt_.c_str(), &st, 0) == 0) {
         if (const std::string why = NotAFileText(st.st_mode, target_); !why.empty())
             throw EWriteError(why, S_ISDIR(st.st_mode) ? EISDIR : 0);
         // A file the user may not write is not replaced behind its back.
-        if (::faccessat(AT_FDCWD, file_.c_str(), W_OK, AT_EACCESS) != 0) {
+        if (::faccessat(dir_, fileAt_.c_str(), W_OK, AT_EACCESS) != 0) {
             const int e = errno;
-            if (e == EACCES || e == EPERM) throw EWriteError("Sem permissão para gravar o arquivo \"" + target_ + "\".", e);
-            throw EWriteError(Cause(e), e);
+            throw EWriteError(Cause(e, TRefused::File), e);
         }
         mode_ = st.st_mode & 0777;
     } else {
         mode_ = NewDocumentMode();
     }
     // ".<name>.XXXXXX" fits where the name does: a long name is cut (at a character's start) to leave room.
-    const size_t room = NameMax(dir) - 8;
+    const size_t room = NameMax(folder_ + "/") - 8;
     if (base.size() > room) {
         size_t cut = room;
         while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80)
             --cut;
         base.resize(cut);
     }
-    std::string pattern = dir + "." + base + ".XXXXXX";
-    // mkstemp makes the file exclusively, mode 0600.
-    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    tempAt_ = prefix + "." + base + ".XXXXXX";
+    // Made exclusively, mode 0600, in the folder held (or by its path).
+    fd_ = MakeTemporary(dir_, tempAt_);
     if (fd_ < 0) {
         const int e = errno;
         throw EWriteError(Cause(e), e);
     }
-    temp_ = std::move(pattern);
+    temp_ = dir_ == AT_FDCWD ? tempAt_ : folder_ + "/" + tempAt_;
     pending_.Set(temp_);
 }
 
 TTempTarget::~TTempTarget() {
     if (!committed_) Discard();
+    if (dir_ >= 0) ::close(dir_);
 }
 
 void TTempTarget::Discard() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!temp_.empty()) ::unlink(temp_.c_str());
+    if (!tempAt_.empty()) ::unlinkat(dir_, tempAt_.c_str(), 0);
+    tempAt_.clear();
     pending_.Clear();
 }
 
@@ -658,23 +741,28 @@ void TTempTarget::Commit() {
     // The file another library writes by its name must be the one made here, and hold something; until
     // it does, nothing is written (and it may still be).
     struct stat st {}, named {};
-    if (::fstat(fd_, &st) != 0 || ::stat(temp_.c_str(), &named) != 0 || named.st_ino != st.st_ino ||
-        named.st_dev != st.st_dev || (st.st_size == 0 && empty_ == TEmpty::NotWritten))
+    if (::fstat(fd_, &st) != 0 || ::fstatat(dir_, tempAt_.c_str(), &named, 0) != 0 ||
+        named.st_ino != st.st_ino || named.st_dev != st.st_dev ||
+        (st.st_size == 0 && empty_ == TEmpty::NotWritten))
         throw EWriteError("O arquivo \"" + target_ + "\" não foi gravado.");
     if (const int e = Sync(fd_); e != 0) Fail(e);
     if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0) Fail(errno);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) Fail(errno);
-    if (::rename(temp_.c_str(), file_.c_str()) != 0) Fail(errno);
+    if (::renameat(dir_, tempAt_.c_str(), dir_, fileAt_.c_str()) != 0) {
+        // Replacing a file in a folder where only owners may (the sticky /tmp): the file refused.
+        const int e = errno;
+        Throw(Cause(e, RefusedBy(e, file_, true)), e);
+    }
     committed_ = true;
     pending_.Clear();
     // The new name is on disk once the folder is. A folder the user may write but not read cannot be
     // opened to be synced: nothing to tell then.
-    const int folder = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = dir_ >= 0 ? dir_ : ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return;
     const int e = Sync(folder);
-    ::close(folder);
+    if (folder != dir_) ::close(folder);
     if (e != 0) {
         failure_ = Cause(e);
         failureCause_ = e;
@@ -682,8 +770,8 @@ void TTempTarget::Commit() {
     }
 }
 
-std::string TTempTarget::Cause(int err) const {
-    return WriteCauseText(err, target_, file_.empty() ? target_ : file_);
+std::string TTempTarget::Cause(int err, TRefused by) const {
+    return WriteCauseText(err, target_, file_.empty() ? target_ : file_, by);
 }
 
 std::string TTempTarget::Shown(std::string message) const {
@@ -803,7 +891,23 @@ int PrivateFolder(const std::string& kind, const std::string& name, std::string&
 
 } // namespace
 
-std::string ClaimPrivateFile(const std::string& kind, const std::string& name) {
+TPrivateFile::TPrivateFile(int folder, std::string folderPath, std::string name)
+    : folder_(folder), folderPath_(std::move(folderPath)), name_(std::move(name)),
+      path_(folderPath_ + "/" + name_) {}
+
+TPrivateFile::TPrivateFile(TPrivateFile&& other) noexcept
+    : folder_(std::exchange(other.folder_, -1)), folderPath_(std::move(other.folderPath_)),
+      name_(std::move(other.name_)), path_(std::move(other.path_)) {}
+
+TPrivateFile::~TPrivateFile() {
+    if (folder_ >= 0) ::close(folder_);
+}
+
+void TPrivateFile::Remove() const {
+    if (folder_ >= 0) ::unlinkat(folder_, name_.c_str(), 0);
+}
+
+TPrivateFile ClaimPrivateFile(const std::string& kind, const std::string& name) {
     const auto dot = name.find_last_of('.');
     const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
     const std::string extension = name.substr(stem.size());
@@ -811,7 +915,7 @@ std::string ClaimPrivateFile(const std::string& kind, const std::string& name) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         std::string folder;
         // The file is made in the folder checked, whatever comes to stand at its name meanwhile.
-        const Fd dir(PrivateFolder(kind, name, folder));
+        Fd dir(PrivateFolder(kind, name, folder));
         int err = 0;
         for (int n = 1; n <= kClaimNames; ++n) {
             const std::string path = folder + "/" + nth(n);
@@ -819,7 +923,7 @@ std::string ClaimPrivateFile(const std::string& kind, const std::string& name) {
                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd >= 0) {
                 ::close(fd);
-                return path;
+                return TPrivateFile(dir.release(), folder, nth(n));
             }
             err = errno;
             if (err == EEXIST) continue;
@@ -847,7 +951,8 @@ void AppendToFile(const std::string& path, const void* data, size_t size) {
         // A symbolic link (ELOOP under O_NOFOLLOW), a socket or a FIFO without a reader: told by its kind.
         if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
             throw EWriteError(NotAFileText(st.st_mode, path), e);
-        throw EWriteError(WriteCauseText(e, path, path), e);
+        // A log that is there is opened without the folder: then the file refused.
+        throw EWriteError(WriteCauseText(e, path, path, RefusedBy(e, path, false)), e);
     }
     if (::fstat(fd.get(), &st) != 0) throw EWriteError(WriteCauseText(errno, path, path), errno);
     if (!S_ISREG(st.st_mode)) throw EWriteError(NotAFileText(st.st_mode, path));

@@ -41,7 +41,8 @@
 //     stays (LinkedFile);
 //   - a failure leaves the target as it was and no temporary file; a writer whose write failed throws
 //     again on Commit: nothing is reported written that is not. EWriteError with the cause in the
-//     module's words (WriteCauseText), naming the file the user named.
+//     module's words (WriteCauseText), naming the file the user named; a permission refused names the
+//     file when the file refused it, the folder when the folder did (RefusedBy).
 //   Every read and write of a whole buffer runs through one loop each (ReadWhole, WriteWhole), and small
 //   writes are gathered into pieces by one piece writer (TPieceWriter: the PDF device's file, the print
 //   job's document).
@@ -51,13 +52,15 @@
 // nothing can open by a path and that is gone however the process ends; its failures name the folder,
 // with the cause from the table. The database's sorts and temporary tables spill to the same folder. A
 // file the module claims there on its own (ClaimPrivateFile: a slip) lies in a private 0700 folder,
-// created exclusively, 0600, never through a symbolic link. The spreadsheet library's own temporary files
-// are made there too (platform/sheet).
+// created exclusively, 0600, never through a symbolic link, then written, renamed into place and removed
+// through that folder's descriptor (TPrivateFile), never by its path. The spreadsheet library's own
+// temporary files are made there too (platform/sheet).
 //
 // Appending. AppendToFile adds a line to a log: a regular file only, never through a symbolic link, 0600
 // when it is made; its failures are told as a write's.
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/PendingFiles.h"
+#include "platform/rtl/SystemCause.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +69,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <fcntl.h>
 
 namespace rtl {
 
@@ -78,20 +83,27 @@ bool FileSizeLimited();
 // disposition is never touched, nor any other thread's mask; with no limit set, the mask is left alone.
 // Every write loop here runs under one; a library that writes files of its own (the spreadsheet's) is
 // called under one, and End tells whether one of its writes met the limit (the library may not tell).
+// A scope begun while another is alive in the thread asks the kernel nothing (the outermost holds the
+// mask, and takes off a signal left when it ends), unless End is called on it: so a writer may hold one
+// over a long run of small calls that each open their own. Scopes end in the thread that began them, in
+// any order.
 class TFileSizeLimitScope {
 public:
     TFileSizeLimitScope();
-    ~TFileSizeLimitScope() { End(); }
+    ~TFileSizeLimitScope();
     TFileSizeLimitScope(const TFileSizeLimitScope&) = delete;
     TFileSizeLimitScope& operator=(const TFileSizeLimitScope&) = delete;
-    // Ends the scope (once; later calls tell the same): whether a write met the limit while it lived. Not
-    // known (false) when SIGXFSZ was already pending, blocked, as it began.
+    // Ends the scope (once; later calls tell the same): whether a write in this thread met the limit while
+    // it lived. Not known (false) when SIGXFSZ was already pending, blocked, as the outermost scope began.
     bool End();
+    // Whether the scope holds the signal off (a limit was set when it began).
+    bool Active() const { return active_; }
+    // How many system calls the scopes and FileSizeLimited made so far in the process (tests count them).
+    static unsigned long long KernelCalls();
 
 private:
     bool active_ = false;
-    bool wasBlocked_ = false;
-    bool wasPending_ = false;
+    unsigned long long metAt_ = 0; // the thread's count of signals taken off when it began
     bool exceeded_ = false;
 };
 
@@ -259,6 +271,34 @@ bool PathExists(const std::string& path);
 // a device, a FIFO or a socket. "" when nothing is there or a file is.
 std::string NotAFile(const std::string& path);
 
+// A file the module claimed on its own (ClaimPrivateFile), with the private folder it was made in held
+// open: what is done with the file afterwards (its contents replaced by TTempTarget, its removal) is done
+// in that folder through its descriptor, whatever comes to stand at the folder's path meanwhile.
+class TPrivateFile {
+public:
+    TPrivateFile(int folder, std::string folderPath, std::string name);
+    ~TPrivateFile();
+    TPrivateFile(TPrivateFile&& other) noexcept;
+    TPrivateFile& operator=(TPrivateFile&&) = delete;
+    TPrivateFile(const TPrivateFile&) = delete;
+    TPrivateFile& operator=(const TPrivateFile&) = delete;
+
+    // The file's path as it was claimed (for the user, and for a reader that opens it later).
+    const std::string& Path() const { return path_; }
+    const std::string& FolderPath() const { return folderPath_; }
+    const std::string& Name() const { return name_; }
+    // The folder's descriptor.
+    int Folder() const { return folder_; }
+    // Removes the file from its folder (nothing when it is not there).
+    void Remove() const;
+
+private:
+    int folder_;
+    std::string folderPath_;
+    std::string name_;
+    std::string path_;
+};
+
 // The one writer that replaces a file whole (the rules above). The temporary file is made by the
 // constructor; the data is written through Write, onto Fd, or by another library onto TempPath.
 class TTempTarget {
@@ -272,6 +312,10 @@ public:
     // (NotAFile), and when the target exists and the user may not write it (refused before anything is
     // written).
     explicit TTempTarget(std::string target, TEmpty empty = TEmpty::NotWritten);
+    // The same for a file claimed on its own: its temporary file made, renamed over it, synced and removed
+    // in the folder it was claimed in (openat, renameat, unlinkat on the folder's descriptor), never by a
+    // path.
+    explicit TTempTarget(const TPrivateFile& file, TEmpty empty = TEmpty::NotWritten);
     // Removes the temporary file unless committed.
     ~TTempTarget();
     TTempTarget(const TTempTarget&) = delete;
@@ -294,10 +338,12 @@ public:
     // A message about the temporary file told about the target: the user knows only the target.
     std::string Shown(std::string message) const;
     // The cause of a failure to write the target (WriteCauseText): the folder told is the one the file is
-    // written in, which through a link is the linked file's, not the link's.
-    std::string Cause(int err) const;
+    // written in, which through a link is the linked file's, not the link's; or the file, when it refused.
+    std::string Cause(int err, TRefused by = TRefused::Folder) const;
 
 private:
+    // Checks the file to replace and makes the temporary file ("<prefix>.<base>.XXXXXX" in dir_).
+    void Reserve(const std::string& prefix, std::string base);
     [[noreturn]] void Throw(std::string message, int err);
     void Discard();
 
@@ -305,6 +351,9 @@ private:
     std::string file_;
     std::string folder_; // the folder that holds file_
     std::string temp_;
+    int dir_ = AT_FDCWD; // the folder held (a claimed file's), or AT_FDCWD: by path
+    std::string fileAt_; // file_ and the temporary file as the calls on dir_ name them
+    std::string tempAt_;
     unsigned mode_ = 0;
     TEmpty empty_;
     int fd_ = -1;
@@ -375,11 +424,11 @@ inline constexpr int kClaimNames = 1000;
 // already taken gets "-2", "-3", ... before its extension, so that no two files share one. The folder is
 // checked at each claim: a folder (not a symbolic link) owned by the process's user, mode 0700; else (a
 // cleaner of temporary files removed it, and something else may stand at its name now) a new one is
-// made, and what stands there is left alone. Returns its path; the one writer then replaces it whole and
-// it keeps its 0600.
+// made, and what stands there is left alone. Returns the file with the folder checked held open
+// (TPrivateFile): the one writer then replaces it whole in that folder, and it keeps its 0600.
 // EWriteError with the cause (WriteCauseText) naming the file, or the temporary folder when the private
 // folder cannot be made there; "Os nomes de ... a ... já estão em uso." when every name is taken.
-std::string ClaimPrivateFile(const std::string& kind, const std::string& name);
+TPrivateFile ClaimPrivateFile(const std::string& kind, const std::string& name);
 
 // ---------------------------------------------------------------------------------------------
 // Appending

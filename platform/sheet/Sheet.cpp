@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <type_traits>
 
 namespace sheet {
@@ -26,15 +27,19 @@ constexpr size_t kMaxCellBytes = 32767;
 // The library prints numbers (values, date serials, column widths, margins) with the C library's printf
 // family, which follows the locale: every call into it runs with this thread in the C locale. It writes
 // its temporary files and the workbook on its own, and a write of them the file-size limit cut may go
-// untold (a sheet's rows cut short, zipped as if whole): the limit is watched over every call. Whether
-// the process has a limit is read once, when the workbook is made (a cell's call then asks the kernel
-// nothing), and again at its close and its end, which write the most.
-template <class F> auto TWorkbook::call(F&& f) {
+// untold (a sheet's rows cut short, zipped as if whole): the limit is watched over every call. The thread
+// that made the workbook holds one watch from then to its close (its calls, a cell's among them, ask the
+// kernel nothing); a call from another thread is watched on its own. Whether the process has a limit is
+// read when the workbook is made (with none, a cell's call watches nothing) and again at its close and its
+// end, which write the most. A row that failed to reach the sheet's temporary file (the stream's error
+// flag, read without a system call) is looked into at once.
+template <class F> auto TWorkbook::call(F&& f, bool closing) {
     const rtl::TCLocaleScope c;
-    std::optional<rtl::TFileSizeLimitScope> limit;
-    if (limited_) limit.emplace();
+    std::optional<rtl::TFileSizeLimitScope> own;
+    const bool watched = watch_ && writer_ == std::this_thread::get_id();
+    if (!watched && (limited_ || closing)) own.emplace();
     const auto met = [&] {
-        if (limit && limit->End()) tooLarge_ = true;
+        if (own && own->Active() && own->End()) tooLarge_ = true;
     };
     if constexpr (std::is_void_v<decltype(f())>) {
         f();
@@ -43,6 +48,13 @@ template <class F> auto TWorkbook::call(F&& f) {
         auto result = f();
         met();
         return result;
+    }
+}
+
+void TWorkbook::endWatch() {
+    if (watch_ && writer_ == std::this_thread::get_id()) {
+        if (watch_->End()) tooLarge_ = true;
+        watch_.reset();
     }
 }
 
@@ -59,6 +71,8 @@ std::string CauseText(int err, const std::string& fileName, const std::string& w
 // --- TWorksheet -------------------------------------------------------------------------------------
 
 void TWorksheet::check(int err, int row, int col) const {
+    // A row the sheet's temporary file did not take: the limit, if it was that, is told now.
+    if (FILE* rows = ws_->optimize_tmpfile; rows && ::ferror_unlocked(rows)) book_.endWatch();
     book_.checkLimit();
     if (err == LXW_NO_ERROR) return;
     // A row already flushed in constant-memory mode is skipped by the library; nothing to report.
@@ -172,6 +186,9 @@ TWorkbook::TWorkbook(std::string fileName, TWorkbookOptions options)
     // take a file: that one is tried here first (a file made and gone at once), so that its failure is
     // told, never traded for another.
     : fileName_(std::move(fileName)), tempDir_(rtl::TScratchFile().Folder()) {
+    watch_.emplace();
+    limited_ = watch_->Active();
+    if (!limited_) watch_.reset();
     lxw_workbook_options o{};
     o.constant_memory = options.ConstantMemory ? LXW_TRUE : LXW_FALSE;
     o.tmpdir = tempDir_.data();
@@ -183,17 +200,20 @@ TWorkbook::TWorkbook(std::string fileName, TWorkbookOptions options)
 TWorkbook::~TWorkbook() {
     // Unclosed: freed without writing anything. The library leaves a constant-memory sheet's temporary file
     // open when it frees a workbook it did not close (its buffer written at the process's exit, beyond the
-    // limit's watch): closed here first.
+    // limit's watch), and has no call that closes it: closed here first, by hand (libxlsxwriter 1.1.4,
+    // Debian 12's, tried: lxw_workbook_free frees the sheet and leaves its optimize_tmpfile open).
     if (!wb_) return;
-    limited_ = rtl::FileSizeLimited();
-    call([&] {
-        for (const auto& sheet : sheets_)
-            if (FILE*& rows = sheet->ws_->optimize_tmpfile) {
-                std::fclose(rows);
-                rows = nullptr;
-            }
-        lxw_workbook_free(wb_);
-    });
+    call(
+        [&] {
+            for (const auto& sheet : sheets_)
+                if (FILE*& rows = sheet->ws_->optimize_tmpfile) {
+                    std::fclose(rows);
+                    rows = nullptr;
+                }
+            lxw_workbook_free(wb_);
+        },
+        true);
+    endWatch();
 }
 
 lxw_format* TWorkbook::dateFormat(bool withTime) {
@@ -222,14 +242,16 @@ void TWorkbook::Close() {
     { const rtl::TScratchFile probe; }
     lxw_workbook* wb = wb_;
     wb_ = nullptr;
-    limited_ = rtl::FileSizeLimited();
     int sysErr = 0;
-    const lxw_error err = call([&] {
-        errno = 0;
-        const lxw_error e = workbook_close(wb); // frees the workbook in every case
-        sysErr = errno;
-        return e;
-    });
+    const lxw_error err = call(
+        [&] {
+            errno = 0;
+            const lxw_error e = workbook_close(wb); // frees the workbook in every case
+            sysErr = errno;
+            return e;
+        },
+        true);
+    endWatch();
     checkLimit();
     if (err == LXW_NO_ERROR) return;
     if (err == LXW_ERROR_CREATING_TMPFILE) rtl::TemporaryWriteFailure(tempDir_, sysErr);
@@ -237,7 +259,10 @@ void TWorkbook::Close() {
                         err == LXW_ERROR_ZIP_FILE_ADD || err == LXW_ERROR_ZIP_CLOSE ||
                         err == LXW_ERROR_ZIP_PARAMETER_ERROR || err == LXW_ERROR_ZIP_BAD_ZIP_FILE ||
                         err == LXW_ERROR_ZIP_INTERNAL_ERROR))
-        throw EWriteError(CauseText(sysErr, fileName_));
+        // The library opens the file as it is there (the one writer's temporary file): then the file refused.
+        throw EWriteError(
+            rtl::WriteCauseText(sysErr, fileName_, fileName_, rtl::RefusedBy(sysErr, fileName_, false)),
+            sysErr);
     throw EWriteError(std::string(lxw_strerror(err)) + ": \"" + fileName_ + "\"");
 }
 

@@ -7,8 +7,10 @@
 #include "platform/rtl/Files.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 struct lxw_workbook;
@@ -78,14 +80,20 @@ public:
 private:
     friend class TWorksheet;
     lxw_format* dateFormat(bool withTime);
-    // Runs a call into the library (the rules above), its result handed back.
-    template <class F> auto call(F&& f);
+    // Runs a call into the library (the rules above), its result handed back; `closing` for the calls that
+    // write the workbook out.
+    template <class F> auto call(F&& f, bool closing = false);
     // EWriteError when a call met the file-size limit.
     void checkLimit() const;
+    // Ends the writer thread's watch (from that thread), noting whether a write met the limit.
+    void endWatch();
     std::string fileName_;
     std::string tempDir_;
     bool tooLarge_ = false;
-    bool limited_ = rtl::FileSizeLimited(); // whether the process has a file-size limit to watch
+    // The watch over the library's writes in the thread that made the workbook, while a limit is set.
+    std::optional<rtl::TFileSizeLimitScope> watch_;
+    bool limited_ = false; // whether the process had a file-size limit when the workbook was made
+    std::thread::id writer_ = std::this_thread::get_id();
     lxw_workbook* wb_ = nullptr;
     lxw_format* date_ = nullptr;
     lxw_format* dateTime_ = nullptr;

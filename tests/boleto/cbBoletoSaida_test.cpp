@@ -313,6 +313,71 @@ TEST_F(Saida, ALinkPlantedWhereTheSlipsFolderWasIsNeverFollowed) {
     EXPECT_TRUE(QFileInfo(QString::fromStdString(pasta)).isSymLink());
 }
 
+// The slips' folder swapped, while a slip is written, for a link to another's folder holding files of the
+// same names as the slip and its temporary file: the slip is finished, or removed when it cannot be written,
+// in the folder its claim checked, and nothing of the other folder is written, renamed or removed.
+TEST_F(Saida, ASlipIsFinishedOrRemovedInTheFolderItsClaimChecked) {
+    auto t = boleto_teste::Titulo("001");
+    rtl::TStringList mensagem;
+    const auto nomes = [](const std::string& pasta) {
+        QStringList l = QDir(QString::fromStdString(pasta))
+                            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        l.sort();
+        return l;
+    };
+    for (const bool falha : {false, true}) {
+        SCOPED_TRACE(falha);
+        const std::string pasta = Pasta(GerarPDF(*t, "", "A", mensagem));
+        const std::string retida = pasta + ".retida", alheia = pasta_ + (falha ? "/alheia2" : "/alheia1");
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(alheia)));
+        bool trocada = false;
+        rpt::SetPdfFileWrite([&](int fd, const char* data, unsigned long n) -> long {
+            if (!trocada) {
+                trocada = true;
+                // The folder's path now leads to the other folder, which holds the names the slip has.
+                if (::rename(pasta.c_str(), retida.c_str()) != 0 ||
+                    ::symlink(alheia.c_str(), pasta.c_str()) != 0)
+                    return -1;
+                for (const QString& nome : nomes(retida)) {
+                    QFile f(QString::fromStdString(alheia) + "/" + nome);
+                    if (f.open(QIODevice::WriteOnly)) f.write("alheio");
+                }
+            }
+            if (falha) {
+                errno = ENOSPC;
+                return -1;
+            }
+            return ::write(fd, data, n);
+        });
+        std::string caminho;
+        try {
+            caminho = GerarPDF(*t, "", "A", mensagem);
+            EXPECT_FALSE(falha) << "written without room";
+        } catch (const rtl::EInOutError& e) {
+            EXPECT_TRUE(falha) << e.Message;
+        }
+        rpt::SetPdfFileWrite(nullptr);
+        ASSERT_TRUE(trocada);
+        const QStringList plantados = nomes(alheia);
+        ASSERT_EQ(plantados.size(), 3) << "the first slip, the slip and its temporary file";
+        for (const QString& nome : plantados) {
+            QFile f(QString::fromStdString(alheia) + "/" + nome);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), "alheio") << nome.toStdString();
+        }
+        // The checked folder: the first slip and, when it was written, this one, whole.
+        const QStringList ficaram = nomes(retida);
+        ASSERT_EQ(ficaram.size(), falha ? 1 : 2) << ficaram.join(' ').toStdString();
+        if (!falha) {
+            EXPECT_TRUE(ficaram.contains(QString::fromStdString(caminho.substr(pasta.size() + 1))))
+                << caminho;
+            EXPECT_NE(
+                TextoPdf(retida + caminho.substr(pasta.size())).find(t->CodigoBarra()->LinhaDigitavel()),
+                std::string::npos);
+        }
+    }
+}
+
 TEST_F(Saida, PdfPrinterChoice) {
     TBoleto f;
     f.Report.PrinterSetup.PrinterName = "Laser";

@@ -4,6 +4,7 @@
 
 #include "platform/rtl/SysUtils.h"
 
+#include "tests/Unprivileged.h"
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -524,7 +525,20 @@ TEST(PixLog, AFileThatDoesNotTakeTheLineIsToldOnce) {
     EXPECT_EQ(dito({"seis"}),
               "\"" + link + "\" não é um arquivo comum: informe o nome do arquivo a gravar.\n");
     EXPECT_FALSE(std::filesystem::exists(dir + "/alvo"));
+
+    // A log the user may not write, in a folder they may: the file is the cause, and is named (checked as a
+    // user without privileges, whom its mode stops).
+    const std::string somenteLeitura = dir + "/leitura.log";
+    { std::ofstream(somenteLeitura) << "antigo"; }
+    ::chmod(somenteLeitura.c_str(), 0444);
+    ::chmod(dir.c_str(), 0777);
+    c.ArqLOG = somenteLeitura;
+    const std::optional<std::string> semPermissao = zp_test::AsUnprivileged([&] {
+        return dito({"sete", "oito"});
+    });
     std::filesystem::remove_all(dir);
+    if (!semPermissao) GTEST_SKIP() << "cannot act as an unprivileged user here";
+    EXPECT_EQ(*semPermissao, "Sem permissão para gravar o arquivo \"" + somenteLeitura + "\".\n");
 }
 
 TEST_F(Fixture, SecretsMaskedInTheLog) {

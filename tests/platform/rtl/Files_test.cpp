@@ -2,6 +2,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SystemCause.h"
 #include "tests/FileSizeLimit.h"
+#include "tests/Unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -45,9 +46,10 @@ protected:
         ss << in.rdbuf();
         return ss.str();
     }
-    std::vector<std::string> Entries() const {
+    std::vector<std::string> Entries() const { return Names(dir_.string()); }
+    static std::vector<std::string> Names(const std::string& folder) {
         std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(dir_))
+        for (const auto& e : fs::directory_iterator(folder))
             out.push_back(e.path().filename().string());
         std::sort(out.begin(), out.end());
         return out;
@@ -416,32 +418,93 @@ TEST_F(Files, APieceWriterHandsOnWholePiecesAndStopsAtTheFirstFailure) {
 // next name.
 TEST_F(Files, AClaimedFileIsPrivateAndItsOwn) {
     const Env tmp("TMPDIR", dir_.c_str());
-    const std::string first = ClaimPrivateFile("kind", "slip.pdf");
+    const std::string first = ClaimPrivateFile("kind", "slip.pdf").Path();
     const std::string folder = first.substr(0, first.rfind('/'));
     EXPECT_EQ(folder.substr(0, dir_.string().size() + 6), dir_.string() + "/kind-");
     EXPECT_EQ(Mode(folder), 0700u);
     EXPECT_EQ(Mode(first), 0600u);
     EXPECT_EQ(first, folder + "/slip.pdf");
-    EXPECT_EQ(ClaimPrivateFile("kind", "slip.pdf"), folder + "/slip-2.pdf");
+    EXPECT_EQ(ClaimPrivateFile("kind", "slip.pdf").Path(), folder + "/slip-2.pdf");
     ASSERT_EQ(::symlink(Path("victim").c_str(), (folder + "/slip-3.pdf").c_str()), 0);
-    EXPECT_EQ(ClaimPrivateFile("kind", "slip.pdf"), folder + "/slip-4.pdf");
+    EXPECT_EQ(ClaimPrivateFile("kind", "slip.pdf").Path(), folder + "/slip-4.pdf");
     EXPECT_FALSE(fs::exists(Path("victim")));
-    EXPECT_EQ(ClaimPrivateFile("kind", "README"), folder + "/README");
-    EXPECT_EQ(ClaimPrivateFile("kind", "README"), folder + "/README-2");
+    EXPECT_EQ(ClaimPrivateFile("kind", "README").Path(), folder + "/README");
+    EXPECT_EQ(ClaimPrivateFile("kind", "README").Path(), folder + "/README-2");
 
     fs::remove_all(folder);
-    const std::string again = ClaimPrivateFile("kind", "slip.pdf");
+    const std::string again = ClaimPrivateFile("kind", "slip.pdf").Path();
     EXPECT_NE(again.substr(0, again.rfind('/')), folder);
     EXPECT_EQ(Mode(again.substr(0, again.rfind('/'))), 0700u);
 
     const Env missing("TMPDIR", Path("absent").c_str());
     try {
-        ClaimPrivateFile("kind", "slip.pdf");
+        ClaimPrivateFile("kind", "slip.pdf").Path();
         ADD_FAILURE() << "claimed in a folder that is not there";
     } catch (const EWriteError& e) {
         EXPECT_EQ(e.Message, "A pasta \"" + Path("absent") + "\" não existe.");
         EXPECT_EQ(e.Cause, ENOENT);
     }
+}
+
+// A claimed file is written, renamed into place and removed in the folder the claim checked, whatever
+// stands at that folder's path by then (a link to another folder, another folder): nothing reaches or
+// leaves the other folder, and no temporary file is left in either.
+TEST_F(Files, AClaimedFileIsWrittenAndRemovedInTheFolderItWasClaimedIn) {
+    const Env tmp("TMPDIR", dir_.c_str());
+    const auto read = [](const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    enum class When { BeforeTheWriter, BeforeTheRename, BeforeTheCleanup, BeforeTheRemoval };
+    const std::function<void(const std::string&, const std::string&)> swaps[] = {
+        [](const std::string& at, const std::string& other) { fs::create_directory_symlink(other, at); },
+        [](const std::string& at, const std::string& other) {
+            fs::create_directory(at);
+            std::ofstream(at + "/slip.pdf") << "theirs";
+            fs::remove_all(other);
+            fs::create_directory_symlink(at, other); // the other folder is the one put in its place
+        },
+    };
+    int n = 0;
+    for (const auto& swap : swaps)
+        for (const When when :
+             {When::BeforeTheWriter, When::BeforeTheRename, When::BeforeTheCleanup, When::BeforeTheRemoval}) {
+            SCOPED_TRACE(std::to_string(n) + " " + std::to_string(static_cast<int>(when)));
+            const std::string other = Path("other" + std::to_string(n++));
+            fs::create_directory(other);
+            std::ofstream(other + "/slip.pdf") << "theirs";
+            const TPrivateFile claimed = ClaimPrivateFile("kind", "slip.pdf");
+            ASSERT_EQ(claimed.Name(), "slip.pdf");
+            const std::string at = claimed.FolderPath(), held = at + ".held";
+            const auto swapNow = [&] {
+                fs::rename(at, held);
+                swap(at, other);
+            };
+            {
+                if (when == When::BeforeTheWriter) swapNow();
+                TTempTarget t(claimed);
+                t.Write("ours", 4);
+                const std::string temp = t.TempPath().substr(t.TempPath().rfind('/') + 1);
+                if (when != When::BeforeTheWriter) swapNow();
+                std::ofstream(at + "/" + temp) << "theirs"; // the same name beside theirs
+                if (when == When::BeforeTheWriter || when == When::BeforeTheRename) {
+                    t.Commit();
+                    EXPECT_EQ(read(held + "/slip.pdf"), "ours");
+                    EXPECT_EQ(Mode(held + "/slip.pdf"), 0600u);
+                } else if (when == When::BeforeTheRemoval) {
+                    t.Commit();
+                    claimed.Remove();
+                    EXPECT_FALSE(fs::exists(held + "/slip.pdf"));
+                }
+                EXPECT_EQ(read(at + "/" + temp), "theirs");
+                fs::remove(at + "/" + temp);
+            }
+            EXPECT_EQ(read(at + "/slip.pdf"), "theirs");
+            EXPECT_EQ(Names(at), std::vector<std::string>{"slip.pdf"});
+            // The claimed file alone, or nothing once removed.
+            const std::vector<std::string> left = Names(held);
+            EXPECT_TRUE(left.empty() || left == std::vector<std::string>{"slip.pdf"}) << left.size();
+        }
 }
 
 // The private folder is checked at each claim: once it went away, what stands at its name (a link to
@@ -465,18 +528,18 @@ TEST_F(Files, WhatStandsWhereThePrivateFolderWasIsNeverClaimedIn) {
     for (const auto& plant : plants) {
         SCOPED_TRACE(n);
         const std::string kind = "planted" + std::to_string(n++);
-        const std::string first = ClaimPrivateFile(kind, "slip.pdf");
+        const std::string first = ClaimPrivateFile(kind, "slip.pdf").Path();
         const std::string folder = first.substr(0, first.rfind('/'));
         fs::remove_all(folder);
         if (!plant(folder)) continue;
         const fs::file_type planted = fs::symlink_status(folder).type();
-        const std::string again = ClaimPrivateFile(kind, "slip.pdf");
+        const std::string again = ClaimPrivateFile(kind, "slip.pdf").Path();
         const std::string made = again.substr(0, again.rfind('/'));
         EXPECT_NE(made, folder);
         EXPECT_EQ(again, made + "/slip.pdf");
         EXPECT_EQ(fs::symlink_status(made).type(), fs::file_type::directory);
         EXPECT_EQ(Mode(made), 0700u);
-        EXPECT_EQ(ClaimPrivateFile(kind, "slip.pdf"), made + "/slip-2.pdf");
+        EXPECT_EQ(ClaimPrivateFile(kind, "slip.pdf").Path(), made + "/slip-2.pdf");
         EXPECT_EQ(fs::symlink_status(folder).type(), planted);
         EXPECT_TRUE(fs::is_empty(Path("victim")));
     }
@@ -629,6 +692,131 @@ TEST_F(Files, AWriteBeyondTheFileSizeLimitIsAFileTooLarge) {
         left);
     EXPECT_FAILS_AT_FILE_SIZE_LIMIT(
         4096, [&] { AppendToFile(log, bytes.data(), bytes.size()); }, WriteCauseText(EFBIG, log, log), left);
+}
+
+// Scopes in one thread may overlap in any order (a writer's long watch and the write loops under it): the
+// signal stays held until the last ends, each that is asked tells a write that met the limit while it lived,
+// a scope inside another asks the kernel nothing, and the mask is as it was at the end.
+TEST_F(Files, FileSizeLimitScopesOverlapInAnyOrder) {
+    const std::string target = Path("COB.rem");
+    const auto held = [] {
+        sigset_t mask;
+        ::pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+        return sigismember(&mask, SIGXFSZ) == 1;
+    };
+    const auto writeBeyond = [&] {
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const std::string bytes(8192, 'x');
+        const bool refused = ::write(fd, bytes.data(), bytes.size()) < 0 || ::write(fd, "y", 1) < 0;
+        const int err = errno;
+        ::close(fd);
+        ::unlink(target.c_str());
+        return refused && err == EFBIG;
+    };
+    EXPECT_FAILS_AT_FILE_SIZE_LIMIT(
+        4096,
+        [&] {
+            std::string wrong;
+            const auto expect = [&](bool ok, const char* what) {
+                if (!ok) wrong += std::string(what) + "; ";
+            };
+            {
+                auto outer = std::make_unique<TFileSizeLimitScope>();
+                const unsigned long long calls = TFileSizeLimitScope::KernelCalls();
+                { const TFileSizeLimitScope quiet; }
+                expect(TFileSizeLimitScope::KernelCalls() == calls, "an inner scope asked the kernel");
+                TFileSizeLimitScope inner;
+                expect(writeBeyond(), "the write was not refused as too large");
+                expect(outer->End(), "the outer scope did not tell the write");
+                outer.reset();
+                expect(held(), "the signal was let go while a scope lived");
+                TFileSizeLimitScope later;
+                expect(inner.End(), "the inner scope did not tell the write");
+                expect(!later.End(), "a scope begun after the write told it");
+            }
+            expect(!held(), "the signal is held after the last scope");
+            throw Exception(wrong.empty() ? "ok" : wrong);
+        },
+        "ok", [] { return std::string(); });
+}
+
+// A permission refused is told by what refused it: the file when it is the file (one the user may not
+// write, in a folder they may; one of another user's in a folder only owners may change), the folder when
+// it is the folder (one the user may not write, or not pass), by every writer alike. Checked as a user
+// without privileges (root writes anything); the other user's file is made only where the tests run as root.
+TEST_F(Files, APermissionRefusedIsToldByTheFileOrTheFolderThatRefusedIt) {
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    const std::string open = Path("open"), closed = Path("closed"), hidden = Path("hidden"),
+                      sticky = Path("sticky");
+    for (const std::string& f : {open, closed, hidden, sticky})
+        fs::create_directory(f);
+    Write("open/ro.log", "old");
+    Write("open/ro.rem", "old");
+    fs::permissions(open + "/ro.log", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(open + "/ro.rem", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    ::chmod(open.c_str(), 0777);
+    ::chmod(closed.c_str(), 0555);
+    ::chmod(hidden.c_str(), 0600);
+    ::chmod(sticky.c_str(), 01777);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        Write("sticky/theirs.rem", "old");
+        ::chmod((sticky + "/theirs.rem").c_str(), 0666);
+    }
+    const auto file = [](const std::string& p) {
+        return "Sem permissão para gravar o arquivo \"" + p + "\".";
+    };
+    const auto folder = [](const std::string& f) {
+        return "Sem permissão para gravar na pasta \"" + f + "\".";
+    };
+    const auto append = [](const std::string& p) { AppendToFile(p, "linha\r\n", 7); };
+    const auto replace = [](const std::string& p) { WriteWholeFile(p, "new", 3); };
+    const auto lines = [](const std::string& p) {
+        TTextFileWriter w(p, TTextEncoding::Utf8);
+        w.Add("new");
+        w.Commit();
+    };
+    struct Case {
+        std::function<void(const std::string&)> write;
+        std::string path, told;
+    };
+    std::vector<Case> cases{
+        {append, open + "/ro.log", file(open + "/ro.log")},
+        {append, closed + "/new.log", folder(closed)},
+        {append, hidden + "/new.log", folder(hidden)},
+        {replace, open + "/ro.rem", file(open + "/ro.rem")},
+        {lines, open + "/ro.rem", file(open + "/ro.rem")},
+        {replace, closed + "/new.rem", folder(closed)},
+        {lines, hidden + "/new.rem", folder(hidden)},
+    };
+    if (root) cases.push_back({replace, sticky + "/theirs.rem", file(sticky + "/theirs.rem")});
+    const std::optional<std::string> told = zp_test::AsUnprivileged([&] {
+        std::string out;
+        for (const Case& c : cases) {
+            try {
+                c.write(c.path);
+                out += "(written)\n";
+            } catch (const EWriteError& e) {
+                out += e.Message + "\n";
+            }
+        }
+        return out;
+    });
+    ::chmod(hidden.c_str(), 0700);
+    ::chmod(closed.c_str(), 0755);
+    if (!told) GTEST_SKIP() << "cannot act as an unprivileged user here";
+    std::istringstream lines_told(*told);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string line;
+        std::getline(lines_told, line);
+        EXPECT_EQ(line, c.told);
+    }
+    EXPECT_EQ(Read("open/ro.log"), "old");
+    EXPECT_EQ(Read("open/ro.rem"), "old");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"closed", "hidden", "open", "sticky"}));
+    EXPECT_EQ(Names(open), (std::vector<std::string>{"ro.log", "ro.rem"}));
 }
 
 // A line appended to a log goes to a regular file only, made 0600, never through a symbolic link: anything

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -477,6 +478,40 @@ TEST_F(SheetTest, AWorkbookBeyondTheFileSizeLimitIsAFileTooLarge) {
             EXPECT_FAILS_AT_FILE_SIZE_LIMIT(
                 limit, [&] { WriteNumbers(target, constantMemory); }, sheet::CauseText(EFBIG, target), left);
         }
+}
+
+// Watching the file-size limit costs a cell or a row no system call, whether a limit is set (one far above
+// any file, as a service's LimitFSIZE= or "ulimit -f" gives) or not: 100,000 rows ask the scopes' calls a
+// handful of times, for the workbook and its close.
+TEST_F(SheetTest, TheFileSizeLimitsWatchAsksTheKernelNothingPerCell) {
+    rlimit was{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+    struct Restore {
+        rlimit r;
+        ~Restore() { ::setrlimit(RLIMIT_FSIZE, &r); }
+    } restore{was};
+    const rlim_t farAbove = std::min<rlim_t>(was.rlim_max, rlim_t{100000000} * 1024);
+    for (const rlim_t limit : {was.rlim_max, farAbove})
+        for (const bool constantMemory : {true, false}) {
+            SCOPED_TRACE(std::to_string(limit) + " " + std::to_string(constantMemory));
+            rlimit r = was;
+            r.rlim_cur = limit;
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &r), 0);
+            rtl::TTempTarget t(path("rel.xlsx"));
+            sheet::TWorkbook book(t.TempPath(), {.ConstantMemory = constantMemory});
+            sheet::TWorksheet& ws = book.AddWorksheet("Plan1");
+            const unsigned long long before = rtl::TFileSizeLimitScope::KernelCalls();
+            for (int row = 0; row < 100000; ++row) {
+                ws.WriteNumber(row, 0, row);
+                ws.WriteText(row, 1, "Fazenda");
+            }
+            const unsigned long long cells = rtl::TFileSizeLimitScope::KernelCalls() - before;
+            book.Close();
+            t.Commit();
+            EXPECT_LE(cells, 10u) << "calls for 200,000 cells";
+            EXPECT_LE(rtl::TFileSizeLimitScope::KernelCalls() - before, 40u) << "calls with the close";
+        }
+    EXPECT_EQ(xlsxtest::Workbook(path("rel.xlsx")).Cells().size(), 200000u);
 }
 
 TEST(SheetCells, TextsAreCutAtTheMostACellHoldsOnACharacterBoundary) {
