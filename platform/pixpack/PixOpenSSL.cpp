@@ -338,7 +338,8 @@ struct TMaterialTLS::Impl {
     Cadeia resto;
     Chave chave{nullptr, EVP_PKEY_free};
 
-    // Opens the pieces in order, each as libcurl would; why the first one that does not open fails.
+    // Opens the pieces in order, each as libcurl would, then checks the dates of the certificates that
+    // opened; why the first one that fails.
     std::string Abrir(const TCredenciaisTLS& c) {
         const struct {
             const char* oque;
@@ -356,8 +357,6 @@ struct TMaterialTLS::Impl {
         }
         if (c.certificado.usada) {
             if (!(certificado = AbrirCertificado(c.certificado.bytes, c.certificado.der, resto, motivo)))
-                return Falha("Certificado", c.certificado, motivo);
-            if (!(motivo = MotivoValidade(certificado.get(), resto.get(), "")).empty())
                 return Falha("Certificado", c.certificado, motivo);
         }
         if (c.chave.usada) {
@@ -378,6 +377,9 @@ struct TMaterialTLS::Impl {
                              "a chave privada não é a do certificado" +
                                  (c.certificado.arquivo.empty() ? std::string(" informado") : De(c.certificado)));
         }
+        // what opened, as the PSP takes it
+        if (certificado && !(motivo = MotivoValidade(certificado.get(), resto.get(), "")).empty())
+            return Falha("Certificado", c.certificado, motivo);
         return {};
     }
 };
