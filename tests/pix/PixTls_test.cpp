@@ -240,6 +240,29 @@ TEST_F(Tls, UnknownPeerIsRefusedAndATrustedOneAccepted) {
     EXPECT_EQ(h.OutputStream, "seguro");
 }
 
+// A list of anchors given takes nothing from the checks: a peer its list does not hold is refused, and so
+// is a trusted peer reached by a name its certificate does not bear.
+TEST_F(Tls, AListOfAnchorsGivenKeepsPeerAndHostVerified) {
+    Servidor s(nullptr);
+    const std::string porta = std::to_string(s.port);
+    const struct {
+        const char* nome;
+        std::string ca, url;
+        bool aceito;
+    } casos[] = {
+        {"anchors that do not hold the peer's", c->raiz, "https://127.0.0.1:" + porta, false},
+        {"the peer's anchor, another name", PixTestServer::CAFile(), "https://localhost:" + porta, false},
+        {"the peer's anchor and name", PixTestServer::CAFile(), "https://127.0.0.1:" + porta, true},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nome);
+        pixpack::THTTPSend h;
+        h.CAFile = k.ca;
+        EXPECT_EQ(h.HTTPMethod("GET", k.url + "/ok"), k.aceito) << h.LastError;
+        EXPECT_EQ(h.OutputStream, k.aceito ? "seguro" : "");
+    }
+}
+
 TEST_F(Tls, ClientCertificateAndKeyContentsReadAsFilesAre) {
     Servidor s(c->raiz.c_str());
     TPixCDLoc cli;
