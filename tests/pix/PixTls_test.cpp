@@ -102,12 +102,17 @@ struct Cadeia {
         });
         std::ofstream(arqFolha) << folhaRsa << intermediaria;
         std::ofstream(arqChave) << chaveRsa;
-        STACK_OF(X509)* cadeia = sk_X509_new_null();
-        sk_X509_push(cadeia, i);
-        PKCS12* p12 = PKCS12_create("s3nh@", "cliente", kf, f, cadeia, 0, 0, 0, 0, 0);
-        pfx = PemDe([&](BIO* b) { i2d_PKCS12_bio(b, p12); });
-        PKCS12_free(p12);
-        sk_X509_free(cadeia);
+        // a PFX of the RSA client key with "s3nh@": the leaf and its intermediate
+        auto pfxDe = [&](X509* folha, X509* inter) {
+            STACK_OF(X509)* cadeia = sk_X509_new_null();
+            sk_X509_push(cadeia, inter);
+            PKCS12* p12 = PKCS12_create("s3nh@", "cliente", kf, folha, cadeia, 0, 0, 0, 0, 0);
+            std::string der = PemDe([&](BIO* b) { i2d_PKCS12_bio(b, p12); });
+            PKCS12_free(p12);
+            sk_X509_free(cadeia);
+            return der;
+        };
+        pfx = pfxDe(f, i);
         folhaDer = PemDe([&](BIO* b) { i2d_X509_bio(b, f); });
         chaveDer = PemDe([&](BIO* b) { i2d_PrivateKey_bio(b, kf); });
         senhaTradicional = PemDe([&](BIO* b) {
@@ -131,18 +136,8 @@ struct Cadeia {
         interVencida = Pem(iv);
         daVencida = emitir("cliente-da-vencida", iv, ki, "20260101120000Z", "20270101120000Z");
         X509_free(iv);
-        auto pfxDe = [&](const std::string& folha) {
-            Certificado x = LerCertificado(folha);
-            STACK_OF(X509)* cad = sk_X509_new_null();
-            sk_X509_push(cad, id);
-            PKCS12* p = PKCS12_create("s3nh@", "cliente", kf, x.get(), cad, 0, 0, 0, 0, 0);
-            std::string der = PemDe([&](BIO* b) { i2d_PKCS12_bio(b, p); });
-            PKCS12_free(p);
-            sk_X509_free(cad);
-            return der;
-        };
-        pfxVencido = pfxDe(vencida);
-        pfxFuturo = pfxDe(futura);
+        pfxVencido = pfxDe(LerCertificado(vencida).get(), id);
+        pfxFuturo = pfxDe(LerCertificado(futura).get(), id);
         X509_free(id);
         // a password with a NUL byte in it: read by its length, never as a C string
         chaveSenhaNul = PemDe([&](BIO* b) {
