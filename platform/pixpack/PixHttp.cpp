@@ -185,7 +185,7 @@ bool THTTPSend::HTTPMethod(const std::string& method, const std::string& url) {
     if (material.TemCA()) {
         // the list given stands where libcurl's bundle file would; its folder of the system's anchors is
         // kept, as it was when the list was handed over as bytes. Never cached: the store is this request's.
-        curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
+        curl_easy_setopt(h, CURLOPT_CAINFO, static_cast<const char*>(nullptr));
         curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, 0L);
     }
     if (material.TemCA() || material.TemCertificado()) {

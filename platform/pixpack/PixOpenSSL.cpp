@@ -128,9 +128,9 @@ std::string CifraIlegivelDaChave(std::string_view bytes) {
     return cifra;
 }
 
-std::string CifraQueNaoSeLe(const std::string& oque, const std::string& cifra) {
-    return oque + " é cifrad" + (oque.starts_with("a ") ? "a" : "o") + " com " + cifra +
-           ", uma cifra que o OpenSSL não lê";
+// "<what> é cifrad<a|o> com <cipher>, uma cifra que o OpenSSL não lê"
+std::string CifraQueNaoSeLe(const char* cifrado, const std::string& cifra) {
+    return std::string(cifrado) + " com " + cifra + ", uma cifra que o OpenSSL não lê";
 }
 
 // The private key in bytes as libcurl reads it (PEM, encrypted or not, with the password; or DER), or null
@@ -150,7 +150,7 @@ Chave AbrirChave(std::string_view bytes, bool der, const std::string& senha, std
     // a cipher that cannot be run fails whatever the password: never told as the password's fault
     const std::string cifra = cifrada ? CifraIlegivelDaChave(bytes) : std::string();
     if (!cifra.empty())
-        motivo = CifraQueNaoSeLe("a chave privada", cifra);
+        motivo = CifraQueNaoSeLe("a chave privada é cifrada", cifra);
     else if (cifrada)
         motivo = senha.empty() ? "a chave privada é cifrada, e nenhuma senha foi informada"
                                : "a senha não abre a chave privada";
@@ -268,7 +268,7 @@ std::string AbrirPFX(std::string_view bytes, const std::string& senha, Certifica
     resto.reset(ca ? ca : sk_X509_new_null());
     if (!aberto) {
         if (const std::string cifra = CifraIlegivelDoPFX(p12.get()); !cifra.empty())
-            return CifraQueNaoSeLe("o PFX", cifra);
+            return CifraQueNaoSeLe("o PFX é cifrado", cifra);
         return "o PFX não se abre (uma cifra que o OpenSSL não lê, ou o arquivo danificado)";
     }
     if (!cert) return "o PFX não contém um certificado";
