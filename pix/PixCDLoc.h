@@ -263,7 +263,8 @@ public:
     // The reason of the last failed exchange when no HTTP reply came (ResultCode 0): libcurl's text, the
     // size limit or a redirect not followed; empty otherwise.
     std::string ErroTransporte() const;
-    // "Erro HTTP: %d, Metodo: %s, URL: %s", followed by the transport's reason when no reply came.
+    // "Erro HTTP: %d, Metodo: %s, URL: %s", followed by the transport's reason when no reply came; the text
+    // of TLS material that could not be read or opened alone (no request was made).
     std::string MensagemErroHttp(int ResultCode, const std::string& Method, const std::string& URL) const;
     TPixCDLoc& ChecarPixCD(); // the linked client, or "Componente PSP não atribuido"
     // TPixCDLoc::TextoSeguro with the client's secrets when one is linked, else with this PSP's own.

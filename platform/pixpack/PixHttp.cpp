@@ -55,7 +55,7 @@ size_t EscreverCabecalho(char* p, size_t n, size_t m, void* ud) {
 }
 
 // TLS material named by a file: its bytes, read by the file unit (a regular file, bounded, a FIFO refused
-// at once), for libcurl to take from memory. Wiped when it goes: libcurl keeps its own copy.
+// at once), for OpenSSL to open from memory. Wiped when it goes: the objects opened from it remain.
 struct Material {
     std::string bytes;
     ~Material() { ::explicit_bzero(bytes.data(), bytes.size()); }
@@ -70,6 +70,10 @@ struct Material {
         }
     }
 };
+// libcurl's OpenSSL context of a new connection gets the material the check opened.
+CURLcode AoPrepararTLS(CURL*, void* ctx, void* ud) {
+    return static_cast<const TMaterialTLS*>(ud)->Aplicar(ctx) ? CURLE_OK : CURLE_SSL_CERTPROBLEM;
+}
 } // namespace
 
 void InicializarHttp() { curl_global_init(CURL_GLOBAL_DEFAULT); }
@@ -97,6 +101,7 @@ void THTTPSend::Clear() {
     ResponseHeaders.clear();
     OutputStream.clear();
     LastError.clear();
+    CredentialError = false;
 }
 
 std::string THTTPSend::ResponseHeader(const std::string& name) const {
@@ -114,6 +119,7 @@ bool THTTPSend::HTTPMethod(const std::string& method, const std::string& url) {
     ResponseHeaders.clear();
     OutputStream.clear();
     LastError.clear();
+    CredentialError = false;
 
     std::unique_ptr<CURL, void (*)(CURL*)> c(curl_easy_init(), curl_easy_cleanup);
     if (!c) {
@@ -146,36 +152,46 @@ bool THTTPSend::HTTPMethod(const std::string& method, const std::string& url) {
         {PrivateKeyFile, !porPFX && PrivateKey.empty(), "Chave Privada", chave},
     };
     for (const auto& a : arquivos)
-        if (tls && a.usado && !a.arquivo.empty() && !a.material.Ler(a.arquivo, a.oque, LastError)) return false;
-    // The material as libcurl gets it, each piece opened with OpenSSL as libcurl will open it before any
-    // connection: one that does not open is told why, in the client's words, and nothing is sent.
-    pixpack::TCredenciaisTLS material;
+        if (tls && a.usado && !a.arquivo.empty() && !a.material.Ler(a.arquivo, a.oque, LastError)) {
+            CredentialError = true;
+            return false;
+        }
+    // The material opened with OpenSSL once, before any connection: one piece that does not open is told
+    // why, in the client's words, and nothing is sent. The objects it opened are the ones the connection
+    // presents and trusts (handed to libcurl's OpenSSL context): no second reading by other rules.
+    pixpack::TCredenciaisTLS pecas;
     auto peca = [](const std::string& conteudo, bool der, const std::string& arquivo, const Material& lido) {
         if (!conteudo.empty()) return pixpack::TCredenciaisTLS::Peca{true, conteudo, der, {}};
         if (!arquivo.empty()) return pixpack::TCredenciaisTLS::Peca{true, lido.bytes, !EhPEM(lido.bytes), arquivo};
         return pixpack::TCredenciaisTLS::Peca{};
     };
     if (tls) {
-        material.ca = peca({}, false, CAFile, ca);
-        material.ca.der = false; // read as PEM only
+        pecas.ca = peca({}, false, CAFile, ca);
+        pecas.ca.der = false; // read as PEM only
         if (porPFX)
-            material.pfx = peca(PFX, true, PFXfile, pfx);
+            pecas.pfx = peca(PFX, true, PFXfile, pfx);
         else {
-            material.certificado = peca(Certificate, CertificateDER, CertificateFile, cert);
-            material.chave = peca(PrivateKey, PrivateKeyDER, PrivateKeyFile, chave);
+            pecas.certificado = peca(Certificate, CertificateDER, CertificateFile, cert);
+            pecas.chave = peca(PrivateKey, PrivateKeyDER, PrivateKeyFile, chave);
         }
-        material.senha = KeyPassword;
-        if (std::string motivo = pixpack::MotivoCredenciaisTLS(material); !motivo.empty()) {
-            LastError = std::move(motivo);
-            return false;
-        }
+        pecas.senha = KeyPassword;
     }
-    auto blob = [&](CURLoption op, const pixpack::TCredenciaisTLS::Peca& p) {
-        curl_blob b{const_cast<char*>(p.bytes.data()), p.bytes.size(), CURL_BLOB_COPY};
-        curl_easy_setopt(h, op, &b);
-    };
-    if (material.ca.usada)
-        blob(CURLOPT_CAINFO_BLOB, material.ca);
+    const pixpack::TMaterialTLS material(pecas);
+    if (!material.Motivo().empty()) {
+        LastError = material.Motivo();
+        CredentialError = true;
+        return false;
+    }
+    if (material.TemCA()) {
+        // the list given stands where libcurl's bundle file would; its folder of the system's anchors is
+        // kept, as it was when the list was handed over as bytes. Never cached: the store is this request's.
+        curl_easy_setopt(h, CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+        curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    }
+    if (material.TemCA() || material.TemCertificado()) {
+        curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, AoPrepararTLS);
+        curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &material);
+    }
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(TimeoutEfetivo()));
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeoutEfetivo()));
     Recepcao recepcao{this};
@@ -198,22 +214,6 @@ bool THTTPSend::HTTPMethod(const std::string& method, const std::string& url) {
         curl_easy_setopt(h, CURLOPT_USERNAME, UserName.c_str());
         curl_easy_setopt(h, CURLOPT_PASSWORD, Password.c_str());
     }
-
-    // TLS client material, contents or the bytes of the files named, as checked above
-    if (material.pfx.usada) {
-        curl_easy_setopt(h, CURLOPT_SSLCERTTYPE, "P12");
-        blob(CURLOPT_SSLCERT_BLOB, material.pfx);
-    }
-    if (material.certificado.usada) {
-        curl_easy_setopt(h, CURLOPT_SSLCERTTYPE, material.certificado.der ? "DER" : "PEM");
-        blob(CURLOPT_SSLCERT_BLOB, material.certificado);
-    }
-    if (material.chave.usada) {
-        curl_easy_setopt(h, CURLOPT_SSLKEYTYPE, material.chave.der ? "DER" : "PEM");
-        blob(CURLOPT_SSLKEY_BLOB, material.chave);
-    }
-    if (!KeyPassword.empty())
-        curl_easy_setopt(h, CURLOPT_KEYPASSWD, KeyPassword.c_str());
 
     // Method and body
     const std::string m = rtl::UpperCase(method);

@@ -35,17 +35,19 @@ public:
     std::size_t MaxResponseSize = kTamanhoMaximoResposta;
     // TLS client material: files, or contents. A content marked DER is binary, else PEM (read by
     // OpenSSL's PEM readers: chains, parameter blocks, encrypted keys and text around the blocks). A file
-    // is read by the file unit (rtl::ReadCredentialFile) when an https request is sent, its bytes handed on
+    // is read by the file unit (rtl::ReadCredentialFile) when an https request is sent, its bytes taken
     // as a content is (PEM when it holds a PEM block, else DER); one that cannot be read fails the request
     // before anything is sent, LastError "Erro ao carregar <Certificado|Chave Privada|PFX|...>: <why>".
-    // Then every piece is opened with OpenSSL as libcurl will open it, with KeyPassword
-    // (MotivoCredenciaisTLS): one that does not open fails the request the same way, no connection made.
+    // Then the pieces are opened once with OpenSSL, with KeyPassword, and checked (TMaterialTLS: a
+    // certificate out of its dates, a cipher OpenSSL cannot run...): one that does not open fails the
+    // request the same way, no connection made. The objects opened are the ones the connection uses.
     std::string CertificateFile, PrivateKeyFile, PFXfile;
     std::string Certificate, PrivateKey, PFX;
     bool CertificateDER = false, PrivateKeyDER = false;
     std::string KeyPassword;
-    // Extra trust anchors (PEM file, read as the files above are) for the peer check; empty uses the system
-    // store. The check itself is never switched off.
+    // Trust anchors (PEM file, read as the files above are) for the peer check, in place of libcurl's
+    // bundle file (the system's folder of anchors stays); empty uses the system store. The check itself is
+    // never switched off.
     std::string CAFile;
 
     // Response
@@ -54,6 +56,7 @@ public:
     std::vector<std::string> ResponseHeaders;
     std::string OutputStream; // response body
     std::string LastError;    // transport error text; empty when the exchange ran
+    bool CredentialError = false; // LastError tells TLS material that could not be read or opened: no request
 
     // Empties request and response, TLS material and credentials; keeps proxy, time-outs, size limit and
     // CAFile.

@@ -10,28 +10,58 @@ namespace pixpack {
 // Whether bytes of TLS material are PEM text (a block's header in them); else they are taken as DER.
 bool EhPEM(std::string_view bytes);
 
-// The TLS material of one request as libcurl (over OpenSSL) takes it from memory: the trust anchors, then a
-// PFX, or a certificate (a PEM chain or one DER certificate) with its private key (PEM, encrypted or not,
-// or DER), and the password that opens the PFX or the key.
+// The TLS material of one request as it was given: the trust anchors, then a PFX, or a certificate (a PEM
+// chain or one DER certificate) with its private key (PEM, encrypted or not, or DER), and the password that
+// opens the PFX or the key.
 struct TCredenciaisTLS {
     struct Peca {
         bool usada = false;    // given for this request
-        std::string_view bytes; // what libcurl gets
+        std::string_view bytes; // its bytes
         bool der = false;      // DER, else PEM (the trust anchors are always PEM)
         std::string arquivo;   // the file the bytes were read from; empty for a content given as such
     };
     Peca ca, pfx, certificado, chave;
     std::string senha;
 };
-// Why the material would not open where libcurl opens it, told before anything is sent; empty when each
-// piece opens. Each piece is opened with OpenSSL as libcurl opens it: the trust anchors as a PEM list that
-// holds a certificate (or a revocation list); the PFX with the password, holding a certificate and its key;
-// the certificate, with the rest of its chain where it is PEM; the key with the password, or, when none is
-// given beside a certificate, from the certificate's own PEM text, as libcurl looks for it there. The key
-// must be the certificate's (libcurl refuses any other). The text is "Erro ao carregar <Certificados de
-// Confiança (CA)|PFX|Certificado|Chave Privada>[ de "<file>"]: <why>." in Portuguese: "o arquivo está
-// vazio", "a senha não abre o PFX", "não contém uma chave privada", "a chave privada não é a do
-// certificado de "<file>"", ...
+
+// The material opened once, by OpenSSL, into the objects the connection uses: the client certificate, the
+// rest of its chain and its key, and the trust anchors. Motivo says why it did not open, in Portuguese,
+// before anything is sent; empty when every piece opened:
+//  - the trust anchors as a PEM list that holds a certificate (or a revocation list);
+//  - the PFX with the password, holding a certificate and its key;
+//  - the certificate, with the rest of its chain where it is PEM;
+//  - the key with the password, or, when none is given beside a certificate, from the certificate's own
+//    PEM text. It must be the certificate's.
+//  - every certificate sent must be valid now (the runtime's clock, rtl::NowUTC), as the PSP checks it.
+// The text is "Erro ao carregar <Certificados de Confiança (CA)|PFX|Certificado|Chave Privada>[ de
+// "<file>"]: <why>.": "o arquivo está vazio", "a senha não abre o PFX", "não contém uma chave privada",
+// "a chave privada não é a do certificado de "<file>"", "o certificado venceu em dd/mm/yyyy", "o
+// certificado só vale a partir de dd/mm/yyyy", "a chave privada é cifrada com DES-CBC, uma cifra que o
+// OpenSSL não lê" (the date in local time)...
+// A cipher of OpenSSL 3's legacy provider (DES, RC2, the PBES1 schemes) is read only where the process
+// itself loaded that provider: the module is a guest in its host's process and never loads it.
+class TMaterialTLS {
+public:
+    explicit TMaterialTLS(const TCredenciaisTLS& c);
+    ~TMaterialTLS();
+    TMaterialTLS(const TMaterialTLS&) = delete;
+    TMaterialTLS& operator=(const TMaterialTLS&) = delete;
+
+    const std::string& Motivo() const { return motivo_; }
+    bool TemCA() const;           // trust anchors were given (and opened)
+    bool TemCertificado() const;  // a client certificate with its key (from the PFX or given apart)
+    // Hands the objects to an OpenSSL SSL_CTX (libcurl's, from CURLOPT_SSL_CTX_FUNCTION): the trust
+    // anchors added to its store, the certificate, its chain and its key set. False when OpenSSL refuses
+    // one (the error queue left empty).
+    bool Aplicar(void* sslCtx) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+    std::string motivo_;
+};
+
+// TMaterialTLS(c).Motivo().
 std::string MotivoCredenciaisTLS(const TCredenciaisTLS& c);
 
 enum TOpenSSLCredential { crePrivKey, crePubKey, creCertificate, crePFX, crePFXPassword };

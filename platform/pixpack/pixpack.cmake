@@ -8,4 +8,4 @@ add_library(pixpack STATIC
   ${CMAKE_CURRENT_LIST_DIR}/PixJSON.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PixOpenSSL.cpp)
 target_link_libraries(pixpack PUBLIC rtl nlohmann_json::nlohmann_json
-  PRIVATE OpenSSL::Crypto CURL::libcurl ZLIB::ZLIB)
+  PRIVATE OpenSSL::SSL OpenSSL::Crypto CURL::libcurl ZLIB::ZLIB)

@@ -1,7 +1,11 @@
 // TLS of the PIX client against a local HTTPS server on 127.0.0.1 with certificates made here: the peer is
 // always verified, and client certificates and keys given as contents are read exactly as files are
-// (chains, EC keys after a parameters block, encrypted PKCS#8 keys, text around the PEM blocks).
+// (chains, EC keys after a parameters block, encrypted PKCS#8 keys, text around the PEM blocks); material
+// the PSP would refuse (out of its dates) or OpenSSL cannot read (legacy ciphers) is told before any
+// connection.
 #include "pix/PixCDLoc.h"
+#include "platform/pixpack/PixOpenSSL.h"
+#include "platform/rtl/DateTime.h"
 
 #include "tests/pix/PixTestServer.h"
 
@@ -12,7 +16,10 @@
 #include <openssl/x509v3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <sstream>
 
 using namespace pix;
@@ -39,14 +46,18 @@ template <class F> std::string PemDe(F escrever) {
     return r;
 }
 
-// A certificate for key k, named cn, signed by the issuer (itself when none).
-X509* Emitir(const char* cn, EVP_PKEY* k, X509* emissor, EVP_PKEY* chaveEmissor, bool ca) {
+// A certificate for key k, named cn, signed by the issuer (itself when none); valid from a minute ago for an
+// hour, or between the UTC times given ("YYYYMMDDHHMMSSZ").
+X509* Emitir(const char* cn, EVP_PKEY* k, X509* emissor, EVP_PKEY* chaveEmissor, bool ca, const char* de = nullptr,
+             const char* ate = nullptr) {
     static long serie = 100;
     X509* x = X509_new();
     X509_set_version(x, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(x), ++serie);
     X509_gmtime_adj(X509_getm_notBefore(x), -60);
     X509_gmtime_adj(X509_getm_notAfter(x), 3600);
+    if (de) ASN1_TIME_set_string_X509(X509_getm_notBefore(x), de);
+    if (ate) ASN1_TIME_set_string_X509(X509_getm_notAfter(x), ate);
     X509_set_pubkey(x, k);
     X509_NAME_add_entry_by_txt(X509_get_subject_name(x), "CN", MBSTRING_ASC,
                                reinterpret_cast<const unsigned char*>(cn), -1, -1, 0);
@@ -91,23 +102,67 @@ struct Cadeia {
         });
         std::ofstream(arqFolha) << folhaRsa << intermediaria;
         std::ofstream(arqChave) << chaveRsa;
-        STACK_OF(X509)* cadeia = sk_X509_new_null();
-        sk_X509_push(cadeia, i);
-        PKCS12* p12 = PKCS12_create("s3nh@", "cliente", kf, f, cadeia, 0, 0, 0, 0, 0);
-        pfx = PemDe([&](BIO* b) { i2d_PKCS12_bio(b, p12); });
-        PKCS12_free(p12);
-        sk_X509_free(cadeia);
+        // a PFX of the RSA client key with "s3nh@": the leaf and its intermediate
+        auto pfxDe = [&](X509* folha, X509* inter) {
+            STACK_OF(X509)* cadeia = sk_X509_new_null();
+            sk_X509_push(cadeia, inter);
+            PKCS12* p12 = PKCS12_create("s3nh@", "cliente", kf, folha, cadeia, 0, 0, 0, 0, 0);
+            std::string der = PemDe([&](BIO* b) { i2d_PKCS12_bio(b, p12); });
+            PKCS12_free(p12);
+            sk_X509_free(cadeia);
+            return der;
+        };
+        pfx = pfxDe(f, i);
         folhaDer = PemDe([&](BIO* b) { i2d_X509_bio(b, f); });
         chaveDer = PemDe([&](BIO* b) { i2d_PrivateKey_bio(b, kf); });
         senhaTradicional = PemDe([&](BIO* b) {
             PEM_write_bio_PrivateKey_traditional(b, kf, EVP_aes_128_cbc(), nullptr, 0, nullptr,
                                                  const_cast<char*>("s3nh@"));
         });
+        // Dated certificates of the RSA client key, read against a clock set to 01/06/2026
+        auto emitir = [&](const char* cn, X509* emissor, EVP_PKEY* ke_, const char* de, const char* ate) {
+            X509* x = Emitir(cn, kf, emissor, ke_, false, de, ate);
+            std::string pem = Pem(x);
+            X509_free(x);
+            return pem;
+        };
+        X509* id = Emitir("Intermediaria datada", ki, r, kr, true, "20250101120000Z", "20300101120000Z");
+        interDatada = Pem(id);
+        vencida = emitir("cliente-vencido", id, ki, "20260101120000Z", "20260312120000Z");
+        madrugada = emitir("cliente-vencido-de-madrugada", id, ki, "20260101120000Z", "20260312010000Z");
+        futura = emitir("cliente-futuro", id, ki, "20260901120000Z", "20270901120000Z");
+        datada = emitir("cliente-datado", id, ki, "20260101120000Z", "20270101120000Z");
+        X509* iv = Emitir("Intermediaria vencida", ki, r, kr, true, "20250101120000Z", "20260312120000Z");
+        interVencida = Pem(iv);
+        daVencida = emitir("cliente-da-vencida", iv, ki, "20260101120000Z", "20270101120000Z");
+        X509_free(iv);
+        pfxVencido = pfxDe(LerCertificado(vencida).get(), id);
+        pfxFuturo = pfxDe(LerCertificado(futura).get(), id);
+        X509_free(id);
+        // a password with a NUL byte in it: read by its length, never as a C string
+        chaveSenhaNul = PemDe([&](BIO* b) {
+            PEM_write_bio_PKCS8PrivateKey(b, kf, EVP_aes_256_cbc(), const_cast<char*>(kSenhaNul.data()),
+                                          static_cast<int>(kSenhaNul.size()), nullptr, nullptr);
+        });
         for (X509* x : {r, i, f, e})
             X509_free(x);
         for (EVP_PKEY* k : {kr, ki, kf, ke})
             EVP_PKEY_free(k);
     }
+    using Certificado = std::unique_ptr<X509, decltype(&X509_free)>;
+    static Certificado LerCertificado(const std::string& pem) {
+        BIO* b = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+        Certificado x(PEM_read_bio_X509(b, nullptr, nullptr, nullptr), X509_free);
+        BIO_free(b);
+        return x;
+    }
+    static inline const std::string kSenhaNul{"s3\0nh@", 6};
+    // the RSA client key's certificates issued by an intermediate of fixed dates: out of date on
+    // 01/06/2026 (until 12/03/2026 at noon UTC, or at 01:00 UTC, the 11th in Brasília), not yet valid (from
+    // 01/09/2026), or valid then; and one issued by an intermediate out of date
+    std::string interDatada, vencida, madrugada, futura, datada, interVencida, daVencida;
+    std::string pfxVencido, pfxFuturo; // PFX of the first two with "s3nh@"
+    std::string chaveSenhaNul;         // the RSA client key, PKCS#8 with kSenhaNul
     ~Cadeia() {
         for (const auto& a : {raiz, arqFolha, arqChave})
             std::remove(a.c_str());
@@ -178,6 +233,29 @@ TEST_F(Tls, UnknownPeerIsRefusedAndATrustedOneAccepted) {
     ASSERT_TRUE(h.HTTPMethod("GET", s.Url() + "/ok")) << h.LastError;
     EXPECT_EQ(h.ResultCode, 200);
     EXPECT_EQ(h.OutputStream, "seguro");
+}
+
+// A list of anchors given takes nothing from the checks: a peer its list does not hold is refused, and so
+// is a trusted peer reached by a name its certificate does not bear.
+TEST_F(Tls, AListOfAnchorsGivenKeepsPeerAndHostVerified) {
+    Servidor s(nullptr);
+    const std::string porta = std::to_string(s.port);
+    const struct {
+        const char* nome;
+        std::string ca, url;
+        bool aceito;
+    } casos[] = {
+        {"anchors that do not hold the peer's", c->raiz, "https://127.0.0.1:" + porta, false},
+        {"the peer's anchor, another name", PixTestServer::CAFile(), "https://localhost:" + porta, false},
+        {"the peer's anchor and name", PixTestServer::CAFile(), "https://127.0.0.1:" + porta, true},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nome);
+        pixpack::THTTPSend h;
+        h.CAFile = k.ca;
+        EXPECT_EQ(h.HTTPMethod("GET", k.url + "/ok"), k.aceito) << h.LastError;
+        EXPECT_EQ(h.OutputStream, k.aceito ? "seguro" : "");
+    }
 }
 
 TEST_F(Tls, ClientCertificateAndKeyContentsReadAsFilesAre) {
@@ -356,4 +434,182 @@ TEST_F(Tls, TlsMaterialIsOpenedBeforeAnyConnectionAndToldInPortuguese) {
     EXPECT_FALSE(p.TransmitirHttp("GET", p.base + "/ok", resp, code));
     EXPECT_EQ(p.ErroTransporte(), de + "Chave Privada" + em(vazio) + "o arquivo está vazio.");
     EXPECT_EQ(psp.Conexoes(), antes);
+}
+
+namespace {
+// The clock of the runtime at 01/06/2026 09:00 in Brasília (UTC-3) for the life of the object.
+struct Relogio {
+    Relogio() {
+        rtl::SetZone([](rtl::TDateTime) { return -180; });
+        rtl::SetClock([] { return rtl::EncodeDate(2026, 6, 1) + rtl::EncodeTime(9, 0, 0, 0); });
+    }
+    ~Relogio() {
+        rtl::SetClock(nullptr);
+        rtl::SetZone(nullptr);
+    }
+};
+
+// The request of a case, sent to base: its error text (empty when it went).
+struct Pedido {
+    std::string pfx, cert, chave, senha, certConteudo;
+    Pedido(std::string pfx_, std::string cert_, std::string chave_, std::string senha_ = {}, std::string conteudo = {})
+        : pfx(std::move(pfx_)), cert(std::move(cert_)), chave(std::move(chave_)), senha(std::move(senha_)),
+          certConteudo(std::move(conteudo)) {}
+    std::string operator()(const std::string& base, int espera = 500) const {
+        pixpack::THTTPSend h;
+        h.CAFile = PixTestServer::CAFile();
+        h.PFXfile = pfx;
+        h.CertificateFile = cert;
+        h.Certificate = certConteudo;
+        h.PrivateKeyFile = chave;
+        h.KeyPassword = senha;
+        h.ConnectTimeout = espera;
+        return h.HTTPMethod("GET", base + "/ok") ? std::string() : h.LastError;
+    }
+};
+} // namespace
+
+// A client certificate the PSP would refuse for its dates (out of date, not yet valid, or one of its chain
+// out of date), given apart or in a PFX, is told before any connection with its date in local time, read
+// by the runtime's clock; one valid by that clock is sent even where the machine's clock says otherwise.
+TEST_F(Tls, CertificateOutOfItsDatesIsToldBeforeAnyConnection) {
+    const Relogio relogio;
+    Arquivos arq;
+    const std::string chave = c->arqChave, de = "Erro ao carregar ";
+    const std::string vencida = arq("vencida", c->vencida + c->interDatada);
+    const std::string madrugada = arq("madrugada", c->madrugada + c->interDatada);
+    const std::string futura = arq("futura", c->futura + c->interDatada);
+    const std::string daVencida = arq("davencida", c->daVencida + c->interVencida);
+    const std::string pfxVencido = arq("pfxvencido", c->pfxVencido), pfxFuturo = arq("pfxfuturo", c->pfxFuturo);
+    const std::string datada = arq("datada", c->datada + c->interDatada);
+    const struct {
+        const char* nome;
+        Pedido pedido;
+        std::string erro; // none: the request goes
+    } casos[] = {
+        {"out of date", {"", vencida, chave}, de + "Certificado de \"" + vencida + "\": o certificado venceu em 12/03/2026."},
+        {"out of date at 01:00 UTC, the day before in local time", {"", madrugada, chave},
+         de + "Certificado de \"" + madrugada + "\": o certificado venceu em 11/03/2026."},
+        {"not yet valid", {"", futura, chave},
+         de + "Certificado de \"" + futura + "\": o certificado só vale a partir de 01/09/2026."},
+        {"given as content", {"", "", chave, "", c->vencida}, de + "Certificado: o certificado venceu em 12/03/2026."},
+        {"its intermediate out of date", {"", daVencida, chave},
+         de + "Certificado de \"" + daVencida +
+             "\": o certificado \"Intermediaria vencida\" da cadeia venceu em 12/03/2026."},
+        {"PFX out of date", {pfxVencido, "", "", "s3nh@"},
+         de + "PFX de \"" + pfxVencido + "\": o certificado do PFX venceu em 12/03/2026."},
+        {"PFX not yet valid", {pfxFuturo, "", "", "s3nh@"},
+         de + "PFX de \"" + pfxFuturo + "\": o certificado do PFX só vale a partir de 01/09/2026."},
+        {"valid by the runtime's clock", {"", datada, chave}, ""},
+    };
+    ScriptedServer psp;
+    const std::string base = "https://127.0.0.1:" + std::to_string(psp.port);
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nome);
+        const int antes = psp.Conexoes();
+        const std::string erro = k.pedido(base);
+        if (k.erro.empty()) {
+            EXPECT_EQ(psp.Conexoes(), antes + 1) << erro;
+            continue;
+        }
+        EXPECT_EQ(erro, k.erro);
+        EXPECT_EQ(psp.Conexoes(), antes) << "a connection was opened";
+    }
+}
+
+// Keys made by older tools in ciphers of OpenSSL 3's legacy provider (DES, RC2, PBES1), as the openssl
+// command writes them with that provider: told as a cipher OpenSSL cannot read, with the right password
+// or a wrong one, never as the password's fault, and nothing sent; the same for a PFX opened by its
+// password. The module never
+// loads that provider into its host's process.
+TEST_F(Tls, KeyInACipherOpenSSLCannotReadIsToldSoNeverAsAWrongPassword) {
+    Arquivos arq;
+    const std::string clara = arq("clara", c->chaveRsa), folhas = arq("folhas", c->folhaRsa + c->intermediaria);
+    const std::string legado = " -provider legacy -provider default -passout pass:s3nh@";
+    const struct {
+        const char* nome;
+        std::string comando; // writes the file named last
+        const char* marca;   // what the file holds when the command made what was asked
+        const char* cifra;
+        bool pfx;
+    } casos[] = {
+        {"PKCS#8 PBE-MD5-DES", "openssl pkcs8 -topk8 -v1 PBE-MD5-DES -in " + clara + legado, "ENCRYPTED PRIVATE KEY",
+         "PBE-MD5-DES", false},
+        {"PKCS#8 PBE-SHA1-RC2-40", "openssl pkcs8 -topk8 -v1 PBE-SHA1-RC2-40 -in " + clara + legado,
+         "ENCRYPTED PRIVATE KEY", "PBE-SHA1-RC2-40", false},
+        {"PKCS#8 PBES2 DES-CBC", "openssl pkcs8 -topk8 -v2 des -in " + clara + legado, "ENCRYPTED PRIVATE KEY",
+         "DES-CBC", false},
+        {"traditional DES-CBC", "openssl rsa -traditional -des -in " + clara + legado, "DEK-Info: DES-CBC", "DES-CBC",
+         false},
+        {"PFX of RC2-40 parts", "openssl pkcs12 -export -certpbe PBE-SHA1-RC2-40 -in " + folhas + " -inkey " + clara + legado,
+         nullptr, "PBE-SHA1-RC2-40", true},
+        {"PFX of a PBE-MD5-DES key", "openssl pkcs12 -export -certpbe NONE -keypbe PBE-MD5-DES -in " + folhas + " -inkey " + clara + legado,
+         nullptr, "PBE-MD5-DES", true},
+    };
+    ScriptedServer psp;
+    const std::string base = "https://127.0.0.1:" + std::to_string(psp.port);
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nome);
+        const std::string saida = arq(std::string("legada") + std::to_string(&k - casos), "");
+        const bool feito = std::system((k.comando + " -out " + saida + " 2>/dev/null").c_str()) == 0;
+        std::ifstream ler(saida, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(ler)), std::istreambuf_iterator<char>());
+        if (!feito || bytes.empty() || (k.marca && bytes.find(k.marca) == std::string::npos)) {
+            std::cerr << "row skipped: the openssl command cannot write " << k.nome << "\n";
+            continue;
+        }
+        const std::string erro = "Erro ao carregar " + std::string(k.pfx ? "PFX" : "Chave Privada") + " de \"" + saida +
+                                 "\": " + (k.pfx ? "o PFX é cifrado" : "a chave privada é cifrada") + " com " +
+                                 k.cifra + ", uma cifra que o OpenSSL não lê.";
+        for (const char* senha : {"s3nh@", "errada"}) {
+            SCOPED_TRACE(senha);
+            const int antes = psp.Conexoes();
+            const Pedido pedido = k.pfx ? Pedido{saida, "", "", senha} : Pedido{"", folhas, saida, senha};
+            // a PFX's password is checked apart from its ciphers (its MAC): a wrong one is told as such
+            const bool senhaDoPFX = k.pfx && senha != std::string_view("s3nh@");
+            EXPECT_EQ(pedido(base), senhaDoPFX ? "Erro ao carregar PFX de \"" + saida + "\": a senha não abre o PFX." : erro);
+            EXPECT_EQ(psp.Conexoes(), antes) << "a connection was opened";
+        }
+        if (k.pfx) continue;
+        pixpack::TOpenSSLUtils ssl; // the key as the certificate request reads it
+        try {
+            ssl.LoadPrivateKeyFromFile(saida, "s3nh@");
+            ADD_FAILURE() << "read";
+        } catch (const rtl::Exception& e) {
+            EXPECT_EQ(e.Message, erro);
+        }
+    }
+    EVP_CIPHER* des = EVP_CIPHER_fetch(nullptr, "DES-CBC", nullptr);
+    EXPECT_EQ(des, nullptr) << "the legacy provider was loaded into the process";
+    EVP_CIPHER_free(des);
+}
+
+// What the check opened is what the connection presents: a key whose password holds a NUL byte opens by the
+// password's length and is sent as opened, and the PSP accepts it. Where it is not, the check and the
+// connection would disagree and a connection be made with a key that cannot be used.
+TEST_F(Tls, TheMaterialCheckedIsTheMaterialSent) {
+    Servidor s(c->raiz.c_str());
+    Arquivos arq;
+    const std::string chave = arq("senhanul", c->chaveSenhaNul);
+    EXPECT_EQ(Pedido({"", c->arqFolha, chave, Cadeia::kSenhaNul})(s.Url(), 0), "");
+    EXPECT_EQ(Pedido({"", c->arqFolha, chave, "s3"})(s.Url(), 0),
+              "Erro ao carregar Chave Privada de \"" + chave + "\": a senha não abre a chave privada.");
+}
+
+// A credential's text stands alone on the roads of an endpoint's problem and of the PSP's own requests:
+// no request was made, so nothing is said of one.
+TEST_F(Tls, CredentialTextStandsAlone) {
+    ScriptedServer servidor;
+    TPixCDLoc cli;
+    TPSPTls p;
+    p.base = "https://127.0.0.1:" + std::to_string(servidor.port);
+    p.Http.CAFile = PixTestServer::CAFile();
+    cli.SetPSP(&p);
+    p.SetPFX(c->pfx);
+    p.SetSenhaPFX("errada");
+    EXPECT_FALSE(p.epLoc->ConsultarLocation("1"));
+    EXPECT_EQ(p.epLoc->Problema.title, "");
+    EXPECT_EQ(p.epLoc->Problema.detail, "Erro ao carregar PFX: a senha não abre o PFX.");
+    EXPECT_EQ(p.MensagemErroHttp(0, "POST", p.base), "Erro ao carregar PFX: a senha não abre o PFX.");
+    EXPECT_EQ(servidor.Conexoes(), 0);
 }

@@ -1439,7 +1439,8 @@ TEST_F(Operacoes, ReplyHandingOnASecretIsRefused) {
 }
 
 // In production the title's certificate and key go with every request: a key file of 0 bytes, or the
-// certificate named as the key, stops the operation before anything reaches the PSP, told in Portuguese.
+// certificate named as the key, stops the operation before anything reaches the PSP, told in Portuguese
+// by that text alone.
 TEST_F(Operacoes, ProductionCredentialsThatDoNotOpenReachNoPsp) {
     ScriptedServer psp;
     const std::string host = "https://127.0.0.1:" + std::to_string(psp.port);
@@ -1460,8 +1461,8 @@ TEST_F(Operacoes, ProductionCredentialsThatDoNotOpenReachNoPsp) {
         } catch (const EPixException& x) {
             erro = x.Message;
         }
-        const std::string fim = "Erro ao carregar Chave Privada de \"" + chave + "\": " + motivo;
-        EXPECT_EQ(erro.substr(erro.size() - std::min(erro.size(), fim.size())), fim) << erro;
+        // the credential's text alone: no request was made, so nothing is said of one
+        EXPECT_EQ(erro, "Erro ao carregar Chave Privada de \"" + chave + "\": " + motivo);
         EXPECT_TRUE(t.QRCodePix->QrCode.empty());
     }
     EXPECT_EQ(psp.Conexoes(), 0);
