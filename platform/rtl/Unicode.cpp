@@ -120,17 +120,28 @@ size_t Utf8Length(std::string_view s) {
     return n;
 }
 
+char32_t SimpleUpperCase(char32_t c) {
+    if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 32 : c;
+    return static_cast<char32_t>(u_toupper(static_cast<UChar32>(c)));
+}
+
+char32_t SimpleLowerCase(char32_t c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+}
+
 // ---- folding ------------------------------------------------------------------------------------------
 
 namespace {
 
-// The signs TTextFold::Signs writes in ASCII, as ICU sets: payer apps and PSPs read them so.
+// The signs TTextFold::Signs writes in ASCII, as ICU sets. Latin-ASCII writes letters only here: it would
+// write the quotes as '"' and the guillemets as "<<", where a BR Code has always had '\''.
 struct TSinal {
     const char16_t* Conjunto;
     char Ascii;
 };
 constexpr TSinal kSinais[] = {
-    // apostrophes, primes, single and double quotes, the acute and grave accents written alone
+    // apostrophes, primes, single and double quotes and guillemets, the acute and grave accents written alone
     {u"[\u00AB\u00B4\u00BB\u02B9\u02BB\u02BC\u02BD\u02CA\u02CB\u2018-\u201F\u2032-\u2037\u2039\u203A\uFF07]",
      '\''},
     {u"[\u2010-\u2015\u2212\uFE58\uFE63\uFF0D]", '-'}, // hyphens, dashes and the minus sign
@@ -143,7 +154,10 @@ struct TUnicode {
     const icu::Normalizer2* Nfd = nullptr;
     const icu::Normalizer2* Nfc = nullptr;
     icu::UnicodeSet Sinais[std::size(kSinais)];
-    std::unique_ptr<icu::Transliterator> Ascii; // the prototype each thread clones
+    // ICU's transliterators are not to be used by two threads at once; few texts need one (letters that
+    // lose no mark and are still outside ASCII), so they take turns.
+    std::unique_ptr<icu::Transliterator> Ascii;
+    mutable std::mutex AsciiEmUso;
 
     TUnicode() {
         UErrorCode e = U_ZERO_ERROR;
@@ -164,12 +178,6 @@ const TUnicode& Unicode() {
     return u;
 }
 
-// A transliterator of this thread: ICU's are not to be used by two threads at once.
-icu::Transliterator& TransliteradorAscii() {
-    thread_local std::unique_ptr<icu::Transliterator> t(Unicode().Ascii->clone());
-    return *t;
-}
-
 // A mark set aside: a nonspacing or enclosing mark of the script Inherited (the combining diacritical
 // marks and their supplements, the marks for symbols, the half marks, the variation selectors).
 bool MarcaComum(UChar32 c) {
@@ -188,7 +196,9 @@ public:
             if (como_.Other == TTextFold::Drop) return;
             if (como_.Other == TTextFold::Blank) c = ' ';
         }
-        if (como_.Blanks && u_isUWhiteSpace(static_cast<UChar32>(c))) {
+        const bool branco = c < 0x80 ? c == ' ' || (c >= 0x09 && c <= 0x0D) // no ICU call for ASCII
+                                     : u_isUWhiteSpace(static_cast<UChar32>(c));
+        if (como_.Blanks && branco) {
             branco_ = true;
             return;
         }
@@ -257,7 +267,10 @@ void DobrarTrecho(std::string_view trecho, const TTextFold& como, TSaida& s) {
     d.truncate(w);
     if (!ascii) {
         d = u.Nfc->normalize(d, e);
-        if (como.Ascii && letra) TransliteradorAscii().transliterate(d);
+        if (como.Ascii && letra) {
+            const std::lock_guard<std::mutex> vez(u.AsciiEmUso);
+            u.Ascii->transliterate(d);
+        }
     }
     if (como.Upper) d.toUpper(icu::Locale::getRoot());
     if (U_FAILURE(e)) throw Exception(std::string("Não foi possível converter o texto: ") + u_errorName(e));

@@ -18,6 +18,11 @@ bool IsValidUtf8(std::string_view bytes); // well-formed, no overlong forms or s
 bool IsAscii(std::string_view s);         // no byte at or above 0x80
 size_t Utf8Length(std::string_view s);    // characters: the bytes that start one (not 10xxxxxx)
 
+// A character in upper or lower case by Unicode's simple case mapping (one character for one: "ß" stays,
+// "ÿ" is "Ÿ", "ı" is "I", "µ" is "Μ").
+char32_t SimpleUpperCase(char32_t c);
+char32_t SimpleLowerCase(char32_t c);
+
 // How FoldText folds a text. Every folding sets the marks aside: the text is decomposed (NFD), the
 // combining marks that belong to no script of their own (accents written apart or within a precomposed
 // letter: "é", "e" followed by U+0301, U+20D7 after a letter) are left out and the rest composed again
