@@ -10,6 +10,7 @@
 #include <unicode/unistr.h>
 #include <unicode/uscript.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -222,9 +223,46 @@ private:
     bool branco_ = false;
 };
 
+// Folds a run of well-formed UTF-8 that holds nothing but ASCII, marks set aside and letters that are an
+// ASCII letter with marks ("José", "Conceic\u0327a\u0303o": most names), a character at a time, into r,
+// without converting the text; false, r as it was, for any other run.
+bool DobrarLetrasComMarcas(std::string_view trecho, bool maiusculas, std::string& r) {
+    const TUnicode& u = Unicode();
+    const std::size_t antes = r.size();
+    const auto desistir = [&] {
+        r.resize(antes);
+        return false;
+    };
+    // A mark the folding sets aside here as it would on the whole text: case folding makes a letter of
+    // one (U+0345).
+    const auto marca = [&](UChar32 c) {
+        return MarcaComum(c) && !(maiusculas && u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_CASEFOLDED));
+    };
+    icu::UnicodeString d;
+    for (std::size_t i = 0; i < trecho.size();) {
+        char32_t cp = 0;
+        i += std::max<std::size_t>(DecodeUtf8(trecho, i, cp), 1);
+        UChar32 c = static_cast<UChar32>(cp);
+        if (c >= 0x80) {
+            if (marca(c)) continue;
+            if (!u.Nfd->getDecomposition(c, d) || d.char32At(0) >= 0x80) return desistir();
+            for (int32_t k = U16_LENGTH(d.char32At(0)); k < d.length(); k += U16_LENGTH(d.char32At(k)))
+                if (!marca(d.char32At(k))) return desistir();
+            c = d.char32At(0);
+        }
+        r += static_cast<char>(maiusculas && c >= 'a' && c <= 'z' ? c - 32 : c);
+    }
+    return true;
+}
+
 // Folds one run of well-formed UTF-8 into s.
 void DobrarTrecho(std::string_view trecho, const TTextFold& como, TSaida& s) {
     const TUnicode& u = Unicode();
+    if (std::string simples; DobrarLetrasComMarcas(trecho, como.Upper, simples)) {
+        for (const char ch : simples)
+            s.Caractere(static_cast<unsigned char>(ch));
+        return;
+    }
     UErrorCode e = U_ZERO_ERROR;
     icu::UnicodeString t = icu::UnicodeString::fromUTF8(icu::StringPiece(trecho.data(), static_cast<int32_t>(trecho.size())));
     if (como.Signs) {
