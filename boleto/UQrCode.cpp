@@ -1,6 +1,7 @@
 #include "boleto/UQrCode.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Unicode.h"
 
 #include <qrencode.h>
 
@@ -10,24 +11,21 @@ namespace boleto {
 
 namespace {
 
-// UTF-8 to Latin-1; characters outside it become '?'.
+// UTF-8 to Latin-1; each character outside it, and each run of bytes that is not UTF-8, becomes '?'.
 std::string ParaLatin1(const std::string& s) {
     std::string out;
     for (std::size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-        } else if ((c & 0xE0) == 0xC0 && i + 1 < s.size()) {
-            unsigned cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu);
-            out += cp < 0x100 ? static_cast<char>(cp) : '?';
-            i += 2;
-        } else {
+        char32_t cp = 0;
+        const std::size_t n = rtl::DecodeUtf8(s, i, cp);
+        if (n == 0) {
             out += '?';
             ++i;
             while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
                 ++i;
+            continue;
         }
+        out += cp < 0x100 ? static_cast<char>(cp) : '?';
+        i += n;
     }
     return out;
 }

@@ -844,10 +844,11 @@ bool LerRetorno(const std::string& Codigo, TcbCobranca& ACobranca, rtl::TStringL
 // Field formatting and check digits. A non-digit in the input of a digit routine raises rtl::EConvertError
 // "'%s' is not a valid integer value" with that character.
 
-// Composes each letter with the accents typed after it (the decomposed form some systems store), upper-cases
-// and trims Texto, folds accented capitals to ASCII and blanks other characters outside the field's
-// character set, then cuts or pads it to exactly Tamanho characters: left-aligned keeps the leftmost
-// characters, right-aligned the rightmost. A fill that is not a digit or ASCII letter becomes a blank.
+// Trims Texto and writes it in upper-case ASCII (rtl::FieldText: accents set aside, precomposed or typed
+// after their letter, and every letter in its ASCII form: "Ç" "C", "Ł" "L", "ß" "SS", "Æ" "AE"), blanks
+// every other character outside the field's character set, then cuts or pads it to exactly Tamanho
+// characters: left-aligned keeps the leftmost characters, right-aligned the rightmost. A fill that is not a
+// digit or ASCII letter becomes a blank.
 std::string FormatarCampo(const std::string& Texto, int Tamanho, bool AlinharEsquerda, char Preenchimento);
 // A numeric bar-code field that does not fit its width: cutting it would drop more than leading zeros.
 // The bank's free field raises it; GetCampoLivreCodigoBarra names the bank in the message it passes on.

@@ -74,12 +74,8 @@ WideText toWide(const std::string& text) {
     WideText out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
-        const unsigned char b = static_cast<unsigned char>(s[i]);
-        const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t cp = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-        for (size_t k = 1; k < n; ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        i += n;
+        char32_t cp = 0;
+        i += std::max<size_t>(rtl::DecodeUtf8(s, i, cp), 1); // well-formed: ValidUtf8
         if (sizeof(SQLWCHAR) == 2 && cp >= 0x10000) {
             out.push_back(static_cast<SQLWCHAR>(0xD800 + ((cp - 0x10000) >> 10)));
             out.push_back(static_cast<SQLWCHAR>(0xDC00 + ((cp - 0x10000) & 0x3FF)));

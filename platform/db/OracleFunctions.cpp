@@ -20,26 +20,18 @@ namespace {
 
 // --- UTF-8 ---------------------------------------------------------------------------------
 
+// The code points of s; a byte that starts no UTF-8 sequence is read as the Latin-1 character of its value.
 std::vector<char32_t> decode(std::string_view s) {
     std::vector<char32_t> out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        char32_t cp;
-        size_t n;
-        if (c < 0x80) { cp = c; n = 1; }
-        else if ((c >> 5) == 6) { cp = c & 0x1F; n = 2; }
-        else if ((c >> 4) == 14) { cp = c & 0x0F; n = 3; }
-        else if ((c >> 3) == 30) { cp = c & 0x07; n = 4; }
-        else { out.push_back(c); ++i; continue; }
-        if (i + n > s.size()) { out.push_back(c); ++i; continue; }
-        for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        out.push_back(cp);
-        i += n;
+        char32_t cp = 0;
+        const size_t n = rtl::DecodeUtf8(s, i, cp);
+        out.push_back(n ? cp : static_cast<unsigned char>(s[i]));
+        i += n ? n : 1;
     }
     return out;
 }
-
 
 std::string encode(const std::vector<char32_t>& cps, size_t b, size_t e) {
     std::string out;
@@ -47,40 +39,13 @@ std::string encode(const std::vector<char32_t>& cps, size_t b, size_t e) {
     return out;
 }
 
+// Oracle's UPPER and LOWER map each character to one character (Unicode's simple case mapping: "ß" stays).
 char32_t upperOf(char32_t c) {
-    if (c >= 'a' && c <= 'z') return c - 32;
-    if (c < 0xB5) return c;
-    if (c == 0xB5) return 0x39C;
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
-    if (c == 0xFF) return 0x178;
-    if (c >= 0x100 && c <= 0x17F) {
-        if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c % 2 == 0) ? c - 1 : c;
-        if (c == 0x131) return 'I';
-        if (c == 0x138 || c == 0x149 || c == 0x17F) return c == 0x17F ? 'S' : c;
-        return (c % 2 == 1) ? c - 1 : c;
-    }
-    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 32;
-    if (c == 0x3C2) return 0x3A3;
-    if (c >= 0x430 && c <= 0x44F) return c - 32;
-    if (c >= 0x450 && c <= 0x45F) return c - 80;
-    return c;
+    return rtl::SimpleUpperCase(c);
 }
 
 char32_t lowerOf(char32_t c) {
-    if (c >= 'A' && c <= 'Z') return c + 32;
-    if (c < 0xC0) return c;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-    if (c == 0x178) return 0xFF;
-    if (c >= 0x100 && c <= 0x17F) {
-        if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c % 2 == 1) ? c + 1 : c;
-        if (c == 0x130) return 'i';
-        if (c == 0x138 || c == 0x149 || c == 0x17F) return c;
-        return (c % 2 == 0) ? c + 1 : c;
-    }
-    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 32;
-    if (c >= 0x410 && c <= 0x42F) return c + 32;
-    if (c >= 0x400 && c <= 0x40F) return c + 80;
-    return c;
+    return rtl::SimpleLowerCase(c);
 }
 
 // --- values ----------------------------------------------------------------------------------

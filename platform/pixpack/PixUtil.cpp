@@ -16,52 +16,6 @@
 namespace pixpack {
 
 namespace {
-// The plain letter each precomposed Latin letter is written with in its canonical decomposition (the letter
-// followed by combining marks: "é" is "e" and U+0301), '.' where it has none ("Ø", "Ł", "ß").
-constexpr std::string_view kLatinas = // U+00C0..U+024F
-    "AAAAAA.CEEEEIIII.NOOOOO..UUUUY..aaaaaa.ceeeeiiii.nooooo..uuuuy.y" // U+00C0
-    "AaAaAaCcCcCcCcDd..EeEeEeEeEeGgGgGgGgHh..IiIiIiIiI...JjKk.LlLlLl." // U+0100
-    "...NnNnNn...OoOoOo..RrRrRrSsSsSsSsTtTt..UuUuUuUuUuUuWwYyYZzZzZz." // U+0140
-    "................................Oo.............Uu..............." // U+0180
-    ".............AaIiOoUuUuUuUuUu.AaAa....GgKkOoOo..j...Gg..NnAa...." // U+01C0
-    "AaAaEeEeIiIiOoOoRrRrUuUuSsTt..Hh......AaEeOoOoOoOoYy............" // U+0200
-    "................";                                                // U+0240
-constexpr std::string_view kLatinasAdicionais = // U+1E00..U+1EFF
-    "AaBbBbBbCcDdDdDdDdDdEeEeEeEeEeFfGgHhHhHhHhHhIiIiKkKkKkLlLlLlLlMm" // U+1E00
-    "MmMmNnNnNnNnOoOoOoOoPpPpRrRrRrRrSsSsSsSsSsTtTtTtTtUuUuUuUuUuVvVv" // U+1E40
-    "WwWwWwWwWwXxXxYyZzZzZzhtwy......AaAaAaAaAaAaAaAaAaAaAaAaEeEeEeEe" // U+1E80
-    "EeEeEeEeIiIiOoOoOoOoOoOoOoOoOoOoOoOoUuUuUuUuUuUuUuYyYyYyYy......"; // U+1EC0
-static_assert(kLatinas.size() == 0x250 - 0xC0 && kLatinasAdicionais.size() == 0x100);
-
-// The plain letter of a precomposed Latin letter, or 0.
-char LetraBase(char32_t cp) {
-    char c = '.';
-    if (cp >= 0xC0 && cp < 0x250) c = kLatinas[cp - 0xC0];
-    else if (cp >= 0x1E00 && cp < 0x1F00) c = kLatinasAdicionais[cp - 0x1E00];
-    return c == '.' ? 0 : c;
-}
-
-// Marks that combine with the character before them (accents written apart: U+0301 after "e"), by their
-// blocks: Combining Diacritical Marks, its Extended and Supplement blocks, the marks for symbols and the
-// half marks.
-bool MarcaCombinante(char32_t cp) {
-    return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x1AB0 && cp <= 0x1AFF) || (cp >= 0x1DC0 && cp <= 0x1DFF) ||
-           (cp >= 0x20D0 && cp <= 0x20FF) || (cp >= 0xFE20 && cp <= 0xFE2F);
-}
-
-// The space separators (Unicode category Zs): the space, the no-break spaces (U+00A0, the narrow U+202F),
-// the ogham mark, the typographic spaces U+2000..U+200A, the mathematical and the ideographic space.
-bool EspacoUnicode(char32_t cp) {
-    return cp == 0x20 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F ||
-           cp == 0x205F || cp == 0x3000;
-}
-
-// Every Unicode blank (the property White_Space): the space separators, tab, the line ends (LF, VT, FF, CR,
-// NEL) and the line and paragraph separators.
-bool BrancoUnicode(char32_t cp) {
-    return EspacoUnicode(cp) || (cp >= 0x09 && cp <= 0x0D) || cp == 0x85 || cp == 0x2028 || cp == 0x2029;
-}
-
 // The value of one hex digit, or -1.
 int ValorHex(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -72,70 +26,15 @@ int ValorHex(char c) {
 } // namespace
 
 std::string RemoverAcentos(const std::string& s) {
-    std::string r;
-    r.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
-        char32_t cp = 0;
-        const std::size_t n = rtl::DecodeUtf8(s, i, cp);
-        if (n == 0) { // not UTF-8: the byte stays as it is
-            r += s[i++];
-            continue;
-        }
-        if (const char letra = LetraBase(cp))
-            r += letra;
-        else if (!MarcaCombinante(cp))
-            r.append(s, i, n);
-        i += n;
-    }
-    return r;
+    return rtl::StripMarks(s);
 }
 
 std::string TextoComparavel(const std::string& s) {
-    const std::string t = rtl::AnsiUpperCase(RemoverAcentos(s));
-    std::string r;
-    r.reserve(t.size());
-    bool branco = false;
-    for (std::size_t i = 0; i < t.size();) {
-        char32_t cp = 0;
-        std::size_t n = rtl::DecodeUtf8(t, i, cp);
-        if (n != 0 && BrancoUnicode(cp)) {
-            branco = true;
-            i += n;
-            continue;
-        }
-        n = std::max<std::size_t>(n, 1); // a byte that is not UTF-8 stays as it is
-        if (branco && !r.empty()) r += ' ';
-        branco = false;
-        r.append(t, i, n);
-        i += n;
-    }
-    return r;
+    return rtl::ComparableText(s);
 }
 
 std::string TextoASCII(const std::string& s) {
-    const std::string t = RemoverAcentos(TextoUtf8(s));
-    std::string r;
-    r.reserve(t.size());
-    for (std::size_t i = 0; i < t.size();) {
-        char32_t cp = 0;
-        const std::size_t n = rtl::DecodeUtf8(t, i, cp); // valid UTF-8 (TextoUtf8)
-        i += std::max<std::size_t>(n, 1);
-        if (cp >= 0x20 && cp < 0x7F)
-            r += static_cast<char>(cp);
-        else if (cp == 0xBA)
-            r += 'o';
-        else if (cp == 0xAA)
-            r += 'a';
-        else if (cp == 0xB4 || cp == 0xAB || cp == 0xBB || (cp >= 0x2018 && cp <= 0x201F) || cp == 0x2032 ||
-                 cp == 0x2033 || cp == 0x2039 || cp == 0x203A)
-            r += '\'';
-        else if ((cp >= 0x2010 && cp <= 0x2015) || cp == 0x2212 || cp == 0xFE58 || cp == 0xFE63 ||
-                 cp == 0xFF0D)
-            r += '-';
-        else if (EspacoUnicode(cp))
-            r += ' ';
-    }
-    return r;
+    return rtl::AsciiText(TextoUtf8(s));
 }
 
 std::string CortarUtf8(const std::string& s, std::size_t n) {

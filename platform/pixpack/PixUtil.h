@@ -16,22 +16,17 @@ RTL_EXCEPTION(EPixException, Exception);
 RTL_EXCEPTION(EPixHttpException, EPixException);
 RTL_EXCEPTION(EPSPException, EPixException);
 
-// A UTF-8 text with its accents set aside: each precomposed Latin letter that is a plain letter with marks
-// (Latin-1, Latin Extended-A and -B, Latin Extended Additional: "é", "ş", "ệ") replaced by that letter, and
-// the marks written apart after a letter (the combining marks: "e" followed by U+0301) left out, so that a
-// text written precomposed and the same text decomposed read alike. Other text (bytes that are not UTF-8
-// among it) unchanged.
+// The foldings of rtl/Unicode.h under the names of the PIX pack.
+// A UTF-8 text with its accents set aside (rtl::StripMarks): "José" and "Jose\u0301" read "Jose"; letters
+// without a plain form ("Ø", "ß") and bytes that are not UTF-8 unchanged.
 std::string RemoverAcentos(const std::string& s);
-// A word or a name as a PSP or a person may write it, for comparing two spellings of it: accents removed
-// (RemoverAcentos), letters in upper case, each run of Unicode blanks (the property White_Space: space,
-// tab, line ends, the no-break spaces U+00A0 and U+202F, U+1680, U+2000..U+200A, U+205F, U+3000, the line
-// and paragraph separators) as one space and none at the ends: " José  da Conceição ", "JOSE DA
-// CONCEICAO" and "Jose\u0301\u202Fda Conceic\u0327a\u0303o" are alike.
+// A word or a name as a PSP or a person may write it, for comparing two spellings of it
+// (rtl::ComparableText): " José  da Conceição ", "JOSE DA CONCEICAO" and "Jose\u0301\u202Fda
+// Conceic\u0327a\u0303o" are alike, and so are "Maria D’Ávila" and "MARIA D'AVILA", "Paweł" and "PAWEL".
 std::string TextoComparavel(const std::string& s);
-// A UTF-8 text in printable ASCII only, as payer apps read the texts of a BR Code: accents removed
-// (RemoverAcentos), the ordinal indicators as 'o' and 'a', typographic quotes and primes as '\'', dashes
-// and the minus sign as '-', the space separators (Unicode category Zs: no-break and other wide blanks) as
-// ' '; anything else (controls, symbols, letters without a plain form) left out.
+// A text in printable ASCII only, as payer apps read the texts of a BR Code (rtl::AsciiText; a text that
+// is not UTF-8 read as Windows-1252, TextoUtf8): "Conceição" as "Conceicao", "Łódź" as "Lodz", "D’Ávila" as
+// "D'Avila", "Nº" as "No".
 std::string TextoASCII(const std::string& s);
 // Cuts a UTF-8 text to at most n code points.
 std::string CortarUtf8(const std::string& s, std::size_t n);

@@ -17,13 +17,10 @@ bool IsNumber(rtl::TVarType t) {
            t == rtl::TVarType::Currency;
 }
 
-// Length in bytes of the UTF-8 sequence starting with c.
-size_t Utf8Len(unsigned char c) {
-    if (c < 0x80) return 1;
-    if ((c >> 5) == 0x6) return 2;
-    if ((c >> 4) == 0xE) return 3;
-    if ((c >> 3) == 0x1E) return 4;
-    return 1;
+// Length in bytes of the UTF-8 sequence at text[i]; 1 for a byte that starts none.
+size_t Utf8Len(std::string_view text, size_t i) {
+    char32_t cp = 0;
+    return std::max<size_t>(rtl::DecodeUtf8(text, i, cp), 1);
 }
 
 // A text as the page prints it (FileText): control characters never reach a device, where a line
@@ -36,20 +33,11 @@ std::string PrintedText(std::string text, bool oneLine) {
     enum : uint8_t { kNone, kBreak, kTab, kDrop };
     // What the character at i is, and its length in bytes.
     auto kind = [&](size_t i, size_t& n) -> uint8_t {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const auto next = [&](size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0; };
-        n = 1;
+        char32_t c = 0;
+        n = std::max<size_t>(rtl::DecodeUtf8(text, i, c), 1); // well-formed: ValidUtf8
         if (c == '\t') return kTab;
-        if (c == '\r' || c == '\n' || c == 0x0B || c == 0x0C) return kBreak;
-        if (c < 0x20 || c == 0x7F) return kDrop;
-        if (c == 0xC2 && (next(1) & 0xE0) == 0x80) {
-            n = 2;
-            return next(1) == 0x85 ? kBreak : kDrop;
-        }
-        if (c == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) {
-            n = 3;
-            return kBreak;
-        }
+        if (c == '\r' || c == '\n' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029) return kBreak;
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return kDrop;
         return kNone;
     };
     size_t i = 0, n = 1;
@@ -76,8 +64,7 @@ std::string PrintedText(std::string text, bool oneLine) {
 // Whether the text holds combining marks. The font's measures place every mark on its base letter's
 // line, where the shaper stacks them upward (or downward) as far as they go.
 bool HasCombiningMarks(const std::string& text) {
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return false;
+    if (rtl::IsAscii(text)) return false;
     const QString s = QString::fromStdString(text);
     return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isMark(); });
 }
@@ -134,7 +121,7 @@ std::vector<std::string> TPaginator::WrapText(TTextMeasurer& m, const TReportFon
             // a word wider than the box is cut between characters
             std::string chunk;
             for (size_t k = 0; k < word.size();) {
-                size_t n = std::min(Utf8Len(static_cast<unsigned char>(word[k])), word.size() - k);
+                const size_t n = Utf8Len(word, k);
                 std::string next = chunk + word.substr(k, n);
                 if (!chunk.empty() && !fits(next)) {
                     lines.push_back(chunk);

@@ -4,6 +4,7 @@
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Unicode.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -145,19 +146,11 @@ std::string QuotedStr(const std::string& s); // 'it''s'
 std::string FormatMaskText(const std::string& editMask, const std::string& value);
 bool StartsText(const std::string& prefix, const std::string& s);
 
-// Encoding
-// Appends one code point as UTF-8.
-void AppendUtf8(std::string& out, char32_t codePoint);
-// Decodes the UTF-8 sequence at i (i < s.size()): its length in bytes, with its code point in cp; 0 when
-// the bytes there are no well-formed sequence (overlong forms and surrogates included).
-size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp);
+// Encoding (UTF-8 itself: Unicode.h)
 std::string Windows1252ToUtf8(const std::string& bytes);
 void AppendWindows1252AsUtf8(std::string& out, std::string_view bytes);
 std::string Utf8ToWindows1252(const std::string& text); // '?' for what the code page lacks
 std::string Latin1ToUtf8(const std::string& bytes);
-bool IsValidUtf8(std::string_view bytes); // well-formed, no overlong forms or surrogates
-bool IsAscii(std::string_view s);         // no byte at or above 0x80
-size_t Utf8Length(std::string_view s);    // characters: the bytes that start one (not 10xxxxxx)
 // A text as UTF-8: kept when it already is, else read as the ERP's single-byte code page
 // (Windows-1252), so that a name stored by a Windows-1252 client still reads "JOSÉ".
 std::string ValidUtf8(std::string text);

@@ -4,6 +4,7 @@ add_library(rtl STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Currency.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Variant.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SysUtils.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Unicode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Classes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsFile.cpp
@@ -15,4 +16,4 @@ add_library(rtl STATIC
 # (-Wl,-Bsymbolic-functions or an export list that names only its entry points).
 set_target_properties(rtl PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_include_directories(rtl PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(rtl PUBLIC Threads::Threads)
+target_link_libraries(rtl PUBLIC Threads::Threads PRIVATE ICU::uc ICU::i18n)

@@ -4,6 +4,7 @@ add_library(soap_model STATIC ${CMAKE_CURRENT_LIST_DIR}/Message.cpp)
 target_link_libraries(soap_model PUBLIC soap)
 
 add_executable(soapgen ${CMAKE_CURRENT_LIST_DIR}/soapgen.cpp)
+target_link_libraries(soapgen PRIVATE rtl)
 
 # Root of the include paths of produced units (their headers live in the build tree, under the path of
 # the folder that declares them: "services/cargo/WSCargas.h").

@@ -5,6 +5,8 @@
 // writes <dir>/<Unit>.h and <dir>/<Unit>.cpp (only when their text changes), and with --parts the
 // class definitions in <dir>/<Unit>_1.cpp ... <Unit>_<n>.cpp. Every error names the file and line
 // and stops the build.
+#include "platform/rtl/Unicode.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -540,32 +542,13 @@ std::string CppName(const std::string& n) {
 }
 
 // The C++ enumerator of a wire value: the value itself when it is an identifier, else the value with
-// its accented Latin letters written plainly and every other character as '_' ("Poupança" ->
+// its Latin letters written in ASCII (rtl::FoldText) and every other character as '_' ("Poupança" ->
 // Poupanca). The wire text stays in the value table.
 std::string EnumeratorName(const std::string& v) {
     if (ValidIdent(v)) return CppName(v);
-    static const std::map<std::string, char> latin = {
-        {"\u00e0", 'a'}, {"\u00e1", 'a'}, {"\u00e2", 'a'}, {"\u00e3", 'a'}, {"\u00e4", 'a'}, {"\u00e7", 'c'},
-        {"\u00e8", 'e'}, {"\u00e9", 'e'}, {"\u00ea", 'e'}, {"\u00eb", 'e'}, {"\u00ec", 'i'}, {"\u00ed", 'i'},
-        {"\u00ee", 'i'}, {"\u00ef", 'i'}, {"\u00f1", 'n'}, {"\u00f2", 'o'}, {"\u00f3", 'o'}, {"\u00f4", 'o'},
-        {"\u00f5", 'o'}, {"\u00f6", 'o'}, {"\u00f9", 'u'}, {"\u00fa", 'u'}, {"\u00fb", 'u'}, {"\u00fc", 'u'},
-        {"\u00c0", 'A'}, {"\u00c1", 'A'}, {"\u00c2", 'A'}, {"\u00c3", 'A'}, {"\u00c4", 'A'}, {"\u00c7", 'C'},
-        {"\u00c8", 'E'}, {"\u00c9", 'E'}, {"\u00ca", 'E'}, {"\u00cb", 'E'}, {"\u00cc", 'I'}, {"\u00cd", 'I'},
-        {"\u00ce", 'I'}, {"\u00cf", 'I'}, {"\u00d1", 'N'}, {"\u00d2", 'O'}, {"\u00d3", 'O'}, {"\u00d4", 'O'},
-        {"\u00d5", 'O'}, {"\u00d6", 'O'}, {"\u00d9", 'U'}, {"\u00da", 'U'}, {"\u00db", 'U'}, {"\u00dc", 'U'}};
     std::string out;
-    for (size_t i = 0; i < v.size();) {
-        unsigned char ch = static_cast<unsigned char>(v[i]);
-        if (ch < 0x80) {
-            out += std::isalnum(ch) ? static_cast<char>(ch) : '_';
-            ++i;
-            continue;
-        }
-        size_t len = ch >= 0xF0 ? 4 : ch >= 0xE0 ? 3 : 2;
-        auto it = latin.find(v.substr(i, len));
-        out += it == latin.end() ? '_' : it->second;
-        i += len;
-    }
+    for (const char ch : rtl::FoldText(v, {.Ascii = true, .Other = rtl::TTextFold::Blank}))
+        out += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
     if (out.empty() || std::isdigit(static_cast<unsigned char>(out[0]))) out = "_" + out;
     return CppName(out);
 }

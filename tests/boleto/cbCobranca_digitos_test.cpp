@@ -27,7 +27,7 @@ TEST(FormatarCampo, CutsPadsAndCleans) {
         {"  341 ", 3, false, '0', "341"},    // trimmed first
         {"\t12\r\n", 4, false, '0', "0012"}, // control characters trimmed
         {"ÀÉÎÕÜÇÑ", 7, true, ' ', "AEIOUCN"},
-        {"ÅÆØ×ß", 5, true, '*', "     "}, // other letters become blanks
+        {"ÅÆØ×ßŁ", 8, true, '*', "AAEO SSL"}, // other letters in their ASCII form, a sign a blank
         {"x€y", 3, true, ' ', "X Y"},     // any other character, one blank per character
         {"!@#$%^&*()_-+=|/\\{}[]:;,.<>`~'\"", 31, true, ' ', "!@#$%^&*()_-+=|/\\{}[]:;,.<>`~'\""},
         {"", 3, false, '0', "000"},
@@ -45,11 +45,11 @@ TEST(FormatarCampo, DecomposedTextAsComposed) {
         {"Jose\u0301 Conceic\u0327a\u0303o", "José Conceição"},
         {"JOSE\u0301", "JOSÉ"},
         {"u\u0308e\u0300i\u0302n\u0303", "üèîñ"},
-        {"A\u030A", "Å"},             // composed, then a letter the field folds to a blank
-        {"n\u0301", "ń"},             // composed outside Latin-1: one blank
+        {"A\u030A", "Å"},             // both "A"
+        {"n\u0301", "ń"},             // outside Latin-1: both "N"
         {"a\u0323\u0302", "ậ"},       // two marks, composed in turn
         {"a\u0302\u0323", "ậ"},       // the same marks typed in the other order
-        {"q\u0301x", "q\u0301x"},     // no such letter: the mark stays a blank of its own
+        {"q\u0301x", "qx"},           // no such letter: the mark is set aside all the same
         {"c\u0327\u0327", "ç\u0327"}, // a second cedilla is blocked by the first
         {"\u0301a", "\u0301a"},       // a mark with no letter before it
     };

@@ -7,3 +7,7 @@ zp_test(boleto_core_test LABEL boleto
 zp_test(boleto_sem229_test LABEL boleto
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/cbCobranca_sem229_test.cpp
   LIBS boleto)
+# The field, the BR Code's texts and the comparison of names against the folding they had before ICU.
+zp_test(boleto_texto_test LABEL boleto
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/TextoDobrado_test.cpp
+  LIBS boleto pixpack ICU::uc ICU::i18n)

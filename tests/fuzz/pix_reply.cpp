@@ -19,6 +19,13 @@
 #include "platform/pixpack/PixUtil.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/SysUtils.h"
+
+#include <unicode/locid.h>
+#include <unicode/translit.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/uscript.h>
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -27,6 +34,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -60,7 +68,11 @@ using pix_fuzz::SomaListada;
 //    in the request or in the charge, with it written decomposed (each accented letter as its plain letter
 //    followed by a combining mark) and each blank written as another Unicode blank (the no-break spaces
 //    U+00A0 and U+202F, U+1680, the typographic spaces, U+205F, U+3000, tab, the line ends, U+0085, U+2028,
-//    U+2029);
+//    U+2029); and, in the request or in the charge, with each apostrophe written as another apostrophe,
+//    prime or single-quote form (U+2019, U+2018, U+201B, U+2032, U+02BC, U+00B4, U+FF07, U+2035 or the
+//    ASCII one), upper-cased by Unicode ("Strauß" as "STRAUSS", "Paweł" as "PAWEŁ") or with its letters
+//    written in ASCII ("Paweł" as "Pawel", "Ø" as "O", "Æ" as "AE"); a request naming another person (the
+//    name with a word added) does not fit;
 //  - a member of a block written null is absent: the charge fits its own request with null members added
 //    where its blocks leave them out (the withdrawal's "saque" and "troco", the members of the fine,
 //    interest, rebate and discount, the debtor's name and documents, the calendar's terms), in the request
@@ -184,20 +196,20 @@ bool Contem(const nlohmann::json& v) {
     return !(v.is_array() || v.is_string()) || !v.empty();
 }
 
-// Whether a text holds more than Unicode blanks (White_Space) and marks that combine with a letter.
+// Whether a text holds more than Unicode blanks (White_Space) and the combining marks of no script of their
+// own (accents written apart).
 bool TemLetra(const std::string& s) {
     for (std::size_t i = 0; i < s.size();) {
         char32_t cp = 0;
         const std::size_t n = rtl::DecodeUtf8(s, i, cp);
         if (n == 0) return true;
         i += n;
-        const bool branco = (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-                            (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-                            cp == 0x205F || cp == 0x3000;
-        const bool marca = (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x1AB0 && cp <= 0x1AFF) ||
-                           (cp >= 0x1DC0 && cp <= 0x1DFF) || (cp >= 0x20D0 && cp <= 0x20FF) ||
-                           (cp >= 0xFE20 && cp <= 0xFE2F);
-        if (!branco && !marca) return true;
+        const auto c = static_cast<UChar32>(cp);
+        const int8_t tipo = u_charType(c);
+        UErrorCode e = U_ZERO_ERROR;
+        const bool marca = (tipo == U_NON_SPACING_MARK || tipo == U_ENCLOSING_MARK) &&
+                           uscript_getScript(c, &e) == USCRIPT_INHERITED;
+        if (!u_isUWhiteSpace(c) && !marca) return true;
     }
     return false;
 }
@@ -294,6 +306,48 @@ std::string ComoAlguemEscreve(const std::string& nome) {
         if (!Trocar(nome, i, decompostas, r)) r += nome[i];
     }
     return r;
+}
+
+// The apostrophe forms a name is written with, by people, phones and PSPs.
+const char* const kApostrofos[] = {"'",      "\u2019", "\u2018", "\u201B", "\u2032",
+                                   "\u02BC", "\u00B4", "\uFF07", "\u2035"};
+
+// The name with each apostrophe written as the next form in turn (the ASCII one among them).
+std::string ComOutrosApostrofos(const std::string& nome) {
+    std::string r;
+    std::size_t proximo = 1;
+    for (std::size_t i = 0; i < nome.size();) {
+        bool trocado = false;
+        for (const std::string a : kApostrofos)
+            if (nome.compare(i, a.size(), a) == 0) {
+                r += kApostrofos[proximo++ % std::size(kApostrofos)];
+                i += a.size();
+                trocado = true;
+                break;
+            }
+        if (!trocado) r += nome[i++];
+    }
+    return r;
+}
+
+// The name as ICU writes it by a road of its own: upper-cased by Unicode ("Strauß" "STRAUSS"), or its letters
+// in ASCII with their accents set aside ("Paweł" "Pawel", "Ærø" "AEro").
+std::string ComoICU(const std::string& nome, bool maiusculas) {
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(nome);
+    if (maiusculas) {
+        u.toUpper(icu::Locale::getRoot());
+    } else {
+        static const std::unique_ptr<icu::Transliterator> ascii = [] {
+            UErrorCode e = U_ZERO_ERROR;
+            std::unique_ptr<icu::Transliterator> t(icu::Transliterator::createInstance(
+                "NFD; [[[:Mn:][:Me:]]&[:Script=Inherited:]] Remove; NFC; [:L:] Latin-ASCII", UTRANS_FORWARD, e));
+            if (U_FAILURE(e)) std::abort();
+            return t;
+        }();
+        ascii->transliterate(u);
+    }
+    std::string r;
+    return u.toUTF8String(r);
 }
 
 // The JSON with null written where it leaves out a member of a block: those a member on the way to which
@@ -433,6 +487,20 @@ void ConferirDecisoes(const pixpack::TPIXCobCompleta& c) {
             std::string json;
             if (ComMembro(c, "/devedor/nome", escrito, outra, json) && !pix::CobrancaConfere(outra, propria))
                 Falha("a charge naming its debtor decomposed or with other Unicode blanks differs");
+            const std::string original = pedido[nome].get<std::string>();
+            for (const std::string& reescrito :
+                 {ComOutrosApostrofos(original), ComoICU(original, true), ComoICU(original, false)}) {
+                outro[nome] = reescrito;
+                if (!pix::CobrancaConfere(c, outro.dump()))
+                    Falha("a name asked for with another apostrophe, in Unicode upper case or in ASCII differs");
+                if (ComMembro(c, "/devedor/nome", reescrito, outra, json) && !pix::CobrancaConfere(outra, propria))
+                    Falha("a charge naming its debtor with another apostrophe, in Unicode upper case or in ASCII "
+                          "differs");
+            }
+            if (TemLetra(original)) {
+                outro[nome] = original + " Filho";
+                if (pix::CobrancaConfere(c, outro.dump())) Falha("another person's name fits");
+            }
         }
     } catch (const nlohmann::json::exception&) {
     }

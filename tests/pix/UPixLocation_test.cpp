@@ -294,6 +294,40 @@ TEST_F(Operacoes, ImmediateChargeDebtorAndAmount) {
     }
 }
 
+// The charge a PSP creates names the debtor as it writes names: with another apostrophe, upper-cased by
+// Unicode, its letters in ASCII. It is the title's charge, and the title has its QR; a charge naming
+// another person is refused.
+TEST_F(Operacoes, CreatedChargeNamesTheDebtorAsThePSPWritesIt) {
+    const struct {
+        const char *titulo, *psp;
+        bool aceita;
+    } casos[] = {
+        {"Maria D\u2019\u00C1vila", "MARIA D'AVILA", true},
+        {"Maria D'\u00C1vila", "Maria D\u2019\u00C1vila", true},
+        {"Jo\u00E3o Sant'Anna", "JOAO SANT\u2019ANNA", true},
+        {"Hans Strau\u00DF", "HANS STRAUSS", true},
+        {"Pawe\u0142 Micha\u0142owski", "PAWE\u0141 MICHA\u0141OWSKI", true},
+        {"Pawe\u0142 Micha\u0142owski", "PAWEL MICHALOWSKI", true},
+        {"S\u00F8ren \u00C6r\u00F8", "SOREN AERO", true},
+        {"Maria D\u2019\u00C1vila", "MARIA D'AVILA FILHO", false},
+        {"Joao da Silva", "JOAQUIM DA SILVA", false},
+    };
+    t.EmissaoQrCode->CompradorDocumento = "529.982.247-25";
+    for (const auto& c : casos) {
+        t.EmissaoQrCode->CompradorNome = c.titulo;
+        *t.QRCodePix = {};
+        extraPut = {{"devedor", {{"nome", c.psp}, {"cpf", "52998224725"}}}};
+        std::string erro;
+        try {
+            GerarCobrancaImediataPix(t);
+        } catch (const EPixException& e) {
+            erro = e.Message;
+        }
+        EXPECT_EQ(erro.empty(), c.aceita) << c.titulo << " / " << c.psp << ": " << erro;
+        EXPECT_EQ(t.QRCodePix->IdTX.size(), c.aceita ? 32u : 0u) << c.titulo << " / " << c.psp;
+    }
+}
+
 TEST_F(Operacoes, DebtorNameWithoutDocumentRaisesBeforeAnyRequest) {
     t.EmissaoQrCode->CompradorNome = "Comprador";
     t.EmissaoQrCode->CompradorDocumento = "-.-";

@@ -114,6 +114,8 @@ TEST_F(Dialect, ConstructsReturnOracleResults) {
         {"select to_char(a.d, 'dd/mm/yyyy hh24:mi') from zs.a a where a.id = 2", "31/01/2024 10:00\n"},
         {"select substr('abcdef', 2, 3), substr('abcdef', -2), substr('ação', 2, 2), substr('abc', 5) from dual", "bcd|ef|çã|~\n"},
         {"select upper('joão'), lower('ÁÉÎ') from dual", "JOÃO|áéî\n"},
+        // one character for one, by Unicode's case mapping: beyond Latin-1 too, and "ß" kept
+        {"select upper('ƀ ǆ ſ ß ı ǳ'), lower('Ƀ Ǆ İ Ǳ') from dual", "Ƀ Ǆ S ß I Ǳ|ƀ ǆ i ǳ\n"},
         {"select trim('  x  '), length(trim('   ')) from dual", "x|~\n"},
         // LIKE is case-sensitive
         {"select count(*) from zs.a a where a.nome like 'S%'", "2\n"},

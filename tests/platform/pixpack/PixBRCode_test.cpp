@@ -66,7 +66,7 @@ TEST(PixBRCode, NameAndCityInPrintableAscii) {
         {"“Boi” — Gado ‘Bom’ ‒ MT", "Cuiabá", "5923'Boi' - Gado 'Bom' - MT6006Cuiaba"},
         {"€ 5 Frigorífico ✓ Ltda\t\x7f", "Três\xc2\xa0Lagoas", "59195 Frigorifico  Ltda6011Tres Lagoas"},
         {"ÁÉÍÓÚÂÊÔÃÕÇÀÜÁÉÍÓÚÂÊÔÃÕÇÀÜ", "Øster Æ Lagoa Grande",
-         "5925AEIOUAEOAOCAUAEIOUAEOAOCA6015ster  Lagoa Gra"},
+         "5925AEIOUAEOAOCAUAEIOUAEOAOCA6014Oster AE Lagoa"}, // letters without marks in their ASCII form
         {"A\xe7ougue D\x92\xc1vila N\xba 1", "S\xe3o Jos\xe9\x96PR",
          "5920Acougue D'Avila No 16011Sao Jose-PR"},
         // a cut that ends on a blank leaves it out
@@ -350,6 +350,45 @@ TEST(PixUtil, NamesCompareAlikeInAnyUnicodeFormAndBlank) {
     EXPECT_EQ(RemoverAcentos("a\xC3"), "a\xC3"); // a byte that is not UTF-8 stays
     // the texts of a BR Code read the same way
     EXPECT_EQ(TextoASCII("Jose\u0301\u202Fda\u1680Conceic\u0327a\u0303o \u015Eer"), "Jose da Conceicao Ser");
+}
+
+// A name with any apostrophe, prime or single-quote form, upper-cased by Unicode or with its letters written
+// in ASCII ("ß" as "SS", "ł" as "l", "Ø" as "O", "Æ" as "AE") is the same name; another person's is not.
+TEST(PixUtil, NamesCompareAlikeWithAnyApostropheCaseOrAsciiForm) {
+    const struct {
+        const char *a, *b;
+        bool igual;
+    } casos[] = {
+        {"Maria D\u2019\u00C1vila", "MARIA D'AVILA", true}, // the typographic apostrophe, as phones type it
+        {"Maria D'\u00C1vila", "Maria D\u2019\u00C1vila", true},
+        {"Sant\u2018Anna", "SANT'ANNA", true},
+        {"D\u201BAlmeida", "d'almeida", true},
+        {"D\u2032Almeida", "D'ALMEIDA", true}, // a prime
+        {"D\u02BCAlmeida", "D'ALMEIDA", true}, // the modifier letter apostrophe
+        {"D\u00B4Almeida", "D'ALMEIDA", true}, // the acute accent written alone
+        {"D\uFF07Almeida", "D'ALMEIDA", true}, // fullwidth
+        {"Hans Strau\u00DF", "HANS STRAUSS", true},
+        {"Hans Strau\u00DF", "Hans Strauss", true},
+        {"STRAU\u1E9E", "strauss", true},
+        {"Pawe\u0142 Micha\u0142owski", "PAWE\u0141 MICHA\u0141OWSKI", true},
+        {"Pawe\u0142 Micha\u0142owski", "PAWEL MICHALOWSKI", true},
+        {"S\u00F8ren \u00C6r\u00F8", "SOREN AERO", true},
+        {"\u00DE\u00F3runn", "Thorunn", true},
+        {"\u0130lker Il\u0131ca", "ILKER ILICA", true},
+        {"\u0416\u0435\u043D\u044F", "\u0416\u0415\u041D\u042F", true}, // Cyrillic, upper-cased by Unicode
+        {"Maria D'\u00C1vila", "Maria D'\u00C1vila Filho", false},
+        {"Joao", "Joaquim", false},
+        {"Maria D'\u00C1vila", "Maria D\u00C1vila", false},
+        {"Maria D'\u00C1vila", "Maria D \u00C1vila", false},
+        {"Strau\u00DF", "Straus", false},
+        {"Pawe\u0142", "Pawet", false},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(TextoComparavel(c.a) == TextoComparavel(c.b), c.igual)
+            << c.a << " -> " << TextoComparavel(c.a) << " / " << c.b << " -> " << TextoComparavel(c.b);
+    // the BR Code writes the same ASCII forms
+    EXPECT_EQ(TextoASCII("Maria D\u2019\u00C1vila Pawe\u0142 Strau\u00DF \u00C6r\u00F8 N\u00BA"),
+              "Maria D'Avila Pawel Strauss AEro No");
 }
 
 TEST(PixUtil, UrlCodingRoundTripsAndScrambleIsReversible) {

@@ -173,6 +173,27 @@ TEST(Encoding, Utf8LengthCountsCharactersNotBytes) {
     EXPECT_EQ(Utf8Length("\xE7\xE3"), 2u);         // stray Windows-1252 bytes count as characters
 }
 
+// The module's four foldings, over ASCII alone (no ICU) and over other text alike: bytes that are not UTF-8
+// kept, blanked or left out as each says, controls, blanks and marks as each says.
+TEST(Folding, EachFoldingKeepsBlanksOrDropsWhatItDoesNotWrite) {
+    const struct {
+        std::string texto, marcas, comparavel, ascii, campo;
+    } casos[] = {
+        {"  Ab\tc  ", "  Ab\tc  ", "AB C", "  Abc  ", "  AB C  "},
+        {" A\u0301b\u00A0\u2003c\u0327 ", " Ab\u00A0\u2003c ", "AB C", " Ab  c ", " AB  C "},
+        {"a\xFF\xC3(b", "a\xFF\xC3(b", "A\xFF\xC3(B", "a(b", "A  (B"},
+        {"\u0301\u20D7", "", "", "", ""},
+        {"x\u00ADy\u200Bz", "x\u00ADy\u200Bz", "X\u00ADY\u200BZ", "xyz", "X Y Z"},
+        {"\u00DF\u00C6\u2019", "\u00DF\u00C6\u2019", "SSAE'", "ssAE'", "SSAE "},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(StripMarks(c.texto), c.marcas) << c.texto;
+        EXPECT_EQ(ComparableText(c.texto), c.comparavel) << c.texto;
+        EXPECT_EQ(AsciiText(c.texto), c.ascii) << c.texto;
+        EXPECT_EQ(FieldText(c.texto), c.campo) << c.texto;
+    }
+}
+
 TEST(Encoding, CLocaleScopeFormatsNumbersWithADotOnThisThreadOnly) {
     struct Restore {
         std::string saved = std::setlocale(LC_ALL, nullptr);

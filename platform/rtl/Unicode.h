@@ -1,0 +1,64 @@
+#pragma once
+// UTF-8 read and written, and texts folded for comparing them or for writing them where only ASCII goes
+// (a remittance field, a BR Code), over ICU: its normalizer, its case folding and its Latin-ASCII
+// transliterator. Every reader of UTF-8 and every folding of the module goes through here.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace rtl {
+
+// Appends one code point as UTF-8.
+void AppendUtf8(std::string& out, char32_t codePoint);
+// Decodes the UTF-8 sequence at i (i < s.size()): its length in bytes, with its code point in cp; 0 when
+// the bytes there are no well-formed sequence (overlong forms and surrogates included).
+size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp);
+bool IsValidUtf8(std::string_view bytes); // well-formed, no overlong forms or surrogates
+bool IsAscii(std::string_view s);         // no byte at or above 0x80
+size_t Utf8Length(std::string_view s);    // characters: the bytes that start one (not 10xxxxxx)
+
+// A character in upper or lower case by Unicode's simple case mapping (one character for one: "ß" stays,
+// "ÿ" is "Ÿ", "ı" is "I", "µ" is "Μ").
+char32_t SimpleUpperCase(char32_t c);
+char32_t SimpleLowerCase(char32_t c);
+
+// How FoldText folds a text. Every folding sets the marks aside: the text is decomposed (NFD), the
+// combining marks that belong to no script of their own (accents written apart or within a precomposed
+// letter: "é", "e" followed by U+0301, U+20D7 after a letter) are left out and the rest composed again
+// (NFC), so that a text written precomposed and the same text decomposed fold alike.
+struct TTextFold {
+    // What comes of each character outside printable ASCII (controls among them) once folded, and of each
+    // byte that is not UTF-8.
+    enum TOther : uint8_t {
+        Keep,  // kept as it is
+        Blank, // one blank for each
+        Drop,  // left out
+    };
+    bool Upper = false;  // Unicode case folding, the result in upper case: "Strauß", "STRAUSS" alike
+    bool Ascii = false;  // letters transliterated to ASCII (ICU's Latin-ASCII): "Ø" "O", "Æ" "AE", "ł" "l"
+    bool Signs = false;  // the apostrophe, quote and prime forms as '\'', dashes and the minus sign as '-',
+                         // the ordinal indicators as 'a' and 'o', the space separators (Zs) as ' '
+    bool Blanks = false; // each run of blanks (White_Space) as one ' ', none at the ends
+    TOther Other = Keep;
+};
+
+// The text folded as `how` says. A text of ASCII alone is folded without ICU.
+std::string FoldText(std::string_view s, const TTextFold& how);
+
+// The marks set aside alone: "Jose\u0301 \u015Etefan \u00D8ster" is "Jose Stefan \u00D8ster".
+std::string StripMarks(std::string_view s);
+// A word or a name as a person or a PSP may write it, for comparing two spellings: marks set aside, case
+// folded, letters in ASCII where they have an ASCII form, apostrophes, quotes, primes and dashes as their
+// ASCII sign, runs of blanks as one and none at the ends; the result in upper case. "Maria D’Ávila",
+// "MARIA D'AVILA" and "Maria\u00A0D'A\u0301vila" compare alike; "Paweł" and "PAWEL", "Strauß" and
+// "STRAUSS" too.
+std::string ComparableText(std::string_view s);
+// A UTF-8 text in printable ASCII only, as payer apps read a BR Code's texts: marks set aside, letters in
+// ASCII, the signs as TTextFold::Signs says, anything else left out.
+std::string AsciiText(std::string_view s);
+// A text for a field of a remittance record or a bar code: marks set aside, letters in upper-case ASCII,
+// one blank for each other character outside printable ASCII (and for each byte that is not UTF-8).
+std::string FieldText(std::string_view s);
+
+} // namespace rtl
