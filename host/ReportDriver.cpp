@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace host {
 namespace {
@@ -134,11 +135,16 @@ private:
                 const QString file = QString::fromUtf8(run_.output.c_str());
                 // The dialog's own file output, so that its checks (a folder, a file it may not
                 // write, one that exists) concern this file.
+                // (A choice made rebuilds some of the dialog's lists: those gone are passed over.)
+                std::vector<QPointer<QComboBox>> lists;
                 for (QComboBox* c : pd->findChildren<QComboBox*>())
-                    for (int i = 0; i < c->count(); ++i)
+                    lists.emplace_back(c);
+                for (const QPointer<QComboBox>& c : lists)
+                    for (int i = 0; c && i < c->count(); ++i)
                         if (c->itemText(i).contains("PDF")) {
                             c->setCurrentIndex(i);
                             emit c->activated(i);
+                            break;
                         }
                 for (QLineEdit* e : pd->findChildren<QLineEdit*>())
                     if (e->objectName() == "filename") e->setText(file);
