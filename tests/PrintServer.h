@@ -364,8 +364,8 @@ private:
 };
 
 
-// A print service that answers the first `answered` requests and then holds: a proxy in front of a
-// spooler (its socket file) that forwards every connection's requests to it, counting them across
+// A print service that answers the first `answered` requests (or those until Hold) and then holds: a
+// proxy in front of a spooler (its socket file) that forwards every connection's requests to it, counting them across
 // connections, until `answered` have gone; a request after them is read and neither forwarded nor
 // answered, on that connection and on every one made later, which it keeps open, as a cupsd stuck
 // mid-way or a central print server lost over a VPN. Answers to the requests forwarded still come
@@ -407,6 +407,11 @@ public:
     int Forwarded() {
         std::lock_guard<std::mutex> lock(mutex_);
         return forwarded_;
+    }
+    // Holds from now on: no request more is forwarded.
+    void Hold() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        answered_ = forwarded_;
     }
 
 private:

@@ -20,6 +20,7 @@
 #include <QPrinter>
 #include <QTimer>
 #include <charconv>
+#include <chrono>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -695,6 +696,51 @@ TEST_F(Devices, SpoolerThatStopsMidWayIsToldWithinTheBound) {
     // Every print done reached the printer, and none refused did.
     EXPECT_EQ(cups.CompletedJobs("zp-aceita", printed), printed) << cups.Log();
     EXPECT_EQ(cups.CompletedJobs("zp-aceita", printed + 1), printed) << "a print refused was printed";
+}
+
+// In the window Qt's print dialog asks the print library as it opens, but once it is accepted nothing
+// asks the spooler but the module's bounded connections (what the user changed in it is told without
+// another printer made): a spooler that stops answering as the user accepts the dialog is told within
+// the bound as one that did not answer, and nothing is printed.
+TEST_F(Devices, AfterThePrintDialogOnlyTheModuleAsksTheSpooler) {
+    printserver::Server cups;
+    ZP_NEED_PRINT_SERVER(cups);
+    ASSERT_TRUE(cups.AddQueue("zp-aceita")) << cups.Log();
+    printserver::Holding proxy(cups.Socket(), 1 << 20);
+    ASSERT_TRUE(proxy.Valid());
+    struct Restore {
+        ~Restore() {
+            for (const char* variable : {"CUPS_SERVER", "PRINTER", "LPDEST"})
+                ::unsetenv(variable);
+            cupsSetServer(nullptr);
+        }
+    } restore;
+    ::setenv("CUPS_SERVER", proxy.Socket().c_str(), 1);
+    ::setenv("PRINTER", "zp-aceita", 1);
+    ::setenv("LPDEST", "zp-aceita", 1);
+    cupsSetServer(nullptr);
+    Build(10);
+    layout.Report.DeviceType = "Printer";
+    layout.Report.ShowPrintDialog = true;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!d) return;
+        answer.stop();
+        proxy.Hold();
+        d->accept();
+    });
+    answer.start(20);
+    printserver::Deadline guard(60, "the print after its dialog");
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    try {
+        PrintOnPrinter(layout.Report);
+        ADD_FAILURE() << "printed on a spooler that stopped answering";
+    } catch (const EPrintRefused& e) {
+        EXPECT_EQ(e.Message, RefusalText(TPrintRefusal::NoService, "zp-aceita"));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4 * kSpoolerWaitSeconds));
+    EXPECT_EQ(cups.CompletedJobs("zp-aceita", 0), 0);
 }
 
 // Where nothing listens at the spooler's place (a closed port, a socket file with no listener, no
