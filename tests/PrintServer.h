@@ -325,14 +325,12 @@ private:
     std::vector<std::pair<std::string, std::pair<bool, std::string>>> kept_;
 };
 
-// A print service that takes connections and never answers, as a hung spooler (whose listening
-// socket the kernel still accepts on) or a CUPS_SERVER behind a proxy that never replies: a socket file
-// that listens and never accepts, what connects to it queued by the kernel. Name Socket() in
-// CUPS_SERVER.
-class Silent {
+// A socket file that listens (cups.sock, in a folder of its own that goes with it); what connects to
+// it is queued by the kernel until it is accepted.
+class Listening {
 public:
-    Silent() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zp-mudo-XXXXXX").string();
+    explicit Listening(const char* prefix) {
+        std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
         if (!::mkdtemp(pattern.data())) return;
         dir_ = pattern;
         socket_ = (dir_ / "cups.sock").string();
@@ -346,21 +344,30 @@ public:
             fd_ = -1;
         }
     }
-    ~Silent() {
+    ~Listening() {
         if (fd_ >= 0) ::close(fd_);
         std::error_code ec;
         if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
     }
-    Silent(const Silent&) = delete;
-    Silent& operator=(const Silent&) = delete;
+    Listening(const Listening&) = delete;
+    Listening& operator=(const Listening&) = delete;
 
     bool Valid() const { return fd_ >= 0; }
     const std::string& Socket() const { return socket_; }
+    int Fd() const { return fd_; }
 
 private:
     std::filesystem::path dir_;
     std::string socket_;
     int fd_ = -1;
+};
+
+// A print service that takes connections and never answers, as a hung spooler (whose listening
+// socket the kernel still accepts on) or a CUPS_SERVER behind a proxy that never replies: a socket file
+// that listens and never accepts. Name Socket() in CUPS_SERVER.
+class Silent : public Listening {
+public:
+    Silent() : Listening("zp-mudo") {}
 };
 
 
@@ -373,17 +380,7 @@ private:
 class Holding {
 public:
     Holding(const std::string& upstream, int answered) : upstream_(upstream), answered_(answered) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zp-retem-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()) || ::pipe2(wake_, O_CLOEXEC) != 0) return;
-        dir_ = pattern;
-        socket_ = (dir_ / "cups.sock").string();
-        const sockaddr_un a = Address(socket_);
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd_ >= 0 && (::bind(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 128) != 0)) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-        if (fd_ >= 0) accepting_ = std::thread([this] { Accept(); });
+        if (listening_.Valid() && ::pipe2(wake_, O_CLOEXEC) == 0) accepting_ = std::thread([this] { Accept(); });
     }
     ~Holding() {
         if (wake_[1] >= 0) {
@@ -393,16 +390,14 @@ public:
         if (accepting_.joinable()) accepting_.join();
         for (std::thread& t : relays_)
             t.join();
-        for (const int fd : {fd_, wake_[0], wake_[1]})
+        for (const int fd : wake_)
             if (fd >= 0) ::close(fd);
-        std::error_code ec;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
     }
     Holding(const Holding&) = delete;
     Holding& operator=(const Holding&) = delete;
 
-    bool Valid() const { return fd_ >= 0; }
-    const std::string& Socket() const { return socket_; }
+    bool Valid() const { return accepting_.joinable(); }
+    const std::string& Socket() const { return listening_.Socket(); }
     // The requests forwarded (and so answered) so far.
     int Forwarded() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -439,11 +434,11 @@ private:
 
     void Accept() {
         for (;;) {
-            pollfd p[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+            pollfd p[2] = {{listening_.Fd(), POLLIN, 0}, {wake_[0], POLLIN, 0}};
             if (::poll(p, 2, -1) < 0 && errno != EINTR) return;
             if (p[1].revents) return;
             if (!(p[0].revents & POLLIN)) continue;
-            const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            const int client = ::accept4(listening_.Fd(), nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) relays_.emplace_back([this, client] { Relay(client); });
         }
     }
@@ -534,10 +529,10 @@ private:
         if (server >= 0) ::close(server);
     }
 
-    std::filesystem::path dir_;
-    std::string upstream_, socket_;
+    Listening listening_{"zp-retem"};
+    std::string upstream_;
     int answered_;
-    int fd_ = -1, wake_[2] = {-1, -1};
+    int wake_[2] = {-1, -1};
     std::mutex mutex_;
     int forwarded_ = 0;
     std::thread accepting_;

@@ -74,6 +74,17 @@ bool TimedOut(http_t* http) {
     return http && httpError(http) == ETIMEDOUT;
 }
 
+// A request about the queue `printer`, from this user.
+ipp_t* QueueRequest(ipp_op_t op, const std::string& printer) {
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     printer.c_str());
+    ipp_t* request = ippNewRequest(op);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    return request;
+}
+
 // The refusal the spooler's last answer on this thread stands for; an answer that does not say
 // (the library's own failure to find the queue, for one) is read from the queue's state.
 TPrintRefusal LastRefusal(http_t* http, const std::string& printer) {
@@ -85,12 +96,7 @@ TPrintRefusal LastRefusal(http_t* http, const std::string& printer) {
     default: break;
     }
     if (!http) return TPrintRefusal::JobRefused;
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                     printer.c_str());
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t* request = QueueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "printer-is-accepting-jobs");
     ipp_t* response = cupsDoRequest(http, request, "/");
@@ -184,12 +190,7 @@ ipp_t* Ask(ipp_op_t op, const char* attribute, TSpoolerState& state) {
 // cupsCreateJob: in libcups2 2.4.2 it first looks the queue up (cupsGetNamedDest, cupsCopyDestInfo) with
 // waits of its own that the connection's bound does not cover.
 int CreateJob(http_t* http, const std::string& printer, const std::string& title, int count, cups_option_t* options) {
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                     printer.c_str());
-    ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t* request = QueueRequest(IPP_OP_CREATE_JOB, printer);
     if (!title.empty()) ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
     cupsEncodeOptions2(request, count, options, IPP_TAG_OPERATION);
     cupsEncodeOptions2(request, count, options, IPP_TAG_JOB);

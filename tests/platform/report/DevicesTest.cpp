@@ -64,6 +64,16 @@ int PdfPages(const fs::path& file) {
     return -1;
 }
 
+// At its end, the process names no spooler and no printer (CUPS_SERVER, PRINTER, LPDEST), and the print
+// library reads them again.
+struct SpoolerUnnamedAtEnd {
+    ~SpoolerUnnamedAtEnd() {
+        for (const char* variable : {"CUPS_SERVER", "PRINTER", "LPDEST"})
+            ::unsetenv(variable);
+        cupsSetServer(nullptr);
+    }
+};
+
 class Devices : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -560,6 +570,7 @@ TEST_F(Devices, PrinterPrintsOnlyThePageRangeChosen) {
 TEST_F(Devices, PrintOnAQueueIsDoneOrRefusedNamingThePrinter) {
     printserver::Server cups;
     ZP_NEED_PRINT_SERVER(cups);
+    const SpoolerUnnamedAtEnd restore;
     cups.Install("zp-aceita");
     ASSERT_TRUE(cups.AddTestQueues()) << cups.Log();
     Build(180);
@@ -662,14 +673,10 @@ TEST_F(Devices, SpoolerThatStopsMidWayIsToldWithinTheBound) {
     ASSERT_TRUE(cups.AddQueue("zp-aceita")) << cups.Log();
     Build(10);
     layout.Report.DeviceType = "Printer";
+    const SpoolerUnnamedAtEnd restore;
     struct Restore {
-        ~Restore() {
-            qApp->setProperty(kNoPrintDialog, QVariant());
-            for (const char* variable : {"CUPS_SERVER", "PRINTER", "LPDEST"})
-                ::unsetenv(variable);
-            cupsSetServer(nullptr);
-        }
-    } restore;
+        ~Restore() { qApp->setProperty(kNoPrintDialog, QVariant()); }
+    } host;
     ::setenv("PRINTER", "zp-aceita", 1);
     ::setenv("LPDEST", "zp-aceita", 1);
     int printed = 0, refused = 0;
@@ -708,13 +715,7 @@ TEST_F(Devices, AfterThePrintDialogOnlyTheModuleAsksTheSpooler) {
     ASSERT_TRUE(cups.AddQueue("zp-aceita")) << cups.Log();
     printserver::Holding proxy(cups.Socket(), 1 << 20);
     ASSERT_TRUE(proxy.Valid());
-    struct Restore {
-        ~Restore() {
-            for (const char* variable : {"CUPS_SERVER", "PRINTER", "LPDEST"})
-                ::unsetenv(variable);
-            cupsSetServer(nullptr);
-        }
-    } restore;
+    const SpoolerUnnamedAtEnd restore;
     ::setenv("CUPS_SERVER", proxy.Socket().c_str(), 1);
     ::setenv("PRINTER", "zp-aceita", 1);
     ::setenv("LPDEST", "zp-aceita", 1);
@@ -750,13 +751,7 @@ TEST_F(Devices, SpoolerWhereNoneRunsIsToldAsNone) {
     Build(3);
     layout.Report.DeviceType = "Printer";
     layout.Report.ShowPrintDialog = false;
-    struct Restore {
-        ~Restore() {
-            for (const char* variable : {"CUPS_SERVER", "PRINTER", "LPDEST"})
-                ::unsetenv(variable);
-            cupsSetServer(nullptr);
-        }
-    } restore;
+    const SpoolerUnnamedAtEnd restore;
     ::unsetenv("LPDEST");
     // A port nothing listens on: one the kernel gave and took back.
     const int tcp = ::socket(AF_INET, SOCK_STREAM, 0);
