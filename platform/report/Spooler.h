@@ -121,7 +121,8 @@ struct TJobOptions {
 // write-only device the PDF writer streams into. Opening it creates the job (EPrintRefused naming the
 // queue when it refuses it); Finish ends the document and checks the spooler's answer; a job neither
 // finished nor done is cancelled when the device goes. Every wait on the spooler is bounded
-// (kSpoolerWaitSeconds): one it does not answer in time is told as NoService.
+// (kSpoolerWaitSeconds): one it does not answer in time is told as NoService, a spooler where none runs
+// as NoSpooler. The job is created by a request of our own on the job's connection, as lp creates one.
 class TPrintJob : public QIODevice {
 public:
     TPrintJob(const std::string& destination, std::string title, TJobOptions options);
