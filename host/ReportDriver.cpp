@@ -28,16 +28,17 @@
 #include <cstdio>
 #include <functional>
 #include <utility>
+#include <vector>
 
 namespace host {
 namespace {
 
 // Why a print without a file and with no printer named has nowhere to go, and how to print into one:
 // no printer at all, none named among several (as lp says that there is no default destination), or
-// no print service that answers.
-std::string NowhereToPrint() {
+// no print service that answers (`state`: the spooler as it was asked).
+std::string NowhereToPrint(rpt::TSpoolerState state) {
     const char* const kIntoAFile = " Para imprimir num arquivo PDF, use --out FILE.";
-    if (!rpt::SpoolerAnswers()) return rpt::RefusalText(rpt::TPrintRefusal::NoService, "") + kIntoAFile;
+    if (state != rpt::TSpoolerState::Answers) return rpt::RefusalText(rpt::RefusalOf(state), "") + kIntoAFile;
     if (rpt::SpoolerQueues().empty())
         return "nenhuma impressora está configurada nesta máquina; para imprimir num arquivo PDF, use --out FILE";
     return rpt::RefusalText(rpt::TPrintRefusal::NoDefault, "") + kIntoAFile;
@@ -129,17 +130,21 @@ private:
         if (auto* pd = qobject_cast<QPrintDialog*>(modal)) {
             // With a file named, the report is printed into that file whatever printers the machine
             // has: the dialog's own choice is replaced once it has set up the printer, so no job
-            // ever reaches a printer. Without one it prints where lp would: on the printer named, the
-            // dialog accepted as it offers it; never on one the dialog picked by itself.
+            // ever reaches a printer. (Without one, no dialog opens: the module prints where lp would.)
             if (!run_.output.empty()) {
                 const QString file = QString::fromUtf8(run_.output.c_str());
                 // The dialog's own file output, so that its checks (a folder, a file it may not
                 // write, one that exists) concern this file.
+                // (A choice made rebuilds some of the dialog's lists: those gone are passed over.)
+                std::vector<QPointer<QComboBox>> lists;
                 for (QComboBox* c : pd->findChildren<QComboBox*>())
-                    for (int i = 0; i < c->count(); ++i)
+                    lists.emplace_back(c);
+                for (const QPointer<QComboBox>& c : lists)
+                    for (int i = 0; c && i < c->count(); ++i)
                         if (c->itemText(i).contains("PDF")) {
                             c->setCurrentIndex(i);
                             emit c->activated(i);
+                            break;
                         }
                 for (QLineEdit* e : pd->findChildren<QLineEdit*>())
                     if (e->objectName() == "filename") e->setText(file);
@@ -149,12 +154,6 @@ private:
                     p->setOutputFileName(file);
                 });
                 out_.files.push_back(run_.output);
-            } else if (rpt::DefaultPrinter().empty()) {
-                // No printer named: the dialog would offer one of its own choosing, or a file it was
-                // never told. (A printer named that is not there is the module's to refuse, naming it.)
-                out_.refusals.push_back(NowhereToPrint());
-                pd->reject();
-                return;
             }
             pd->accept();
             // Its checks refused the file (their box was answered): the print is cancelled.
@@ -296,6 +295,19 @@ ReportOutcome DriveReport(const ReportRun& run) {
     bool numeric = false;
     const int code = dash > 0 ? chosen.left(dash).trimmed().toInt(&numeric) : 0;
     out.company = numeric ? code : -1;
+    if (run.action == "imprime") {
+        // Without a file to print into, no one is there to answer the print dialog: the module prints
+        // where lp would without one. With no printer named the print has nowhere to go, and is not
+        // asked. (A printer named that is not there is the module's to refuse, naming it.)
+        qApp->setProperty(rpt::kNoPrintDialog, run.output.empty());
+        if (run.output.empty()) {
+            const rpt::TPrintTarget target = rpt::PrintTarget({});
+            if (target.Printer.empty()) {
+                out.refusals.push_back(NowhereToPrint(target.State));
+                return out;
+            }
+        }
+    }
     if (run.action == "visualiza") Click(form, "B_Visualiza");
     else if (run.action == "imprime") Click(form, "B_Imprime");
     else if (run.action == "exportar") Click(form, "B_Exportar");

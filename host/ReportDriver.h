@@ -4,9 +4,9 @@
 // then Visualiza, Imprime or Exportar is clicked. Every modal window the module opens on the way is
 // answered: the preview's first page is saved whole as a PNG file and the preview closed, the
 // export dialog is filled and saved, the print dialog prints into the output file when one is named
-// (whatever printers the machine has; without a file and without a printer the print is refused,
-// naming --out), and message boxes are answered (overwrite: yes; opening the spreadsheet: no; the
-// rest: their default).
+// (whatever printers the machine has; without a file no print dialog opens and the module prints where
+// lp would, and with no printer either the print is refused, naming --out), and message boxes are
+// answered (overwrite: yes; opening the spreadsheet: no; the rest: their default).
 #include <string>
 #include <vector>
 

@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -24,11 +25,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -321,14 +325,12 @@ private:
     std::vector<std::pair<std::string, std::pair<bool, std::string>>> kept_;
 };
 
-// A print service that takes connections and never answers, as a hung spooler (whose listening
-// socket the kernel still accepts on) or a CUPS_SERVER behind a proxy that never replies: a socket file
-// that listens and never accepts, what connects to it queued by the kernel. Name Socket() in
-// CUPS_SERVER.
-class Silent {
+// A socket file that listens (cups.sock, in a folder of its own that goes with it); what connects to
+// it is queued by the kernel until it is accepted.
+class Listening {
 public:
-    Silent() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zp-mudo-XXXXXX").string();
+    explicit Listening(const char* prefix) {
+        std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
         if (!::mkdtemp(pattern.data())) return;
         dir_ = pattern;
         socket_ = (dir_ / "cups.sock").string();
@@ -342,21 +344,229 @@ public:
             fd_ = -1;
         }
     }
-    ~Silent() {
+    ~Listening() {
         if (fd_ >= 0) ::close(fd_);
         std::error_code ec;
         if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
     }
-    Silent(const Silent&) = delete;
-    Silent& operator=(const Silent&) = delete;
+    Listening(const Listening&) = delete;
+    Listening& operator=(const Listening&) = delete;
 
     bool Valid() const { return fd_ >= 0; }
     const std::string& Socket() const { return socket_; }
+    int Fd() const { return fd_; }
 
 private:
     std::filesystem::path dir_;
     std::string socket_;
     int fd_ = -1;
+};
+
+// A print service that takes connections and never answers, as a hung spooler (whose listening
+// socket the kernel still accepts on) or a CUPS_SERVER behind a proxy that never replies: a socket file
+// that listens and never accepts. Name Socket() in CUPS_SERVER.
+class Silent : public Listening {
+public:
+    Silent() : Listening("zp-mudo") {}
+};
+
+
+// A print service that answers the first `answered` requests (or those until Hold) and then holds: a
+// proxy in front of a spooler (its socket file) that forwards every connection's requests to it, counting them across
+// connections, until `answered` have gone; a request after them is read and neither forwarded nor
+// answered, on that connection and on every one made later, which it keeps open, as a cupsd stuck
+// mid-way or a central print server lost over a VPN. Answers to the requests forwarded still come
+// back. Name Socket() in CUPS_SERVER.
+class Holding {
+public:
+    Holding(const std::string& upstream, int answered) : upstream_(upstream), answered_(answered) {
+        if (listening_.Valid() && ::pipe2(wake_, O_CLOEXEC) == 0) accepting_ = std::thread([this] { Accept(); });
+    }
+    ~Holding() {
+        if (wake_[1] >= 0) {
+            const char c = 0;
+            [[maybe_unused]] const auto n = ::write(wake_[1], &c, 1);
+        }
+        if (accepting_.joinable()) accepting_.join();
+        for (std::thread& t : relays_)
+            t.join();
+        for (const int fd : wake_)
+            if (fd >= 0) ::close(fd);
+    }
+    Holding(const Holding&) = delete;
+    Holding& operator=(const Holding&) = delete;
+
+    bool Valid() const { return accepting_.joinable(); }
+    const std::string& Socket() const { return listening_.Socket(); }
+    // The requests forwarded (and so answered) so far.
+    int Forwarded() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return forwarded_;
+    }
+    // Holds from now on: no request more is forwarded.
+    void Hold() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        answered_ = forwarded_;
+    }
+
+private:
+    static sockaddr_un Address(const std::string& path) {
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::memcpy(a.sun_path, path.c_str(), std::min(path.size() + 1, sizeof a.sun_path - 1));
+        return a;
+    }
+    static bool WriteAll(int fd, const std::string& data) {
+        for (size_t at = 0; at < data.size();) {
+            const ssize_t n = ::send(fd, data.data() + at, data.size() - at, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            at += static_cast<size_t>(n);
+        }
+        return true;
+    }
+    // Whether one more request may go: counted when it does.
+    bool MayForward() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (forwarded_ >= answered_) return false;
+        ++forwarded_;
+        return true;
+    }
+
+    void Accept() {
+        for (;;) {
+            pollfd p[2] = {{listening_.Fd(), POLLIN, 0}, {wake_[0], POLLIN, 0}};
+            if (::poll(p, 2, -1) < 0 && errno != EINTR) return;
+            if (p[1].revents) return;
+            if (!(p[0].revents & POLLIN)) continue;
+            const int client = ::accept4(listening_.Fd(), nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0) relays_.emplace_back([this, client] { Relay(client); });
+        }
+    }
+
+    // One connection: the client's requests, read whole (their header, then a body of the length it
+    // gives or in chunks), go on to the spooler while they may; what the spooler sends comes back.
+    void Relay(int client) {
+        const sockaddr_un a = Address(upstream_);
+        int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (server >= 0 && ::connect(server, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+            ::close(server);
+            server = -1;
+        }
+        enum { Head, Body, ChunkSize, ChunkData, Trailer } part = Head;
+        size_t left = 0;
+        bool held = server < 0;
+        std::string in;
+        char buffer[65536];
+        for (;;) {
+            pollfd p[3] = {{client, POLLIN, 0}, {server, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+            if (::poll(p, 3, -1) < 0 && errno != EINTR) break;
+            if (p[2].revents) break;
+            if (server >= 0 && (p[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+                const ssize_t n = ::read(server, buffer, sizeof buffer);
+                if (n <= 0 || !WriteAll(client, std::string(buffer, static_cast<size_t>(n)))) {
+                    ::close(server);
+                    server = -1;
+                    if (!held) break;
+                }
+            }
+            if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            const ssize_t n = ::read(client, buffer, sizeof buffer);
+            if (n <= 0) break;
+            if (held) continue;
+            in.append(buffer, static_cast<size_t>(n));
+            std::string out;
+            for (bool more = true; more && !held;) {
+                const size_t line = in.find("\r\n");
+                switch (part) {
+                case Head: {
+                    const size_t end = in.find("\r\n\r\n");
+                    if (end == std::string::npos) {
+                        more = false;
+                        break;
+                    }
+                    if (!MayForward()) {
+                        held = true;
+                        break;
+                    }
+                    out += in.substr(0, end + 4);
+                    std::string head = in.substr(0, end + 4);
+                    in.erase(0, end + 4);
+                    std::transform(head.begin(), head.end(), head.begin(), ::tolower);
+                    const size_t length = head.find("\r\ncontent-length:");
+                    left = length == std::string::npos ? 0 : std::strtoul(head.c_str() + length + 17, nullptr, 10);
+                    part = head.find("transfer-encoding: chunked") != std::string::npos ? ChunkSize
+                           : left > 0                                                 ? Body
+                                                                                      : Head;
+                    break;
+                }
+                case Body:
+                case ChunkData: {
+                    const size_t take = std::min(left, in.size());
+                    out += in.substr(0, take);
+                    in.erase(0, take);
+                    left -= take;
+                    if (left > 0) more = false;
+                    else part = part == Body ? Head : ChunkSize;
+                    break;
+                }
+                case ChunkSize:
+                case Trailer:
+                    if (line == std::string::npos) {
+                        more = false;
+                        break;
+                    }
+                    left = std::strtoul(in.c_str(), nullptr, 16) + 2;
+                    out += in.substr(0, line + 2);
+                    in.erase(0, line + 2);
+                    part = part == Trailer ? (line == 0 ? Head : Trailer) : left == 2 ? Trailer : ChunkData;
+                    break;
+                }
+            }
+            // The answered part of what came goes on, up to the request held.
+            if (!out.empty() && server >= 0 && !WriteAll(server, out)) break;
+        }
+        ::close(client);
+        if (server >= 0) ::close(server);
+    }
+
+    Listening listening_{"zp-retem"};
+    std::string upstream_;
+    int answered_;
+    int wake_[2] = {-1, -1};
+    std::mutex mutex_;
+    int forwarded_ = 0;
+    std::thread accepting_;
+    std::vector<std::thread> relays_;
+};
+
+// Ends the test process, saying what outlived its bound, when it is not gone within `seconds`: a wait
+// with no bound fails the test (status 124) instead of holding it for good.
+class Deadline {
+public:
+    Deadline(int seconds, std::string what)
+        : what_(std::move(what)), thread_([this, seconds] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (ended_.wait_for(lock, std::chrono::seconds(seconds), [this] { return gone_; })) return;
+              std::fprintf(stderr, "%s: still waiting after %d s\n", what_.c_str(), seconds);
+              std::_Exit(124);
+          }) {}
+    ~Deadline() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            gone_ = true;
+        }
+        ended_.notify_all();
+        thread_.join();
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+private:
+    std::string what_;
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool gone_ = false;
+    std::thread thread_;
 };
 
 } // namespace printserver

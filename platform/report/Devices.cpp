@@ -6,6 +6,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QEvent>
 #include <QIODevice>
@@ -146,7 +147,9 @@ void SetPrintDialog(TPrintDialogFn fn) {
 
 namespace {
 // The options the print dialog chose for the job, kept by the printer's engine as name and value, one
-// after the other (Qt's CUPS support sends them with the job it makes itself).
+// after the other (Qt's CUPS support sends them with the job it makes itself). Qt 6.4.2 offers no
+// public reading of them (its QCUPSSupport is private and keeps them under this engine key), and the
+// job is ours to send, so the key is read here.
 constexpr auto kDialogOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
 QStringList DialogOptions(QPrinter& printer) {
@@ -200,20 +203,39 @@ bool SameDuplex(QPrinter::DuplexMode a, QPrinter::DuplexMode b) {
     return shown(a) == shown(b);
 }
 
-// What the print dialog writes into a printer like `printer` on the printer `name` when the user
-// changes nothing: the dialog accepted as it opens, never shown.
-TPrinterState Untouched(const QPrinter& printer, const TPrinterState& before, const QString& name) {
-    QPrinter quiet(QPrinter::HighResolution);
-    quiet.setPrinterName(name);
-    quiet.setDocName(printer.docName());
-    quiet.setFullPage(printer.fullPage());
-    quiet.setPageLayout(printer.pageLayout());
-    quiet.setCopyCount(before.Copies);
-    quiet.setCollateCopies(before.Collate);
-    QPrintDialog dialog(&quiet);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+// Everything of a printer's that the print dialog writes when it is accepted, to be put back as it was.
+struct TPrinterSnapshot {
+    explicit TPrinterSnapshot(QPrinter& p)
+        : State(p), Range(p.printRange()), From(p.fromPage()), To(p.toPage()), Layout(p.pageLayout()),
+          Order(p.pageOrder()) {}
+    void PutBack(QPrinter& p) const {
+        PutOn(p, State);
+        p.setDuplex(State.Duplex);
+        p.setColorMode(State.Color);
+        p.setCopyCount(State.Copies);
+        p.setCollateCopies(State.Collate);
+        SetDialogOptions(p, State.Options);
+        p.setPrintRange(Range);
+        p.setFromTo(From, To);
+        p.setPageLayout(Layout);
+        p.setPageOrder(Order);
+    }
+    TPrinterState State;
+    QPrinter::PrintRange Range;
+    int From, To;
+    QPageLayout Layout;
+    QPrinter::PageOrder Order;
+};
+
+// What the print dialog writes into its printer when the user changes nothing: the dialog accepted
+// before it is shown, and the printer put back as it was. No other printer is made to be compared
+// with (a printer of Qt's asks the print library for the system's default with no bound).
+TPrinterState Untouched(QPrintDialog& dialog, QPrinter& printer) {
+    const TPrinterSnapshot before(printer);
     dialog.accept();
-    return TPrinterState(quiet);
+    const TPrinterState plain(printer);
+    before.PutBack(printer);
+    return plain;
 }
 
 // The options the user chose: those the printer holds after the dialog that differ from what the
@@ -277,14 +299,18 @@ bool ExecutePrintDialog(QPrinter& printer, const std::string& asked) {
     std::optional<TPrinterState> offered;
     QPrintDialog dialog(&printer);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    // What the dialog writes by itself, for a printer of the system it offers (one asked for that it does
+    // not list leaves nothing to learn it from: all it writes is then the user's).
+    const TPrinterState plain =
+        before.Format == QPrinter::NativeFormat && !before.Name.isEmpty() ? Untouched(dialog, printer) : before;
     ShownWatch shown([&] { offered.emplace(printer); });
     dialog.installEventFilter(&shown);
     if (dialog.exec() != QDialog::Accepted) return false;
     if (!offered) offered.emplace(before);
     const TPrinterState after(printer);
-    // The options are the user's over those the dialog writes by itself for the printer it shows.
+    // The options are the user's over those the dialog writes by itself.
     SetDialogOptions(printer, after.Format == QPrinter::NativeFormat && !after.Name.isEmpty()
-                                  ? ChosenOptions(printer, after, Untouched(printer, before, after.Name))
+                                  ? ChosenOptions(printer, after, plain)
                                   : QStringList());
     if (after.SamePlace(*offered) && !offered->SamePlace(setUp) && !asked.empty()) PutOn(printer, setUp);
     return true;
@@ -353,14 +379,18 @@ int WritePdf(TppReport& report, const TFile& path, const QPageLayout& layout, in
     return pages;
 }
 
+// The page layout a printer prints on, without margins of its own: the report draws its own.
+QPageLayout FullPage(QPageLayout layout) {
+    layout.setMinimumMargins(QMarginsF(0, 0, 0, 0));
+    layout.setMargins(QMarginsF(0, 0, 0, 0));
+    return layout;
+}
+
 // A printer set to print into a PDF file: written as PrintToPdf writes one, on the printer's page
 // layout.
 int PrintToFile(TppReport& report, const QPrinter& printer, int fromPage, int toPage) {
     const std::string path = printer.outputFileName().toStdString();
-    QPageLayout layout = printer.pageLayout();
-    layout.setMinimumMargins(QMarginsF(0, 0, 0, 0));
-    layout.setMargins(QMarginsF(0, 0, 0, 0));
-    return WritePdf(report, path, layout, fromPage, toPage);
+    return WritePdf(report, path, FullPage(printer.pageLayout()), fromPage, toPage);
 }
 // What the report and the print dialog ask of the job besides the pages: the copies the report or the
 // user asks for, and the options the user chose in the dialog (ExecutePrintDialog keeps only those).
@@ -374,16 +404,13 @@ TJobOptions JobOptionsOf(QPrinter& printer) {
     return o;
 }
 
-// A printer of the system: the pages go to its queue as one PDF document, and the spooler is asked
-// how the job went (EPrintRefused naming the printer when it refused it). The job is created before
-// the first page is drawn.
-int PrintToQueue(TppReport& report, QPrinter& printer, const std::string& destination, int fromPage, int toPage) {
-    const QString title = printer.docName();
-    TPrintJob job(destination, title.toStdString(), JobOptionsOf(printer));
+// A printer of the system: the pages go to its queue as one PDF document titled `title`, and the
+// spooler is asked how the job went (EPrintRefused naming the printer when it refused it). The job is
+// created before the first page is drawn.
+int PrintToQueue(TppReport& report, const std::string& destination, const QString& title, const QPageLayout& layout,
+                 TJobOptions options, int fromPage, int toPage) {
+    TPrintJob job(destination, title.toStdString(), std::move(options));
     job.open(QIODevice::WriteOnly);
-    QPageLayout layout = printer.pageLayout();
-    layout.setMinimumMargins(QMarginsF(0, 0, 0, 0));
-    layout.setMargins(QMarginsF(0, 0, 0, 0));
     int pages = 0;
     {
         QPdfWriter writer(&job);
@@ -405,6 +432,27 @@ int PrintToQueue(TppReport& report, QPrinter& printer, const std::string& destin
     }
     job.Finish();
     return pages;
+}
+
+// A print no dialog is shown for, on the printer it asks for (the spooler asked once for it): laid out
+// on the report's own paper and orientation and sent by the module alone, as lp sends a PDF. No
+// printer of Qt's is made: its constructor asks the print library for the system's default printer
+// with no bound, and a spooler that stopped answering would hold the print for good.
+int PrintWithoutDialog(TppReport& report, const TPrintTarget& target) {
+    if (target.Printer.empty())
+        throw EPrintRefused(target.State == TSpoolerState::Answers ? TPrintRefusal::NoDefault : RefusalOf(target.State),
+                            "");
+    if (target.State == TSpoolerState::Absent) throw EPrintRefused(TPrintRefusal::NoSpooler, QueueOf(target.Printer));
+    const TppPrinterSetup& ps = report.PrinterSetup;
+    TJobOptions options;
+    options.Copies = ps.Copies > 1 ? ps.Copies : 0;
+    return PrintToQueue(report, target.Printer, QString::fromStdString(rtl::FileText(ps.DocumentName)),
+                        LayoutOf(report), std::move(options), 0, 0);
+}
+
+// Whether the host says that no one is there to answer a print dialog.
+bool NoOneAtTheDialog() {
+    return qApp && qApp->property(kNoPrintDialog).toBool();
 }
 } // namespace
 
@@ -450,18 +498,27 @@ int PrintToPrinter(TppReport& report, QPrinter& printer) {
     const std::string queue = printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty()
                                   ? printer.printerName().toStdString()
                                   : AskedPrinter(report.PrinterSetup.PrinterName);
-    if (queue.empty())
-        throw EPrintRefused(SpoolerAnswers() ? TPrintRefusal::NoDefault : TPrintRefusal::NoService, queue);
-    return PrintToQueue(report, printer, queue, from, to);
+    if (queue.empty()) {
+        const TSpoolerState state = AskSpooler().State;
+        throw EPrintRefused(state == TSpoolerState::Answers ? TPrintRefusal::NoDefault : RefusalOf(state), queue);
+    }
+    return PrintToQueue(report, queue, printer.docName(), FullPage(printer.pageLayout()), JobOptionsOf(printer), from,
+                        to);
 }
 
 int PrintOnPrinter(TppReport& report, const std::function<void()>& printing) {
     // Before Qt's print support asks the spooler anything: it would wait for good on one that does not
     // answer.
-    const std::string asked = PrinterForPrint(report.PrinterSetup.PrinterName);
+    const TPrintTarget target = PrintTarget(report.PrinterSetup.PrinterName);
+    if (target.State == TSpoolerState::Silent) throw EPrintRefused(TPrintRefusal::NoService, QueueOf(target.Printer));
+    if (!report.ShowPrintDialog || NoOneAtTheDialog()) {
+        if (printing) printing();
+        return PrintWithoutDialog(report, target);
+    }
+    const std::string& asked = target.Printer;
     QPrinter printer(QPrinter::HighResolution);
     SetupPrinter(report, printer, asked);
-    if (report.ShowPrintDialog && !ExecutePrintDialog(printer, asked)) return -1;
+    if (!ExecutePrintDialog(printer, asked)) return -1;
     if (printing) printing();
     return PrintToPrinter(report, printer);
 }

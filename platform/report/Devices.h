@@ -43,11 +43,15 @@ void SetPdfFileWrite(TFileWriteFn fn);
 // spooler does not answer.
 int PrintToPrinter(TppReport& report, QPrinter& printer);
 
-// A report's print on a printer as its Print does it: the spooler asked first (PrinterForPrint:
-// EPrintRefused NoService, before Qt's print support asks it anything, when it does not answer), the
-// printer set up (SetupPrinter), the print dialog when the report shows it, then the print
-// (PrintToPrinter). `printing` runs once the dialog is accepted, before the pages go. The pages
-// printed; -1 when the user cancelled the dialog.
+// A report's print on a printer as its Print does it: the spooler asked first (PrintTarget: EPrintRefused
+// NoService, before Qt's print support asks it anything, when it does not answer), then, when the report
+// shows the print dialog and the application does not say that no one is there to answer it
+// (kNoPrintDialog), the printer set up (SetupPrinter), the dialog and the print (PrintToPrinter). A print
+// with no dialog makes no printer of Qt's (whose constructor asks the print library with no bound): it
+// is laid out on the report's paper and orientation and sent by the module alone on its bounded
+// connections (Spooler.h), as lp sends a PDF, to the printer the report asks for; EPrintRefused
+// NoDefault, NoService or NoSpooler when there is none. `printing` runs once the dialog is accepted (or
+// at once without one), before the pages go. The pages printed; -1 when the user cancelled the dialog.
 int PrintOnPrinter(TppReport& report, const std::function<void()>& printing = {});
 
 // Prepares a printer for the report: paper, orientation, document name (the job's title and the PDF's),
@@ -64,8 +68,9 @@ std::string SetupPrinter(const TppReport& report, QPrinter& printer, const std::
 // left them), never from the dialog's own widgets. Of the job's settings only those the user changed
 // are kept for the job (sides, colour, copies, the options of its tabs): what the dialog writes by
 // itself (one side, colour, one page a sheet) leaves the destination's lpoptions and the queue's
-// defaults in force. Replaceable for tests (nullptr restores the default): whatever the stand-in
-// changes in the printer is the user's.
+// defaults in force; what the dialog writes by itself is learnt from the dialog itself, accepted once
+// before it is shown, with no other printer made. Replaceable for tests (nullptr restores the default):
+// whatever the stand-in changes in the printer is the user's.
 using TPrintDialogFn = std::function<bool(QPrinter&)>;
 void SetPrintDialog(TPrintDialogFn fn);
 bool ExecutePrintDialog(QPrinter& printer, const std::string& asked);

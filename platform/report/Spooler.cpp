@@ -6,7 +6,9 @@
 
 #include <cups/cups.h>
 
+#include <poll.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +33,9 @@ std::string RefusalText(TPrintRefusal why, const std::string& printer) {
         {TPrintRefusal::NoService,
          "O serviço de impressão não respondeu; o relatório não foi enviado à impressora \"%s\".",
          "O serviço de impressão não respondeu; o relatório não foi impresso."},
+        {TPrintRefusal::NoSpooler,
+         "Nenhum serviço de impressão atende em \"%s\"; o relatório não foi enviado à impressora \"%s\".",
+         "Nenhum serviço de impressão atende em \"%s\"; o relatório não foi impresso."},
         {TPrintRefusal::NoDefault, nullptr,
          "Nenhuma impressora foi indicada e o sistema de impressão não tem uma impressora padrão. Nada foi "
          "impresso."},
@@ -41,11 +46,25 @@ std::string RefusalText(TPrintRefusal why, const std::string& printer) {
          "concluída.",
          nullptr},
     };
-    const Text* text = &kTexts[4];
+    const Text* text = nullptr;
     for (const Text& t : kTexts)
         if (t.why == why) text = &t;
-    if ((printer.empty() && text->unnamed) || !text->text) return text->unnamed;
+    if (!text) return RefusalText(TPrintRefusal::JobRefused, printer);
+    const bool unnamed = (printer.empty() && text->unnamed) || !text->text;
+    if (why == TPrintRefusal::NoSpooler)
+        return unnamed ? rtl::Format(text->unnamed, {SpoolerPlace()})
+                       : rtl::Format(text->text, {SpoolerPlace(), printer});
+    if (unnamed) return text->unnamed;
     return rtl::Format(text->text, {printer});
+}
+
+std::string SpoolerPlace() {
+    const std::string server = cupsServer();
+    return server.empty() || server[0] == '/' ? server : server + ":" + std::to_string(ippPort());
+}
+
+TPrintRefusal RefusalOf(TSpoolerState state) {
+    return state == TSpoolerState::Absent ? TPrintRefusal::NoSpooler : TPrintRefusal::NoService;
 }
 
 namespace {
@@ -53,6 +72,17 @@ namespace {
 // Whether the spooler stopped answering on this connection: a wait that ran out.
 bool TimedOut(http_t* http) {
     return http && httpError(http) == ETIMEDOUT;
+}
+
+// A request about the queue `printer`, from this user.
+ipp_t* QueueRequest(ipp_op_t op, const std::string& printer) {
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     printer.c_str());
+    ipp_t* request = ippNewRequest(op);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    return request;
 }
 
 // The refusal the spooler's last answer on this thread stands for; an answer that does not say
@@ -66,12 +96,7 @@ TPrintRefusal LastRefusal(http_t* http, const std::string& printer) {
     default: break;
     }
     if (!http) return TPrintRefusal::JobRefused;
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                     printer.c_str());
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ipp_t* request = QueueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "printer-is-accepting-jobs");
     ipp_t* response = cupsDoRequest(http, request, "/");
@@ -92,14 +117,56 @@ int GiveUp(http_t*, void*) {
     return 0;
 }
 
+// Why nothing could be connected to at an address, as connect(2) tells it within the bound: 0 when
+// something listens there (or may: no answer within the bound).
+int ConnectError(const http_addr_t& address) {
+    const int fd = ::socket(httpAddrFamily(const_cast<http_addr_t*>(&address)), SOCK_STREAM | SOCK_CLOEXEC |
+                            SOCK_NONBLOCK, 0);
+    if (fd < 0) return 0;
+    int error = ::connect(fd, &address.addr, static_cast<socklen_t>(httpAddrLength(&address))) == 0 ? 0 : errno;
+    if (error == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        socklen_t size = sizeof error;
+        error = ::poll(&p, 1, kSpoolerWaitSeconds * 1000) == 1 &&
+                        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0
+                    ? error
+                    : 0;
+    }
+    ::close(fd);
+    return error;
+}
+
+// Whether nothing listens where the spooler is named: every address it stands for refuses the
+// connection (a closed port, a socket file with no listener) or is not there (no socket file). The
+// print library's connect keeps no cause of its own (libcups 2.4.2 ends it with an error of its own
+// closing), so the addresses are tried once more here.
+bool NothingListens() {
+    const std::string port = std::to_string(ippPort());
+    http_addrlist_t* addresses = httpAddrGetList(cupsServer(), AF_UNSPEC, port.c_str());
+    bool none = addresses != nullptr;
+    for (http_addrlist_t* a = addresses; a && none; a = a->next) {
+        const int error = ConnectError(a->addr);
+        none = error == ECONNREFUSED || error == ENOENT;
+    }
+    httpAddrFreeList(addresses);
+    return none;
+}
+
 // The spooler named by the settings of the process (CUPS_SERVER, client.conf), reached anew for each
 // request so that no connection outlives it; every wait on it bounded. nullptr when it cannot be
-// reached; `silent` (when given) tells whether the connection was left pending past the bound.
-http_t* Connect(bool* silent = nullptr) {
+// reached; `state` (when given) tells how: none there, the connection left pending past the bound, or
+// a failure of another kind.
+http_t* Connect(TSpoolerState* state = nullptr) {
     errno = 0;
     http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                 kSpoolerWaitSeconds * 1000, nullptr);
-    if (silent) *silent = !http && (errno == ETIMEDOUT || errno == EINPROGRESS || errno == EAGAIN);
+    if (state) {
+        const int error = errno;
+        *state = http                                                              ? TSpoolerState::Answers
+                 : error == ETIMEDOUT || error == EINPROGRESS || error == EAGAIN ? TSpoolerState::Silent
+                 : NothingListens()                                                ? TSpoolerState::Absent
+                                                                                   : TSpoolerState::Fails;
+    }
     if (http) httpSetTimeout(http, kSpoolerWaitSeconds, GiveUp, nullptr);
     return http;
 }
@@ -107,12 +174,8 @@ http_t* Connect(bool* silent = nullptr) {
 // A bounded request with no printer to the spooler (CUPS-Get-Default, CUPS-Get-Printers): its answer
 // (nullptr when none) and the spooler's state.
 ipp_t* Ask(ipp_op_t op, const char* attribute, TSpoolerState& state) {
-    bool silent = false;
-    http_t* http = Connect(&silent);
-    if (!http) {
-        state = silent ? TSpoolerState::Silent : TSpoolerState::Fails;
-        return nullptr;
-    }
+    http_t* http = Connect(&state);
+    if (!http) return nullptr;
     ipp_t* request = ippNewRequest(op);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, attribute);
@@ -122,6 +185,23 @@ ipp_t* Ask(ipp_op_t op, const char* attribute, TSpoolerState& state) {
     return response;
 }
 
+// Create-Job for the queue `printer` on this connection, with the options given: the job's number, 0
+// when the spooler refused it (cupsLastError tells why). Asked here, not through the print library's
+// cupsCreateJob: in libcups2 2.4.2 it first looks the queue up (cupsGetNamedDest, cupsCopyDestInfo) with
+// waits of its own that the connection's bound does not cover.
+int CreateJob(http_t* http, const std::string& printer, const std::string& title, int count, cups_option_t* options) {
+    ipp_t* request = QueueRequest(IPP_OP_CREATE_JOB, printer);
+    if (!title.empty()) ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+    cupsEncodeOptions2(request, count, options, IPP_TAG_OPERATION);
+    cupsEncodeOptions2(request, count, options, IPP_TAG_JOB);
+    const std::string resource = "/printers/" + printer;
+    ipp_t* response = cupsDoRequest(http, request, resource.c_str());
+    ipp_attribute_t* id = response ? ippFindAttribute(response, "job-id", IPP_TAG_INTEGER) : nullptr;
+    const int job = id ? ippGetInteger(id, 0) : 0;
+    ippDelete(response);
+    return job;
+}
+
 // A line of an lpoptions file: "Dest name[/instance] options" or "Default name[/instance] options".
 struct TLpoptionsLine {
     bool Default = false;
@@ -129,7 +209,9 @@ struct TLpoptionsLine {
 };
 
 // The Dest and Default lines of an lpoptions file, in its order; none when the file is not there or
-// cannot be read (the print library passes over it too).
+// cannot be read (the print library passes over it too). Read here, not through the print library's
+// cupsGetNamedDest: with libcups2 2.4.2 (Debian 12) it falls, for a queue the spooler does not have,
+// into an enumeration of every destination on connections of its own, with no bound.
 std::vector<TLpoptionsLine> LpoptionsLines(const std::string& path) {
     constexpr size_t kLimit = size_t{1} << 20;
     std::vector<TLpoptionsLine> found;
@@ -232,11 +314,16 @@ std::string AskedPrinter(const std::string& reportPrinter) {
     return reportPrinter.empty() ? DefaultPrinter() : reportPrinter;
 }
 
-std::string PrinterForPrint(const std::string& reportPrinter) {
+TPrintTarget PrintTarget(const std::string& reportPrinter) {
     const std::string named = reportPrinter.empty() ? NamedDefault() : reportPrinter;
     const TSpoolerReply reply = AskSpooler();
-    if (reply.State == TSpoolerState::Silent) throw EPrintRefused(TPrintRefusal::NoService, QueueOf(named));
-    return named.empty() ? reply.Default : named;
+    return {named.empty() ? reply.Default : named, reply.State};
+}
+
+std::string PrinterForPrint(const std::string& reportPrinter) {
+    const TPrintTarget target = PrintTarget(reportPrinter);
+    if (target.State == TSpoolerState::Silent) throw EPrintRefused(TPrintRefusal::NoService, QueueOf(target.Printer));
+    return target.Printer;
 }
 
 std::string QueueOf(const std::string& destination) {
@@ -285,8 +372,9 @@ TPrintJob::~TPrintJob() {
 
 bool TPrintJob::open(OpenMode mode) {
     http_ = std::make_unique<Connection>();
-    http_->http = Connect();
-    if (!http_->http) throw EPrintRefused(TPrintRefusal::NoService, printer_);
+    TSpoolerState state = TSpoolerState::Fails;
+    http_->http = Connect(&state);
+    if (!http_->http) throw EPrintRefused(RefusalOf(state), printer_);
 
     // What lp sends: the destination's lpoptions, what the report and the user asked over them; the
     // spooler puts the queue's own defaults in for what none of them names.
@@ -303,7 +391,7 @@ bool TPrintJob::open(OpenMode mode) {
     }
     for (const auto& [name, value] : options_.Extra)
         count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
-    job_ = cupsCreateJob(http_->http, printer_.c_str(), title_.c_str(), count, options);
+    job_ = CreateJob(http_->http, printer_, title_, count, options);
     cupsFreeOptions(count, options);
     if (job_ <= 0) {
         job_ = 0;
@@ -328,7 +416,8 @@ int TPrintJob::Finish() {
     const bool sent = pieces_.Flush();
     // The document is ended in every case: the spooler's answer tells why a write was refused.
     const ipp_status_t status = cupsFinishDocument(http_->http, printer_.c_str());
-    if (!sent || status > IPP_STATUS_OK_CONFLICTING) {
+    // (An answer that did not come within the bound leaves the status of the request before it.)
+    if (!sent || status > IPP_STATUS_OK_CONFLICTING || TimedOut(http_->http)) {
         const TPrintRefusal why = LastRefusal(http_->http, printer_);
         Cancel();
         throw EPrintRefused(why, printer_);

@@ -26,22 +26,29 @@ enum class TPrintRefusal {
     NotAccepting, // the queue does not accept jobs
     Missing,      // no such printer (removed, or never set up)
     NoService,    // the spooler does not answer
+    NoSpooler,    // no spooler runs where it is named (nothing listens there)
     NoDefault,    // no printer was named and the spooler has no default one
     JobRefused,   // the spooler refused the job or its document
     JobStopped,   // the spooler stopped (cancelled or aborted) the job it had taken
 };
 
-// The user's text for a refusal, naming the printer (when one was asked for).
+// The user's text for a refusal, naming the printer (when one was asked for); NoSpooler names where the
+// spooler is looked for too (SpoolerPlace).
 std::string RefusalText(TPrintRefusal why, const std::string& printer);
 
 // How the spooler (CUPS_SERVER, client.conf) takes a request asked on a connection of our own, each
 // wait (the connection, every answer, every piece of a document sent) bounded by kSpoolerWaitSeconds.
 enum class TSpoolerState {
     Answers, // it answered
-    Fails,   // it failed at once: nothing listens where it is named, or what does is no spooler
+    Absent,  // nothing listens where it is named: a closed port, a socket file with no listener or none
+    Fails,   // it failed at once: what listens there is no spooler
     Silent,  // it took the connection, or left it pending, and said nothing within the bound
 };
 inline constexpr int kSpoolerWaitSeconds = 5;
+// Where the spooler is looked for, as the user names it: its socket file, or its host and port.
+std::string SpoolerPlace();
+// The refusal a spooler that did not answer stands for: NoSpooler when none runs there, else NoService.
+TPrintRefusal RefusalOf(TSpoolerState state);
 
 // The spooler asked for its default printer (CUPS-Get-Default): its state, and the printer it names
 // ("" for none, or when it did not answer).
@@ -64,12 +71,24 @@ bool SpoolerAnswers();
 std::string DefaultPrinter();
 // The printer a report's print asks for: the report's own printer name, else DefaultPrinter().
 std::string AskedPrinter(const std::string& reportPrinter);
+// The printer a print asks for (AskedPrinter, "" when nothing names one) and the state of the spooler
+// asked once for it (AskSpooler), nothing thrown.
+struct TPrintTarget {
+    std::string Printer;
+    TSpoolerState State = TSpoolerState::Fails;
+};
+TPrintTarget PrintTarget(const std::string& reportPrinter);
 // The printer a print asks for (AskedPrinter), the spooler asked first, before Qt's print support asks it
 // anything (Qt's print support waits on a spooler that does not answer for good): EPrintRefused
 // (NoService, naming the printer) when it takes the connection and says nothing within the bound. A
 // spooler that fails at once is left to be told by the job (the print library fails at once too, and a
 // file can still be printed into).
 std::string PrinterForPrint(const std::string& reportPrinter);
+
+// The application property (on the QApplication) by which a host says that no one is there to answer a
+// print dialog: a print that would show one prints as if it were accepted as it opens, and no dialog is
+// made (erp-host's unattended print without a file).
+inline constexpr char kNoPrintDialog[] = "zp-no-print-dialog";
 
 // The queue a destination ("name" or "name/instance") prints on: the name before the instance.
 std::string QueueOf(const std::string& destination);
@@ -102,7 +121,8 @@ struct TJobOptions {
 // write-only device the PDF writer streams into. Opening it creates the job (EPrintRefused naming the
 // queue when it refuses it); Finish ends the document and checks the spooler's answer; a job neither
 // finished nor done is cancelled when the device goes. Every wait on the spooler is bounded
-// (kSpoolerWaitSeconds): one it does not answer in time is told as NoService.
+// (kSpoolerWaitSeconds): one it does not answer in time is told as NoService, a spooler where none runs
+// as NoSpooler. The job is created by a request of our own on the job's connection, as lp creates one.
 class TPrintJob : public QIODevice {
 public:
     TPrintJob(const std::string& destination, std::string title, TJobOptions options);

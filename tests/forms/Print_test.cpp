@@ -605,8 +605,8 @@ std::unique_ptr<rpt::TppReport> SmallReport() {
 }
 
 // A print the spooler refuses (a queue that takes no jobs, a printer removed, the report's own or the
-// user's default) or a spooler that does not answer (not there, or taking the connection and never
-// answering: asked within a bound before any print dialog) is told by the report window's Imprime and
+// user's default), no spooler where it is named, or one that does not answer (taking the connection and
+// never answering: asked within a bound before any print dialog) is told by the report window's Imprime and
 // by the preview's alike: one box, the same text naming the printer, and no job (none on the spooler's
 // default, zp-aceita, in place of the one named). The window's own print dialog asks the spooler first
 // too.
@@ -640,7 +640,9 @@ TEST_F(PrintTest, PrintTheSpoolerRefusesIsToldByTheWindowAndThePreviewAlike) {
          "A impressora \"zp-recusa\" não está aceitando trabalhos de impressão. Nada foi impresso."},
         {"zp-removida", "zp-aceita", cups.Socket(), "A impressora \"zp-removida\" " + missing},
         {"", "zp-removida", cups.Socket(), "A impressora \"zp-removida\" " + missing},
-        {"zp-aceita", "zp-aceita", path("nenhum.sock"), noService + "enviado à impressora \"zp-aceita\"."},
+        {"zp-aceita", "zp-aceita", path("nenhum.sock"),
+         "Nenhum serviço de impressão atende em \"" + path("nenhum.sock") +
+             "\"; o relatório não foi enviado à impressora \"zp-aceita\"."},
         {"zp-aceita", "zp-aceita", hung.Socket(), noService + "enviado à impressora \"zp-aceita\"."},
         {"", "", hung.Socket(), noService + "impresso."},
     };

@@ -68,11 +68,13 @@ protected:
 
     // Runs erp-host on the shared stand-in (created by the first run) with the given options;
     // `environment` goes before the command, `host` replaces the built program, `log` (when named)
-    // takes its standard output. A run that does not end within a minute is stopped (status 124).
+    // takes its standard output. A run that does not end within `seconds` (a minute) is stopped (status
+    // 124).
     static Result Run(const std::string& options, const std::string& environment = "",
-                      const std::string& host = ZP_ERP_HOST, const fs::path& log = {}) {
+                      const std::string& host = ZP_ERP_HOST, const fs::path& log = {}, int seconds = 60) {
         const fs::path out = log.empty() ? dir / "stdout" : log, err = dir / "stderr";
-        const std::string cmd = "QT_QPA_PLATFORM=offscreen " + environment + " timeout -k 5 60 '" + host +
+        const std::string cmd = "QT_QPA_PLATFORM=offscreen " + environment + " timeout -k 5 " +
+                                std::to_string(seconds) + " '" + host +
                                 "' --db '" + (dir / "db").string() + "' --orders 80 " + options + " >'" +
                                 out.string() + "' 2>'" + err.string() + "'";
         const int rc = std::system(cmd.c_str());
@@ -987,8 +989,8 @@ TEST_F(ErpHost, PrintingWithoutAPrinterOrAFileSaysHowToPrintIntoAFile) {
 // Printing on a printer of the system is asked of the spooler (one of the test's own, whose default
 // is zp-aceita): the printer named (PRINTER, a default in the user's lpoptions) that accepts the job
 // prints it, titled with the report's name, and the run succeeds; one that takes no jobs, one removed,
-// a spooler that is not there and one that takes the connection and never answers (the run ends all
-// the same, within the guard) end the run non-zero with the module's message naming the printer, and
+// a spooler that is not there (told as none there) and one that takes the connection and never answers
+// (the run ends all the same, within the guard) end the run non-zero with the module's message naming the printer, and
 // no job is left nor printed on the spooler's default. Only with nothing named does the default print
 // it; with several queues and no default anywhere the run is refused as lp refuses it, no job sent.
 TEST_F(ErpHost, PrintOnAPrinterIsDoneOrRefusedNamingThePrinter) {
@@ -1020,10 +1022,11 @@ TEST_F(ErpHost, PrintOnAPrinterIsDoneOrRefusedNamingThePrinter) {
          "A impressora \"zp-removida\" não existe no sistema de impressão (foi removida ou não está instalada). "
          "Nada foi impresso."},
         {spooler.Environment("zp-aceita") + nowhere, nullptr, nullptr,
-         "O serviço de impressão não respondeu; o relatório não foi enviado à impressora \"zp-aceita\"."},
+         "Nenhum serviço de impressão atende em \"" + File("nenhum.sock") +
+             "\"; o relatório não foi enviado à impressora \"zp-aceita\"."},
         {spooler.Unnamed() + nowhere, nullptr, nullptr,
-         "O serviço de impressão não respondeu; o relatório não foi impresso. Para imprimir num arquivo PDF, use "
-         "--out FILE."},
+         "Nenhum serviço de impressão atende em \"" + File("nenhum.sock") +
+             "\"; o relatório não foi impresso. Para imprimir num arquivo PDF, use --out FILE."},
         {spooler.Environment("zp-aceita") + silent, nullptr, nullptr,
          "O serviço de impressão não respondeu; o relatório não foi enviado à impressora \"zp-aceita\"."},
         {spooler.Unnamed() + silent, nullptr, nullptr,
@@ -1070,6 +1073,43 @@ TEST_F(ErpHost, PrintOnAPrinterIsDoneOrRefusedNamingThePrinter) {
     EXPECT_EQ(r.out.find("report totals"), std::string::npos) << r.out;
     EXPECT_EQ(spooler.AllJobs(), jobs) << "a job was sent to a printer nobody named";
     ExpectReleased(r);
+}
+
+// A print service that stops answering at any point of an unattended print (a proxy in front of the
+// test's spooler that forwards the first N requests, N from 1 to 30, and then holds every connection,
+// as a cupsd stuck mid-way or a print server lost over a VPN) is told within the bound: a run that got
+// every answer it needed prints, and any other ends with status 1, the module's message naming the
+// printer and nothing printed. None waits for good (the guard stops a run after 40 s, and the table
+// with it).
+TEST_F(ErpHost, APrintServiceThatStopsMidWayIsToldWithinTheBound) {
+    printserver::Server spooler;
+    ZP_NEED_PRINT_SERVER(spooler);
+    ASSERT_TRUE(spooler.AddQueue("zp-aceita")) << spooler.Log();
+    const std::string options = "--from 01/01/2024 --to 31/01/2024 --action imprime";
+    const std::string told = "erp-host: imprime: O serviço de impressão não respondeu; o relatório não foi enviado "
+                             "à impressora \"zp-aceita\".";
+    int printed = 0, refused = 0;
+    for (int answered = 1; answered <= 30; ++answered) {
+        printserver::Holding proxy(spooler.Socket(), answered);
+        ASSERT_TRUE(proxy.Valid());
+        const std::string what = "after " + std::to_string(answered) + " answers";
+        const Result r = Run(options, "CUPS_SERVER='" + proxy.Socket() + "' PRINTER=zp-aceita LPDEST=zp-aceita",
+                             ZP_ERP_HOST, {}, 40);
+        ASSERT_NE(r.status, 124) << what << ": still printing after 40 s\n" << r.out << r.err;
+        ExpectReleased(r);
+        if (r.status == 0) {
+            ++printed;
+            continue;
+        }
+        ++refused;
+        EXPECT_EQ(r.status, 1) << what << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find(told), std::string::npos) << what << "\n" << r.out << r.err;
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(printed, 0);
+    // Every run that succeeded printed, and none refused did.
+    EXPECT_EQ(spooler.CompletedJobs("zp-aceita", printed), printed) << spooler.Log();
+    EXPECT_EQ(spooler.CompletedJobs("zp-aceita", printed + 1), printed) << "a print refused was printed";
 }
 
 // The job carries what lp sends for the printer it prints on: the options of the lpoptions line that

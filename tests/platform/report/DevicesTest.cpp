@@ -20,6 +20,7 @@
 #include <QPrinter>
 #include <QTimer>
 #include <charconv>
+#include <chrono>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -37,6 +38,10 @@
 #include <set>
 #include <sstream>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace rpt;
@@ -58,6 +63,16 @@ int PdfPages(const fs::path& file) {
         if (line.rfind("Pages:", 0) == 0) return std::stoi(line.substr(6));
     return -1;
 }
+
+// At its end, the process names no spooler and no printer (CUPS_SERVER, PRINTER, LPDEST), and the print
+// library reads them again.
+struct SpoolerUnnamedAtEnd {
+    ~SpoolerUnnamedAtEnd() {
+        for (const char* variable : {"CUPS_SERVER", "PRINTER", "LPDEST"})
+            ::unsetenv(variable);
+        cupsSetServer(nullptr);
+    }
+};
 
 class Devices : public ::testing::Test {
 protected:
@@ -551,10 +566,11 @@ TEST_F(Devices, PrinterPrintsOnlyThePageRangeChosen) {
 
 // A print on a printer of the system is a job the spooler is asked about: a queue that accepts it
 // prints every page; one that takes no jobs and one removed are refused at once, naming the printer,
-// and leave no job behind.
+// and leave no job behind; with no spooler where it is named, it is told as none there.
 TEST_F(Devices, PrintOnAQueueIsDoneOrRefusedNamingThePrinter) {
     printserver::Server cups;
     ZP_NEED_PRINT_SERVER(cups);
+    const SpoolerUnnamedAtEnd restore;
     cups.Install("zp-aceita");
     ASSERT_TRUE(cups.AddTestQueues()) << cups.Log();
     Build(180);
@@ -586,14 +602,14 @@ TEST_F(Devices, PrintOnAQueueIsDoneOrRefusedNamingThePrinter) {
         EXPECT_EQ(cups.AllJobs(), jobs) << c.queue << ": a job was left";
     }
 
-    // A spooler that does not answer.
+    // No spooler where it is named.
     ::setenv("CUPS_SERVER", (dir / "nenhum.sock").c_str(), 1);
     cupsSetServer(nullptr);
     try {
         print("zp-aceita");
         ADD_FAILURE() << "printed without a spooler";
     } catch (const EPrintRefused& e) {
-        EXPECT_EQ(e.Message, RefusalText(TPrintRefusal::NoService, "zp-aceita"));
+        EXPECT_EQ(e.Message, RefusalText(TPrintRefusal::NoSpooler, "zp-aceita"));
     }
     ::unsetenv("CUPS_SERVER");
     cupsSetServer(nullptr);
@@ -643,6 +659,141 @@ TEST_F(Devices, SpoolerThatNeverAnswersIsToldNotWaitedOn) {
             }
     }
     EXPECT_EQ(dialogs, 0) << "the dialog opened on a spooler that does not answer";
+}
+
+// A spooler that stops answering at any point of a print no dialog is shown for (a proxy that forwards
+// the first N requests, N from 1 to 30, and then holds every connection) is told within the bound: a
+// print that got every answer it needed is done, and any other is refused as a service that did not
+// answer, naming the printer, with nothing printed. No printer of Qt's asks the print library on its
+// own: a report that shows no dialog and one whose host says that no one is at the dialog alike (the
+// guard ends the test when a print outlives the bound).
+TEST_F(Devices, SpoolerThatStopsMidWayIsToldWithinTheBound) {
+    printserver::Server cups;
+    ZP_NEED_PRINT_SERVER(cups);
+    ASSERT_TRUE(cups.AddQueue("zp-aceita")) << cups.Log();
+    Build(10);
+    layout.Report.DeviceType = "Printer";
+    const SpoolerUnnamedAtEnd restore;
+    struct Restore {
+        ~Restore() { qApp->setProperty(kNoPrintDialog, QVariant()); }
+    } host;
+    ::setenv("PRINTER", "zp-aceita", 1);
+    ::setenv("LPDEST", "zp-aceita", 1);
+    int printed = 0, refused = 0;
+    for (int answered = 1; answered <= 30; ++answered) {
+        printserver::Holding proxy(cups.Socket(), answered);
+        ASSERT_TRUE(proxy.Valid());
+        ::setenv("CUPS_SERVER", proxy.Socket().c_str(), 1);
+        cupsSetServer(nullptr);
+        const bool host = answered % 2 == 0;
+        layout.Report.ShowPrintDialog = host;
+        qApp->setProperty(kNoPrintDialog, host);
+        const std::string what = "after " + std::to_string(answered) + " answers" + (host ? " (host)" : "");
+        printserver::Deadline guard(4 * kSpoolerWaitSeconds, what);
+        try {
+            EXPECT_EQ(PrintOnPrinter(layout.Report), 1) << what;
+            ++printed;
+        } catch (const EPrintRefused& e) {
+            ++refused;
+            EXPECT_EQ(e.Message, RefusalText(TPrintRefusal::NoService, "zp-aceita")) << what;
+        }
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(printed, 0);
+    // Every print done reached the printer, and none refused did.
+    EXPECT_EQ(cups.CompletedJobs("zp-aceita", printed), printed) << cups.Log();
+    EXPECT_EQ(cups.CompletedJobs("zp-aceita", printed + 1), printed) << "a print refused was printed";
+}
+
+// In the window Qt's print dialog asks the print library as it opens, but once it is accepted nothing
+// asks the spooler but the module's bounded connections (what the user changed in it is told without
+// another printer made): a spooler that stops answering as the user accepts the dialog is told within
+// the bound as one that did not answer, and nothing is printed.
+TEST_F(Devices, AfterThePrintDialogOnlyTheModuleAsksTheSpooler) {
+    printserver::Server cups;
+    ZP_NEED_PRINT_SERVER(cups);
+    ASSERT_TRUE(cups.AddQueue("zp-aceita")) << cups.Log();
+    printserver::Holding proxy(cups.Socket(), 1 << 20);
+    ASSERT_TRUE(proxy.Valid());
+    const SpoolerUnnamedAtEnd restore;
+    ::setenv("CUPS_SERVER", proxy.Socket().c_str(), 1);
+    ::setenv("PRINTER", "zp-aceita", 1);
+    ::setenv("LPDEST", "zp-aceita", 1);
+    cupsSetServer(nullptr);
+    Build(10);
+    layout.Report.DeviceType = "Printer";
+    layout.Report.ShowPrintDialog = true;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!d) return;
+        answer.stop();
+        proxy.Hold();
+        d->accept();
+    });
+    answer.start(20);
+    printserver::Deadline guard(60, "the print after its dialog");
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    try {
+        PrintOnPrinter(layout.Report);
+        ADD_FAILURE() << "printed on a spooler that stopped answering";
+    } catch (const EPrintRefused& e) {
+        EXPECT_EQ(e.Message, RefusalText(TPrintRefusal::NoService, "zp-aceita"));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4 * kSpoolerWaitSeconds));
+    EXPECT_EQ(cups.CompletedJobs("zp-aceita", 0), 0);
+}
+
+// Where nothing listens at the spooler's place (a closed port, a socket file with no listener, no
+// socket file) the spooler is told as none running there, naming the place, not as one that did not
+// answer; the print is refused so, with a printer named or none.
+TEST_F(Devices, SpoolerWhereNoneRunsIsToldAsNone) {
+    Build(3);
+    layout.Report.DeviceType = "Printer";
+    layout.Report.ShowPrintDialog = false;
+    const SpoolerUnnamedAtEnd restore;
+    ::unsetenv("LPDEST");
+    // A port nothing listens on: one the kernel gave and took back.
+    const int tcp = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_TRUE(::bind(tcp, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+                ::getsockname(tcp, reinterpret_cast<sockaddr*>(&address), &size) == 0);
+    ::close(tcp);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    // A socket file whose listener is gone.
+    const std::string dead = (dir / "morto.sock").string();
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un local{};
+    local.sun_family = AF_UNIX;
+    std::strncpy(local.sun_path, dead.c_str(), sizeof local.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    ::close(listener);
+    const struct {
+        std::string server, place; // CUPS_SERVER, and where the text says none runs
+    } cases[] = {
+        {"127.0.0.1:" + port, "127.0.0.1:" + port},
+        {dead, dead},
+        {(dir / "nenhum.sock").string(), (dir / "nenhum.sock").string()},
+    };
+    for (const auto& c : cases) {
+        ::setenv("CUPS_SERVER", c.server.c_str(), 1);
+        cupsSetServer(nullptr);
+        EXPECT_EQ(AskSpooler().State, TSpoolerState::Absent) << c.server;
+        for (const char* named : {"zp-aceita", ""}) {
+            named[0] ? ::setenv("PRINTER", named, 1) : ::unsetenv("PRINTER");
+            try {
+                layout.Report.Print();
+                ADD_FAILURE() << c.server << ": printed";
+            } catch (const EPrintRefused& e) {
+                EXPECT_EQ(e.Message, "Nenhum serviço de impressão atende em \"" + c.place + "\"; o relatório não foi " +
+                                         (named[0] ? "enviado à impressora \"zp-aceita\"." : "impresso."))
+                    << c.server;
+            }
+        }
+    }
 }
 
 // The printer a report that names none asks for is the user's default as lp reads it (LPDEST, PRINTER,
