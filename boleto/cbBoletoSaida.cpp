@@ -87,10 +87,7 @@ std::string NomeArquivoPDF(const TcbTitulo& Titulo) {
     const std::string fixo = "Tit" + digitos + ".pdf";
     constexpr std::size_t kLimite = NAME_MAX - kMaiorSufixo;
     if (fixo.size() + numeros.size() > kLimite) {
-        std::size_t cabe = kLimite - std::min(fixo.size(), kLimite);
-        while (cabe > 0 && (static_cast<unsigned char>(numeros[cabe]) & 0xC0) == 0x80)
-            --cabe;
-        numeros.resize(cabe);
+        numeros.resize(rtl::Utf8Fit(numeros, kLimite - std::min(fixo.size(), kLimite)));
     }
     return "Tit" + numeros + digitos + ".pdf";
 }

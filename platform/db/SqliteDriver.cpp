@@ -91,10 +91,7 @@ std::string_view textOf(sqlite3_value* v) {
         std::string_view t = textOf(v);
         constexpr size_t kShown = 40;
         if (t.size() > kShown) {
-            size_t cut = kShown;
-            while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80)
-                --cut; // a whole character
-            shown = "\"" + std::string(t.substr(0, cut)) + "...\"";
+            shown = "\"" + std::string(t.substr(0, rtl::Utf8Fit(t, kShown))) + "...\""; // whole characters
         } else {
             shown = "\"" + std::string(t) + "\"";
         }

@@ -685,12 +685,7 @@ void TTempTarget::Reserve(const std::string& prefix, std::string base) {
     }
     // ".<name>.XXXXXX" fits where the name does: a long name is cut (at a character's start) to leave room.
     const size_t room = NameMax(folder_ + "/") - 8;
-    if (base.size() > room) {
-        size_t cut = room;
-        while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80)
-            --cut;
-        base.resize(cut);
-    }
+    base.resize(Utf8Fit(base, room));
     tempAt_ = prefix + "." + base + ".XXXXXX";
     // Made exclusively, mode 0600, in the folder held (or by its path).
     fd_ = MakeTemporary(dir_, tempAt_);

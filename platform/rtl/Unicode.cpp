@@ -121,6 +121,14 @@ size_t Utf8Length(std::string_view s) {
     return n;
 }
 
+size_t Utf8Fit(std::string_view s, size_t maxBytes) {
+    if (s.size() <= maxBytes) return s.size();
+    size_t cut = maxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
+        --cut;
+    return cut;
+}
+
 char32_t SimpleUpperCase(char32_t c) {
     if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 32 : c;
     return static_cast<char32_t>(u_toupper(static_cast<UChar32>(c)));

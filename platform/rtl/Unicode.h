@@ -17,6 +17,9 @@ size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp);
 bool IsValidUtf8(std::string_view bytes); // well-formed, no overlong forms or surrogates
 bool IsAscii(std::string_view s);         // no byte at or above 0x80
 size_t Utf8Length(std::string_view s);    // characters: the bytes that start one (not 10xxxxxx)
+// The bytes of the longest start of s within maxBytes that ends where a character starts (no character
+// cut in half): s.size() when s fits.
+size_t Utf8Fit(std::string_view s, size_t maxBytes);
 
 // A character in upper or lower case by Unicode's simple case mapping (one character for one: "ß" stays,
 // "ÿ" is "Ÿ", "ı" is "I", "µ" is "Μ").

@@ -116,11 +116,7 @@ void TWorksheet::SetColumnWidth(int col, double width) {
 
 std::string CellText(const std::string& text) {
     std::string cell = rtl::FileText(text);
-    if (cell.size() <= kMaxCellBytes) return cell;
-    size_t cut = kMaxCellBytes;
-    while (cut > 0 && (static_cast<unsigned char>(cell[cut]) & 0xC0) == 0x80)
-        --cut;
-    cell.resize(cut);
+    cell.resize(rtl::Utf8Fit(cell, kMaxCellBytes));
     return cell;
 }
 

@@ -173,6 +173,19 @@ TEST(Encoding, Utf8LengthCountsCharactersNotBytes) {
     EXPECT_EQ(Utf8Length("\xE7\xE3"), 2u);         // stray Windows-1252 bytes count as characters
 }
 
+// A text cut to a number of bytes keeps whole characters only.
+TEST(Encoding, Utf8FitCutsWhereACharacterStarts) {
+    const struct {
+        const char* text;
+        size_t max, fit;
+    } cases[] = {
+        {"abc", 5, 3}, {"abc", 2, 2}, {"a\u00E7\u00E3o", 2, 1}, {"a\u00E7\u00E3o", 3, 3},
+        {"\u20AC\u20AC", 5, 3}, {"\xF0\x9F\x90\x82x", 3, 0}, {"\xE7\xE3", 1, 1}, {"", 0, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Utf8Fit(c.text, c.max), c.fit) << c.text << " in " << c.max;
+}
+
 // The module's four foldings, over ASCII alone (no ICU) and over other text alike: bytes that are not UTF-8
 // kept, blanked or left out as each says, controls, blanks and marks as each says.
 TEST(Folding, EachFoldingKeepsBlanksOrDropsWhatItDoesNotWrite) {
