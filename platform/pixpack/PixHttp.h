@@ -56,7 +56,10 @@ public:
     std::vector<std::string> ResponseHeaders;
     std::string OutputStream; // response body
     std::string LastError;    // transport error text; empty when the exchange ran
-    bool CredentialError = false; // LastError tells TLS material that could not be read or opened: no request
+    // LastError tells of the TLS material alone, in the client's words: it could not be read or opened, or
+    // libcurl would not take it (no request made), or the PSP refused the client certificate in the
+    // handshake (TMaterialTLS::Recusa).
+    bool CredentialError = false;
 
     // Empties request and response, TLS material and credentials; keeps proxy, time-outs, size limit and
     // CAFile.
