@@ -1,8 +1,8 @@
 // TLS of the PIX client against a local HTTPS server on 127.0.0.1 with certificates made here: the peer is
 // always verified, and client certificates and keys given as contents are read exactly as files are
 // (chains, EC keys after a parameters block, encrypted PKCS#8 keys, text around the PEM blocks); material
-// the PSP would refuse (out of its dates) or OpenSSL cannot read (legacy ciphers) is told before any
-// connection.
+// the PSP must refuse (the client certificate out of its dates) or OpenSSL cannot read (legacy ciphers) is
+// told before any connection, the rest of the chain is the PSP's to judge, and its refusal is told.
 #include "pix/PixCDLoc.h"
 #include "platform/pixpack/PixOpenSSL.h"
 #include "platform/rtl/DateTime.h"
