@@ -756,17 +756,20 @@ TEST_F(Tls, ATlsSettingLibcurlRefusesFailsTheRequestBeforeAnyConnection) {
     };
     ScriptedServer psp;
     const std::string base = "https://127.0.0.1:" + std::to_string(psp.port);
+    const auto pedir = [&](pixpack::THTTPSend& h) { // the anchors and a client certificate
+        h.CAFile = PixTestServer::CAFile();
+        h.CertificateFile = c->arqFolha;
+        h.PrivateKeyFile = c->arqChave;
+        h.ConnectTimeout = 500;
+        return h.HTTPMethod("GET", base + "/ok");
+    };
     for (const auto& k : casos) {
         SCOPED_TRACE(k.nome);
         g_opcaoRecusada = k.opcao;
         g_outraBiblioteca = k.outra;
         pixpack::THTTPSend h;
-        h.CAFile = PixTestServer::CAFile();
-        h.CertificateFile = c->arqFolha;
-        h.PrivateKeyFile = c->arqChave;
-        h.ConnectTimeout = 500;
         const int antes = psp.Conexoes();
-        EXPECT_FALSE(h.HTTPMethod("GET", base + "/ok"));
+        EXPECT_FALSE(pedir(h));
         g_opcaoRecusada = -1;
         g_outraBiblioteca = false;
         EXPECT_EQ(h.LastError, k.outra ? "O libcurl carregado não usa o OpenSSL: o certificado de cliente e os "
@@ -777,11 +780,7 @@ TEST_F(Tls, ATlsSettingLibcurlRefusesFailsTheRequestBeforeAnyConnection) {
         EXPECT_EQ(psp.Conexoes(), antes) << "a connection was opened";
     }
     pixpack::THTTPSend h; // libcurl takes each: the request goes (and fails there, not a TLS server)
-    h.CAFile = PixTestServer::CAFile();
-    h.CertificateFile = c->arqFolha;
-    h.PrivateKeyFile = c->arqChave;
-    h.ConnectTimeout = 500;
-    EXPECT_FALSE(h.HTTPMethod("GET", base + "/ok"));
+    EXPECT_FALSE(pedir(h));
     EXPECT_FALSE(h.CredentialError) << h.LastError;
     EXPECT_EQ(psp.Conexoes(), 1);
 }
