@@ -793,7 +793,8 @@ bool TPixCDPSP::TransmitirHttp(const std::string& Method, const std::string& URL
 std::string TPixCDPSP::ErroTransporte() const { return Http.ResultCode == 0 ? Http.LastError : std::string(); }
 
 std::string TPixCDPSP::MensagemErroHttp(int ResultCode, const std::string& Method, const std::string& URL) const {
-    // TLS material that does not open made no request: its text says all
+    // TLS material that does not open (no request made), or that the PSP refused in the handshake: its
+    // text says all
     if (ResultCode == 0 && Http.CredentialError) return ErroTransporte();
     std::string m = rtl::Format("Erro HTTP: %d, Metodo: %s, URL: %s", {ResultCode, Method, URL});
     if (const std::string t = ErroTransporte(); ResultCode == 0 && !t.empty())
@@ -830,7 +831,8 @@ void TPixCDPSP::PreencherProblemaPadrao(pixpack::TPIXProblema& Problema) {
     if (Problema.status == 0)
         Problema.status = Http.ResultCode;
     // No HTTP exchange (refused connection, TLS failure, time-out, truncated or oversized transfer,
-    // redirect not followed): the transport's own reason; TLS material that does not open, its text alone.
+    // redirect not followed): the transport's own reason; TLS material that does not open, or that the PSP
+    // refused in the handshake, its text alone.
     const std::string transporte = ErroTransporte();
     if (Problema.title.empty() && !Http.CredentialError)
         Problema.title = transporte.empty() ? Http.ResultString : std::string("Erro de comunicação com o PSP");

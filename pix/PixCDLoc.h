@@ -264,7 +264,8 @@ public:
     // size limit or a redirect not followed; empty otherwise.
     std::string ErroTransporte() const;
     // "Erro HTTP: %d, Metodo: %s, URL: %s", followed by the transport's reason when no reply came; the text
-    // of TLS material that could not be read or opened alone (no request was made).
+    // of TLS material that could not be read or opened (no request was made), or that the PSP refused in the
+    // handshake, alone.
     std::string MensagemErroHttp(int ResultCode, const std::string& Method, const std::string& URL) const;
     TPixCDLoc& ChecarPixCD(); // the linked client, or "Componente PSP não atribuido"
     // TPixCDLoc::TextoSeguro with the client's secrets when one is linked, else with this PSP's own.

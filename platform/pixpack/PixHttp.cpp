@@ -133,8 +133,6 @@ bool THTTPSend::HTTPMethod(const std::string& method, const std::string& url) {
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     // Files of TLS material (those a content does not stand in for) are read for an https request before
     // anything is sent: one that cannot be read is told why. Plain http uses none.
     const bool tls = OrigemURL(url).esquema == "https";
@@ -177,20 +175,48 @@ bool THTTPSend::HTTPMethod(const std::string& method, const std::string& url) {
         pecas.senha = KeyPassword;
     }
     const pixpack::TMaterialTLS material(pecas);
+    // the connection, and libcurl's OpenSSL context with it, closes before the material it was handed goes
+    const struct Fechar {
+        std::unique_ptr<CURL, void (*)(CURL*)>& c;
+        ~Fechar() { c.reset(); }
+    } fechar{c};
     if (!material.Motivo().empty()) {
         LastError = material.Motivo();
         CredentialError = true;
         return false;
     }
+    // The peer's checks, and the material handed to libcurl's OpenSSL context. Each option libcurl refuses
+    // fails the request before anything is sent: never a connection that checks less, or that goes
+    // without the client certificate or the anchors given.
+    const auto opcaoTLS = [&](const char* nome, CURLcode rc) {
+        if (rc != CURLE_OK && LastError.empty())
+            LastError = std::string("O libcurl recusou a opção TLS ") + nome + " (código " +
+                        std::to_string(static_cast<int>(rc)) + "): a requisição não foi enviada";
+    };
+    opcaoTLS("CURLOPT_SSL_VERIFYPEER", curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
+    opcaoTLS("CURLOPT_SSL_VERIFYHOST", curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
+    if (material.TemCA() || material.TemCertificado()) {
+        // the context handed over is OpenSSL's only where libcurl runs on OpenSSL (CMake refuses another
+        // TLS library, but the one loaded may be another build, or one of several chosen at run time)
+        curl_tlssessioninfo* tsi = nullptr;
+        if (curl_easy_getinfo(h, CURLINFO_TLS_SSL_PTR, &tsi) != CURLE_OK || !tsi ||
+            tsi->backend != CURLSSLBACKEND_OPENSSL)
+            LastError = "O libcurl carregado não usa o OpenSSL: o certificado de cliente e os certificados de "
+                        "confiança informados não podem ser entregues à conexão; a requisição não foi enviada";
+    }
     if (material.TemCA()) {
         // the list given stands where libcurl's bundle file would; its folder of the system's anchors is
         // kept, as it was when the list was handed over as bytes. Never cached: the store is this request's.
-        curl_easy_setopt(h, CURLOPT_CAINFO, static_cast<const char*>(nullptr));
-        curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+        opcaoTLS("CURLOPT_CAINFO", curl_easy_setopt(h, CURLOPT_CAINFO, static_cast<const char*>(nullptr)));
+        opcaoTLS("CURLOPT_CA_CACHE_TIMEOUT", curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, 0L));
     }
     if (material.TemCA() || material.TemCertificado()) {
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, AoPrepararTLS);
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &material);
+        opcaoTLS("CURLOPT_SSL_CTX_FUNCTION", curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, AoPrepararTLS));
+        opcaoTLS("CURLOPT_SSL_CTX_DATA", curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &material));
+    }
+    if (!LastError.empty()) {
+        CredentialError = true;
+        return false;
     }
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(TimeoutEfetivo()));
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(ConnectTimeoutEfetivo()));
@@ -238,10 +264,19 @@ bool THTTPSend::HTTPMethod(const std::string& method, const std::string& url) {
 
     CURLcode rc = curl_easy_perform(h);
     if (rc != CURLE_OK) {
+        const std::string textoCurl = erro[0] ? erro : curl_easy_strerror(rc);
+        // The connection closed first: libcurl reads what the peer sent before it goes, and under TLS 1.3 a
+        // refusal of the client certificate arrives after the client's side of the handshake ended, maybe
+        // not yet read when the transfer failed.
+        c.reset();
         if (recepcao.excedeu || rc == CURLE_FILESIZE_EXCEEDED)
             LastError = "Resposta excede o limite de " + std::to_string(MaxResponseSize) + " bytes";
-        else
-            LastError = erro[0] ? erro : curl_easy_strerror(rc);
+        else if (std::string recusa = material.Recusa(); !recusa.empty()) {
+            // the PSP refused the client certificate: told as the material is, in the client's words
+            LastError = std::move(recusa);
+            CredentialError = true;
+        } else
+            LastError = textoCurl;
         OutputStream.clear();
         ResultCode = 0;
         return false;

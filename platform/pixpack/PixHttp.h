@@ -38,9 +38,11 @@ public:
     // is read by the file unit (rtl::ReadCredentialFile) when an https request is sent, its bytes taken
     // as a content is (PEM when it holds a PEM block, else DER); one that cannot be read fails the request
     // before anything is sent, LastError "Erro ao carregar <Certificado|Chave Privada|PFX|...>: <why>".
-    // Then the pieces are opened once with OpenSSL, with KeyPassword, and checked (TMaterialTLS: a
-    // certificate out of its dates, a cipher OpenSSL cannot run...): one that does not open fails the
-    // request the same way, no connection made. The objects opened are the ones the connection uses.
+    // Then the pieces are opened once with OpenSSL, with KeyPassword, and checked (TMaterialTLS: the
+    // client certificate out of its dates, a cipher OpenSSL cannot run...): one that does not open fails
+    // the request the same way, no connection made. The objects opened are the ones the connection uses,
+    // the chain sent whole; the PSP's refusal of the certificate in the handshake is told as
+    // TMaterialTLS::Recusa tells it.
     std::string CertificateFile, PrivateKeyFile, PFXfile;
     std::string Certificate, PrivateKey, PFX;
     bool CertificateDER = false, PrivateKeyDER = false;
@@ -56,7 +58,10 @@ public:
     std::vector<std::string> ResponseHeaders;
     std::string OutputStream; // response body
     std::string LastError;    // transport error text; empty when the exchange ran
-    bool CredentialError = false; // LastError tells TLS material that could not be read or opened: no request
+    // LastError tells of the TLS material alone, in the client's words: it could not be read or opened, or
+    // libcurl would not take it (no request made), or the PSP refused the client certificate in the
+    // handshake (TMaterialTLS::Recusa).
+    bool CredentialError = false;
 
     // Empties request and response, TLS material and credentials; keeps proxy, time-outs, size limit and
     // CAFile.

@@ -294,30 +294,53 @@ std::string Data(rtl::TDateTime utc) {
     return rtl::FormatDateTime("dd/mm/yyyy", rtl::UTCToLocal(utc), rtl::TFormatSettings{});
 }
 
-// Why a certificate sent would be refused by the PSP for its dates, now by the runtime's clock: the leaf
-// ("o certificado[ do PFX]") or one of the rest of its chain, named by its subject; empty when each is
+// "o certificado "<name>" da cadeia": a certificate of the chain sent after the client's, by its subject's
+// common name (the whole subject when it has none).
+std::string DaCadeia(const X509* x) {
+    char nome[256] = {};
+    X509_NAME* sujeito = X509_get_subject_name(x);
+    if (X509_NAME_get_text_by_NID(sujeito, NID_commonName, nome, sizeof nome) <= 0)
+        X509_NAME_oneline(sujeito, nome, sizeof nome);
+    return std::string("o certificado \"") + nome + "\" da cadeia";
+}
+
+// Why the certificate x (told as qual) is out of its dates now, by the runtime's clock; empty when it is
 // valid now.
-std::string MotivoValidade(const X509* folha, const STACK_OF(X509) * resto, const char* doPFX) {
+std::string MotivoValidade(const X509* x, const std::string& qual) {
     const rtl::TDateTime agora = rtl::NowUTC();
-    for (int i = -1; i < (resto ? sk_X509_num(resto) : 0); ++i) {
-        const X509* x = i < 0 ? folha : sk_X509_value(resto, i);
-        std::string qual = "o certificado";
-        if (i < 0)
-            qual += doPFX;
-        else {
-            char nome[256] = {};
-            X509_NAME* sujeito = X509_get_subject_name(x);
-            if (X509_NAME_get_text_by_NID(sujeito, NID_commonName, nome, sizeof nome) <= 0)
-                X509_NAME_oneline(sujeito, nome, sizeof nome);
-            qual += std::string(" \"") + nome + "\" da cadeia";
-        }
-        rtl::TDateTime de = 0, ate = 0;
-        if (!Momento(X509_get0_notBefore(x), de) || !Momento(X509_get0_notAfter(x), ate))
-            return qual + " tem datas de validade que não se leem";
-        if (agora < de) return qual + " só vale a partir de " + Data(de);
-        if (agora > ate) return qual + " venceu em " + Data(ate);
+    rtl::TDateTime de = 0, ate = 0;
+    if (!Momento(X509_get0_notBefore(x), de) || !Momento(X509_get0_notAfter(x), ate))
+        return qual + " tem datas de validade que não se leem";
+    if (agora < de) return qual + " só vale a partir de " + Data(de);
+    if (agora > ate) return qual + " venceu em " + Data(ate);
+    return {};
+}
+
+// The first certificate of the rest of a chain out of its dates, told as MotivoValidade tells it; empty
+// when each is valid now. Such a one is sent all the same: the PSP may hold a valid copy of it (a renewed
+// intermediate), or not need it at all (a spare root of a CA's bundle); it is the likely cause when the PSP
+// refuses the client certificate.
+std::string ForaDaValidadeNaCadeia(const STACK_OF(X509) * resto) {
+    for (int i = 0; i < (resto ? sk_X509_num(resto) : 0); ++i) {
+        const X509* x = sk_X509_value(resto, i);
+        if (std::string m = MotivoValidade(x, DaCadeia(x)); !m.empty()) return m;
     }
     return {};
+}
+
+// A fatal alert the peer sends about the client certificate it was given, in the client's words; null for
+// any other alert.
+const char* AlertaDeCertificado(int alerta) {
+    switch (alerta) {
+    case SSL_AD_BAD_CERTIFICATE: return "certificado inválido";
+    case SSL_AD_UNSUPPORTED_CERTIFICATE: return "tipo de certificado não aceito";
+    case SSL_AD_CERTIFICATE_REVOKED: return "certificado revogado";
+    case SSL_AD_CERTIFICATE_EXPIRED: return "certificado fora da validade";
+    case SSL_AD_CERTIFICATE_UNKNOWN: return "certificado não aceito";
+    case SSL_AD_UNKNOWN_CA: return "emissor desconhecido";
+    case SSL_AD_ACCESS_DENIED: return "acesso negado";
+    default: return nullptr;
+    }
 }
 
 // " de "<file>"" for a piece read from a file; empty for a content.
@@ -337,6 +360,8 @@ struct TMaterialTLS::Impl {
     Certificado certificado{nullptr, X509_free};
     Cadeia resto;
     Chave chave{nullptr, EVP_PKEY_free};
+    std::string cadeiaForaDaValidade; // ForaDaValidadeNaCadeia of the rest of the chain
+    int alerta = -1;                  // the fatal alert the peer sent in the handshake (AoAlertar)
 
     // Opens the pieces in order, each as libcurl would, then checks the dates of the certificates that
     // opened; why the first one that fails.
@@ -352,7 +377,8 @@ struct TMaterialTLS::Impl {
         if (c.ca.usada && !(ca = AbrirCA(c.ca.bytes, motivo))) return Falha(pecas[0].oque, c.ca, motivo);
         if (c.pfx.usada) {
             motivo = AbrirPFX(c.pfx.bytes, c.senha, certificado, chave, resto);
-            if (motivo.empty()) motivo = MotivoValidade(certificado.get(), resto.get(), " do PFX");
+            if (motivo.empty()) motivo = MotivoValidade(certificado.get(), "o certificado do PFX");
+            cadeiaForaDaValidade = ForaDaValidadeNaCadeia(resto.get());
             return motivo.empty() ? std::string() : Falha("PFX", c.pfx, motivo);
         }
         if (c.certificado.usada) {
@@ -377,9 +403,10 @@ struct TMaterialTLS::Impl {
                              "a chave privada não é a do certificado" +
                                  (c.certificado.arquivo.empty() ? std::string(" informado") : De(c.certificado)));
         }
-        // what opened, as the PSP takes it
-        if (certificado && !(motivo = MotivoValidade(certificado.get(), resto.get(), "")).empty())
+        // what the PSP must refuse: the client certificate out of its dates
+        if (certificado && !(motivo = MotivoValidade(certificado.get(), "o certificado")).empty())
             return Falha("Certificado", c.certificado, motivo);
+        cadeiaForaDaValidade = ForaDaValidadeNaCadeia(resto.get());
         return {};
     }
 };
@@ -389,6 +416,31 @@ TMaterialTLS::TMaterialTLS(const TCredenciaisTLS& c) : d_(std::make_unique<Impl>
     if (!motivo_.empty()) d_ = std::make_unique<Impl>(); // nothing of it is used
 }
 TMaterialTLS::~TMaterialTLS() = default;
+
+namespace {
+// The slot of an SSL_CTX that holds the material applied to it, for AoAlertar.
+int IndiceMaterial() {
+    static const int indice = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return indice;
+}
+} // namespace
+
+// OpenSSL's word on the handshake of a connection made of the material: a fatal alert the peer sent is
+// kept.
+void TMaterialTLS::AoAlertar(const void* ssl, int onde, int valor) {
+    if (!(onde & SSL_CB_READ_ALERT) || (valor >> 8) != SSL3_AL_FATAL) return;
+    const SSL_CTX* ctx = SSL_get_SSL_CTX(static_cast<const SSL*>(ssl));
+    if (auto* d = static_cast<Impl*>(ctx ? SSL_CTX_get_ex_data(ctx, IndiceMaterial()) : nullptr))
+        d->alerta = valor & 0xff;
+}
+
+std::string TMaterialTLS::Recusa() const {
+    const char* porque = TemCertificado() ? AlertaDeCertificado(d_->alerta) : nullptr;
+    if (!porque) return {};
+    std::string m = std::string("O PSP recusou o certificado de cliente (") + porque + ")";
+    if (!d_->cadeiaForaDaValidade.empty()) m += "; causa provável: " + d_->cadeiaForaDaValidade;
+    return m + ".";
+}
 
 bool TMaterialTLS::TemCA() const { return d_->ca != nullptr; }
 bool TMaterialTLS::TemCertificado() const { return d_->certificado && d_->chave; }
@@ -404,9 +456,17 @@ bool TMaterialTLS::Aplicar(void* sslCtx) const {
             ok = (!x->x509 || X509_STORE_add_cert(store, x->x509) == 1) && (!x->crl || X509_STORE_add_crl(store, x->crl) == 1);
         }
     }
+    // the certificate with the rest of its chain, each one as given: OpenSSL sends a chain set as it is,
+    // building none of its own from the store
     if (ok && TemCertificado())
         ok = SSL_CTX_use_certificate(ctx, d_->certificado.get()) == 1 && SSL_CTX_set1_chain(ctx, d_->resto.get()) == 1 &&
              SSL_CTX_use_PrivateKey(ctx, d_->chave.get()) == 1 && SSL_CTX_check_private_key(ctx) == 1;
+    // the peer's refusal of the certificate, for Recusa
+    if (ok && TemCertificado()) {
+        d_->alerta = -1;
+        ok = IndiceMaterial() >= 0 && SSL_CTX_set_ex_data(ctx, IndiceMaterial(), d_.get()) == 1;
+        SSL_CTX_set_info_callback(ctx, [](const SSL* s, int onde, int valor) { AoAlertar(s, onde, valor); });
+    }
     ERR_clear_error();
     return ok;
 }

@@ -32,7 +32,10 @@ struct TCredenciaisTLS {
 //  - the certificate, with the rest of its chain where it is PEM;
 //  - the key with the password, or, when none is given beside a certificate, from the certificate's own
 //    PEM text. It must be the certificate's.
-//  - every certificate sent must be valid now (the runtime's clock, rtl::NowUTC), as the PSP checks it.
+//  - the client certificate must be valid now (the runtime's clock, rtl::NowUTC), as the PSP checks it.
+//    The rest of its chain is sent whole whatever its dates (a CA's bundle with an old root in it, an
+//    expired copy of an intermediate the PSP holds renewed): the PSP judges it, and Recusa names one out
+//    of its dates when the PSP refuses the certificate.
 // The text is "Erro ao carregar <Certificados de Confiança (CA)|PFX|Certificado|Chave Privada>[ de
 // "<file>"]: <why>.": "o arquivo está vazio", "a senha não abre o PFX", "não contém uma chave privada",
 // "a chave privada não é a do certificado de "<file>"", "o certificado venceu em dd/mm/yyyy", "o
@@ -51,11 +54,18 @@ public:
     bool TemCA() const;           // trust anchors were given (and opened)
     bool TemCertificado() const;  // a client certificate with its key (from the PFX or given apart)
     // Hands the objects to an OpenSSL SSL_CTX (libcurl's, from CURLOPT_SSL_CTX_FUNCTION): the trust
-    // anchors added to its store, the certificate, its chain and its key set. False when OpenSSL refuses
-    // one (the error queue left empty).
+    // anchors added to its store, the certificate, its chain and its key set, and the handshake watched for
+    // the peer's refusal of the certificate (Recusa). False when OpenSSL refuses one (the error queue left
+    // empty).
     bool Aplicar(void* sslCtx) const;
+    // After a connection made with Aplicar failed: why the peer refused the client certificate in the
+    // handshake (the fatal alert it sent about it), "O PSP recusou o certificado de cliente (<the alert>)[;
+    // causa provável: o certificado "<name>" da cadeia venceu em dd/mm/yyyy].". Empty when no certificate
+    // was presented, or the peer said nothing of it.
+    std::string Recusa() const;
 
 private:
+    static void AoAlertar(const void* ssl, int onde, int valor);
     struct Impl;
     std::unique_ptr<Impl> d_;
     std::string motivo_;

@@ -1,5 +1,6 @@
 # PIX pack: BR Code payloads, key rules, PIX records, HTTP over libcurl, OpenSSL key and CSR handling.
 find_package(ZLIB REQUIRED)
+zp_require_curl_openssl(CURL::libcurl)
 add_library(pixpack STATIC
   ${CMAKE_CURRENT_LIST_DIR}/PixUtil.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PixBRCode.cpp

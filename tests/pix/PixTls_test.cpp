@@ -1,8 +1,8 @@
 // TLS of the PIX client against a local HTTPS server on 127.0.0.1 with certificates made here: the peer is
 // always verified, and client certificates and keys given as contents are read exactly as files are
 // (chains, EC keys after a parameters block, encrypted PKCS#8 keys, text around the PEM blocks); material
-// the PSP would refuse (out of its dates) or OpenSSL cannot read (legacy ciphers) is told before any
-// connection.
+// the PSP must refuse (the client certificate out of its dates) or OpenSSL cannot read (legacy ciphers) is
+// told before any connection, the rest of the chain is the PSP's to judge, and its refusal is told.
 #include "pix/PixCDLoc.h"
 #include "platform/pixpack/PixOpenSSL.h"
 #include "platform/rtl/DateTime.h"
@@ -15,14 +15,63 @@
 #include <openssl/pkcs12.h>
 #include <openssl/x509v3.h>
 
+#include <curl/curl.h>
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <sstream>
 
 using namespace pix;
+using namespace pix;
+
+// libcurl's option and information calls as the tests see them (this program's own definitions stand before
+// libcurl's): the option named in g_opcaoRecusada refused as a libcurl without it refuses it, and with
+// g_outraBiblioteca the TLS library libcurl tells it runs on another than OpenSSL; the rest handed to
+// libcurl.
+namespace {
+std::atomic<int> g_opcaoRecusada{-1};
+std::atomic<bool> g_outraBiblioteca{false};
+template <class F> F Proxima(const char* nome) { return reinterpret_cast<F>(dlsym(RTLD_NEXT, nome)); }
+} // namespace
+
+#undef curl_easy_setopt
+#undef curl_easy_getinfo
+extern "C" CURLcode curl_easy_setopt(CURL* h, CURLoption o, ...) {
+    using Setopt = CURLcode (*)(CURL*, CURLoption, ...);
+    static const auto libcurl = Proxima<Setopt>("curl_easy_setopt");
+    if (o == g_opcaoRecusada) return CURLE_UNKNOWN_OPTION;
+    va_list ap;
+    va_start(ap, o);
+    CURLcode rc;
+    // the argument's type by the option's range
+    if (o < CURLOPTTYPE_OBJECTPOINT)
+        rc = libcurl(h, o, va_arg(ap, long));
+    else if (o >= CURLOPTTYPE_OFF_T && o < CURLOPTTYPE_BLOB)
+        rc = libcurl(h, o, va_arg(ap, curl_off_t));
+    else
+        rc = libcurl(h, o, va_arg(ap, void*));
+    va_end(ap);
+    return rc;
+}
+extern "C" CURLcode curl_easy_getinfo(CURL* h, CURLINFO i, ...) {
+    using Getinfo = CURLcode (*)(CURL*, CURLINFO, ...);
+    static const auto libcurl = Proxima<Getinfo>("curl_easy_getinfo");
+    va_list ap;
+    va_start(ap, i);
+    void* p = va_arg(ap, void*); // every information is written through a pointer
+    va_end(ap);
+    if (g_outraBiblioteca && i == CURLINFO_TLS_SSL_PTR) {
+        static curl_tlssessioninfo outra{CURLSSLBACKEND_GNUTLS, nullptr};
+        *static_cast<curl_tlssessioninfo**>(p) = &outra;
+        return CURLE_OK;
+    }
+    return libcurl(h, i, p);
+}
 
 namespace {
 
@@ -102,17 +151,28 @@ struct Cadeia {
         });
         std::ofstream(arqFolha) << folhaRsa << intermediaria;
         std::ofstream(arqChave) << chaveRsa;
-        // a PFX of the RSA client key with "s3nh@": the leaf and its intermediate
-        auto pfxDe = [&](X509* folha, X509* inter) {
+        // a PFX of the RSA client key with "s3nh@": the leaf and the rest of its chain
+        auto pfxDe = [&](X509* folha, std::initializer_list<X509*> resto) {
             STACK_OF(X509)* cadeia = sk_X509_new_null();
-            sk_X509_push(cadeia, inter);
+            for (X509* x : resto)
+                sk_X509_push(cadeia, x);
             PKCS12* p12 = PKCS12_create("s3nh@", "cliente", kf, folha, cadeia, 0, 0, 0, 0, 0);
             std::string der = PemDe([&](BIO* b) { i2d_PKCS12_bio(b, p12); });
             PKCS12_free(p12);
             sk_X509_free(cadeia);
             return der;
         };
-        pfx = pfxDe(f, i);
+        pfx = pfxDe(f, {i});
+        raizPem = Pem(r);
+        // a CA's bundle of old kept a root out of its dates; a copy of the intermediate (its name and key)
+        // that went out of its dates when the CA renewed it
+        X509* rv = Emitir("Raiz antiga", kr, nullptr, nullptr, true, "20150101120000Z", "20250101120000Z");
+        raizVencida = Pem(rv);
+        pfxRaizVencida = pfxDe(f, {i, rv});
+        X509_free(rv);
+        X509* cv = Emitir("Intermediaria de teste", ki, r, kr, true, "20240101120000Z", "20250312120000Z");
+        copiaVencida = Pem(cv);
+        X509_free(cv);
         folhaDer = PemDe([&](BIO* b) { i2d_X509_bio(b, f); });
         chaveDer = PemDe([&](BIO* b) { i2d_PrivateKey_bio(b, kf); });
         senhaTradicional = PemDe([&](BIO* b) {
@@ -136,8 +196,8 @@ struct Cadeia {
         interVencida = Pem(iv);
         daVencida = emitir("cliente-da-vencida", iv, ki, "20260101120000Z", "20270101120000Z");
         X509_free(iv);
-        pfxVencido = pfxDe(LerCertificado(vencida).get(), id);
-        pfxFuturo = pfxDe(LerCertificado(futura).get(), id);
+        pfxVencido = pfxDe(LerCertificado(vencida).get(), {id});
+        pfxFuturo = pfxDe(LerCertificado(futura).get(), {id});
         X509_free(id);
         // a password with a NUL byte in it: read by its length, never as a C string
         chaveSenhaNul = PemDe([&](BIO* b) {
@@ -171,6 +231,11 @@ struct Cadeia {
     std::string senhaTradicional; // the same in the traditional form ("Proc-Type: 4,ENCRYPTED")
     std::string pfx;        // the RSA client key, its certificate and the intermediate, with "s3nh@"
     std::string folhaDer, chaveDer; // the RSA client certificate and key in DER
+    std::string raizPem;            // the root the servers trust
+    // Out of their dates by any clock from 2025 on: a spare root ("Raiz antiga"), a PFX of the RSA client
+    // key with the intermediate and that root ("s3nh@"), and a copy of the intermediate, the same name and
+    // key, out of date since 12/03/2025 at noon UTC
+    std::string raizVencida, pfxRaizVencida, copiaVencida;
 };
 
 // Files made for a test, removed at its end.
@@ -200,6 +265,17 @@ struct Servidor {
     explicit Servidor(const char* caClientes)
         : svr(CertificadoTeste::Servidor().cert.c_str(), CertificadoTeste::Servidor().key.c_str(), caClientes) {
         svr.Get("/ok", [](const httplib::Request&, httplib::Response& r) { r.set_content("seguro", "text/plain"); });
+        // the names of the certificates the client sent after its own, in order, separated by ";"
+        svr.Get("/cadeia", [](const httplib::Request& q, httplib::Response& r) {
+            std::string nomes;
+            STACK_OF(X509)* cadeia = q.ssl ? SSL_get_peer_cert_chain(q.ssl) : nullptr;
+            for (int i = 0; i < (cadeia ? sk_X509_num(cadeia) : 0); ++i) {
+                char cn[128] = {};
+                X509_NAME_get_text_by_NID(X509_get_subject_name(sk_X509_value(cadeia, i)), NID_commonName, cn, sizeof cn);
+                nomes += (nomes.empty() ? "" : ";") + std::string(cn);
+            }
+            r.set_content(nomes, "text/plain");
+        });
         port = svr.bind_to_any_port("127.0.0.1");
         th = std::thread([this] { svr.listen_after_bind(); });
         while (!svr.is_running())
@@ -437,16 +513,17 @@ TEST_F(Tls, TlsMaterialIsOpenedBeforeAnyConnectionAndToldInPortuguese) {
 }
 
 namespace {
-// The clock of the runtime at 01/06/2026 09:00 in Brasília (UTC-3) for the life of the object.
+// The runtime's local time that of Brasília (UTC-3) for the life of the object.
+struct Fuso {
+    Fuso() { rtl::SetZone([](rtl::TDateTime) { return -180; }); }
+    ~Fuso() { rtl::SetZone(nullptr); }
+};
+
+// The clock of the runtime at 01/06/2026 09:00 in Brasília for the life of the object.
 struct Relogio {
-    Relogio() {
-        rtl::SetZone([](rtl::TDateTime) { return -180; });
-        rtl::SetClock([] { return rtl::EncodeDate(2026, 6, 1) + rtl::EncodeTime(9, 0, 0, 0); });
-    }
-    ~Relogio() {
-        rtl::SetClock(nullptr);
-        rtl::SetZone(nullptr);
-    }
+    Fuso fuso;
+    Relogio() { rtl::SetClock([] { return rtl::EncodeDate(2026, 6, 1) + rtl::EncodeTime(9, 0, 0, 0); }); }
+    ~Relogio() { rtl::SetClock(nullptr); }
 };
 
 // The request of a case, sent to base: its error text (empty when it went).
@@ -455,7 +532,9 @@ struct Pedido {
     Pedido(std::string pfx_, std::string cert_, std::string chave_, std::string senha_ = {}, std::string conteudo = {})
         : pfx(std::move(pfx_)), cert(std::move(cert_)), chave(std::move(chave_)), senha(std::move(senha_)),
           certConteudo(std::move(conteudo)) {}
-    std::string operator()(const std::string& base, int espera = 500) const {
+    // the body answered to path goes to corpo
+    std::string operator()(const std::string& base, int espera = 500, const char* caminho = "/ok",
+                           std::string* corpo = nullptr) const {
         pixpack::THTTPSend h;
         h.CAFile = PixTestServer::CAFile();
         h.PFXfile = pfx;
@@ -464,14 +543,17 @@ struct Pedido {
         h.PrivateKeyFile = chave;
         h.KeyPassword = senha;
         h.ConnectTimeout = espera;
-        return h.HTTPMethod("GET", base + "/ok") ? std::string() : h.LastError;
+        const bool ok = h.HTTPMethod("GET", base + caminho);
+        if (corpo) *corpo = h.OutputStream;
+        return ok ? std::string() : h.LastError;
     }
 };
 } // namespace
 
-// A client certificate the PSP would refuse for its dates (out of date, not yet valid, or one of its chain
-// out of date), given apart or in a PFX, is told before any connection with its date in local time, read
-// by the runtime's clock; one valid by that clock is sent even where the machine's clock says otherwise.
+// A client certificate the PSP would refuse for its dates (out of date, not yet valid), given apart or in a
+// PFX, is told before any connection with its date in local time, read by the runtime's clock; one valid
+// by that clock is sent even where the machine's clock says otherwise, and so is one whose intermediate is
+// out of date (the PSP judges the rest of the chain).
 TEST_F(Tls, CertificateOutOfItsDatesIsToldBeforeAnyConnection) {
     const Relogio relogio;
     Arquivos arq;
@@ -493,9 +575,7 @@ TEST_F(Tls, CertificateOutOfItsDatesIsToldBeforeAnyConnection) {
         {"not yet valid", {"", futura, chave},
          de + "Certificado de \"" + futura + "\": o certificado só vale a partir de 01/09/2026."},
         {"given as content", {"", "", chave, "", c->vencida}, de + "Certificado: o certificado venceu em 12/03/2026."},
-        {"its intermediate out of date", {"", daVencida, chave},
-         de + "Certificado de \"" + daVencida +
-             "\": o certificado \"Intermediaria vencida\" da cadeia venceu em 12/03/2026."},
+        {"its intermediate out of date", {"", daVencida, chave}, ""},
         {"PFX out of date", {pfxVencido, "", "", "s3nh@"},
          de + "PFX de \"" + pfxVencido + "\": o certificado do PFX venceu em 12/03/2026."},
         {"PFX not yet valid", {pfxFuturo, "", "", "s3nh@"},
@@ -515,6 +595,63 @@ TEST_F(Tls, CertificateOutOfItsDatesIsToldBeforeAnyConnection) {
         EXPECT_EQ(erro, k.erro);
         EXPECT_EQ(psp.Conexoes(), antes) << "a connection was opened";
     }
+}
+
+// The rest of the chain is sent whole, whatever its dates, for the PSP to judge: a CA's bundle with an old
+// root in it, a PFX exported with the CA's certificates, the leaf with an expired copy of its intermediate
+// where the PSP holds the renewed one. Where the PSP refuses the certificate, the request fails after
+// connecting, told in Portuguese on every road that tells the transport's error, naming a certificate of
+// the chain out of its dates as the likely cause where there is one.
+TEST_F(Tls, ChainOutOfItsDatesIsSentWholeForThePSPToJudge) {
+    const Fuso fuso;
+    Arquivos arq;
+    const std::string chave = c->arqChave, raiz = c->raiz;
+    const std::string raizEInter = arq("raizinter", c->raizPem + c->intermediaria);
+    const std::string comRaizVelha = arq("raizvelha", c->folhaRsa + c->intermediaria + c->raizVencida);
+    const std::string pfxRaizVelha = arq("pfxraizvelha", c->pfxRaizVencida);
+    const std::string comCopiaVencida = arq("copiavencida", c->folhaRsa + c->copiaVencida);
+    const std::string soFolha = arq("sofolha", c->folhaRsa);
+    const std::string recusa = "O PSP recusou o certificado de cliente (certificado fora da validade); causa "
+                               "provável: o certificado \"Intermediaria de teste\" da cadeia venceu em 12/03/2025.";
+    const struct {
+        const char* nome;
+        std::string confia; // the server's anchors of client certificates
+        Pedido pedido;
+        std::string recebida, erro; // what the server got after the client's certificate; why it failed
+    } casos[] = {
+        {"a bundle with an expired root", raiz, {"", comRaizVelha, chave}, "Intermediaria de teste;Raiz antiga", ""},
+        {"a PFX with an expired root", raiz, {pfxRaizVelha, "", "", "s3nh@"}, "Intermediaria de teste;Raiz antiga", ""},
+        {"an expired copy of the intermediate, the PSP holds the valid one", raizEInter, {"", comCopiaVencida, chave},
+         "Intermediaria de teste", ""},
+        {"an expired copy of the intermediate, the PSP trusts only the root", raiz, {"", comCopiaVencida, chave}, "",
+         recusa},
+        {"the leaf without its intermediate", raiz, {"", soFolha, chave}, "",
+         "O PSP recusou o certificado de cliente (emissor desconhecido)."},
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nome);
+        Servidor s(k.confia.c_str());
+        std::string corpo;
+        EXPECT_EQ(k.pedido(s.Url(), 0, "/cadeia", &corpo), k.erro);
+        EXPECT_EQ(corpo, k.recebida);
+    }
+
+    // the PSP's roads: its requests' error text, and an endpoint's problem
+    Servidor s(raiz.c_str());
+    TPixCDLoc cli;
+    TPSPTls p;
+    p.base = s.Url();
+    p.Http.CAFile = PixTestServer::CAFile();
+    cli.SetPSP(&p);
+    p.SetArquivoCertificado(comCopiaVencida);
+    p.SetArquivoChavePrivada(chave);
+    std::string resp;
+    int code = 0;
+    EXPECT_FALSE(p.TransmitirHttp("GET", p.base + "/ok", resp, code));
+    EXPECT_EQ(p.MensagemErroHttp(code, "GET", p.base + "/ok"), recusa);
+    EXPECT_FALSE(p.epLoc->ConsultarLocation("1"));
+    EXPECT_EQ(p.epLoc->Problema.title, "");
+    EXPECT_EQ(p.epLoc->Problema.detail, recusa);
 }
 
 // Keys made by older tools in ciphers of OpenSSL 3's legacy provider (DES, RC2, PBES1), as the openssl
@@ -548,6 +685,7 @@ TEST_F(Tls, KeyInACipherOpenSSLCannotReadIsToldSoNeverAsAWrongPassword) {
     };
     ScriptedServer psp;
     const std::string base = "https://127.0.0.1:" + std::to_string(psp.port);
+    std::string naoFeitas; // rows the openssl command could not write: the case is a skip
     for (const auto& k : casos) {
         SCOPED_TRACE(k.nome);
         const std::string saida = arq(std::string("legada") + std::to_string(&k - casos), "");
@@ -555,7 +693,7 @@ TEST_F(Tls, KeyInACipherOpenSSLCannotReadIsToldSoNeverAsAWrongPassword) {
         std::ifstream ler(saida, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(ler)), std::istreambuf_iterator<char>());
         if (!feito || bytes.empty() || (k.marca && bytes.find(k.marca) == std::string::npos)) {
-            std::cerr << "row skipped: the openssl command cannot write " << k.nome << "\n";
+            naoFeitas += (naoFeitas.empty() ? "" : ", ") + std::string(k.nome);
             continue;
         }
         const std::string erro = "Erro ao carregar " + std::string(k.pfx ? "PFX" : "Chave Privada") + " de \"" + saida +
@@ -582,6 +720,7 @@ TEST_F(Tls, KeyInACipherOpenSSLCannotReadIsToldSoNeverAsAWrongPassword) {
     EVP_CIPHER* des = EVP_CIPHER_fetch(nullptr, "DES-CBC", nullptr);
     EXPECT_EQ(des, nullptr) << "the legacy provider was loaded into the process";
     EVP_CIPHER_free(des);
+    if (!naoFeitas.empty()) GTEST_SKIP() << "rows the openssl command cannot write here, not tried: " << naoFeitas;
 }
 
 // What the check opened is what the connection presents: a key whose password holds a NUL byte opens by the
@@ -594,6 +733,56 @@ TEST_F(Tls, TheMaterialCheckedIsTheMaterialSent) {
     EXPECT_EQ(Pedido({"", c->arqFolha, chave, Cadeia::kSenhaNul})(s.Url(), 0), "");
     EXPECT_EQ(Pedido({"", c->arqFolha, chave, "s3"})(s.Url(), 0),
               "Erro ao carregar Chave Privada de \"" + chave + "\": a senha não abre a chave privada.");
+}
+
+// A TLS option libcurl refuses, or a libcurl whose TLS runs on another library, fails the request before any
+// connection, saying so: never a connection that checks the peer less, or goes without the client
+// certificate or the anchors given.
+TEST_F(Tls, ATlsSettingLibcurlRefusesFailsTheRequestBeforeAnyConnection) {
+    const std::string naoEnviada = "): a requisição não foi enviada";
+    const std::string recusada = "O libcurl recusou a opção TLS ";
+    const struct {
+        const char* nome;
+        int opcao;
+        bool outra;
+    } casos[] = {
+        {"CURLOPT_SSL_CTX_FUNCTION", CURLOPT_SSL_CTX_FUNCTION, false},
+        {"CURLOPT_SSL_CTX_DATA", CURLOPT_SSL_CTX_DATA, false},
+        {"CURLOPT_CAINFO", CURLOPT_CAINFO, false},
+        {"CURLOPT_CA_CACHE_TIMEOUT", CURLOPT_CA_CACHE_TIMEOUT, false},
+        {"CURLOPT_SSL_VERIFYPEER", CURLOPT_SSL_VERIFYPEER, false},
+        {"CURLOPT_SSL_VERIFYHOST", CURLOPT_SSL_VERIFYHOST, false},
+        {"another TLS library", -1, true},
+    };
+    ScriptedServer psp;
+    const std::string base = "https://127.0.0.1:" + std::to_string(psp.port);
+    const auto pedir = [&](pixpack::THTTPSend& h) { // the anchors and a client certificate
+        h.CAFile = PixTestServer::CAFile();
+        h.CertificateFile = c->arqFolha;
+        h.PrivateKeyFile = c->arqChave;
+        h.ConnectTimeout = 500;
+        return h.HTTPMethod("GET", base + "/ok");
+    };
+    for (const auto& k : casos) {
+        SCOPED_TRACE(k.nome);
+        g_opcaoRecusada = k.opcao;
+        g_outraBiblioteca = k.outra;
+        pixpack::THTTPSend h;
+        const int antes = psp.Conexoes();
+        EXPECT_FALSE(pedir(h));
+        g_opcaoRecusada = -1;
+        g_outraBiblioteca = false;
+        EXPECT_EQ(h.LastError, k.outra ? "O libcurl carregado não usa o OpenSSL: o certificado de cliente e os "
+                                         "certificados de confiança informados não podem ser entregues à conexão; "
+                                         "a requisição não foi enviada"
+                                       : recusada + k.nome + " (código 48" + naoEnviada);
+        EXPECT_TRUE(h.CredentialError);
+        EXPECT_EQ(psp.Conexoes(), antes) << "a connection was opened";
+    }
+    pixpack::THTTPSend h; // libcurl takes each: the request goes (and fails there, not a TLS server)
+    EXPECT_FALSE(pedir(h));
+    EXPECT_FALSE(h.CredentialError) << h.LastError;
+    EXPECT_EQ(psp.Conexoes(), 1);
 }
 
 // A credential's text stands alone on the roads of an endpoint's problem and of the PSP's own requests:

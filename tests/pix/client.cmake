@@ -15,3 +15,10 @@ set_tests_properties(pix_client_test.pt_BR PROPERTIES LABELS pix SKIP_RETURN_COD
 zp_test(pix_tls_test LABEL pix
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/PixTls_test.cpp
   LIBS pix_client PkgConfig::CPPHTTPLIB OpenSSL::SSL OpenSSL::Crypto)
+# A row of the legacy ciphers' case the openssl command cannot write is a skip the run reports, never a
+# pass: the case where no openssl command is found.
+add_test(NAME pix_tls_test.rows_not_made_are_a_skip
+  COMMAND pix_tls_test --gtest_filter=Tls.KeyInACipherOpenSSLCannotReadIsToldSoNeverAsAWrongPassword)
+set_tests_properties(pix_tls_test.rows_not_made_are_a_skip PROPERTIES LABELS pix
+  WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} ENVIRONMENT "PATH=/nonexistent"
+  PASS_REGULAR_EXPRESSION "\\[  SKIPPED \\] Tls\\.KeyInACipher" FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
