@@ -18,6 +18,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <type_traits>
 
 namespace rpt {
@@ -130,10 +131,17 @@ std::pair<std::invoke_result_t<Calls&>, ipp_status_t> Exchange(TPasswordAnswer w
     return done;
 }
 
-// A request of ours and its answer (cupsDoRequest) as one exchange: the answer (nullptr when none) and
-// the status.
-std::pair<ipp_t*, ipp_status_t> DoRequest(TPasswordAnswer who, http_t* http, ipp_t* request, const std::string& resource) {
-    return Exchange(who, [&] { return cupsDoRequest(http, request, resource.c_str()); });
+// A request of ours and its answer (cupsDoRequest, which takes the request) as one exchange: the answer
+// (nullptr when none) and the status.
+std::pair<ipp_t*, ipp_status_t> DoRequest(TPasswordAnswer who, http_t* http, ipp_t* request,
+                                          const std::string& resource) {
+    bool sent = false;
+    const auto done = Exchange(who, [&] {
+        sent = true;
+        return cupsDoRequest(http, request, resource.c_str());
+    });
+    if (!sent) ippDelete(request);
+    return done;
 }
 
 // The refusal the spooler's answer (its status) stands for; an answer that does not say (the library's
@@ -229,12 +237,13 @@ http_addrlist_t* SpoolerAddresses() {
     lookup->request.ar_request = &lookup->hints;
     gaicb* requests[] = {&lookup->request};
     if (::getaddrinfo_a(GAI_NOWAIT, requests, 1, nullptr) != 0) return nullptr;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSpoolerWaitSeconds);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(kSpoolerWaitSeconds);
     int error = EAI_INPROGRESS;
     while ((error = ::gai_error(&lookup->request)) == EAI_INPROGRESS) {
-        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
-        const timespec wait{static_cast<time_t>(left.count() / 1000000000), static_cast<long>(left.count() % 1000000000)};
+        const long long left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
+        if (left <= 0) break;
+        const timespec wait{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
         ::gai_suspend(requests, 1, &wait);
     }
     if (error == EAI_INPROGRESS) {
@@ -242,7 +251,8 @@ http_addrlist_t* SpoolerAddresses() {
         // it ends, into what is left to it here.
         const int cancelled = ::gai_cancel(&lookup->request);
         if (cancelled == EAI_NOTCANCELED) lookup.release();
-        else if (cancelled == EAI_ALLDONE && ::gai_error(&lookup->request) == 0) ::freeaddrinfo(lookup->request.ar_result);
+        else if (cancelled == EAI_ALLDONE && ::gai_error(&lookup->request) == 0)
+            ::freeaddrinfo(lookup->request.ar_result);
         return nullptr;
     }
     if (error != 0) return nullptr;

@@ -23,13 +23,13 @@ namespace rpt {
 
 // Why a print did not reach the printer.
 enum class TPrintRefusal {
-    NotAccepting, // the queue does not accept jobs
-    Missing,      // no such printer (removed, or never set up)
-    NoService,    // the spooler does not answer
-    NoSpooler,    // no spooler runs where it is named (nothing listens there)
-    NoDefault,    // no printer was named and the spooler has no default one
-    JobRefused,   // the spooler refused the job or its document
-    JobStopped,   // the spooler stopped (cancelled or aborted) the job it had taken
+    NotAccepting,   // the queue does not accept jobs
+    Missing,        // no such printer (removed, or never set up)
+    NoService,      // the spooler does not answer
+    NoSpooler,      // no spooler runs where it is named (nothing listens there)
+    NoDefault,      // no printer was named and the spooler has no default one
+    JobRefused,     // the spooler refused the job or its document
+    JobStopped,     // the spooler stopped (cancelled or aborted) the job it had taken
     Authentication, // the printer asks a user and password to print, and none was given
 };
 
