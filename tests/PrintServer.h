@@ -11,8 +11,10 @@
 
 #include <cups/cups.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
@@ -43,9 +45,18 @@ namespace printserver {
 // The PDF printer's driver, which the queues are made with.
 inline const char* kDriver = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
 
+// How a spooler of the test's own is set up besides its queues.
+struct Setup {
+    bool Tcp = false;       // it listens on a port of the loopback address too (Server::Address())
+    bool AllAuthed = false; // every request asks a user and password, not only those on kAuthed queues
+};
+
 class Server {
 public:
-    Server() {
+    // Queues made with kAuthed ("-o printer-op-policy=autenticada") ask a user and password to print
+    // (Create-Job, Print-Job, Send-Document), those made with kAuthedDocument for the document only. Only a
+    // peer reached by TCP is asked for them: on the socket file the spooler knows its user by itself.
+    explicit Server(Setup setup = {}) {
         for (const char* tool : {"/usr/sbin/cupsd", "/usr/sbin/lpadmin", "/usr/sbin/cupsreject"})
             if (::access(tool, X_OK) != 0) {
                 why_ = std::string("no ") + tool + " here (scripts/install-deps installs cups)";
@@ -62,6 +73,22 @@ public:
         }
         dir_ = pattern;
         socket_ = (dir_ / "cups.sock").string();
+        if (setup.Tcp) {
+            // A port the kernel gave and took back, for the spooler to listen on.
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t size = sizeof a;
+            if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), size) == 0 &&
+                ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
+                address_ = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+            if (fd >= 0) ::close(fd);
+            if (address_.empty()) {
+                why_ = "no port of the loopback address for the spooler";
+                return;
+            }
+        }
         for (const char* d : {"conf", "conf/ppd", "conf/ssl", "spool", "spool/tmp", "cache", "state", "log", "out",
                               "home", "client"})
             std::filesystem::create_directories(dir_ / d);
@@ -69,12 +96,19 @@ public:
         // write into the queues' files and read the spool.
         std::filesystem::permissions(dir_, std::filesystem::perms::all);
         std::filesystem::permissions(dir_ / "out", std::filesystem::perms::all);
-        std::ofstream(dir_ / "conf/cupsd.conf") << "Listen " << socket_ << "\n"
-                                                << "LogLevel info\nWebInterface No\nBrowsing No\n"
-                                                   "DefaultAuthType None\n"
-                                                   "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                                                   "<Policy default>\n  <Limit All>\n    Order deny,allow\n"
-                                                   "  </Limit>\n</Policy>\n";
+        const char* authed = "    AuthType Basic\n    Require user @SYSTEM\n";
+        std::ofstream(dir_ / "conf/cupsd.conf")
+            << "Listen " << socket_ << "\n"
+            << (address_.empty() ? "" : "Listen " + address_ + "\n")
+            << "LogLevel info\nWebInterface No\nBrowsing No\n"
+               "DefaultAuthType None\n"
+               "<Location />\n  Order allow,deny\n  Allow all\n"
+            << (setup.AllAuthed ? authed : "") << "</Location>\n"
+            << "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
+               "<Policy autenticada>\n  <Limit Create-Job Print-Job Send-Document>\n"
+            << authed << "  </Limit>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n"
+            << "<Policy documento>\n  <Limit Send-Document>\n"
+            << authed << "  </Limit>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
         std::ofstream files(dir_ / "conf/cups-files.conf");
         files << "ServerRoot " << (dir_ / "conf").string() << "\nRequestRoot " << (dir_ / "spool").string()
               << "\nTempDir " << (dir_ / "spool/tmp").string() << "\nCacheDir " << (dir_ / "cache").string()
@@ -133,6 +167,8 @@ public:
     const std::string& Why() const { return why_; }
     // The socket to name in CUPS_SERVER.
     const std::string& Socket() const { return socket_; }
+    // "127.0.0.1:<port>" for CUPS_SERVER, when it listens on the loopback address too ("" otherwise).
+    const std::string& Address() const { return address_; }
     // "CUPS_SERVER=... PRINTER=..." for a command line, the given printer as the default.
     std::string Environment(const std::string& printer) const {
         return "CUPS_SERVER='" + socket_ + "' PRINTER='" + printer + "' LPDEST='" + printer + "'";
@@ -184,6 +220,10 @@ public:
     static constexpr const char* kAccepting = "zp-aceita";
     static constexpr const char* kRejecting = "zp-recusa";
     static constexpr const char* kRemoved = "zp-removida";
+    // The lpadmin options of a queue that asks a user and password to print, and of one that asks them for
+    // the document only (AddQueue).
+    static constexpr const char* kAuthed = "-o printer-op-policy=autenticada";
+    static constexpr const char* kAuthedDocument = "-o printer-op-policy=documento";
     bool AddTestQueues() {
         for (const char* q : {kAccepting, kRejecting, kRemoved})
             if (!AddQueue(q)) return false;
@@ -293,7 +333,7 @@ private:
     }
 
     std::filesystem::path dir_;
-    std::string socket_, why_;
+    std::string socket_, address_, why_;
     pid_t pid_ = -1;
 };
 

@@ -17,6 +17,7 @@
 #include <QPrintDialog>
 #include <QPrintEngine>
 #include <QPrinter>
+#include <QThread>
 
 #include <cerrno>
 #include <cstdlib>
@@ -406,10 +407,10 @@ TJobOptions JobOptionsOf(QPrinter& printer) {
 
 // A printer of the system: the pages go to its queue as one PDF document titled `title`, and the
 // spooler is asked how the job went (EPrintRefused naming the printer when it refused it). The job is
-// created before the first page is drawn.
+// created before the first page is drawn; a password the printer asks is answered as `passwords` says.
 int PrintToQueue(TppReport& report, const std::string& destination, const QString& title, const QPageLayout& layout,
-                 TJobOptions options, int fromPage, int toPage) {
-    TPrintJob job(destination, title.toStdString(), std::move(options));
+                 TJobOptions options, int fromPage, int toPage, TPasswordAnswer passwords) {
+    TPrintJob job(destination, title.toStdString(), std::move(options), passwords);
     job.open(QIODevice::WriteOnly);
     int pages = 0;
     {
@@ -447,12 +448,22 @@ int PrintWithoutDialog(TppReport& report, const TPrintTarget& target) {
     TJobOptions options;
     options.Copies = ps.Copies > 1 ? ps.Copies : 0;
     return PrintToQueue(report, target.Printer, QString::fromStdString(rtl::FileText(ps.DocumentName)),
-                        LayoutOf(report), std::move(options), 0, 0);
+                        LayoutOf(report), std::move(options), 0, 0, TPasswordAnswer::NoOne);
 }
 
 // Whether the host says that no one is there to answer a print dialog.
 bool NoOneAtTheDialog() {
     return qApp && qApp->property(kNoPrintDialog).toBool();
+}
+
+// Who answers a password the printer asks on a print made with a printer of Qt's: in the window (a GUI
+// application, its own thread, someone at the dialog) the callback of the thread, which Qt's print
+// support set to its password dialog as the first printer of Qt's was made; elsewhere no one, never the
+// print library's own callback, which reads the terminal.
+TPasswordAnswer PasswordsOfThePrinter() {
+    const bool window = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+                        QThread::currentThread() == QCoreApplication::instance()->thread() && !NoOneAtTheDialog();
+    return window ? TPasswordAnswer::Thread : TPasswordAnswer::NoOne;
 }
 } // namespace
 
@@ -503,7 +514,7 @@ int PrintToPrinter(TppReport& report, QPrinter& printer) {
         throw EPrintRefused(state == TSpoolerState::Answers ? TPrintRefusal::NoDefault : RefusalOf(state), queue);
     }
     return PrintToQueue(report, queue, printer.docName(), FullPage(printer.pageLayout()), JobOptionsOf(printer), from,
-                        to);
+                        to, PasswordsOfThePrinter());
 }
 
 int PrintOnPrinter(TppReport& report, const std::function<void()>& printing) {

@@ -6,14 +6,20 @@
 
 #include <cups/cups.h>
 
+#include <netdb.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <tuple>
+#include <type_traits>
 
 namespace rpt {
 
@@ -45,6 +51,10 @@ std::string RefusalText(TPrintRefusal why, const std::string& printer) {
          "O serviço de impressão interrompeu o trabalho enviado à impressora \"%s\"; a impressão não foi "
          "concluída.",
          nullptr},
+        {TPrintRefusal::Authentication,
+         "A impressora \"%s\" pede autenticação para imprimir (usuário e senha), e ela não foi dada. Nada foi "
+         "impresso.",
+         "O serviço de impressão pede autenticação (usuário e senha), e ela não foi dada. Nada foi impresso."},
     };
     const Text* text = nullptr;
     for (const Text& t : kTexts)
@@ -85,22 +95,72 @@ ipp_t* QueueRequest(ipp_op_t op, const std::string& printer) {
     return request;
 }
 
-// The refusal the spooler's last answer on this thread stands for; an answer that does not say
-// (the library's own failure to find the queue, for one) is read from the queue's state.
-TPrintRefusal LastRefusal(http_t* http, const std::string& printer) {
+// The password callback of an exchange no one answers for: the spooler's demand goes unanswered at
+// once (the request is refused), never to the print library's own callback, which reads the terminal.
+const char* NoPassword(const char*, http_t*, const char*, const char*, void*) {
+    return nullptr;
+}
+
+// One exchange with the spooler on a connection of ours (`exchange`: the print library's calls that
+// send a request or read its answer, any of which may meet the spooler's demand for a password): what
+// it returns, and the status it left (the print library's last error, kept per thread as its password
+// callback is). One whose password the calling thread's callback answers runs where it is called. One
+// no one answers for runs on a thread of its own whose callback answers none, as the calling thread's
+// user and port, so that the module never sets the callback of a thread of the host's: the print
+// library has no reading of a thread's callback to put it back by.
+template <class Calls>
+std::pair<std::invoke_result_t<Calls&>, ipp_status_t> Exchange(TPasswordAnswer who, Calls&& exchange) {
+    if (who == TPasswordAnswer::Thread) {
+        auto result = exchange();
+        return {result, cupsLastError()};
+    }
+    std::pair<std::invoke_result_t<Calls&>, ipp_status_t> done{{}, IPP_STATUS_ERROR_INTERNAL};
+    const std::string user = cupsUser();
+    const int port = ippPort();
+    try {
+        std::thread([&] {
+            cupsSetUser(user.c_str());
+            ippSetPort(port);
+            cupsSetPasswordCB2(NoPassword, nullptr);
+            done.first = exchange();
+            done.second = cupsLastError();
+        }).join();
+    } catch (const std::system_error&) {
+        // No thread to be had: the exchange is not made, and told as a failure.
+    }
+    return done;
+}
+
+// A request of ours and its answer (cupsDoRequest, which takes the request) as one exchange: the answer
+// (nullptr when none) and the status.
+std::pair<ipp_t*, ipp_status_t> DoRequest(TPasswordAnswer who, http_t* http, ipp_t* request,
+                                          const std::string& resource) {
+    bool sent = false;
+    const auto done = Exchange(who, [&] {
+        sent = true;
+        return cupsDoRequest(http, request, resource.c_str());
+    });
+    if (!sent) ippDelete(request);
+    return done;
+}
+
+// The refusal the spooler's answer (its status) stands for; an answer that does not say (the library's
+// own failure to find the queue, for one) is read from the queue's state.
+TPrintRefusal LastRefusal(http_t* http, const std::string& printer, ipp_status_t last, TPasswordAnswer who) {
     if (TimedOut(http)) return TPrintRefusal::NoService;
-    switch (cupsLastError()) {
+    switch (last) {
     case IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS: return TPrintRefusal::NotAccepting;
     case IPP_STATUS_ERROR_NOT_FOUND: return TPrintRefusal::Missing;
     case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE: return TPrintRefusal::NoService;
+    case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+    case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED: return TPrintRefusal::Authentication;
     default: break;
     }
     if (!http) return TPrintRefusal::JobRefused;
     ipp_t* request = QueueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printer);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
                  "printer-is-accepting-jobs");
-    ipp_t* response = cupsDoRequest(http, request, "/");
-    const ipp_status_t status = cupsLastError();
+    const auto [response, status] = DoRequest(who, http, request, "/");
     ipp_attribute_t* accepting = response ? ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)
                                           : nullptr;
     const bool refuses = accepting && !ippGetBoolean(accepting, 0);
@@ -109,6 +169,8 @@ TPrintRefusal LastRefusal(http_t* http, const std::string& printer) {
     if (!answered && TimedOut(http)) return TPrintRefusal::NoService;
     if (status == IPP_STATUS_ERROR_NOT_FOUND) return TPrintRefusal::Missing;
     if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) return TPrintRefusal::NoService;
+    if (status == IPP_STATUS_ERROR_NOT_AUTHENTICATED || status == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED)
+        return TPrintRefusal::Authentication;
     return refuses ? TPrintRefusal::NotAccepting : TPrintRefusal::JobRefused;
 }
 
@@ -140,16 +202,72 @@ int ConnectError(const http_addr_t& address) {
 // connection (a closed port, a socket file with no listener) or is not there (no socket file). The
 // print library's connect keeps no cause of its own (libcups 2.4.2 ends it with an error of its own
 // closing), so the addresses are tried once more here.
-bool NothingListens() {
-    const std::string port = std::to_string(ippPort());
-    http_addrlist_t* addresses = httpAddrGetList(cupsServer(), AF_UNSPEC, port.c_str());
+bool NothingListens(const http_addrlist_t* addresses) {
     bool none = addresses != nullptr;
-    for (http_addrlist_t* a = addresses; a && none; a = a->next) {
+    for (const http_addrlist_t* a = addresses; a && none; a = a->next) {
         const int error = ConnectError(a->addr);
         none = error == ECONNREFUSED || error == ENOENT;
     }
-    httpAddrFreeList(addresses);
     return none;
+}
+
+// The addresses the spooler's place (cupsServer, ippPort) stands for, looked up within the bound: nullptr
+// when it stands for none (a name that does not resolve, or not within the bound). The print library's
+// lookup (httpAddrGetList) waits on the resolver with no bound of its own, so a host's name is looked
+// up here by the C library's lookup that can be waited on for a time (getaddrinfo_a), and each address
+// found is handed to the print library written out, to make its list of without a lookup. A socket
+// file, "localhost" and an address in brackets need no lookup: those are the print library's alone.
+http_addrlist_t* SpoolerAddresses() {
+    const std::string server = cupsServer(), port = std::to_string(ippPort());
+    if (server.empty() || server[0] == '/' || server[0] == '[' || rtl::SameText(server, "localhost"))
+        return httpAddrGetList(server.c_str(), AF_UNSPEC, port.c_str());
+    // What the lookup reads and writes while it runs, given up to it when it outlives the bound.
+    struct Lookup {
+        std::string name, service;
+        addrinfo hints{};
+        gaicb request{};
+    };
+    auto lookup = std::make_unique<Lookup>();
+    lookup->name = server;
+    lookup->service = port;
+    lookup->hints.ai_family = AF_UNSPEC;
+    lookup->hints.ai_socktype = SOCK_STREAM;
+    lookup->request.ar_name = lookup->name.c_str();
+    lookup->request.ar_service = lookup->service.c_str();
+    lookup->request.ar_request = &lookup->hints;
+    gaicb* requests[] = {&lookup->request};
+    if (::getaddrinfo_a(GAI_NOWAIT, requests, 1, nullptr) != 0) return nullptr;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(kSpoolerWaitSeconds);
+    int error = EAI_INPROGRESS;
+    while ((error = ::gai_error(&lookup->request)) == EAI_INPROGRESS) {
+        const long long left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
+        if (left <= 0) break;
+        const timespec wait{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
+        ::gai_suspend(requests, 1, &wait);
+    }
+    if (error == EAI_INPROGRESS) {
+        // Not within the bound: a lookup the C library cannot take back any more writes its answer when
+        // it ends, into what is left to it here.
+        const int cancelled = ::gai_cancel(&lookup->request);
+        if (cancelled == EAI_NOTCANCELED) lookup.release();
+        else if (cancelled == EAI_ALLDONE && ::gai_error(&lookup->request) == 0)
+            ::freeaddrinfo(lookup->request.ar_result);
+        return nullptr;
+    }
+    if (error != 0) return nullptr;
+    http_addrlist_t* addresses = nullptr;
+    http_addrlist_t** end = &addresses;
+    for (const addrinfo* a = lookup->request.ar_result; a; a = a->ai_next) {
+        char address[NI_MAXHOST];
+        if (::getnameinfo(a->ai_addr, a->ai_addrlen, address, sizeof address, nullptr, 0, NI_NUMERICHOST) != 0)
+            continue;
+        *end = httpAddrGetList(address, a->ai_family, port.c_str());
+        while (*end)
+            end = &(*end)->next;
+    }
+    ::freeaddrinfo(lookup->request.ar_result);
+    return addresses;
 }
 
 // The spooler named by the settings of the process (CUPS_SERVER, client.conf), reached anew for each
@@ -157,45 +275,49 @@ bool NothingListens() {
 // reached; `state` (when given) tells how: none there, the connection left pending past the bound, or
 // a failure of another kind.
 http_t* Connect(TSpoolerState* state = nullptr) {
+    http_addrlist_t* addresses = SpoolerAddresses();
     errno = 0;
-    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                kSpoolerWaitSeconds * 1000, nullptr);
-    if (state) {
-        const int error = errno;
+    http_t* http = addresses ? httpConnect2(cupsServer(), ippPort(), addresses, AF_UNSPEC, cupsEncryption(), 1,
+                                            kSpoolerWaitSeconds * 1000, nullptr)
+                             : nullptr;
+    const int error = errno;
+    if (state)
         *state = http                                                              ? TSpoolerState::Answers
+                 : !addresses                                                      ? TSpoolerState::Absent
                  : error == ETIMEDOUT || error == EINPROGRESS || error == EAGAIN ? TSpoolerState::Silent
-                 : NothingListens()                                                ? TSpoolerState::Absent
+                 : NothingListens(addresses)                                       ? TSpoolerState::Absent
                                                                                    : TSpoolerState::Fails;
-    }
+    httpAddrFreeList(addresses);
     if (http) httpSetTimeout(http, kSpoolerWaitSeconds, GiveUp, nullptr);
     return http;
 }
 
-// A bounded request with no printer to the spooler (CUPS-Get-Default, CUPS-Get-Printers): its answer
-// (nullptr when none) and the spooler's state.
+// A bounded request with no printer to the spooler (CUPS-Get-Default, CUPS-Get-Printers), no password
+// answered: its answer (nullptr when none) and the spooler's state.
 ipp_t* Ask(ipp_op_t op, const char* attribute, TSpoolerState& state) {
     http_t* http = Connect(&state);
     if (!http) return nullptr;
     ipp_t* request = ippNewRequest(op);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, attribute);
-    ipp_t* response = cupsDoRequest(http, request, "/");
+    ipp_t* response = DoRequest(TPasswordAnswer::NoOne, http, request, "/").first;
     state = response ? TSpoolerState::Answers : TimedOut(http) ? TSpoolerState::Silent : TSpoolerState::Fails;
     httpClose(http);
     return response;
 }
 
 // Create-Job for the queue `printer` on this connection, with the options given: the job's number, 0
-// when the spooler refused it (cupsLastError tells why). Asked here, not through the print library's
+// when the spooler refused it (`status` tells why). Asked here, not through the print library's
 // cupsCreateJob: in libcups2 2.4.2 it first looks the queue up (cupsGetNamedDest, cupsCopyDestInfo) with
 // waits of its own that the connection's bound does not cover.
-int CreateJob(http_t* http, const std::string& printer, const std::string& title, int count, cups_option_t* options) {
+int CreateJob(http_t* http, TPasswordAnswer who, const std::string& printer, const std::string& title, int count,
+              cups_option_t* options, ipp_status_t& status) {
     ipp_t* request = QueueRequest(IPP_OP_CREATE_JOB, printer);
     if (!title.empty()) ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
     cupsEncodeOptions2(request, count, options, IPP_TAG_OPERATION);
     cupsEncodeOptions2(request, count, options, IPP_TAG_JOB);
-    const std::string resource = "/printers/" + printer;
-    ipp_t* response = cupsDoRequest(http, request, resource.c_str());
+    ipp_t* response = nullptr;
+    std::tie(response, status) = DoRequest(who, http, request, "/printers/" + printer);
     ipp_attribute_t* id = response ? ippFindAttribute(response, "job-id", IPP_TAG_INTEGER) : nullptr;
     const int job = id ? ippGetInteger(id, 0) : 0;
     ippDelete(response);
@@ -359,9 +481,10 @@ struct TPrintJob::Connection {
     }
 };
 
-TPrintJob::TPrintJob(const std::string& destination, std::string title, TJobOptions options)
+TPrintJob::TPrintJob(const std::string& destination, std::string title, TJobOptions options,
+                     TPasswordAnswer passwords)
     : destination_(rtl::Trim(destination)), printer_(QueueOf(destination)), title_(std::move(title)),
-      options_(std::move(options)),
+      options_(std::move(options)), passwords_(passwords),
       pieces_([this](const char* data, size_t size) {
           return cupsWriteRequestData(http_->http, data, size) == HTTP_STATUS_CONTINUE ? 0 : -1;
       }) {}
@@ -391,17 +514,20 @@ bool TPrintJob::open(OpenMode mode) {
     }
     for (const auto& [name, value] : options_.Extra)
         count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
-    job_ = CreateJob(http_->http, printer_, title_, count, options);
+    ipp_status_t status = IPP_STATUS_OK;
+    job_ = CreateJob(http_->http, passwords_, printer_, title_, count, options, status);
     cupsFreeOptions(count, options);
     if (job_ <= 0) {
         job_ = 0;
-        throw EPrintRefused(LastRefusal(http_->http, printer_), printer_);
+        throw EPrintRefused(LastRefusal(http_->http, printer_, status, passwords_), printer_);
     }
-    if (cupsStartDocument(http_->http, printer_.c_str(), job_, title_.c_str(), CUPS_FORMAT_PDF, 1) !=
-        HTTP_STATUS_CONTINUE) {
-        const TPrintRefusal why = LastRefusal(http_->http, printer_);
+    const auto [started, why] = Exchange(passwords_, [&] {
+        return cupsStartDocument(http_->http, printer_.c_str(), job_, title_.c_str(), CUPS_FORMAT_PDF, 1);
+    });
+    if (started != HTTP_STATUS_CONTINUE) {
+        const TPrintRefusal refusal = LastRefusal(http_->http, printer_, why, passwords_);
         Cancel();
-        throw EPrintRefused(why, printer_);
+        throw EPrintRefused(refusal, printer_);
     }
     return QIODevice::open(mode);
 }
@@ -415,10 +541,11 @@ int TPrintJob::Finish() {
     if (job_ <= 0) throw EPrintRefused(TPrintRefusal::JobRefused, printer_);
     const bool sent = pieces_.Flush();
     // The document is ended in every case: the spooler's answer tells why a write was refused.
-    const ipp_status_t status = cupsFinishDocument(http_->http, printer_.c_str());
+    const ipp_status_t status =
+        Exchange(passwords_, [&] { return cupsFinishDocument(http_->http, printer_.c_str()); }).first;
     // (An answer that did not come within the bound leaves the status of the request before it.)
     if (!sent || status > IPP_STATUS_OK_CONFLICTING || TimedOut(http_->http)) {
-        const TPrintRefusal why = LastRefusal(http_->http, printer_);
+        const TPrintRefusal why = LastRefusal(http_->http, printer_, status, passwords_);
         Cancel();
         throw EPrintRefused(why, printer_);
     }
@@ -430,7 +557,7 @@ int TPrintJob::Finish() {
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
-    if (ipp_t* response = cupsDoRequest(http_->http, request, "/")) {
+    if (ipp_t* response = DoRequest(passwords_, http_->http, request, "/").first) {
         ipp_attribute_t* state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
         const int value = state ? ippGetInteger(state, 0) : 0;
         ippDelete(response);
@@ -445,7 +572,7 @@ void TPrintJob::Cancel() noexcept {
         // A document half sent holds the connection: it is dropped, and the job cancelled on a new one.
         http_.reset();
         if (http_t* http = Connect()) {
-            cupsCancelJob2(http, printer_.c_str(), job_, 0);
+            Exchange(passwords_, [&] { return cupsCancelJob2(http, printer_.c_str(), job_, 0); });
             httpClose(http);
         }
     }

@@ -23,13 +23,14 @@ namespace rpt {
 
 // Why a print did not reach the printer.
 enum class TPrintRefusal {
-    NotAccepting, // the queue does not accept jobs
-    Missing,      // no such printer (removed, or never set up)
-    NoService,    // the spooler does not answer
-    NoSpooler,    // no spooler runs where it is named (nothing listens there)
-    NoDefault,    // no printer was named and the spooler has no default one
-    JobRefused,   // the spooler refused the job or its document
-    JobStopped,   // the spooler stopped (cancelled or aborted) the job it had taken
+    NotAccepting,   // the queue does not accept jobs
+    Missing,        // no such printer (removed, or never set up)
+    NoService,      // the spooler does not answer
+    NoSpooler,      // no spooler runs where it is named (nothing listens there)
+    NoDefault,      // no printer was named and the spooler has no default one
+    JobRefused,     // the spooler refused the job or its document
+    JobStopped,     // the spooler stopped (cancelled or aborted) the job it had taken
+    Authentication, // the printer asks a user and password to print, and none was given
 };
 
 // The user's text for a refusal, naming the printer (when one was asked for); NoSpooler names where the
@@ -37,10 +38,12 @@ enum class TPrintRefusal {
 std::string RefusalText(TPrintRefusal why, const std::string& printer);
 
 // How the spooler (CUPS_SERVER, client.conf) takes a request asked on a connection of our own, each
-// wait (the connection, every answer, every piece of a document sent) bounded by kSpoolerWaitSeconds.
+// wait (the host name's lookup, the connection, every answer, every piece of a document sent) bounded by
+// kSpoolerWaitSeconds.
 enum class TSpoolerState {
     Answers, // it answered
-    Absent,  // nothing listens where it is named: a closed port, a socket file with no listener or none
+    Absent,  // nothing listens where it is named: a closed port, a socket file with no listener or none,
+             // a host name that does not resolve (within the bound)
     Fails,   // it failed at once: what listens there is no spooler
     Silent,  // it took the connection, or left it pending, and said nothing within the bound
 };
@@ -49,6 +52,15 @@ inline constexpr int kSpoolerWaitSeconds = 5;
 std::string SpoolerPlace();
 // The refusal a spooler that did not answer stands for: NoSpooler when none runs there, else NoService.
 TPrintRefusal RefusalOf(TSpoolerState state);
+
+// Who answers when the spooler asks a user and password on a connection of ours. The print library
+// keeps the callback that answers (cupsSetPasswordCB2) per thread, and its own reads the terminal.
+enum class TPasswordAnswer {
+    NoOne,  // no one: the request goes unanswered and is refused, and no callback of the host's thread is
+            // changed (the exchange runs on a thread of the module's own, whose callback answers none)
+    Thread, // the callback of the calling thread: the one Qt's print support sets there (its password
+            // dialog) in the window
+};
 
 // The spooler asked for its default printer (CUPS-Get-Default): its state, and the printer it names
 // ("" for none, or when it did not answer).
@@ -61,6 +73,7 @@ TSpoolerReply AskSpooler();
 std::vector<std::string> SpoolerQueues();
 // Whether the spooler answers.
 bool SpoolerAnswers();
+// (These asks answer no password: a spooler that asks one for them is told as one that failed.)
 
 // The user's default printer as the system's lp reads it: LPDEST, then PRINTER (unless it says "lp"),
 // then the Default line of ~/.cups/lpoptions, then that of the spooler's lpoptions (in CUPS_SERVERROOT,
@@ -123,9 +136,12 @@ struct TJobOptions {
 // finished nor done is cancelled when the device goes. Every wait on the spooler is bounded
 // (kSpoolerWaitSeconds): one it does not answer in time is told as NoService, a spooler where none runs
 // as NoSpooler. The job is created by a request of our own on the job's connection, as lp creates one.
+// A printer that asks a user and password is answered as `passwords` says, and refused as
+// Authentication when none is given.
 class TPrintJob : public QIODevice {
 public:
-    TPrintJob(const std::string& destination, std::string title, TJobOptions options);
+    TPrintJob(const std::string& destination, std::string title, TJobOptions options,
+              TPasswordAnswer passwords = TPasswordAnswer::NoOne);
     ~TPrintJob() override;
     TPrintJob(const TPrintJob&) = delete;
     TPrintJob& operator=(const TPrintJob&) = delete;
@@ -154,6 +170,7 @@ private:
 
     std::string destination_, printer_, title_;
     TJobOptions options_;
+    TPasswordAnswer passwords_;
     std::unique_ptr<Connection> http_;
     int job_ = 0;
     bool done_ = false;

@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -80,6 +81,62 @@ protected:
         const int rc = std::system(cmd.c_str());
         Result r;
         r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        r.out = ReadAll(out);
+        r.err = ReadAll(err);
+        return r;
+    }
+    // The same run from a terminal of its own (a pseudo-terminal, its controlling one, on its standard
+    // input): what it writes to the terminal (`terminal`, what libcups' password prompt would write) and
+    // how long it took; stopped (status 124) when it has not ended within `seconds`.
+    struct TerminalResult : Result {
+        std::string terminal;
+        std::chrono::steady_clock::duration took{};
+    };
+    static TerminalResult RunOnTerminal(const std::string& options, const std::string& environment, int seconds) {
+        const fs::path out = dir / "stdout", err = dir / "stderr";
+        const std::string cmd = "QT_QPA_PLATFORM=offscreen " + environment + " exec '" ZP_ERP_HOST "' --db '" +
+                                (dir / "db").string() + "' --orders 80 " + options + " >'" + out.string() +
+                                "' 2>'" + err.string() + "'";
+        TerminalResult r;
+        const auto start = std::chrono::steady_clock::now();
+        int master = -1;
+        const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+        if (pid == 0) {
+            ::execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        if (pid < 0) {
+            r.status = -2;
+            return r;
+        }
+        int rc = 0;
+        for (bool ended = false; !ended;) {
+            const auto left = start + std::chrono::seconds(seconds) - std::chrono::steady_clock::now();
+            if (left <= std::chrono::steady_clock::duration::zero()) {
+                ::kill(-pid, SIGKILL);
+                ::waitpid(pid, &rc, 0);
+                r.status = 124;
+                break;
+            }
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 50) == 1 && (p.revents & POLLIN)) {
+                char buffer[4096];
+                const ssize_t n = ::read(master, buffer, sizeof buffer);
+                if (n > 0) r.terminal.append(buffer, static_cast<size_t>(n));
+            }
+            ended = ::waitpid(pid, &rc, WNOHANG) == pid;
+            if (ended) r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        }
+        r.took = std::chrono::steady_clock::now() - start;
+        // What was written just before the end.
+        for (char buffer[4096];;) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 0) != 1 || !(p.revents & POLLIN)) break;
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n <= 0) break;
+            r.terminal.append(buffer, static_cast<size_t>(n));
+        }
+        ::close(master);
         r.out = ReadAll(out);
         r.err = ReadAll(err);
         return r;
@@ -1110,6 +1167,42 @@ TEST_F(ErpHost, APrintServiceThatStopsMidWayIsToldWithinTheBound) {
     // Every run that succeeded printed, and none refused did.
     EXPECT_EQ(spooler.CompletedJobs("zp-aceita", printed), printed) << spooler.Log();
     EXPECT_EQ(spooler.CompletedJobs("zp-aceita", printed + 1), printed) << "a print refused was printed";
+}
+
+// A spooler reached by TCP that asks a user and password (for the job, for its document only, or for
+// every request) is never answered from the terminal the run was started on: the run ends within the
+// bound with status 1, the module's message naming the printer and saying that it asks for
+// authentication, nothing printed and nothing written to the terminal (libcups' own prompt, were it
+// asked, would be written there and wait for good).
+TEST_F(ErpHost, APrinterThatAsksAPasswordIsRefusedWithoutAskingTheTerminal) {
+    const std::string options = "--from 01/01/2024 --to 31/01/2024 --action imprime";
+    const struct {
+        bool everything;     // every request asks, not only the queue's
+        const char* policy;  // the queue's
+    } cases[] = {{false, printserver::Server::kAuthed}, {false, printserver::Server::kAuthedDocument}, {true, ""}};
+    for (const auto& c : cases) {
+        printserver::Server spooler({.Tcp = true, .AllAuthed = c.everything});
+        ZP_NEED_PRINT_SERVER(spooler);
+        ASSERT_TRUE(spooler.AddQueue("zp-senha", c.policy)) << spooler.Log();
+        const std::string what = std::string(c.everything ? "every request" : c.policy);
+        const TerminalResult r = RunOnTerminal(
+            options, "CUPS_SERVER='" + spooler.Address() + "' PRINTER=zp-senha LPDEST=zp-senha HOME='" +
+                         spooler.Home() + "'",
+            30);
+        ASSERT_NE(r.status, -2) << "no terminal for the run";
+        EXPECT_LT(r.took, std::chrono::seconds(20)) << what;
+        EXPECT_EQ(r.status, 1) << what << "\n" << r.out << r.err << r.terminal;
+        EXPECT_NE(r.err.find("erp-host: imprime: A impressora \"zp-senha\" pede autenticação para imprimir"),
+                  std::string::npos)
+            << what << "\n" << r.out << r.err;
+        EXPECT_EQ(r.terminal, "") << what << ": written to the terminal";
+        EXPECT_EQ(r.out.find("report totals"), std::string::npos) << r.out;
+        // No job, or one cancelled before its document was whole.
+        const std::map<std::string, std::string> job = spooler.LastJobAttributes("zp-senha");
+        EXPECT_TRUE(job.empty() || job.at("job-state") == "canceled") << what << ": " << job.at("job-state");
+        EXPECT_FALSE(fs::exists(spooler.Output("zp-senha"))) << what << ": printed";
+        ExpectReleased(r);
+    }
 }
 
 // The job carries what lp sends for the printer it prints on: the options of the lpoptions line that

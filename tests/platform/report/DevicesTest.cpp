@@ -745,8 +745,8 @@ TEST_F(Devices, AfterThePrintDialogOnlyTheModuleAsksTheSpooler) {
 }
 
 // Where nothing listens at the spooler's place (a closed port, a socket file with no listener, no
-// socket file) the spooler is told as none running there, naming the place, not as one that did not
-// answer; the print is refused so, with a printer named or none.
+// socket file, a host name that does not resolve) the spooler is told as none running there, naming the
+// place, not as one that did not answer; the print is refused so, with a printer named or none.
 TEST_F(Devices, SpoolerWhereNoneRunsIsToldAsNone) {
     Build(3);
     layout.Report.DeviceType = "Printer";
@@ -777,6 +777,8 @@ TEST_F(Devices, SpoolerWhereNoneRunsIsToldAsNone) {
         {"127.0.0.1:" + port, "127.0.0.1:" + port},
         {dead, dead},
         {(dir / "nenhum.sock").string(), (dir / "nenhum.sock").string()},
+        {"nohost.invalid", "nohost.invalid:" + std::to_string(ippPort())},
+        {"nohost.invalid:8631", "nohost.invalid:8631"},
     };
     for (const auto& c : cases) {
         ::setenv("CUPS_SERVER", c.server.c_str(), 1);
@@ -794,6 +796,77 @@ TEST_F(Devices, SpoolerWhereNoneRunsIsToldAsNone) {
             }
         }
     }
+}
+
+// A spooler reached by TCP that asks a user and password: the module's asks and a print no one is at
+// the dialog for (the report shows none, or the host says that no one is there) answer none, so the print
+// is refused as the printer asking for authentication, naming it, and the host's password callback of
+// the thread is neither asked nor replaced; in the window that callback (Qt's password dialog, which the
+// host's stands for here) is the one asked. Nothing is printed.
+TEST_F(Devices, APasswordIsAskedOnlyInTheWindowAndNeverOfTheModulesOwn) {
+    printserver::Server cups({.Tcp = true});
+    ZP_NEED_PRINT_SERVER(cups);
+    printserver::Server closed({.Tcp = true, .AllAuthed = true});
+    ZP_NEED_PRINT_SERVER(closed);
+    ASSERT_TRUE(cups.AddQueue("zp-senha", printserver::Server::kAuthed)) << cups.Log();
+    const SpoolerUnnamedAtEnd restore;
+    ::setenv("PRINTER", "zp-senha", 1);
+    ::setenv("LPDEST", "zp-senha", 1);
+    Build(3);
+    layout.Report.DeviceType = "Printer";
+    // Qt's print support sets its callback on the thread that makes the first printer of Qt's: the
+    // host's goes over it, and the print library's own is put back at the end.
+    { const QPrinter loaded; }
+    int asked = 0;
+    cupsSetPasswordCB2(
+        [](const char*, http_t*, const char*, const char*, void* count) -> const char* {
+            ++*static_cast<int*>(count);
+            return nullptr;
+        },
+        &asked);
+    struct Restore {
+        ~Restore() {
+            cupsSetPasswordCB2(nullptr, nullptr);
+            SetPrintDialog(nullptr);
+            qApp->setProperty(kNoPrintDialog, QVariant());
+        }
+    } host;
+    SetPrintDialog([](QPrinter&) { return true; });
+    auto refused = [&](const std::string& what) {
+        try {
+            PrintOnPrinter(layout.Report);
+            ADD_FAILURE() << what << ": printed";
+        } catch (const EPrintRefused& e) {
+            EXPECT_EQ(e.Why, TPrintRefusal::Authentication) << what << ": " << e.Message;
+            EXPECT_EQ(e.Message, RefusalText(TPrintRefusal::Authentication, "zp-senha")) << what;
+        }
+    };
+    const struct {
+        const printserver::Server& spooler;
+        bool dialog, noOneThere;
+        const char* what;
+    } unattended[] = {{cups, false, false, "no dialog"},
+                      {cups, true, true, "no one at the dialog"},
+                      {closed, false, false, "every request asks"}};
+    for (const auto& c : unattended) {
+        ::setenv("CUPS_SERVER", c.spooler.Address().c_str(), 1);
+        cupsSetServer(nullptr);
+        layout.Report.ShowPrintDialog = c.dialog;
+        qApp->setProperty(kNoPrintDialog, c.noOneThere);
+        refused(c.what);
+        EXPECT_EQ(asked, 0) << c.what << ": the host's callback was asked";
+    }
+    EXPECT_NE(AskSpooler().State, TSpoolerState::Answers);
+    EXPECT_TRUE(SpoolerQueues().empty());
+    EXPECT_EQ(asked, 0) << "the host's callback was asked for the spooler's default or queues";
+
+    ::setenv("CUPS_SERVER", cups.Address().c_str(), 1);
+    cupsSetServer(nullptr);
+    layout.Report.ShowPrintDialog = true;
+    qApp->setProperty(kNoPrintDialog, false);
+    refused("in the window");
+    EXPECT_GT(asked, 0) << "the thread's callback was not asked in the window";
+    EXPECT_FALSE(fs::exists(cups.Output("zp-senha"))) << "printed";
 }
 
 // The printer a report that names none asks for is the user's default as lp reads it (LPDEST, PRINTER,
