@@ -309,7 +309,13 @@ TEST_F(Operacoes, CreatedChargeNamesTheDebtorAsThePSPWritesIt) {
         {"Pawe\u0142 Micha\u0142owski", "PAWE\u0141 MICHA\u0141OWSKI", true},
         {"Pawe\u0142 Micha\u0142owski", "PAWEL MICHALOWSKI", true},
         {"S\u00F8ren \u00C6r\u00F8", "SOREN AERO", true},
+        {"Maria D\u2019\u00C1vila", "MARIA D AVILA", true}, // the apostrophe as a blank, or left out
+        {"Maria D'\u00C1vila", "MARIA DAVILA", true},
+        {"Ana Souza-Lima", "ANA SOUZA LIMA", true},
+        {"Maria D\"\u00C1vila", "Maria D`Avila", true},
         {"Maria D\u2019\u00C1vila", "MARIA D'AVILA FILHO", false},
+        {"Ana Souza-Lima", "ANA SOUSA LIMA", false},
+        {"Ana Souza-Lima", "ANA LIMA", false},
         {"Joao da Silva", "JOAQUIM DA SILVA", false},
     };
     t.EmissaoQrCode->CompradorDocumento = "529.982.247-25";
