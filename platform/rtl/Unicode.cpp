@@ -255,6 +255,16 @@ public:
         r_ += como_.Other == TTextFold::Blank ? ' ' : b;
     }
     std::string Texto() && { return std::move(r_); }
+    // Where the text written stands, to go back to.
+    struct TPonto {
+        std::size_t Tamanho;
+        bool Branco;
+    };
+    TPonto Ponto() const { return {r_.size(), branco_}; }
+    void Voltar(const TPonto& p) {
+        r_.resize(p.Tamanho);
+        branco_ = p.Branco;
+    }
 
 private:
     void Separar() {
@@ -394,58 +404,57 @@ TMaiusculas& Maiusculas() {
     return m;
 }
 
-// Folds a run of well-formed UTF-8 a character at a time, without ICU for the characters the tables
-// hold: ASCII, marks set aside and letters that are an ASCII letter with marks ("José",
-// "Conceic\u0327a\u0303o": most names), and in a folding into upper-case ASCII every character of the
-// Latin-1 Supplement and Latin Extended-A; other characters by ICU's properties, a character alone. False,
-// with nothing written, for a run that holds one that only the whole run folded by ICU writes rightly.
-bool DobrarPelaTabela(std::string_view trecho, const TTextFold& como, TSaida& s) {
+// Folds a text a character at a time, without ICU for the characters the tables hold: ASCII, marks set
+// aside and letters that are an ASCII letter with marks ("José", "Conceic\u0327a\u0303o": most names), and
+// in a folding into upper-case ASCII every character of the Latin-1 Supplement and Latin Extended-A; other
+// characters by ICU's properties, a character alone. False, with nothing written, for a text that holds
+// one that only a run folded whole by ICU writes rightly.
+bool DobrarPelaTabela(std::string_view texto, const TTextFold& como, TSaida& s) {
     const TTabela& tabela = Tabela();
     const bool maiusculasAscii = como.Upper && como.Ascii;
-    // first a look, so that nothing is written of a run that ICU must fold whole
-    for (std::size_t i = 0; i < trecho.size();) {
-        char32_t cp = 0;
-        i += std::max<std::size_t>(DecodeUtf8(trecho, i, cp), 1);
-        if (cp < 0x80 || (maiusculasAscii && cp < TMaiusculas::kFim)) continue;
-        if (cp < kFimDaTabela) {
-            if (tabela.Base[cp - 0x80] == kNenhuma) return false;
-            continue;
-        }
-        const auto c = static_cast<UChar32>(cp);
-        if (MarcaComum(c)) continue;
-        icu::UnicodeString d;
-        if (!Unicode().Nfd->getDecomposition(c, d) || d.char32At(0) >= 0x80) return false;
-        for (int32_t k = U16_LENGTH(d.char32At(0)); k < d.length(); k += U16_LENGTH(d.char32At(k)))
-            if (!MarcaComum(d.char32At(k))) return false;
-    }
+    const TSaida::TPonto inicio = s.Ponto();
     const auto ascii = [&](char32_t c) {
         if (c >= 0x20 && c < 0x7F)
             s.Ascii(static_cast<char>(como.Upper && c >= 'a' && c <= 'z' ? c - 32 : c));
         else
             s.Caractere(c);
     };
-    for (std::size_t i = 0; i < trecho.size();) {
+    icu::UnicodeString d;
+    for (std::size_t i = 0; i < texto.size();) {
+        const auto b0 = static_cast<unsigned char>(texto[i]);
+        if (b0 < 0x80) {
+            ascii(b0);
+            ++i;
+            continue;
+        }
         char32_t cp = 0;
-        i += std::max<std::size_t>(DecodeUtf8(trecho, i, cp), 1);
-        if (cp < 0x80) {
-            ascii(cp);
-        } else if (cp < kFimDaTabela && tabela.Base[cp - 0x80] != kNenhuma) {
+        const std::size_t n = DecodeUtf8(texto, i, cp);
+        if (n == 0) {
+            s.ByteInvalido(texto[i++]);
+            continue;
+        }
+        i += n;
+        if (cp < kFimDaTabela && tabela.Base[cp - 0x80] != kNenhuma) {
             if (tabela.Base[cp - 0x80] != kMarca) ascii(static_cast<unsigned char>(tabela.Base[cp - 0x80]));
-        } else if (maiusculasAscii && cp < TMaiusculas::kFim) {
+            continue;
+        }
+        if (maiusculasAscii && cp < TMaiusculas::kFim) {
             for (const char32_t c : Maiusculas().Dobra(como.Signs, cp))
                 ascii(c);
-        } else if (!MarcaComum(static_cast<UChar32>(cp))) {
-            icu::UnicodeString d;
-            Unicode().Nfd->getDecomposition(static_cast<UChar32>(cp), d);
-            ascii(static_cast<char32_t>(d.char32At(0)));
+            continue;
         }
+        const auto c = static_cast<UChar32>(cp);
+        if (cp >= kFimDaTabela && MarcaComum(c)) continue;
+        bool base = cp >= kFimDaTabela && Unicode().Nfd->getDecomposition(c, d) && d.char32At(0) < 0x80;
+        for (int32_t k = 1; base && k < d.length(); k += U16_LENGTH(d.char32At(k)))
+            base = MarcaComum(d.char32At(k));
+        if (!base) {
+            s.Voltar(inicio);
+            return false;
+        }
+        ascii(static_cast<char32_t>(d.char32At(0)));
     }
     return true;
-}
-
-// Folds one run of well-formed UTF-8 into s.
-void DobrarTrecho(std::string_view trecho, const TTextFold& como, TSaida& s) {
-    if (!DobrarPelaTabela(trecho, como, s)) Escrever(DobrarPeloIcu(trecho, como), s);
 }
 
 } // namespace
@@ -482,16 +491,8 @@ std::string FoldText(std::string_view s, const TTextFold& how) {
                                                                 : static_cast<char32_t>(ch));
         return std::move(saida).Texto();
     }
-    for (std::size_t i = 0; i < s.size();) {
-        std::size_t fim = i;
-        char32_t cp = 0;
-        for (std::size_t n; fim < s.size() && (n = DecodeUtf8(s, fim, cp)) != 0;)
-            fim += n;
-        if (fim > i) DobrarTrecho(s.substr(i, fim - i), how, saida);
-        if (fim < s.size()) saida.ByteInvalido(s[fim++]);
-        i = fim;
-    }
-    return std::move(saida).Texto();
+    if (DobrarPelaTabela(s, how, saida)) return std::move(saida).Texto();
+    return detail::FoldTextByIcu(s, how);
 }
 
 std::string StripMarks(std::string_view s) {

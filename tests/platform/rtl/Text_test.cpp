@@ -278,10 +278,11 @@ TEST(Folding, NamesOfEveryCodePointCompareAlikeInUpperCaseAndInAscii) {
 }
 
 // The tables FoldText reads before ICU fold every character they hold as ICU folds it, alone and among
-// letters of either case, marks and blanks, by every folding.
+// letters of either case, marks, blanks, bytes that are not UTF-8 and characters only ICU folds, by every
+// folding.
 TEST(Folding, TablesFoldAsIcu) {
     const char* const contextos[][2] = {{"", ""}, {"a", "b"}, {"A", "B"}, {"Jo", "\u0301o"}, {"\u00C6", "\u00DFc"},
-                                        {"x ", "\u00A0Y"}};
+                                        {"x ", "\u00A0Y"}, {"\xFF", "\u0416"}, {"a\xC3", " \u4E00"}};
     int falhas = 0;
     for (char32_t c = 0x80; c < 0x370 && falhas < 20; ++c)
         for (const auto& [antes, depois] : contextos)
@@ -303,8 +304,8 @@ TEST(Folding, TablesFoldAsIcu) {
 // Names of Latin letters with marks (most names) and ASCII fold without a transliterator: it is made the
 // first time a text holds a letter that needs one.
 TEST(Folding, TransliteratorMadeOnlyWhenALetterNeedsIt) {
-    detail::ForgetTransliterator();
     const unsigned feitos = detail::TransliteratorsMade();
+    detail::ForgetTransliterator();
     EXPECT_EQ(FieldText("Jos\u00E9 da Concei\u00E7\u00E3o Pecu\u00E1ria"), "JOSE DA CONCEICAO PECUARIA");
     EXPECT_EQ(ComparableText("Conceic\u0327a\u0303o \u00C2ngela N\u00BA 2"), "CONCEICAO ANGELA NO 2");
     EXPECT_EQ(AsciiText("A\u00E7\u00E3o \u2019 \u1EC7 \u00D7"), "Acao ' e ");
