@@ -886,7 +886,9 @@ TEST(PixTermos, TermsLeftOutMeanWhatTheApiSays) {
         {R"({"devedor":{"nome":"José da Conceição","cpf":"52998224725"}})",
          R"({"devedor":{"nome":"JOSE DA CONCEICAO FILHO","cpf":"52998224725"}})", false},
         {R"({"devedor":{"nome":"José da Conceição","cpf":"52998224725"}})",
-         R"({"devedor":{"nome":"JOSEDA CONCEICAO","cpf":"52998224725"}})", false},
+         R"({"devedor":{"nome":"JOSEDA CONCEICAO","cpf":"52998224725"}})", true}, // blanks set aside
+        {R"({"devedor":{"nome":"José da Conceição","cpf":"52998224725"}})",
+         R"({"devedor":{"nome":"JOSE DE CONCEICAO","cpf":"52998224725"}})", false},
         {R"({})", R"({"devedor":{"nome":"A","cpf":"52998224725"}})", false},
         {R"({"solicitacaoPagador":""})", R"({"solicitacaoPagador":"Pague hoje"})", true},
         {R"({"solicitacaoPagador":"Pague"})", R"({"solicitacaoPagador":"Pague hoje"})", false},
@@ -904,7 +906,7 @@ TEST(PixTermos, TermsLeftOutMeanWhatTheApiSays) {
         {R"({"devedor":{"nome":"Jose\u0301\u202Fda Conceic\u0327a\u0303o","cpf":"52998224725"}})",
          R"({"devedor":{"nome":"JOSÉ DA CONCEIÇÃO","cpf":"52998224725"}})", true},
         {R"({"devedor":{"nome":"Jose\u0301\u202Fda Conceic\u0327a\u0303o","cpf":"52998224725"}})",
-         R"({"devedor":{"nome":"JOSÉDA CONCEIÇÃO","cpf":"52998224725"}})", false},
+         R"({"devedor":{"nome":"JOSÉDA CONCEIÇÃO","cpf":"52998224725"}})", true},
         // a member of a block written null is left out, in every block and outside the table
         {R"({"valor":{"original":"1.00"}})", R"({"valor":{"original":"1.00","retirada":{"saque":null,"troco":null}}})",
          true},
