@@ -328,6 +328,7 @@ icu::UnicodeString DobrarPeloIcu(std::string_view trecho, const TTextFold& como)
     return t;
 }
 
+// Writes the code points ICU folded.
 void Escrever(const icu::UnicodeString& d, TSaida& s) {
     for (int32_t i = 0; i < d.length();) {
         const UChar32 c = d.char32At(i);
@@ -457,18 +458,9 @@ bool DobrarPelaTabela(std::string_view texto, const TTextFold& como, TSaida& s) 
     return true;
 }
 
-} // namespace
-
-namespace detail {
-unsigned TransliteratorsMade() {
-    return transliteradoresFeitos.load();
-}
-void ForgetTransliterator() {
-    const TUnicode& u = Unicode();
-    const std::lock_guard<std::mutex> vez(u.AsciiEmUso);
-    u.Ascii.reset();
-}
-std::string FoldTextByIcu(std::string_view s, const TTextFold& how) {
+// The text folded by ICU a run of well-formed UTF-8 at a time, each byte that is not UTF-8 as
+// TTextFold::Other says.
+std::string DobrarPorTrechos(std::string_view s, const TTextFold& how) {
     TSaida saida(how, s.size());
     for (std::size_t i = 0; i < s.size();) {
         std::size_t fim = i;
@@ -481,6 +473,21 @@ std::string FoldTextByIcu(std::string_view s, const TTextFold& how) {
     }
     return std::move(saida).Texto();
 }
+
+} // namespace
+
+namespace detail {
+unsigned TransliteratorsMade() {
+    return transliteradoresFeitos.load();
+}
+void ForgetTransliterator() {
+    const TUnicode& u = Unicode();
+    const std::lock_guard<std::mutex> vez(u.AsciiEmUso);
+    u.Ascii.reset();
+}
+std::string FoldTextByIcu(std::string_view s, const TTextFold& how) {
+    return DobrarPorTrechos(s, how);
+}
 } // namespace detail
 
 std::string FoldText(std::string_view s, const TTextFold& how) {
@@ -492,7 +499,7 @@ std::string FoldText(std::string_view s, const TTextFold& how) {
         return std::move(saida).Texto();
     }
     if (DobrarPelaTabela(s, how, saida)) return std::move(saida).Texto();
-    return detail::FoldTextByIcu(s, how);
+    return DobrarPorTrechos(s, how);
 }
 
 std::string StripMarks(std::string_view s) {
