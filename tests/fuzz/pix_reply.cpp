@@ -377,28 +377,26 @@ std::string OutraLetra(std::string nome) {
     return {};
 }
 
+// An ICU transliterator of these rules.
+std::unique_ptr<icu::Transliterator> Transliterador(const char* regras) {
+    UErrorCode e = U_ZERO_ERROR;
+    std::unique_ptr<icu::Transliterator> t(icu::Transliterator::createInstance(regras, UTRANS_FORWARD, e));
+    if (U_FAILURE(e)) std::abort();
+    return t;
+}
+
 // The name as ICU writes it by a road of its own: upper-cased by Unicode with its marks set aside ("Strauß"
 // "STRAUSS"), or its letters in ASCII with their accents set aside ("Paweł" "Pawel", "Ærø" "AEro").
 std::string ComoICU(const std::string& nome, bool maiusculas) {
+    static const std::unique_ptr<icu::Transliterator> semMarcas =
+        Transliterador("NFD; [[[:Mn:][:Me:]]&[:Script=Inherited:]] Remove; NFC");
+    static const std::unique_ptr<icu::Transliterator> ascii =
+        Transliterador("NFD; [[[:Mn:][:Me:]]&[:Script=Inherited:]] Remove; NFC; [:L:] Latin-ASCII");
     icu::UnicodeString u = icu::UnicodeString::fromUTF8(nome);
     if (maiusculas) {
-        static const std::unique_ptr<icu::Transliterator> semMarcas = [] {
-            UErrorCode e = U_ZERO_ERROR;
-            std::unique_ptr<icu::Transliterator> t(icu::Transliterator::createInstance(
-                "NFD; [[[:Mn:][:Me:]]&[:Script=Inherited:]] Remove; NFC", UTRANS_FORWARD, e));
-            if (U_FAILURE(e)) std::abort();
-            return t;
-        }();
         semMarcas->transliterate(u);
         u.toUpper(icu::Locale::getRoot());
     } else {
-        static const std::unique_ptr<icu::Transliterator> ascii = [] {
-            UErrorCode e = U_ZERO_ERROR;
-            std::unique_ptr<icu::Transliterator> t(icu::Transliterator::createInstance(
-                "NFD; [[[:Mn:][:Me:]]&[:Script=Inherited:]] Remove; NFC; [:L:] Latin-ASCII", UTRANS_FORWARD, e));
-            if (U_FAILURE(e)) std::abort();
-            return t;
-        }();
         ascii->transliterate(u);
     }
     std::string r;
