@@ -17,18 +17,28 @@
 // read_peak_vs_file and first_read_peak_vs_file. A second benchmark reads the same return with CR
 // alone ending its lines beside CR LF (cr_only_ratio, goal <= 1.2); a third reads a return of about 200 MB
 // and gives the read's peak beside the file's size and per title (BM_RetornoGrande).
+// BM_RemessaAcentuada writes a remittance whose names, streets and cities are all accented Portuguese
+// beside the same remittance in plain ASCII (accented_ratio), with a field's fold of such texts a call
+// (field_ns) beside the fold written by hand before the runtime's text unit (DobraAnterior.h, before_ns;
+// field_vs_before), and the first fold of accented text in a fresh process (first_fold_ms).
 #include "Repeat.h"
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function" // the old fold's other functions
+#include "tests/boleto/DobraAnterior.h"
+#pragma GCC diagnostic pop
 
 #include "boleto/cbBancos.h"
 #include "boleto/cbCobranca.h"
 #include "boleto/cbRemessa.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Unicode.h"
 #include "platform/rtl/Units.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -147,9 +157,18 @@ long StatusKb(const char* chave) {
     return 0;
 }
 
+// Accented Portuguese names, streets and cities, as a remittance of people's titles holds them.
+const char* const kNomesAcentuados[] = {"José da Conceição Pecuária", "Maria Antônia Gonçalves",
+                                        "João Sebastião Araújo", "Inês Brandão Lúcio",
+                                        "Frigorífico São Luís Ltda", "Cecília Guimarães Simões"};
+const char* const kRuasAcentuadas[] = {"Rua Conceição", "Avenida São João", "Praça da Sé",
+                                       "Travessa Tomé de Sousa"};
+const char* const kCidadesAcentuadas[] = {"São Paulo", "Ribeirão Preto", "Maceió", "Goiânia", "Florianópolis"};
+
 // ---- the first read of a process ---------------------------------------------------------------------
 
 constexpr const char* kPrimeiraLeitura = "--zp-first-read";
+constexpr const char* kPrimeiraDobra = "--zp-first-fold";
 
 // What a child measured of its one read.
 struct TPrimeira {
@@ -161,6 +180,18 @@ struct TPrimeira {
 
 // The child: reads Arquivo once, through the engine (Motor) or as lines, and writes its figures to
 // standard output as whole numbers. Set-up (the bank units) is done before, as a program does at start.
+// The child for a first fold: folds one accented name as a field, the first text outside ASCII of the
+// process, and writes the nanoseconds it took.
+int FilhoDobra() {
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::string campo = rtl::FieldText(kNomesAcentuados[0]);
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0).count();
+    if (campo != "JOSE DA CONCEICAO PECUARIA") std::abort();
+    std::printf("%lld\n", static_cast<long long>(ns));
+    return 0;
+}
+
 int Filho(bool Motor, const std::string& Arquivo) {
     Unidades();
     boleto::TcbCobranca lida;
@@ -184,18 +215,15 @@ int Filho(bool Motor, const std::string& Arquivo) {
     return 0;
 }
 
-// Runs a fresh child of this program for one first read and returns what it measured.
-TPrimeira PrimeiraLeitura(bool Motor, const std::string& Arquivo) {
+// Runs a fresh child of this program with these arguments and returns what it wrote.
+std::string SaidaDeFilho(char** argv) {
     int tubo[2];
     if (::pipe2(tubo, O_CLOEXEC) != 0) std::abort();
     posix_spawn_file_actions_t acoes;
     posix_spawn_file_actions_init(&acoes);
     posix_spawn_file_actions_adddup2(&acoes, tubo[1], STDOUT_FILENO);
-    std::string programa = "/proc/self/exe", modo = Motor ? "engine" : "lines", marca = kPrimeiraLeitura,
-                arquivo = Arquivo;
-    char* argv[] = {programa.data(), marca.data(), modo.data(), arquivo.data(), nullptr};
     pid_t pid = 0;
-    if (posix_spawn(&pid, programa.c_str(), &acoes, nullptr, argv, environ) != 0) std::abort();
+    if (posix_spawn(&pid, argv[0], &acoes, nullptr, argv, environ) != 0) std::abort();
     posix_spawn_file_actions_destroy(&acoes);
     ::close(tubo[1]);
     std::string saida;
@@ -211,19 +239,36 @@ TPrimeira PrimeiraLeitura(bool Motor, const std::string& Arquivo) {
     int estado = 0;
     while (::waitpid(pid, &estado, 0) < 0)
         if (errno != EINTR) std::abort();
+    if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) std::abort();
+    return saida;
+}
+
+// Runs a fresh child of this program for one first read and returns what it measured.
+TPrimeira PrimeiraLeitura(bool Motor, const std::string& Arquivo) {
+    std::string programa = "/proc/self/exe", modo = Motor ? "engine" : "lines", marca = kPrimeiraLeitura,
+                arquivo = Arquivo;
+    char* argv[] = {programa.data(), marca.data(), modo.data(), arquivo.data(), nullptr};
+    const std::string saida = SaidaDeFilho(argv);
     TPrimeira r;
     long long ns = 0;
-    if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0 ||
-        std::sscanf(saida.c_str(), "%lld %lld %lld %lld %lld", &ns, &r.Pico, &r.Vivos, &r.RssKb,
-                    &r.Titulos) != 5)
+    if (std::sscanf(saida.c_str(), "%lld %lld %lld %lld %lld", &ns, &r.Pico, &r.Vivos, &r.RssKb, &r.Titulos) != 5)
         std::abort();
     r.Segundos = static_cast<double>(ns) / 1e9;
     return r;
 }
 
+// Seconds of the first fold of accented text in a fresh child of this program.
+double PrimeiraDobra() {
+    std::string programa = "/proc/self/exe", marca = kPrimeiraDobra;
+    char* argv[] = {programa.data(), marca.data(), nullptr};
+    long long ns = 0;
+    if (std::sscanf(SaidaDeFilho(argv).c_str(), "%lld", &ns) != 1) std::abort();
+    return static_cast<double>(ns) / 1e9;
+}
+
 // ---- data ---------------------------------------------------------------------------------------------
 
-void Titulo(boleto::TcbTitulo& t, int i) {
+void Titulo(boleto::TcbTitulo& t, int i, bool acentos = false) {
     auto& ced = *t.Cedente;
     ced.ContaBancaria->Banco.SetCodigo("341");
     ced.ContaBancaria->CodigoAgencia = "1234";
@@ -253,6 +298,12 @@ void Titulo(boleto::TcbTitulo& t, int i) {
     sac.Endereco->CEP = "13010000";
     sac.Endereco->Cidade = "Campinas";
     sac.Endereco->Estado = "SP";
+    if (acentos) {
+        sac.Nome = kNomesAcentuados[i % std::size(kNomesAcentuados)];
+        sac.Endereco->Rua = kRuasAcentuadas[i % std::size(kRuasAcentuadas)];
+        sac.Endereco->Bairro = "Jardim América";
+        sac.Endereco->Cidade = kCidadesAcentuadas[i % std::size(kCidadesAcentuadas)];
+    }
 }
 
 std::string Linha(int tamanho, const std::vector<std::pair<int, std::string>>& campos) {
@@ -459,13 +510,69 @@ void BM_RetornoGrande(benchmark::State& state) {
     std::filesystem::remove_all(pasta);
 }
 
+// A remittance of n titles whose debtors' names, streets and cities are all accented Portuguese, beside the
+// same remittance in plain ASCII (accented_ratio: the accented over the plain); a field's fold of the
+// accented texts a call, by the runtime (field_ns) and by the fold written by hand before it (before_ns),
+// and their ratio (field_vs_before); the first fold of accented text in a fresh process (first_fold_ms,
+// the median of the repetitions).
+void BM_RemessaAcentuada(benchmark::State& state) {
+    Unidades();
+    const int n = static_cast<int>(state.range(0));
+    const int repeticoes = zp_bench::Repetitions();
+    boleto::TcbCobranca simples, acentuada;
+    for (int i = 0; i < n; ++i) {
+        Titulo(simples.Titulos[simples.Titulos.Add(boleto::TcbTitulo())], i);
+        Titulo(acentuada.Titulos[acentuada.Titulos.Add(boleto::TcbTitulo())], i, true);
+    }
+    const std::string pasta = NovaPasta();
+    simples.DataArquivo = acentuada.DataArquivo = rtl::EncodeDate(2026, 6, 20);
+    simples.NomeArquivo = pasta + "/simples.txt";
+    acentuada.NomeArquivo = pasta + "/acentuada.txt";
+    std::vector<std::string> textos(std::begin(kNomesAcentuados), std::end(kNomesAcentuados));
+    textos.insert(textos.end(), std::begin(kRuasAcentuadas), std::end(kRuasAcentuadas));
+    textos.insert(textos.end(), std::begin(kCidadesAcentuadas), std::end(kCidadesAcentuadas));
+    constexpr int kVoltas = 20000;
+    std::size_t soma = 0;
+    const auto dobrar = [&](auto&& campo) {
+        return zp_bench::Seconds([&] {
+            for (int v = 0; v < kVoltas; ++v)
+                for (const std::string& t : textos)
+                    soma += campo(t).size();
+        });
+    };
+    for (auto _ : state) {
+        const auto escrita = zp_bench::Interleaved(
+            repeticoes, [&] { boleto::GerarRemessa(simples); }, [&] { boleto::GerarRemessa(acentuada); });
+        const auto campo = zp_bench::InterleavedTimed(
+            repeticoes,
+            [&] { return dobrar([](const std::string& t) { return dobra_anterior::FormatarCampo(t, 40, true, ' '); }); },
+            [&] { return dobrar([](const std::string& t) { return boleto::FormatarCampo(t, 40, true, ' '); }); });
+        std::vector<double> primeiras;
+        for (int r = 0; r < repeticoes; ++r)
+            primeiras.push_back(PrimeiraDobra());
+        zp_bench::Report(state, escrita, "accented_");
+        const double chamadas = static_cast<double>(kVoltas) * static_cast<double>(textos.size());
+        state.counters["field_ns"] = campo.roadMedian / chamadas * 1e9;
+        state.counters["before_ns"] = campo.baselineMedian / chamadas * 1e9;
+        state.counters["field_vs_before"] = campo.median;
+        state.counters["first_fold_ms"] = zp_bench::Median(primeiras) * 1000.0;
+        state.SetIterationTime(escrita.roadMedian);
+    }
+    benchmark::DoNotOptimize(soma);
+    if (LerBytes(simples.NomeArquivo).size() != LerBytes(acentuada.NomeArquivo).size())
+        state.SkipWithError("the accented remittance has another size");
+    std::filesystem::remove_all(pasta);
+}
+
 } // namespace
 
+BENCHMARK(BM_RemessaAcentuada)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RetornoGrande)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RetornoSoComCR)->Arg(80000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Remessa)->Arg(100000)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], kPrimeiraDobra) == 0) return FilhoDobra();
     if (argc == 4 && std::strcmp(argv[1], kPrimeiraLeitura) == 0)
         return Filho(std::strcmp(argv[2], "engine") == 0, argv[3]);
     benchmark::Initialize(&argc, argv);

@@ -145,7 +145,8 @@ enum class Ausente { Nenhum, Padrao, DoPSP };
 enum class Tipo {
     Texto,       // trimmed text; empty is absent
     SemCaixa,    // the same, letters in either case
-    Nome,        // the same, also with accents and runs of blanks set aside (TextoComparavel)
+    Nome,        // a person's name: its letters and digits, folded (NomeComparavel); a name of signs alone
+                 // as a word (TextoComparavel), which no name of letters reads as
     Digitos,     // the digits of a text (a document written with points and hyphen)
     Inteiro,     // a whole number, as a JSON number or text: 30, 30.0 and "30" are the same
     Valor,       // a decimal amount, as a JSON number or text: "2", "2.0" and "2.00" are the same
@@ -338,7 +339,8 @@ Lido LerTermo(const json* v, Tipo tipo, const char* padrao) {
     case Tipo::SemCaixa:
         return {Lido::Presente, rtl::AnsiUpperCase(t)};
     case Tipo::Nome: {
-        const std::string n = pixpack::TextoComparavel(t);
+        std::string n = pixpack::NomeComparavel(t);
+        if (n.empty()) n = pixpack::TextoComparavel(t);
         return n.empty() ? Lido{} : Lido{Lido::Presente, n};
     }
     case Tipo::Digitos: {

@@ -33,6 +33,10 @@ std::string TextoComparavel(const std::string& s) {
     return rtl::ComparableText(s);
 }
 
+std::string NomeComparavel(const std::string& s) {
+    return rtl::ComparableName(s);
+}
+
 std::string TextoASCII(const std::string& s) {
     return rtl::AsciiText(TextoUtf8(s));
 }

@@ -20,10 +20,14 @@ RTL_EXCEPTION(EPSPException, EPixException);
 // A UTF-8 text with its accents set aside (rtl::StripMarks): "José" and "Jose\u0301" read "Jose"; letters
 // without a plain form ("Ø", "ß") and bytes that are not UTF-8 unchanged.
 std::string RemoverAcentos(const std::string& s);
-// A word or a name as a PSP or a person may write it, for comparing two spellings of it
-// (rtl::ComparableText): " José  da Conceição ", "JOSE DA CONCEICAO" and "Jose\u0301\u202Fda
-// Conceic\u0327a\u0303o" are alike, and so are "Maria D’Ávila" and "MARIA D'AVILA", "Paweł" and "PAWEL".
+// A word as a PSP or a person may write it, for comparing two spellings of it (rtl::ComparableText): a
+// charge's status "CONCLUÍDA" and "concluida" are alike, "REMOVIDA_PELO_PSP" and "REMOVIDA PELO PSP" not.
 std::string TextoComparavel(const std::string& s);
+// A person's name as a PSP or a person may write it, for telling whether two spellings name the same
+// person (rtl::ComparableName: its letters and digits alone): " José  da Conceição ", "JOSE DA CONCEICAO"
+// and "Jose\u0301\u202Fda Conceic\u0327a\u0303o" are alike, and so are "Maria D’Ávila", "MARIA D AVILA" and
+// "MARIA DAVILA", "Ana Souza-Lima" and "ANA SOUZA LIMA", "Paweł" and "PAWEL".
+std::string NomeComparavel(const std::string& s);
 // A text in printable ASCII only, as payer apps read the texts of a BR Code (rtl::AsciiText; a text that
 // is not UTF-8 read as Windows-1252, TextoUtf8): "Conceição" as "Conceicao", "Łódź" as "Lodz", "D’Ávila" as
 // "D'Avila", "Nº" as "No".

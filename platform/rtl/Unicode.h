@@ -29,7 +29,8 @@ char32_t SimpleLowerCase(char32_t c);
 // How FoldText folds a text. Every folding sets the marks aside: the text is decomposed (NFD), the
 // combining marks that belong to no script of their own (accents written apart or within a precomposed
 // letter: "é", "e" followed by U+0301, U+20D7 after a letter) are left out and the rest composed again
-// (NFC), so that a text written precomposed and the same text decomposed fold alike.
+// (NFC), so that a text written precomposed and the same text decomposed fold alike; that comes before
+// case is folded, which would make a letter of U+0345.
 struct TTextFold {
     // What comes of each character outside printable ASCII (controls among them) once folded, and of each
     // byte that is not UTF-8.
@@ -43,6 +44,9 @@ struct TTextFold {
     bool Signs = false;  // the apostrophe, quote and prime forms as '\'', dashes and the minus sign as '-',
                          // the ordinal indicators as 'a' and 'o', the space separators (Zs) as ' '
     bool Blanks = false; // each run of blanks (White_Space) as one ' ', none at the ends
+    bool Letters = false; // letters, marks and digits (Unicode's L, M and N) alone, once folded: blanks,
+                          // punctuation, symbols and controls left out (bytes that are not UTF-8 as Other
+                          // says)
     TOther Other = Keep;
 };
 
@@ -51,17 +55,30 @@ std::string FoldText(std::string_view s, const TTextFold& how);
 
 // The marks set aside alone: "Jose\u0301 \u015Etefan \u00D8ster" is "Jose Stefan \u00D8ster".
 std::string StripMarks(std::string_view s);
-// A word or a name as a person or a PSP may write it, for comparing two spellings: marks set aside, case
+// A word as a person or a PSP may write it, for comparing two spellings: marks set aside, case
 // folded, letters in ASCII where they have an ASCII form, apostrophes, quotes, primes and dashes as their
 // ASCII sign, runs of blanks as one and none at the ends; the result in upper case. "Maria D’Ávila",
 // "MARIA D'AVILA" and "Maria\u00A0D'A\u0301vila" compare alike; "Paweł" and "PAWEL", "Strauß" and
 // "STRAUSS" too.
 std::string ComparableText(std::string_view s);
+// A person's name as a person or a PSP may write it, for telling whether two spellings name the same
+// person: its letters and digits folded as ComparableText folds them, in their order, blanks, apostrophes,
+// hyphens and every other sign set aside. "Maria D'Ávila", "MARIA D AVILA" and "MARIA DAVILA" compare alike,
+// and so do "Ana Souza-Lima" and "ANA SOUZA LIMA"; "Maria D'Ávila Filho" does not.
+std::string ComparableName(std::string_view s);
 // A UTF-8 text in printable ASCII only, as payer apps read a BR Code's texts: marks set aside, letters in
 // ASCII, the signs as TTextFold::Signs says, anything else left out.
 std::string AsciiText(std::string_view s);
 // A text for a field of a remittance record or a bar code: marks set aside, letters in upper-case ASCII,
 // one blank for each other character outside printable ASCII (and for each byte that is not UTF-8).
 std::string FieldText(std::string_view s);
+
+// What the tests of the folding look at.
+namespace detail {
+unsigned TransliteratorsMade();      // Latin-ASCII transliterators made so far by this process
+void ForgetTransliterator();         // the next text that needs one makes it again
+// The folding by ICU alone, a run of UTF-8 at a time, without the tables FoldText reads first.
+std::string FoldTextByIcu(std::string_view s, const TTextFold& how);
+} // namespace detail
 
 } // namespace rtl

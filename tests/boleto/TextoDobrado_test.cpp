@@ -25,7 +25,8 @@ std::string Utf8(char32_t c) {
 }
 
 // A letter's ASCII form as ICU writes it by a road of its own (one compound transliterator): the marks
-// set aside, then Latin-ASCII; case folded first and upper case after where asked.
+// set aside, then Latin-ASCII; where asked, case folded and upper-cased after it, each followed by the
+// transliterator once more (the lower case of "Ɩ", "ɩ", has no ASCII form; "ẚ" folds to "a" and U+02BE).
 class AsciiDoICU {
 public:
     AsciiDoICU() {
@@ -37,9 +38,13 @@ public:
     bool Pronto() const { return t_ != nullptr; }
     std::string operator()(const std::string& s, bool maiusculas) const {
         icu::UnicodeString u = icu::UnicodeString::fromUTF8(s);
-        if (maiusculas) u.foldCase();
         t_->transliterate(u);
-        if (maiusculas) u.toUpper();
+        if (maiusculas) {
+            u.foldCase();
+            t_->transliterate(u);
+            u.toUpper();
+            t_->transliterate(u);
+        }
         std::string r;
         return u.toUTF8String(r);
     }

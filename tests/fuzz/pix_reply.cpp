@@ -63,16 +63,18 @@ using pix_fuzz::SomaListada;
 //  - every other term left out of the request is none: a charge holding one (a key, a due date, a debtor's
 //    name or document, an amount, a withdrawal, and a fine, interest, rebate or discount of a value above
 //    0) that the request leaves out does not fit it and is never kept; one of value 0 is none;
-//  - a debtor's name is compared with case, accents and runs of blanks set aside: the charge fits its own
-//    request with the name written in upper case, without its accents and with its blanks doubled; and,
-//    in the request or in the charge, with it written decomposed (each accented letter as its plain letter
-//    followed by a combining mark) and each blank written as another Unicode blank (the no-break spaces
-//    U+00A0 and U+202F, U+1680, the typographic spaces, U+205F, U+3000, tab, the line ends, U+0085, U+2028,
-//    U+2029); and, in the request or in the charge, with each apostrophe written as another apostrophe,
-//    prime or single-quote form (U+2019, U+2018, U+201B, U+2032, U+02BC, U+00B4, U+FF07, U+2035 or the
-//    ASCII one), upper-cased by Unicode ("Strauß" as "STRAUSS", "Paweł" as "PAWEŁ") or with its letters
-//    written in ASCII ("Paweł" as "Pawel", "Ø" as "O", "Æ" as "AE"); a request naming another person (the
-//    name with a word added) does not fit;
+//  - a debtor's name is compared by its letters and digits, folded (case, accents, ASCII forms), in their
+//    order, blanks and every other sign set aside: the charge fits its own request with the name written in
+//    upper case, without its accents and with its blanks doubled; and, in the request or in the charge, with
+//    it written decomposed (each accented letter as its plain letter followed by a combining mark) and each
+//    blank written as another Unicode blank (the no-break spaces U+00A0 and U+202F, U+1680, the typographic
+//    spaces, U+205F, U+3000, tab, the line ends, U+0085, U+2028, U+2029); and, in the request or in the
+//    charge, with each apostrophe written as another apostrophe, prime or single-quote form (U+2019, U+2018,
+//    U+201B, U+2032, U+02BC, U+00B4, U+FF07, U+2035, the ASCII one, the ASCII double quote or the grave
+//    accent), as a blank or left out, each hyphen written as a blank, upper-cased by Unicode with its marks
+//    set aside ("Strauß" as "STRAUSS", "Paweł" as "PAWEŁ"; upper case would make a letter of U+0345) or
+//    with its letters written in ASCII ("Paweł" as "Pawel", "Ø" as "O", "Æ" as "AE"); a request naming
+//    another person (the name with a word added, or with a letter changed) does not fit;
 //  - a member of a block written null is absent: the charge fits its own request with null members added
 //    where its blocks leave them out (the withdrawal's "saque" and "troco", the members of the fine,
 //    interest, rebate and discount, the debtor's name and documents, the calendar's terms), in the request
@@ -309,8 +311,8 @@ std::string ComoAlguemEscreve(const std::string& nome) {
 }
 
 // The apostrophe forms a name is written with, by people, phones and PSPs.
-const char* const kApostrofos[] = {"'",      "\u2019", "\u2018", "\u201B", "\u2032",
-                                   "\u02BC", "\u00B4", "\uFF07", "\u2035"};
+const char* const kApostrofos[] = {"'",      "\u2019", "\u2018", "\u201B", "\u2032", "\u02BC",
+                                   "\u00B4", "\uFF07", "\u2035", "\"",      "`"};
 
 // The name with each apostrophe written as the next form in turn (the ASCII one among them).
 std::string ComOutrosApostrofos(const std::string& nome) {
@@ -330,20 +332,71 @@ std::string ComOutrosApostrofos(const std::string& nome) {
     return r;
 }
 
-// The name as ICU writes it by a road of its own: upper-cased by Unicode ("Strauß" "STRAUSS"), or its letters
-// in ASCII with their accents set aside ("Paweł" "Pawel", "Ærø" "AEro").
+// The name with each apostrophe (any of its forms) written as `apostrofo` and each hyphen as `hifen`.
+std::string ComSinais(const std::string& nome, const std::string& apostrofo, const std::string& hifen) {
+    std::string r;
+    for (std::size_t i = 0; i < nome.size();) {
+        bool trocado = false;
+        for (const std::string a : kApostrofos)
+            if (nome.compare(i, a.size(), a) == 0) {
+                r += apostrofo;
+                i += a.size();
+                trocado = true;
+                break;
+            }
+        if (trocado) continue;
+        if (nome[i] == '-') {
+            r += hifen;
+        } else {
+            r += nome[i];
+        }
+        ++i;
+    }
+    return r;
+}
+
+// Whether a text holds a letter or a digit (or a byte that is not UTF-8): a name the signs of which can be
+// set aside.
+bool TemLetraOuAlgarismo(const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        char32_t cp = 0;
+        const std::size_t n = rtl::DecodeUtf8(s, i, cp);
+        if (n == 0 || u_isalnum(static_cast<UChar32>(cp))) return true;
+        i += n;
+    }
+    return false;
+}
+
+// The name with its first ASCII letter changed for another; empty when it has none.
+std::string OutraLetra(std::string nome) {
+    for (char& c : nome)
+        if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') {
+            c = (c | 0x20) == 'q' ? 'x' : 'q';
+            return nome;
+        }
+    return {};
+}
+
+// An ICU transliterator of these rules.
+std::unique_ptr<icu::Transliterator> Transliterador(const char* regras) {
+    UErrorCode e = U_ZERO_ERROR;
+    std::unique_ptr<icu::Transliterator> t(icu::Transliterator::createInstance(regras, UTRANS_FORWARD, e));
+    if (U_FAILURE(e)) std::abort();
+    return t;
+}
+
+// The name as ICU writes it by a road of its own: upper-cased by Unicode with its marks set aside ("Strauß"
+// "STRAUSS"), or its letters in ASCII with their accents set aside ("Paweł" "Pawel", "Ærø" "AEro").
 std::string ComoICU(const std::string& nome, bool maiusculas) {
+    static const std::unique_ptr<icu::Transliterator> semMarcas =
+        Transliterador("NFD; [[[:Mn:][:Me:]]&[:Script=Inherited:]] Remove; NFC");
+    static const std::unique_ptr<icu::Transliterator> ascii =
+        Transliterador("NFD; [[[:Mn:][:Me:]]&[:Script=Inherited:]] Remove; NFC; [:L:] Latin-ASCII");
     icu::UnicodeString u = icu::UnicodeString::fromUTF8(nome);
     if (maiusculas) {
+        semMarcas->transliterate(u);
         u.toUpper(icu::Locale::getRoot());
     } else {
-        static const std::unique_ptr<icu::Transliterator> ascii = [] {
-            UErrorCode e = U_ZERO_ERROR;
-            std::unique_ptr<icu::Transliterator> t(icu::Transliterator::createInstance(
-                "NFD; [[[:Mn:][:Me:]]&[:Script=Inherited:]] Remove; NFC; [:L:] Latin-ASCII", UTRANS_FORWARD, e));
-            if (U_FAILURE(e)) std::abort();
-            return t;
-        }();
         ascii->transliterate(u);
     }
     std::string r;
@@ -488,18 +541,26 @@ void ConferirDecisoes(const pixpack::TPIXCobCompleta& c) {
             if (ComMembro(c, "/devedor/nome", escrito, outra, json) && !pix::CobrancaConfere(outra, propria))
                 Falha("a charge naming its debtor decomposed or with other Unicode blanks differs");
             const std::string original = pedido[nome].get<std::string>();
-            for (const std::string& reescrito :
-                 {ComOutrosApostrofos(original), ComoICU(original, true), ComoICU(original, false)}) {
+            std::vector<std::string> reescritos = {ComOutrosApostrofos(original), ComoICU(original, true),
+                                                   ComoICU(original, false)};
+            if (TemLetraOuAlgarismo(original))
+                reescritos.insert(reescritos.end(), {ComSinais(original, " ", " "), ComSinais(original, "", " ")});
+            for (const std::string& reescrito : reescritos) {
                 outro[nome] = reescrito;
                 if (!pix::CobrancaConfere(c, outro.dump()))
-                    Falha("a name asked for with another apostrophe, in Unicode upper case or in ASCII differs");
+                    Falha("a name asked for with another apostrophe or none, a hyphen as a blank, in Unicode upper "
+                          "case or in ASCII differs");
                 if (ComMembro(c, "/devedor/nome", reescrito, outra, json) && !pix::CobrancaConfere(outra, propria))
-                    Falha("a charge naming its debtor with another apostrophe, in Unicode upper case or in ASCII "
-                          "differs");
+                    Falha("a charge naming its debtor with another apostrophe or none, a hyphen as a blank, in "
+                          "Unicode upper case or in ASCII differs");
             }
             if (TemLetra(original)) {
                 outro[nome] = original + " Filho";
                 if (pix::CobrancaConfere(c, outro.dump())) Falha("another person's name fits");
+            }
+            if (const std::string trocada = OutraLetra(original); !trocada.empty()) {
+                outro[nome] = trocada;
+                if (pix::CobrancaConfere(c, outro.dump())) Falha("a name with a letter changed fits");
             }
         }
     } catch (const nlohmann::json::exception&) {

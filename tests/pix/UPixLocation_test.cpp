@@ -309,7 +309,13 @@ TEST_F(Operacoes, CreatedChargeNamesTheDebtorAsThePSPWritesIt) {
         {"Pawe\u0142 Micha\u0142owski", "PAWE\u0141 MICHA\u0141OWSKI", true},
         {"Pawe\u0142 Micha\u0142owski", "PAWEL MICHALOWSKI", true},
         {"S\u00F8ren \u00C6r\u00F8", "SOREN AERO", true},
+        {"Maria D\u2019\u00C1vila", "MARIA D AVILA", true}, // the apostrophe as a blank, or left out
+        {"Maria D'\u00C1vila", "MARIA DAVILA", true},
+        {"Ana Souza-Lima", "ANA SOUZA LIMA", true},
+        {"Maria D\"\u00C1vila", "Maria D`Avila", true},
         {"Maria D\u2019\u00C1vila", "MARIA D'AVILA FILHO", false},
+        {"Ana Souza-Lima", "ANA SOUSA LIMA", false},
+        {"Ana Souza-Lima", "ANA LIMA", false},
         {"Joao da Silva", "JOAQUIM DA SILVA", false},
     };
     t.EmissaoQrCode->CompradorDocumento = "529.982.247-25";
@@ -880,7 +886,9 @@ TEST(PixTermos, TermsLeftOutMeanWhatTheApiSays) {
         {R"({"devedor":{"nome":"José da Conceição","cpf":"52998224725"}})",
          R"({"devedor":{"nome":"JOSE DA CONCEICAO FILHO","cpf":"52998224725"}})", false},
         {R"({"devedor":{"nome":"José da Conceição","cpf":"52998224725"}})",
-         R"({"devedor":{"nome":"JOSEDA CONCEICAO","cpf":"52998224725"}})", false},
+         R"({"devedor":{"nome":"JOSEDA CONCEICAO","cpf":"52998224725"}})", true}, // blanks set aside
+        {R"({"devedor":{"nome":"José da Conceição","cpf":"52998224725"}})",
+         R"({"devedor":{"nome":"JOSE DE CONCEICAO","cpf":"52998224725"}})", false},
         {R"({})", R"({"devedor":{"nome":"A","cpf":"52998224725"}})", false},
         {R"({"solicitacaoPagador":""})", R"({"solicitacaoPagador":"Pague hoje"})", true},
         {R"({"solicitacaoPagador":"Pague"})", R"({"solicitacaoPagador":"Pague hoje"})", false},
@@ -898,7 +906,7 @@ TEST(PixTermos, TermsLeftOutMeanWhatTheApiSays) {
         {R"({"devedor":{"nome":"Jose\u0301\u202Fda Conceic\u0327a\u0303o","cpf":"52998224725"}})",
          R"({"devedor":{"nome":"JOSÉ DA CONCEIÇÃO","cpf":"52998224725"}})", true},
         {R"({"devedor":{"nome":"Jose\u0301\u202Fda Conceic\u0327a\u0303o","cpf":"52998224725"}})",
-         R"({"devedor":{"nome":"JOSÉDA CONCEIÇÃO","cpf":"52998224725"}})", false},
+         R"({"devedor":{"nome":"JOSÉDA CONCEIÇÃO","cpf":"52998224725"}})", true},
         // a member of a block written null is left out, in every block and outside the table
         {R"({"valor":{"original":"1.00"}})", R"({"valor":{"original":"1.00","retirada":{"saque":null,"troco":null}}})",
          true},

@@ -322,9 +322,9 @@ TEST(PixChave, TypesDetected) {
 }
 
 // A name as people and PSPs write it: precomposed or decomposed (the letter, then its combining marks), with
-// any Unicode blank between its words, in either case; it still differs by a letter or a missing blank.
+// any Unicode blank between its words or none, in either case; it still differs by a letter.
 TEST(PixUtil, NamesCompareAlikeInAnyUnicodeFormAndBlank) {
-    const std::string jose = "JOSE DA CONCEICAO";
+    const std::string jose = NomeComparavel("JOSE DA CONCEICAO");
     const struct {
         const char* escrito;
         bool igual;
@@ -341,19 +341,23 @@ TEST(PixUtil, NamesCompareAlikeInAnyUnicodeFormAndBlank) {
         {"Jos\u0113 da \u0108onceic\u0327\u0101o", true},        // of Latin Extended-A
         {"Jose da Conceicao\u20D7", true},                      // a mark for symbols
         {"Josa\u0301 da Conceição", false},
-        {"José\u200Bda Conceição", false},                      // a zero-width space is no blank
-        {"Joséda Conceição", false},
+        {"José\u200Bda Conceição", true},                       // a zero-width space is no letter
+        {"Joséda Conceição", true},                             // blanks are set aside
+        {"José da Conceição Filho", false},
+        {"José da Conceiç\u00E3o 2", false},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(TextoComparavel(c.escrito) == jose, c.igual) << c.escrito << " -> " << TextoComparavel(c.escrito);
+        EXPECT_EQ(NomeComparavel(c.escrito) == jose, c.igual) << c.escrito << " -> " << NomeComparavel(c.escrito);
     EXPECT_EQ(RemoverAcentos("Jose\u0301 \u015Etefan \u00D8ster \u00DF"), "Jose Stefan \u00D8ster \u00DF");
     EXPECT_EQ(RemoverAcentos("a\xC3"), "a\xC3"); // a byte that is not UTF-8 stays
     // the texts of a BR Code read the same way
     EXPECT_EQ(TextoASCII("Jose\u0301\u202Fda\u1680Conceic\u0327a\u0303o \u015Eer"), "Jose da Conceicao Ser");
 }
 
-// A name with any apostrophe, prime or single-quote form, upper-cased by Unicode or with its letters written
-// in ASCII ("ß" as "SS", "ł" as "l", "Ø" as "O", "Æ" as "AE") is the same name; another person's is not.
+// A name with any apostrophe, prime or single-quote form, or with a blank or nothing in its place, a hyphen as
+// a blank, upper-cased by Unicode or with its letters written in ASCII ("ß" as "SS", "ł" as "l", "Ø" as "O",
+// "Æ" as "AE") is the same name; another person's (a letter changed, a word added or left out) is not. A
+// status word is read whole: its underscores are no blanks.
 TEST(PixUtil, NamesCompareAlikeWithAnyApostropheCaseOrAsciiForm) {
     const struct {
         const char *a, *b;
@@ -376,16 +380,28 @@ TEST(PixUtil, NamesCompareAlikeWithAnyApostropheCaseOrAsciiForm) {
         {"\u00DE\u00F3runn", "Thorunn", true},
         {"\u0130lker Il\u0131ca", "ILKER ILICA", true},
         {"\u0416\u0435\u043D\u044F", "\u0416\u0415\u041D\u042F", true}, // Cyrillic, upper-cased by Unicode
+        {"Maria D'\u00C1vila", "MARIA D AVILA", true}, // the apostrophe as a blank
+        {"Maria D\u2019\u00C1vila", "MARIA DAVILA", true}, // or left out
+        {"Maria D\"\u00C1vila", "Maria D'\u00C1vila", true}, // ASCII quote and grave accent as apostrophes
+        {"Maria D`\u00C1vila", "Maria D'\u00C1vila", true},
+        {"Ana Souza-Lima", "ANA SOUZA LIMA", true},
+        {"Ana Souza\u2010Lima", "Ana Souza Lima", true},
+        {"O'Neil & Filhos Ltda.", "ONEIL FILHOS LTDA", true},
         {"Maria D'\u00C1vila", "Maria D'\u00C1vila Filho", false},
+        {"Maria D'\u00C1vila", "Mario D'\u00C1vila", false},
+        {"Ana Souza-Lima", "Ana Lima", false},
+        {"Ana Souza-Lima", "Ana Souza-Lima 2", false},
         {"Joao", "Joaquim", false},
-        {"Maria D'\u00C1vila", "Maria D\u00C1vila", false},
-        {"Maria D'\u00C1vila", "Maria D \u00C1vila", false},
+        {"Maria D'\u00C1vila", "Maria D\u00C1vila", true},
+        {"Maria D'\u00C1vila", "Maria D \u00C1vila", true},
         {"Strau\u00DF", "Straus", false},
         {"Pawe\u0142", "Pawet", false},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(TextoComparavel(c.a) == TextoComparavel(c.b), c.igual)
-            << c.a << " -> " << TextoComparavel(c.a) << " / " << c.b << " -> " << TextoComparavel(c.b);
+        EXPECT_EQ(NomeComparavel(c.a) == NomeComparavel(c.b), c.igual)
+            << c.a << " -> " << NomeComparavel(c.a) << " / " << c.b << " -> " << NomeComparavel(c.b);
+    EXPECT_EQ(TextoComparavel("removida_pelo_psp"), "REMOVIDA_PELO_PSP");
+    EXPECT_NE(TextoComparavel("REMOVIDA PELO PSP"), TextoComparavel("REMOVIDA_PELO_PSP"));
     // the BR Code writes the same ASCII forms
     EXPECT_EQ(TextoASCII("Maria D\u2019\u00C1vila Pawe\u0142 Strau\u00DF \u00C6r\u00F8 N\u00BA"),
               "Maria D'Avila Pawel Strauss AEro No");

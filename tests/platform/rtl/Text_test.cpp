@@ -1,9 +1,15 @@
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Unicode.h"
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
+#include <unicode/translit.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include <clocale>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 using namespace rtl;
@@ -205,6 +211,110 @@ TEST(Folding, EachFoldingKeepsBlanksOrDropsWhatItDoesNotWrite) {
         EXPECT_EQ(AsciiText(c.texto), c.ascii) << c.texto;
         EXPECT_EQ(FieldText(c.texto), c.campo) << c.texto;
     }
+}
+
+namespace {
+std::string Utf8(char32_t c) {
+    std::string s;
+    AppendUtf8(s, c);
+    return s;
+}
+} // namespace
+
+// A character whose canonical form is a sign folds as that sign; the signs that Latin-ASCII would write
+// otherwise (U+02CB, the half rings) fold as the sign table says; Latin-ASCII comes before case folding and
+// after it, and the marks are set aside before case folding makes a letter of U+0345.
+TEST(Folding, SignsAfterTheDecompositionAndLettersInAsciiWhateverTheirCase) {
+    const struct {
+        std::string texto, comparavel, ascii;
+    } casos[] = {
+        {"D\u1FFDAlmeida", "D'ALMEIDA", "D'Almeida"}, // canonically U+00B4
+        {"D\u00B4Almeida", "D'ALMEIDA", "D'Almeida"},
+        {"D\u02CBAlmeida", "D'ALMEIDA", "D'Almeida"},
+        {"D\u02BEAlmeida", "D'ALMEIDA", "D'Almeida"},
+        {"\u0196lda", "ILDA", "Ilda"},     // Latin-ASCII writes "Ɩ" as "I", its lower case "ɩ" not
+        {"\u0269lda", "ILDA", "lda"},
+        {"Ma\u1E9Ara", "MAARA", "Maara"}, // folds to "a" and U+02BE
+        {"Jo\u0345ao", "JOAO", "Joao"},
+        {"\u1F80", "\u0391", ""},         // an alpha with a mark that is U+0345
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(ComparableText(c.texto), c.comparavel) << c.texto;
+        EXPECT_EQ(AsciiText(c.texto), c.ascii) << c.texto;
+    }
+}
+
+// A name with any assigned code point compares alike as written, upper-cased by Unicode (its marks set
+// aside first: upper case makes a letter of U+0345) and with its letters written in ASCII by ICU's own
+// compound transliterator.
+TEST(Folding, NamesOfEveryCodePointCompareAlikeInUpperCaseAndInAscii) {
+    UErrorCode e = U_ZERO_ERROR;
+    const std::unique_ptr<icu::Transliterator> ascii(icu::Transliterator::createInstance(
+        "NFD; [[[:Mn:][:Me:]]&[:Script=Inherited:]] Remove; NFC; [:L:] Latin-ASCII", UTRANS_FORWARD, e));
+    const std::unique_ptr<icu::Transliterator> semMarcas(icu::Transliterator::createInstance(
+        "NFD; [[[:Mn:][:Me:]]&[:Script=Inherited:]] Remove; NFC", UTRANS_FORWARD, e));
+    ASSERT_TRUE(U_SUCCESS(e));
+    const auto escrito = [](const icu::UnicodeString& u) {
+        std::string r;
+        return u.toUTF8String(r);
+    };
+    int falhas = 0;
+    for (UChar32 c = 0x80; c <= 0x10FFFF && falhas < 20; ++c) {
+        const int8_t tipo = u_charType(c);
+        if (tipo == U_UNASSIGNED || tipo == U_SURROGATE || tipo == U_PRIVATE_USE_CHAR) continue;
+        const std::string nome = "Jo" + Utf8(static_cast<char32_t>(c)) + "ao";
+        icu::UnicodeString maiusculas = icu::UnicodeString::fromUTF8(nome), emAscii = maiusculas;
+        semMarcas->transliterate(maiusculas);
+        maiusculas.toUpper(icu::Locale::getRoot());
+        ascii->transliterate(emAscii);
+        const std::string n = ComparableName(nome);
+        for (const std::string& outro : {escrito(maiusculas), escrito(emAscii)})
+            if (ComparableName(outro) != n) {
+                ADD_FAILURE() << std::hex << "U+" << c << ": " << nome << " -> " << n << " / " << outro << " -> "
+                              << ComparableName(outro);
+                ++falhas;
+            }
+    }
+}
+
+// The tables FoldText reads before ICU fold every character they hold as ICU folds it, alone and among
+// letters of either case, marks, blanks, bytes that are not UTF-8 and characters only ICU folds, by every
+// folding.
+TEST(Folding, TablesFoldAsIcu) {
+    const char* const contextos[][2] = {{"", ""}, {"a", "b"}, {"A", "B"}, {"Jo", "\u0301o"}, {"\u00C6", "\u00DFc"},
+                                        {"x ", "\u00A0Y"}, {"\xFF", "\u0416"}, {"a\xC3", " \u4E00"}};
+    int falhas = 0;
+    for (char32_t c = 0x80; c < 0x370 && falhas < 20; ++c)
+        for (const auto& [antes, depois] : contextos)
+            for (int k = 0; k < 24; ++k) {
+                const TTextFold como{.Upper = (k & 1) != 0,
+                                     .Ascii = (k & 2) != 0,
+                                     .Signs = (k & 4) != 0,
+                                     .Blanks = (k & 8) != 0,
+                                     .Other = static_cast<TTextFold::TOther>(k / 8 % 3)};
+                const std::string t = antes + Utf8(c) + depois;
+                if (FoldText(t, como) != detail::FoldTextByIcu(t, como)) {
+                    ADD_FAILURE() << std::hex << "U+" << static_cast<unsigned>(c) << " in " << t << ", folding " << k << ": "
+                                  << FoldText(t, como) << " / " << detail::FoldTextByIcu(t, como);
+                    ++falhas;
+                }
+            }
+}
+
+// Names of Latin letters with marks (most names) and ASCII fold without a transliterator: it is made the
+// first time a text holds a letter that needs one.
+TEST(Folding, TransliteratorMadeOnlyWhenALetterNeedsIt) {
+    const unsigned feitos = detail::TransliteratorsMade();
+    detail::ForgetTransliterator();
+    EXPECT_EQ(FieldText("Jos\u00E9 da Concei\u00E7\u00E3o Pecu\u00E1ria"), "JOSE DA CONCEICAO PECUARIA");
+    EXPECT_EQ(ComparableText("Conceic\u0327a\u0303o \u00C2ngela N\u00BA 2"), "CONCEICAO ANGELA NO 2");
+    EXPECT_EQ(AsciiText("A\u00E7\u00E3o \u2019 \u1EC7 \u00D7"), "Acao ' e ");
+    EXPECT_EQ(StripMarks("\u00D8ster\u00E9"), "\u00D8stere");
+    EXPECT_EQ(detail::TransliteratorsMade(), feitos);
+    EXPECT_EQ(FieldText("Strau\u00DF"), "STRAUSS");
+    EXPECT_EQ(detail::TransliteratorsMade(), feitos + 1);
+    EXPECT_EQ(AsciiText("\u0141\u00F3d\u017A"), "Lodz");
+    EXPECT_EQ(detail::TransliteratorsMade(), feitos + 1);
 }
 
 TEST(Encoding, CLocaleScopeFormatsNumbersWithADotOnThisThreadOnly) {
