@@ -81,12 +81,14 @@ namespace {
 std::atomic<unsigned long long> scopeCalls{0};
 
 // The scopes alive in this thread: the mask as the first of them found it, and how many signals the
-// limit raised were taken off since the thread began one.
+// limit raised were taken off since the thread began one. A scope of this thread that another ended counts
+// in endedElsewhere (which outlives the thread) until this thread settles it.
 struct TThreadWatch {
     int depth = 0;
     bool wasBlocked = false;
     bool wasPending = false;
     unsigned long long met = 0;
+    std::shared_ptr<std::atomic<int>> endedElsewhere = std::make_shared<std::atomic<int>>(0);
 };
 thread_local TThreadWatch watch;
 
@@ -105,6 +107,19 @@ void TakeOffFileSizeSignal() {
     ++watch.met;
 }
 
+// Lets the mask be as it was when the scopes alive here are all scopes other threads ended.
+void SettleScopesEndedElsewhere() {
+    if (watch.endedElsewhere->load(std::memory_order_relaxed) == 0) return;
+    watch.depth -= watch.endedElsewhere->exchange(0, std::memory_order_acquire);
+    if (watch.depth > 0) return;
+    watch.depth = 0;
+    TakeOffFileSizeSignal();
+    if (!watch.wasBlocked) {
+        const sigset_t xfsz = OnlyFileSizeSignal();
+        Counted(::pthread_sigmask(SIG_UNBLOCK, &xfsz, nullptr) == 0);
+    }
+}
+
 } // namespace
 
 bool FileSizeLimited() {
@@ -113,6 +128,7 @@ bool FileSizeLimited() {
 }
 
 TFileSizeLimitScope::TFileSizeLimitScope() {
+    SettleScopesEndedElsewhere();
     if (watch.depth == 0) {
         // Without a limit no write raises the signal: the mask is left alone.
         if (!FileSizeLimited()) return;
@@ -124,15 +140,19 @@ TFileSizeLimitScope::TFileSizeLimitScope() {
     }
     ++watch.depth;
     metAt_ = watch.met;
+    home_ = watch.endedElsewhere;
     active_ = true;
 }
 
 TFileSizeLimitScope::~TFileSizeLimitScope() {
     // One that others outlive leaves the signal to the last of them.
-    if (active_ && watch.depth > 1) {
-        active_ = false;
-        --watch.depth;
-        return;
+    if (active_ && home_ == watch.endedElsewhere) {
+        SettleScopesEndedElsewhere();
+        if (watch.depth > 1) {
+            active_ = false;
+            --watch.depth;
+            return;
+        }
     }
     End();
 }
@@ -140,7 +160,15 @@ TFileSizeLimitScope::~TFileSizeLimitScope() {
 bool TFileSizeLimitScope::End() {
     if (!active_) return exceeded_;
     active_ = false;
+    // Ended in another thread: that thread's mask is its own; the one that began it settles it.
+    if (home_ != watch.endedElsewhere) {
+        home_->fetch_add(1, std::memory_order_release);
+        home_.reset();
+        return exceeded_;
+    }
+    home_.reset();
     const int saved = errno;
+    SettleScopesEndedElsewhere();
     // The kernel sends a write at the limit its signal, blocked here: taken off, so that nothing of it
     // is left once the mask is as it was.
     TakeOffFileSizeSignal();

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -694,25 +695,32 @@ TEST_F(Files, AWriteBeyondTheFileSizeLimitIsAFileTooLarge) {
         4096, [&] { AppendToFile(log, bytes.data(), bytes.size()); }, WriteCauseText(EFBIG, log, log), left);
 }
 
+// Whether this thread holds SIGXFSZ off.
+bool FileSizeSignalHeld() {
+    sigset_t mask;
+    ::pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    return sigismember(&mask, SIGXFSZ) == 1;
+}
+
+// Writes 8 KiB and a byte more to target by hand (a limit of 4 KiB set): whether the kernel refused it as a
+// file too large. A write the signal ends ends the process.
+bool WriteBeyondTheLimit(const std::string& target) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const std::string bytes(8192, 'x');
+    const bool refused = ::write(fd, bytes.data(), bytes.size()) < 0 || ::write(fd, "y", 1) < 0;
+    const int err = errno;
+    ::close(fd);
+    ::unlink(target.c_str());
+    return refused && err == EFBIG;
+}
+
 // Scopes in one thread may overlap in any order (a writer's long watch and the write loops under it): the
 // signal stays held until the last ends, each that is asked tells a write that met the limit while it lived,
 // a scope inside another asks the kernel nothing, and the mask is as it was at the end.
 TEST_F(Files, FileSizeLimitScopesOverlapInAnyOrder) {
     const std::string target = Path("COB.rem");
-    const auto held = [] {
-        sigset_t mask;
-        ::pthread_sigmask(SIG_BLOCK, nullptr, &mask);
-        return sigismember(&mask, SIGXFSZ) == 1;
-    };
-    const auto writeBeyond = [&] {
-        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        const std::string bytes(8192, 'x');
-        const bool refused = ::write(fd, bytes.data(), bytes.size()) < 0 || ::write(fd, "y", 1) < 0;
-        const int err = errno;
-        ::close(fd);
-        ::unlink(target.c_str());
-        return refused && err == EFBIG;
-    };
+    const auto held = FileSizeSignalHeld;
+    const auto writeBeyond = [&] { return WriteBeyondTheLimit(target); };
     EXPECT_FAILS_AT_FILE_SIZE_LIMIT(
         4096,
         [&] {
@@ -735,6 +743,49 @@ TEST_F(Files, FileSizeLimitScopesOverlapInAnyOrder) {
                 expect(!later.End(), "a scope begun after the write told it");
             }
             expect(!held(), "the signal is held after the last scope");
+            throw Exception(wrong.empty() ? "ok" : wrong);
+        },
+        "ok", [] { return std::string(); });
+}
+
+// A scope ended in another thread than the one that began it (by End or by its end) leaves that thread's
+// mask alone: a write there beyond the limit is still refused, by its own scope. The thread that began it
+// holds the signal off until its next scope, which lets it go again when it ends.
+TEST_F(Files, AFileSizeLimitScopeMayEndInAnotherThread) {
+    const std::string target = Path("COB.rem");
+    EXPECT_FAILS_AT_FILE_SIZE_LIMIT(
+        4096,
+        [&] {
+            std::string wrong;
+            const auto expect = [&](bool ok, const char* what) {
+                if (!ok) wrong += std::string(what) + "; ";
+            };
+            for (const bool byEnd : {true, false}) {
+                // The other thread is started first, so that its mask is not the one the scope set.
+                std::unique_ptr<TFileSizeLimitScope> scope;
+                std::promise<void> begun;
+                std::thread other([&] {
+                    begun.get_future().wait();
+                    if (byEnd) expect(!scope->End(), "a scope told a write of another thread");
+                    scope.reset();
+                    expect(!FileSizeSignalHeld(), "the thread that ended it holds the signal");
+                    {
+                        const TFileSizeLimitScope own;
+                        expect(WriteBeyondTheLimit(target), "the other thread's write was not refused");
+                    }
+                    expect(!FileSizeSignalHeld(), "the other thread holds the signal after its scope");
+                });
+                scope = std::make_unique<TFileSizeLimitScope>();
+                begun.set_value();
+                other.join();
+                expect(FileSizeSignalHeld(), "the signal was let go before the thread settled its scope");
+                {
+                    TFileSizeLimitScope next;
+                    expect(WriteBeyondTheLimit(target), "the first thread's write was not refused");
+                    expect(next.End(), "its next scope did not tell the write");
+                }
+                expect(!FileSizeSignalHeld(), "the first thread holds the signal after its next scope");
+            }
             throw Exception(wrong.empty() ? "ok" : wrong);
         },
         "ok", [] { return std::string(); });
