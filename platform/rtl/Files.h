@@ -62,7 +62,6 @@
 #include "platform/rtl/PendingFiles.h"
 #include "platform/rtl/SystemCause.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -109,8 +108,7 @@ private:
     bool active_ = false;
     unsigned long long metAt_ = 0; // the thread's count of signals taken off when it began
     bool exceeded_ = false;
-    // Where the thread that began it counts its scopes another thread ended (while active).
-    std::shared_ptr<std::atomic<int>> home_;
+    unsigned long long home_ = 0; // the number of the thread that began it (while active)
 };
 
 // The call that syncs a file or a folder to disk: fsync, or one a test puts in its place (nullptr: fsync

@@ -714,6 +714,22 @@ bool WriteBeyondTheLimit(const std::string& target) {
     return refused && err == EFBIG;
 }
 
+// Runs `check` in a child process under a file-size limit of 4 KiB, given a way to note what is wrong:
+// a failure when it noted anything, or when the process died (SIGXFSZ) or left SIGXFSZ otherwise.
+void ExpectAllWellAtTheLimit(
+    const std::function<void(const std::function<void(bool, const char*)>&)>& check) {
+    EXPECT_FAILS_AT_FILE_SIZE_LIMIT(
+        4096,
+        [&] {
+            std::string wrong;
+            check([&](bool ok, const char* what) {
+                if (!ok) wrong += std::string(what) + "; ";
+            });
+            throw Exception(wrong.empty() ? "ok" : wrong);
+        },
+        "ok", [] { return std::string(); });
+}
+
 // Scopes in one thread may overlap in any order (a writer's long watch and the write loops under it): the
 // signal stays held until the last ends, each that is asked tells a write that met the limit while it lived,
 // a scope inside another asks the kernel nothing, and the mask is as it was at the end.
@@ -721,74 +737,68 @@ TEST_F(Files, FileSizeLimitScopesOverlapInAnyOrder) {
     const std::string target = Path("COB.rem");
     const auto held = FileSizeSignalHeld;
     const auto writeBeyond = [&] { return WriteBeyondTheLimit(target); };
-    EXPECT_FAILS_AT_FILE_SIZE_LIMIT(
-        4096,
-        [&] {
-            std::string wrong;
-            const auto expect = [&](bool ok, const char* what) {
-                if (!ok) wrong += std::string(what) + "; ";
-            };
-            {
-                auto outer = std::make_unique<TFileSizeLimitScope>();
-                const unsigned long long calls = TFileSizeLimitScope::KernelCalls();
-                { const TFileSizeLimitScope quiet; }
-                expect(TFileSizeLimitScope::KernelCalls() == calls, "an inner scope asked the kernel");
-                TFileSizeLimitScope inner;
-                expect(writeBeyond(), "the write was not refused as too large");
-                expect(outer->End(), "the outer scope did not tell the write");
-                outer.reset();
-                expect(held(), "the signal was let go while a scope lived");
-                TFileSizeLimitScope later;
-                expect(inner.End(), "the inner scope did not tell the write");
-                expect(!later.End(), "a scope begun after the write told it");
-            }
-            expect(!held(), "the signal is held after the last scope");
-            throw Exception(wrong.empty() ? "ok" : wrong);
-        },
-        "ok", [] { return std::string(); });
+    ExpectAllWellAtTheLimit([&](const auto& expect) {
+        {
+            auto outer = std::make_unique<TFileSizeLimitScope>();
+            const unsigned long long calls = TFileSizeLimitScope::KernelCalls();
+            { const TFileSizeLimitScope quiet; }
+            expect(TFileSizeLimitScope::KernelCalls() == calls, "an inner scope asked the kernel");
+            TFileSizeLimitScope inner;
+            expect(writeBeyond(), "the write was not refused as too large");
+            expect(outer->End(), "the outer scope did not tell the write");
+            outer.reset();
+            expect(held(), "the signal was let go while a scope lived");
+            TFileSizeLimitScope later;
+            expect(inner.End(), "the inner scope did not tell the write");
+            expect(!later.End(), "a scope begun after the write told it");
+        }
+        expect(!held(), "the signal is held after the last scope");
+    });
 }
 
 // A scope ended in another thread than the one that began it (by End or by its end) leaves that thread's
 // mask alone: a write there beyond the limit is still refused, by its own scope. The thread that began it
-// holds the signal off until its next scope, which lets it go again when it ends.
+// holds the signal off until its next scope, which lets it go again when it ends; a thread gone leaves
+// nothing behind.
 TEST_F(Files, AFileSizeLimitScopeMayEndInAnotherThread) {
     const std::string target = Path("COB.rem");
-    EXPECT_FAILS_AT_FILE_SIZE_LIMIT(
-        4096,
-        [&] {
-            std::string wrong;
-            const auto expect = [&](bool ok, const char* what) {
-                if (!ok) wrong += std::string(what) + "; ";
-            };
-            for (const bool byEnd : {true, false}) {
-                // The other thread is started first, so that its mask is not the one the scope set.
-                std::unique_ptr<TFileSizeLimitScope> scope;
-                std::promise<void> begun;
-                std::thread other([&] {
-                    begun.get_future().wait();
-                    if (byEnd) expect(!scope->End(), "a scope told a write of another thread");
-                    scope.reset();
-                    expect(!FileSizeSignalHeld(), "the thread that ended it holds the signal");
-                    {
-                        const TFileSizeLimitScope own;
-                        expect(WriteBeyondTheLimit(target), "the other thread's write was not refused");
-                    }
-                    expect(!FileSizeSignalHeld(), "the other thread holds the signal after its scope");
-                });
-                scope = std::make_unique<TFileSizeLimitScope>();
-                begun.set_value();
-                other.join();
-                expect(FileSizeSignalHeld(), "the signal was let go before the thread settled its scope");
+    ExpectAllWellAtTheLimit([&](const auto& expect) {
+        for (const bool byEnd : {true, false}) {
+            // The other thread is started first, so that its mask is not the one the scope set.
+            std::unique_ptr<TFileSizeLimitScope> scope;
+            std::promise<void> begun;
+            std::thread other([&] {
+                begun.get_future().wait();
+                if (byEnd) expect(!scope->End(), "a scope told a write of another thread");
+                scope.reset();
+                expect(!FileSizeSignalHeld(), "the thread that ended it holds the signal");
                 {
-                    TFileSizeLimitScope next;
-                    expect(WriteBeyondTheLimit(target), "the first thread's write was not refused");
-                    expect(next.End(), "its next scope did not tell the write");
+                    const TFileSizeLimitScope own;
+                    expect(WriteBeyondTheLimit(target), "the other thread's write was not refused");
                 }
-                expect(!FileSizeSignalHeld(), "the first thread holds the signal after its next scope");
+                expect(!FileSizeSignalHeld(), "the other thread holds the signal after its scope");
+            });
+            scope = std::make_unique<TFileSizeLimitScope>();
+            begun.set_value();
+            other.join();
+            expect(FileSizeSignalHeld(), "the signal was let go before the thread settled its scope");
+            {
+                TFileSizeLimitScope next;
+                expect(WriteBeyondTheLimit(target), "the first thread's write was not refused");
+                expect(next.End(), "its next scope did not tell the write");
             }
-            throw Exception(wrong.empty() ? "ok" : wrong);
-        },
-        "ok", [] { return std::string(); });
+            expect(!FileSizeSignalHeld(), "the first thread holds the signal after its next scope");
+        }
+        // Begun in a thread that is gone when it ends.
+        std::unique_ptr<TFileSizeLimitScope> orphan;
+        std::thread([&] { orphan = std::make_unique<TFileSizeLimitScope>(); }).join();
+        orphan.reset();
+        {
+            const TFileSizeLimitScope own;
+            expect(WriteBeyondTheLimit(target), "a write after a gone thread's scope was not refused");
+        }
+        expect(!FileSizeSignalHeld(), "the signal is held after a gone thread's scope");
+    });
 }
 
 // A permission refused is told by what refused it: the file when it is the file (one the user may not
