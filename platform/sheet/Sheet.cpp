@@ -31,10 +31,9 @@ constexpr size_t kMaxCellBytes = 32767;
 // untold (a sheet's rows cut short, zipped as if whole): the limit is watched over every call. The thread
 // that made the workbook holds one watch from then to its close or its end, in whichever thread either
 // comes (its calls, a cell's among them, ask the kernel nothing); a call from another thread is watched
-// on its own. Whether the process has a limit is
-// read when the workbook is made (with none, a cell's call watches nothing) and again at its close and its
-// end, which write the most. A row that failed to reach the sheet's temporary file (the stream's error
-// flag, read without a system call) is looked into at once.
+// on its own. Whether the process has a limit is read when the workbook is made (with none, a cell's call
+// watches nothing) and again at its close and its end, which write the most. A row that failed to reach
+// the sheet's temporary file (the stream's error flag, read without a system call) is looked into at once.
 template <class F> auto TWorkbook::call(F&& f, bool closing) {
     const rtl::TCLocaleScope c;
     std::optional<rtl::TFileSizeLimitScope> own;

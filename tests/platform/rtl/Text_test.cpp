@@ -221,7 +221,9 @@ TEST(Encoding, Utf8PrefixKeepsTheFirstCharacters) {
 
     // The eight-byte steps against the plain rule, at every count: the longest start of no more
     // characters than asked.
-    const std::string mixed = "abcdefghij\u00E7\u00E3o\xFF" "0123456789\x80\u20AC" "ABCDEFGHIJKLMNOPQRSTU\xC3";
+    const std::string mixed = "abcdefghij\u00E7\u00E3o\xFF"
+                              "0123456789\x80\u20AC"
+                              "ABCDEFGHIJKLMNOPQRSTU\xC3";
     for (size_t n = 0; n <= Utf8Length(mixed) + 1; ++n) {
         size_t longest = 0;
         for (size_t k = 0; k <= mixed.size(); ++k)

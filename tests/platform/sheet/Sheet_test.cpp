@@ -493,7 +493,8 @@ TEST_F(SheetTest, AWorkbookEndedInAnotherThreadLeavesEachThreadsWatchAsItWas) {
             rtl::WriteWholeFile(beyond, bytes.data(), bytes.size());
             return std::string(where) + ": written beyond the limit; ";
         } catch (const rtl::Exception& e) {
-            return e.Message == rtl::WriteCauseText(EFBIG, beyond, beyond) ? "" : where + (": " + e.Message) + "; ";
+            if (e.Message == rtl::WriteCauseText(EFBIG, beyond, beyond)) return "";
+            return std::string(where) + ": " + e.Message + "; ";
         }
     };
     for (const bool close : {false, true}) {
@@ -516,7 +517,8 @@ TEST_F(SheetTest, AWorkbookEndedInAnotherThreadLeavesEachThreadsWatchAsItWas) {
                     }
                     book.reset();
                     wrong += tooLarge("the other thread");
-                    if (!(zp_test::TFileSizeSignal::Now() == was)) wrong += "SIGXFSZ changed in the other thread; ";
+                    if (!(zp_test::TFileSizeSignal::Now() == was))
+                        wrong += "SIGXFSZ changed in the other thread; ";
                 });
                 book = std::make_unique<sheet::TWorkbook>(target);
                 book->AddWorksheet("Plan1").WriteText(0, 0, "a");
