@@ -18,10 +18,9 @@ std::string ParaLatin1(const std::string& s) {
         char32_t cp = 0;
         const std::size_t n = rtl::DecodeUtf8(s, i, cp);
         if (n == 0) {
+            // The byte and the bytes 10xxxxxx that follow it: one '?'.
             out += '?';
-            ++i;
-            while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
-                ++i;
+            i += 1 + rtl::Utf8Prefix(std::string_view(s).substr(i + 1), 0);
             continue;
         }
         out += cp < 0x100 ? static_cast<char>(cp) : '?';

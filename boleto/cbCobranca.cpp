@@ -21,12 +21,10 @@ namespace {
 
 // The platform's conversion error for the character of Texto at byte i (the whole UTF-8 sequence).
 [[noreturn]] void ErroConversao(const std::string& Texto, std::size_t i) {
-    while (i > 0 && (static_cast<unsigned char>(Texto[i]) & 0xC0) == 0x80)
-        --i;
-    std::size_t fim = i + 1;
-    while (fim < Texto.size() && (static_cast<unsigned char>(Texto[fim]) & 0xC0) == 0x80)
-        ++fim;
-    throw rtl::EConvertError("'" + Texto.substr(i, fim - i) + "' is not a valid integer value");
+    // From the byte where that character starts to the next byte that starts one.
+    const std::size_t de = rtl::Utf8Fit(Texto, i);
+    const std::size_t fim = de + 1 + rtl::Utf8Prefix(std::string_view(Texto).substr(de + 1), 0);
+    throw rtl::EConvertError("'" + Texto.substr(de, fim - de) + "' is not a valid integer value");
 }
 
 // The digit value of the character at byte i of Texto, as the platform's text-to-integer conversion of

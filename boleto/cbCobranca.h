@@ -48,6 +48,7 @@
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Unicode.h"
 
 #include <QImage>
 
@@ -218,16 +219,7 @@ public:
     bool operator==(const char* s) const { return v_ == s; }
 
 private:
-    static std::string Cortar(const std::string& s) {
-        std::size_t chars = 0, i = 0;
-        for (; i < s.size(); ++i) {
-            if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-                if (chars == N) break;
-                ++chars;
-            }
-        }
-        return s.substr(0, i);
-    }
+    static std::string Cortar(const std::string& s) { return s.substr(0, rtl::Utf8Prefix(s, N)); }
     std::string v_;
 };
 // A text of the slip that most titles keep as built (a return fills none of them): 8 bytes, its own text

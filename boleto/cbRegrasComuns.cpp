@@ -1,6 +1,7 @@
 #include "boleto/cbRegrasComuns.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Unicode.h"
 
 #include <algorithm>
 
@@ -16,30 +17,13 @@ std::string L(const std::string& x, int n) {
     return FormatarCampo(x, n, true, ' ');
 }
 
-namespace {
-bool Continuacao(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-// The byte where character number k of x starts (x.size() past the end).
-std::size_t Byte(const std::string& x, std::size_t k) {
-    std::size_t i = 0;
-    for (; i < x.size() && k > 0; --k)
-        for (++i; i < x.size() && Continuacao(x[i]); ++i) {
-        }
-    return i;
-}
-} // namespace
-
 std::string Trecho(const std::string& x, std::size_t inicio, std::size_t n) {
-    const std::size_t de = Byte(x, inicio);
-    if (de >= x.size()) return {};
-    const std::string resto = x.substr(de);
-    return resto.substr(0, Byte(resto, n));
+    const std::string_view resto = std::string_view(x).substr(rtl::Utf8Prefix(x, inicio));
+    return std::string(resto.substr(0, rtl::Utf8Prefix(resto, n)));
 }
 
 std::size_t Caracteres(const std::string& x) {
-    return static_cast<std::size_t>(
-        std::count_if(x.begin(), x.end(), [](char c) { return !Continuacao(c); }));
+    return rtl::Utf8Length(x);
 }
 
 std::string FB(const std::string& x, int n, const char* Campo) {

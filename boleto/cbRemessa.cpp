@@ -5,6 +5,7 @@
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Unicode.h"
 
 #include <algorithm>
 #include <bit>
@@ -21,26 +22,6 @@
 namespace boleto {
 
 namespace {
-
-// Byte offset of character index i of s (s.size() when beyond).
-std::size_t Byte(std::string_view s, std::size_t i) {
-    std::size_t chars = 0, b = 0;
-    // Runs of ASCII, a character a byte, eight bytes at a time.
-    while (chars + 8 <= i && b + 8 <= s.size()) {
-        uint64_t w = 0;
-        std::memcpy(&w, s.data() + b, 8);
-        if (w & 0x8080808080808080ULL) break;
-        chars += 8;
-        b += 8;
-    }
-    for (; b < s.size(); ++b) {
-        if ((static_cast<unsigned char>(s[b]) & 0xC0) != 0x80) {
-            if (chars == i) return b;
-            ++chars;
-        }
-    }
-    return s.size();
-}
 
 bool SoZerosOuBrancos(std::string_view s) {
     for (char c : s)
@@ -175,8 +156,8 @@ std::string_view Recorte(std::string_view Linha, bool Ascii, int Posicao, int Ta
     const auto ini = static_cast<std::size_t>(Posicao - 1);
     const auto n = static_cast<std::size_t>(Tamanho);
     if (Ascii) return ini < Linha.size() ? Linha.substr(ini, n) : std::string_view();
-    const std::size_t de = Byte(Linha, ini);
-    return Linha.substr(de, Byte(Linha, ini + n) - de);
+    const std::size_t de = rtl::Utf8Prefix(Linha, ini);
+    return Linha.substr(de, rtl::Utf8Prefix(Linha, ini + n) - de);
 }
 
 std::string Local(int linha, int posicao) {

@@ -3,6 +3,7 @@
 #include "frame/U_ProcessarContabilizacaoInconsistencia.h"
 #include "platform/db/DBTables.h"
 #include "platform/rtl/ExceptionText.h"
+#include "platform/rtl/Unicode.h"
 #include "platform/rtl/Units.h"
 
 #include <QClipboard>
@@ -123,12 +124,7 @@ std::string TF_Erro::TextoCopia(const std::string& exibida, const std::string& t
 }
 
 std::string TF_Erro::MensagemParaBanco(const std::string& mensagem) {
-    if (mensagem.size() <= kTamanhoMaximoMensagem) return mensagem;
-    size_t n = kTamanhoMaximoMensagem;
-    // Back off continuation bytes so that no character is cut in two.
-    while (n > 0 && (static_cast<unsigned char>(mensagem[n]) & 0xC0) == 0x80)
-        --n;
-    return mensagem.substr(0, n);
+    return mensagem.substr(0, rtl::Utf8Fit(mensagem, kTamanhoMaximoMensagem));
 }
 
 void TF_Erro::SpeedButton1Click(QObject*) {

@@ -4,6 +4,7 @@
 #include "platform/db/SqlLexer.h"
 #include "platform/db/SqliteDriver.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Unicode.h"
 
 #include <sqlite3.h>
 
@@ -494,9 +495,8 @@ void fLength(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (isNull(argv[0])) return sqlite3_result_null(ctx);
     int64_t n = 0;
     if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
-        const unsigned char* p = sqlite3_value_text(argv[0]);
-        int bytes = sqlite3_value_bytes(argv[0]);
-        for (int i = 0; i < bytes; ++i) n += (p[i] & 0xC0) != 0x80; // lead bytes only
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+        n = static_cast<int64_t>(rtl::Utf8Length({p, static_cast<size_t>(sqlite3_value_bytes(argv[0]))}));
     } else {
         n = static_cast<int64_t>(decode(textOf(argv[0])).size());
     }

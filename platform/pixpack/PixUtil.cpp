@@ -1,6 +1,7 @@
 #include "platform/pixpack/PixUtil.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Unicode.h"
 
 #include <openssl/rand.h>
 #include <zlib.h>
@@ -42,15 +43,7 @@ std::string TextoASCII(const std::string& s) {
 }
 
 std::string CortarUtf8(const std::string& s, std::size_t n) {
-    std::size_t pontos = 0, i = 0;
-    for (; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (pontos == n)
-                break;
-            ++pontos;
-        }
-    }
-    return s.substr(0, i);
+    return s.substr(0, rtl::Utf8Prefix(s, n));
 }
 
 void ValidarUF(const std::string& s) {

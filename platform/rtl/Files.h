@@ -85,8 +85,11 @@ bool FileSizeLimited();
 // called under one, and End tells whether one of its writes met the limit (the library may not tell).
 // A scope begun while another is alive in the thread asks the kernel nothing (the outermost holds the
 // mask, and takes off a signal left when it ends), unless End is called on it: so a writer may hold one
-// over a long run of small calls that each open their own. Scopes end in the thread that began them, in
-// any order.
+// over a long run of small calls that each open their own. Scopes end in any order, and one may end in
+// another thread than the one that began it (a workbook made in one and destroyed in another): the mask
+// of the thread that ends it is left alone, End tells nothing (false), and the thread that began it
+// settles it as its next scope begins or ends, its mask as it was then if no other scope lives there
+// (until then the signal stays held off there: a write beyond the limit fails with EFBIG).
 class TFileSizeLimitScope {
 public:
     TFileSizeLimitScope();
@@ -105,6 +108,7 @@ private:
     bool active_ = false;
     unsigned long long metAt_ = 0; // the thread's count of signals taken off when it began
     bool exceeded_ = false;
+    unsigned long long home_ = 0; // the number of the thread that began it (while active)
 };
 
 // The call that syncs a file or a folder to disk: fsync, or one a test puts in its place (nullptr: fsync

@@ -130,6 +130,21 @@ size_t Utf8Fit(std::string_view s, size_t maxBytes) {
     return cut;
 }
 
+size_t Utf8Prefix(std::string_view s, size_t chars) {
+    size_t seen = 0, i = 0;
+    // Runs of ASCII, a character a byte, eight bytes at a time.
+    while (seen + 8 <= chars && i + 8 <= s.size()) {
+        uint64_t w = 0;
+        std::memcpy(&w, s.data() + i, 8);
+        if (w & 0x8080808080808080ULL) break;
+        seen += 8;
+        i += 8;
+    }
+    for (; i < s.size(); ++i)
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && seen++ == chars) return i;
+    return s.size();
+}
+
 char32_t SimpleUpperCase(char32_t c) {
     if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 32 : c;
     return static_cast<char32_t>(u_toupper(static_cast<UChar32>(c)));

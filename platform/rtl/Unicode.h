@@ -20,6 +20,11 @@ size_t Utf8Length(std::string_view s);    // characters: the bytes that start on
 // The bytes of the longest start of s within maxBytes that ends where a character starts (no character
 // cut in half): s.size() when s fits.
 size_t Utf8Fit(std::string_view s, size_t maxBytes);
+// The bytes of the first `chars` characters of s, characters counted as Utf8Length counts them: the
+// longest start of s that holds no more, so that it ends where character chars + 1 starts (bytes
+// 10xxxxxx go with the character before them, those at the very start with none); s.size() when s has
+// no more characters.
+size_t Utf8Prefix(std::string_view s, size_t chars);
 
 // A character in upper or lower case by Unicode's simple case mapping (one character for one: "ß" stays,
 // "ÿ" is "Ÿ", "ı" is "I", "µ" is "Μ").

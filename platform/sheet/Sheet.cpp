@@ -2,6 +2,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/SystemCause.h"
+#include "platform/rtl/Unicode.h"
 
 #include <xlsxwriter.h>
 
@@ -28,11 +29,11 @@ constexpr size_t kMaxCellBytes = 32767;
 // family, which follows the locale: every call into it runs with this thread in the C locale. It writes
 // its temporary files and the workbook on its own, and a write of them the file-size limit cut may go
 // untold (a sheet's rows cut short, zipped as if whole): the limit is watched over every call. The thread
-// that made the workbook holds one watch from then to its close (its calls, a cell's among them, ask the
-// kernel nothing); a call from another thread is watched on its own. Whether the process has a limit is
-// read when the workbook is made (with none, a cell's call watches nothing) and again at its close and its
-// end, which write the most. A row that failed to reach the sheet's temporary file (the stream's error
-// flag, read without a system call) is looked into at once.
+// that made the workbook holds one watch from then to its close or its end, in whichever thread either
+// comes (its calls, a cell's among them, ask the kernel nothing); a call from another thread is watched
+// on its own. Whether the process has a limit is read when the workbook is made (with none, a cell's call
+// watches nothing) and again at its close and its end, which write the most. A row that failed to reach
+// the sheet's temporary file (the stream's error flag, read without a system call) is looked into at once.
 template <class F> auto TWorkbook::call(F&& f, bool closing) {
     const rtl::TCLocaleScope c;
     std::optional<rtl::TFileSizeLimitScope> own;
@@ -52,7 +53,7 @@ template <class F> auto TWorkbook::call(F&& f, bool closing) {
 }
 
 void TWorkbook::endWatch() {
-    if (watch_ && writer_ == std::this_thread::get_id()) {
+    if (watch_) {
         if (watch_->End()) tooLarge_ = true;
         watch_.reset();
     }
@@ -124,14 +125,15 @@ std::string CellText(const std::string& text) {
 
 double TColumnWidths::TextChars(std::string_view text) {
     double n = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if ((c & 0xC0) == 0x80) continue; // inside a character
+    for (size_t i = 0; i < text.size();) {
+        char32_t c = 0;
+        const size_t bytes = rtl::DecodeUtf8(text, i, c);
+        // A byte that is not UTF-8 (no cell holds one: CellText) weighs one character.
+        if (bytes == 0) c = 0xFFFD;
+        i += bytes ? bytes : 1;
         if (c == 'M' || c == 'W' || c == 'm' || c == 'w' || c == '@' || c == '%')
             n += 1.5;
-        else if (c >= 'A' && c <= 'Z')
-            n += 1.25;
-        else if (c == 0xC3 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0)
+        else if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDF))
             n += 1.25; // À to ß: accented capitals
         else
             n += 1;

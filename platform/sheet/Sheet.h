@@ -85,7 +85,9 @@ private:
     template <class F> auto call(F&& f, bool closing = false);
     // EWriteError when a call met the file-size limit.
     void checkLimit() const;
-    // Ends the writer thread's watch (from that thread), noting whether a write met the limit.
+    // Ends the watch of the thread that made the workbook, noting whether a write met the limit: from that
+    // thread or another (the closing or destroying one), which then leaves both threads' watches as they
+    // were (rtl::TFileSizeLimitScope).
     void endWatch();
     std::string fileName_;
     std::string tempDir_;

@@ -8,6 +8,7 @@
 #include "platform/report/Report.h"
 #include "platform/report/Spooler.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Unicode.h"
 #include "platform/sheet/Sheet.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grid.h"
@@ -409,10 +410,7 @@ TEST_F(PrintTest, SpreadsheetColumnsFitTheirHeadingsAndWidestValues) {
     for (const auto& [ref, cell] : cells) {
         const int col = ref[0] - 'A' + 1;
         const std::string& text = cell.NumFormat.empty() ? cell.Text : cell.NumFormat;
-        size_t chars = 0;
-        for (unsigned char c : text)
-            chars += (c & 0xC0) != 0x80;
-        shown[col] = std::max(shown[col], chars);
+        shown[col] = std::max(shown[col], rtl::Utf8Length(text));
     }
     ASSERT_EQ(shown.size(), 7u);
     for (const auto& [col, chars] : shown)

@@ -5,6 +5,7 @@
 #include "platform/db/SqliteDriver.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/Descriptors.h"
 #include "tests/Shell.h"
 #include "tests/platform/sheet/FullDisk.h"
 
@@ -891,18 +892,20 @@ TEST(SqliteDriver, AFullTemporaryFolderIsToldByThatFolder) {
 // A report's spilled pages and the database's sort land in one temporary folder, whatever TMPDIR and
 // SQLITE_TMPDIR say: TMPDIR's when it is set, else /tmp; a TMPDIR that is not there is told, by both, as
 // that folder. Each setting runs in a process of its own (ZDB_TEMP_PROBE naming the database's folder),
-// which tells where the files it holds open without a name lie: the sort's, mid-query, then the pages'.
+// which tells where the files it opened without a name lie: the sort's, mid-query, then the pages'. A
+// file without a name the process was started with (one its runner left open) is no part of it: the
+// cases run with one such held here, which each probe inherits.
 TEST(SqliteDriver, SpilledPagesAndTheDatabasesSortShareOneTemporaryFolder) {
     if (const char* folder = std::getenv("ZDB_TEMP_PROBE")) {
-        // The folders of the files this process holds open without a name, gathered while `run` runs.
-        const auto unnamed = [](const std::function<void()>& run) {
+        const zp_test::TDescriptorSnapshot inherited;
+        // The folders of the files this process opened without a name, gathered while `run` runs.
+        const auto unnamed = [&](const std::function<void()>& run) {
             std::set<std::string> folders;
             const auto look = [&] {
-                std::error_code ec;
-                for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
-                    std::string to = std::filesystem::read_symlink(e.path(), ec).string();
+                for (auto& [fd, file] : inherited.New()) {
+                    std::string to = file.name;
                     const std::string deleted = " (deleted)";
-                    if (ec || to.size() <= deleted.size() ||
+                    if (to.size() <= deleted.size() ||
                         to.compare(to.size() - deleted.size(), deleted.size(), deleted) != 0)
                         continue;
                     to.resize(to.size() - deleted.size());
@@ -975,6 +978,8 @@ TEST(SqliteDriver, SpilledPagesAndTheDatabasesSortShareOneTemporaryFolder) {
          "refused: Não foi possível gravar um arquivo temporário na pasta \"" + missing +
              "\": o arquivo ou a pasta não existe."},
     };
+    const zp_test::TInheritedDeletedFile held;
+    ASSERT_TRUE(held.Valid());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string env = "env -u TMPDIR -u SQLITE_TMPDIR";

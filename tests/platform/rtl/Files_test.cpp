@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -694,50 +695,110 @@ TEST_F(Files, AWriteBeyondTheFileSizeLimitIsAFileTooLarge) {
         4096, [&] { AppendToFile(log, bytes.data(), bytes.size()); }, WriteCauseText(EFBIG, log, log), left);
 }
 
+// Whether this thread holds SIGXFSZ off.
+bool FileSizeSignalHeld() {
+    sigset_t mask;
+    ::pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    return sigismember(&mask, SIGXFSZ) == 1;
+}
+
+// Writes 8 KiB and a byte more to target by hand (a limit of 4 KiB set): whether the kernel refused it as a
+// file too large. A write the signal ends ends the process.
+bool WriteBeyondTheLimit(const std::string& target) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const std::string bytes(8192, 'x');
+    const bool refused = ::write(fd, bytes.data(), bytes.size()) < 0 || ::write(fd, "y", 1) < 0;
+    const int err = errno;
+    ::close(fd);
+    ::unlink(target.c_str());
+    return refused && err == EFBIG;
+}
+
+// Runs `check` in a child process under a file-size limit of 4 KiB, given a way to note what is wrong:
+// a failure when it noted anything, or when the process died (SIGXFSZ) or left SIGXFSZ otherwise.
+void ExpectAllWellAtTheLimit(
+    const std::function<void(const std::function<void(bool, const char*)>&)>& check) {
+    EXPECT_FAILS_AT_FILE_SIZE_LIMIT(
+        4096,
+        [&] {
+            std::string wrong;
+            check([&](bool ok, const char* what) {
+                if (!ok) wrong += std::string(what) + "; ";
+            });
+            throw Exception(wrong.empty() ? "ok" : wrong);
+        },
+        "ok", [] { return std::string(); });
+}
+
 // Scopes in one thread may overlap in any order (a writer's long watch and the write loops under it): the
 // signal stays held until the last ends, each that is asked tells a write that met the limit while it lived,
 // a scope inside another asks the kernel nothing, and the mask is as it was at the end.
 TEST_F(Files, FileSizeLimitScopesOverlapInAnyOrder) {
     const std::string target = Path("COB.rem");
-    const auto held = [] {
-        sigset_t mask;
-        ::pthread_sigmask(SIG_BLOCK, nullptr, &mask);
-        return sigismember(&mask, SIGXFSZ) == 1;
-    };
-    const auto writeBeyond = [&] {
-        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        const std::string bytes(8192, 'x');
-        const bool refused = ::write(fd, bytes.data(), bytes.size()) < 0 || ::write(fd, "y", 1) < 0;
-        const int err = errno;
-        ::close(fd);
-        ::unlink(target.c_str());
-        return refused && err == EFBIG;
-    };
-    EXPECT_FAILS_AT_FILE_SIZE_LIMIT(
-        4096,
-        [&] {
-            std::string wrong;
-            const auto expect = [&](bool ok, const char* what) {
-                if (!ok) wrong += std::string(what) + "; ";
-            };
+    const auto held = FileSizeSignalHeld;
+    const auto writeBeyond = [&] { return WriteBeyondTheLimit(target); };
+    ExpectAllWellAtTheLimit([&](const auto& expect) {
+        {
+            auto outer = std::make_unique<TFileSizeLimitScope>();
+            const unsigned long long calls = TFileSizeLimitScope::KernelCalls();
+            { const TFileSizeLimitScope quiet; }
+            expect(TFileSizeLimitScope::KernelCalls() == calls, "an inner scope asked the kernel");
+            TFileSizeLimitScope inner;
+            expect(writeBeyond(), "the write was not refused as too large");
+            expect(outer->End(), "the outer scope did not tell the write");
+            outer.reset();
+            expect(held(), "the signal was let go while a scope lived");
+            TFileSizeLimitScope later;
+            expect(inner.End(), "the inner scope did not tell the write");
+            expect(!later.End(), "a scope begun after the write told it");
+        }
+        expect(!held(), "the signal is held after the last scope");
+    });
+}
+
+// A scope ended in another thread than the one that began it (by End or by its end) leaves that thread's
+// mask alone: a write there beyond the limit is still refused, by its own scope. The thread that began it
+// holds the signal off until its next scope, which lets it go again when it ends; a thread gone leaves
+// nothing behind.
+TEST_F(Files, AFileSizeLimitScopeMayEndInAnotherThread) {
+    const std::string target = Path("COB.rem");
+    ExpectAllWellAtTheLimit([&](const auto& expect) {
+        for (const bool byEnd : {true, false}) {
+            // The other thread is started first, so that its mask is not the one the scope set.
+            std::unique_ptr<TFileSizeLimitScope> scope;
+            std::promise<void> begun;
+            std::thread other([&] {
+                begun.get_future().wait();
+                if (byEnd) expect(!scope->End(), "a scope told a write of another thread");
+                scope.reset();
+                expect(!FileSizeSignalHeld(), "the thread that ended it holds the signal");
+                {
+                    const TFileSizeLimitScope own;
+                    expect(WriteBeyondTheLimit(target), "the other thread's write was not refused");
+                }
+                expect(!FileSizeSignalHeld(), "the other thread holds the signal after its scope");
+            });
+            scope = std::make_unique<TFileSizeLimitScope>();
+            begun.set_value();
+            other.join();
+            expect(FileSizeSignalHeld(), "the signal was let go before the thread settled its scope");
             {
-                auto outer = std::make_unique<TFileSizeLimitScope>();
-                const unsigned long long calls = TFileSizeLimitScope::KernelCalls();
-                { const TFileSizeLimitScope quiet; }
-                expect(TFileSizeLimitScope::KernelCalls() == calls, "an inner scope asked the kernel");
-                TFileSizeLimitScope inner;
-                expect(writeBeyond(), "the write was not refused as too large");
-                expect(outer->End(), "the outer scope did not tell the write");
-                outer.reset();
-                expect(held(), "the signal was let go while a scope lived");
-                TFileSizeLimitScope later;
-                expect(inner.End(), "the inner scope did not tell the write");
-                expect(!later.End(), "a scope begun after the write told it");
+                TFileSizeLimitScope next;
+                expect(WriteBeyondTheLimit(target), "the first thread's write was not refused");
+                expect(next.End(), "its next scope did not tell the write");
             }
-            expect(!held(), "the signal is held after the last scope");
-            throw Exception(wrong.empty() ? "ok" : wrong);
-        },
-        "ok", [] { return std::string(); });
+            expect(!FileSizeSignalHeld(), "the first thread holds the signal after its next scope");
+        }
+        // Begun in a thread that is gone when it ends.
+        std::unique_ptr<TFileSizeLimitScope> orphan;
+        std::thread([&] { orphan = std::make_unique<TFileSizeLimitScope>(); }).join();
+        orphan.reset();
+        {
+            const TFileSizeLimitScope own;
+            expect(WriteBeyondTheLimit(target), "a write after a gone thread's scope was not refused");
+        }
+        expect(!FileSizeSignalHeld(), "the signal is held after a gone thread's scope");
+    });
 }
 
 // A permission refused is told by what refused it: the file when it is the file (one the user may not

@@ -192,6 +192,52 @@ TEST(Encoding, Utf8FitCutsWhereACharacterStarts) {
         EXPECT_EQ(Utf8Fit(c.text, c.max), c.fit) << c.text << " in " << c.max;
 }
 
+// A text cut to a number of characters: whole characters, stray bytes 10xxxxxx with the character before
+// them, any other byte not UTF-8 (a lead byte cut short, Windows-1252) a character of its own.
+TEST(Encoding, Utf8PrefixKeepsTheFirstCharacters) {
+    const struct {
+        std::string_view text;
+        size_t chars, bytes;
+    } cases[] = {
+        {"", 0, 0},
+        {"", 3, 0},
+        {"abc", 0, 0},
+        {"abc", 2, 2},
+        {"abc", 9, 3},
+        {"a\u00E7\u00E3o", 2, 3},           // never a cut inside "ç"
+        {"a\u00E7\u00E3o", 3, 5},
+        {"\u20AC\u20AC", 1, 3},
+        {"\xF0\x9F\x90\x82x", 1, 4},
+        {"\xE7\xE3z", 1, 1},                // Windows-1252 bytes
+        {"\xE7\xE3z", 2, 2},
+        {"a\xC3", 1, 1},                    // a lead byte with nothing after it
+        {"a\xC3z", 2, 2},
+        {"\xE2\x82z", 1, 2},                // a three-byte character cut short
+        {"a\x80\x80z", 1, 3},               // stray bytes stay with the character before them
+        {"\x80\x80z", 0, 2},                // ... and at the start with none
+        {"\x80\x80z", 1, 3},
+        {"abcdefghij", 8, 8},               // runs of ASCII, eight bytes at a time
+        {"abcdefghij", 9, 9},
+        {"abcdefg\u00E7hij", 8, 9},
+        {"abcdefgh\u00E7ij", 9, 10},
+        {"abcdefghijklmnop\u00E7", 16, 16},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Utf8Prefix(c.text, c.chars), c.bytes) << c.text << ", " << c.chars << " characters";
+
+    // The eight-byte steps against the plain rule, at every count: the longest start of no more
+    // characters than asked.
+    const std::string mixed = "abcdefghij\u00E7\u00E3o\xFF"
+                              "0123456789\x80\u20AC"
+                              "ABCDEFGHIJKLMNOPQRSTU\xC3";
+    for (size_t n = 0; n <= Utf8Length(mixed) + 1; ++n) {
+        size_t longest = 0;
+        for (size_t k = 0; k <= mixed.size(); ++k)
+            if (Utf8Length(std::string_view(mixed).substr(0, k)) <= n) longest = k;
+        EXPECT_EQ(Utf8Prefix(mixed, n), longest) << n << " characters";
+    }
+}
+
 // The module's four foldings, over ASCII alone (no ICU) and over other text alike: bytes that are not UTF-8
 // kept, blanked or left out as each says, controls, blanks and marks as each says.
 TEST(Folding, EachFoldingKeepsBlanksOrDropsWhatItDoesNotWrite) {

@@ -12,6 +12,8 @@
 #include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -478,6 +480,56 @@ TEST_F(SheetTest, AWorkbookBeyondTheFileSizeLimitIsAFileTooLarge) {
             EXPECT_FAILS_AT_FILE_SIZE_LIMIT(
                 limit, [&] { WriteNumbers(target, constantMemory); }, sheet::CauseText(EFBIG, target), left);
         }
+}
+
+// A workbook made in one thread and closed or destroyed in another leaves each thread's watch of the
+// file-size limit as it was: a write beyond the limit afterwards, in either thread, is a file too large (not
+// the end of the process by SIGXFSZ), and SIGXFSZ is then as it was in both.
+TEST_F(SheetTest, AWorkbookEndedInAnotherThreadLeavesEachThreadsWatchAsItWas) {
+    const std::string target = path("rel.xlsx"), beyond = path("grande.rem");
+    const std::string bytes(256 << 10, 'x');
+    const auto tooLarge = [&](const char* where) -> std::string {
+        try {
+            rtl::WriteWholeFile(beyond, bytes.data(), bytes.size());
+            return std::string(where) + ": written beyond the limit; ";
+        } catch (const rtl::Exception& e) {
+            if (e.Message == rtl::WriteCauseText(EFBIG, beyond, beyond)) return "";
+            return std::string(where) + ": " + e.Message + "; ";
+        }
+    };
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "closed in the other thread" : "destroyed in the other thread");
+        EXPECT_FAILS_AT_FILE_SIZE_LIMIT(
+            64 << 10,
+            [&] {
+                // The other thread is started first, as a pool's are: its mask is not the one the
+                // workbook's watch set.
+                std::unique_ptr<sheet::TWorkbook> book;
+                std::promise<void> made;
+                std::string wrong;
+                std::thread other([&] {
+                    const auto was = zp_test::TFileSizeSignal::Now();
+                    made.get_future().wait();
+                    try {
+                        if (close) book->Close();
+                    } catch (const rtl::Exception& e) {
+                        wrong += "closed: " + e.Message + "; ";
+                    }
+                    book.reset();
+                    wrong += tooLarge("the other thread");
+                    if (!(zp_test::TFileSizeSignal::Now() == was))
+                        wrong += "SIGXFSZ changed in the other thread; ";
+                });
+                book = std::make_unique<sheet::TWorkbook>(target);
+                book->AddWorksheet("Plan1").WriteText(0, 0, "a");
+                made.set_value();
+                other.join();
+                wrong += tooLarge("the thread that made it");
+                fs::remove_all(dir);
+                throw rtl::Exception(wrong.empty() ? "ok" : wrong);
+            },
+            "ok", [] { return std::string(); });
+    }
 }
 
 // Watching the file-size limit costs a cell or a row no system call, whether a limit is set (one far above
