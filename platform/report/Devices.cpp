@@ -18,9 +18,9 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintEngine>
-#include <QPointer>
 #include <QPrinter>
 #include <QThread>
 
@@ -223,7 +223,8 @@ QStringList ChosenOptions(const QPrinter& printer, const TPrinterState& after,
         if (chose(name)) chosen << name << value;
     };
     add(QStringLiteral("sides"),
-        QString::fromLatin1(SidesOf(after.Duplex, printer.pageLayout().orientation() == QPageLayout::Landscape)));
+        QString::fromLatin1(
+            SidesOf(after.Duplex, printer.pageLayout().orientation() == QPageLayout::Landscape)));
     add(QStringLiteral("print-color-mode"),
         QString::fromLatin1(after.Color == QPrinter::Color ? "color" : "monochrome"));
     add(QStringLiteral("copies"), QString::number(after.Copies));
@@ -277,36 +278,47 @@ QString Shown(const QWidget* w) {
 // Watches a print dialog while it runs: what its printer holds once the dialog is shown (its own choice
 // of destination made), and the widgets it writes the job's settings from as the user first saw them,
 // the dialog's own as it is shown and those of a dialog it opens over itself (its properties) as that
-// is shown. Nothing is asked of the dialog, or of the spooler, but what its widgets show.
+// is shown. Of the dialog only its widgets are read; nothing of it is accepted before the user does.
 class TDialogWatch : public QObject {
 public:
     TDialogWatch(QPrintDialog& dialog, QPrinter& printer) : dialog_(dialog), printer_(printer) {
         qApp->installEventFilter(this);
-        MakeProperties();
     }
     ~TDialogWatch() override { qApp->removeEventFilter(this); }
     TDialogWatch(const TDialogWatch&) = delete;
     TDialogWatch& operator=(const TDialogWatch&) = delete;
 
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow() && Within(o)) {
+        if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow() &&
+            Within(o)) {
             auto* w = static_cast<QWidget*>(o);
-            if (w == &dialog_ && !offered_) offered_.emplace(printer_);
+            if (w == &dialog_ && !offered_) {
+                offered_.emplace(printer_);
+                MakeProperties();
+                // Another destination chosen: Qt's dialog drops its properties, and they are made anew.
+                if (auto* printers = dialog_.findChild<QComboBox*>(QStringLiteral("printers")))
+                    connect(printers, &QComboBox::currentIndexChanged, this, [this] {
+                        QMetaObject::invokeMethod(
+                            this, [this] { MakeProperties(); }, Qt::QueuedConnection);
+                    });
+            }
             if (unseen_ && w != &dialog_) {
                 // (Before the window is put on the screen: the show event comes first.)
                 w->setAttribute(Qt::WA_DontShowOnScreen);
                 hidden_.emplace_back(w);
-                if (auto* d = qobject_cast<QDialog*>(w)) QMetaObject::invokeMethod(d, &QDialog::reject, Qt::QueuedConnection);
+                if (auto* d = qobject_cast<QDialog*>(w))
+                    QMetaObject::invokeMethod(d, &QDialog::reject, Qt::QueuedConnection);
             }
             Record();
         }
         return false;
     }
-    // Has the dialog make its properties dialog before it is shown, out of sight and closed as it
-    // opens (cancelled, so nothing of it is written). Qt's dialog makes it, when the user has not opened
-    // it, as it is accepted, asking the print library for the printer afresh with no bound; made now, it
-    // is asked while the dialog opens, as the dialog itself asks, and the widgets it writes from are
-    // seen as they start.
+    // Has the dialog make its properties dialog as it is shown, before it is on the screen, out of sight
+    // and closed as it opens (cancelled, so nothing of it is written). Qt's dialog makes it, when the
+    // user has not opened it, as it is accepted, asking the print library for the printer afresh with no
+    // bound; made now, it is asked while the dialog opens, as the dialog itself asks, and the widgets it
+    // writes from are seen as they start. (Not before the dialog is shown: until then its list of
+    // destinations lacks the file, and its properties would be made for printing into one.)
     void MakeProperties() {
         auto* button = dialog_.findChild<QAbstractButton*>(QStringLiteral("properties"));
         if (!button || !button->isEnabled()) return;
@@ -321,13 +333,16 @@ public:
     // Whether the user changed what the dialog writes into `option` (any setting it does not write
     // from a widget of its own is the user's or the destination's, and taken as written).
     bool Changed(const QString& option) const {
-        const auto* from = std::find_if(std::begin(kWrittenFrom), std::end(kWrittenFrom),
-                                        [&](const TWrittenFrom& w) { return option == QLatin1String(w.option); });
+        const auto* from =
+            std::find_if(std::begin(kWrittenFrom), std::end(kWrittenFrom),
+                         [&](const TWrittenFrom& w) { return option == QLatin1String(w.option); });
         if (from == std::end(kWrittenFrom)) return true;
         return std::any_of(seen_.begin(), seen_.end(), [&](const auto& seen) {
             const QWidget* w = seen.first;
-            return w && std::any_of(from->widgets.begin(), from->widgets.end(),
-                                    [&](const char* name) { return name && w->objectName() == QLatin1String(name); }) &&
+            return w &&
+                   std::any_of(
+                       from->widgets.begin(), from->widgets.end(),
+                       [&](const char* name) { return name && w->objectName() == QLatin1String(name); }) &&
                    Shown(w) != seen.second;
         });
     }
@@ -344,7 +359,8 @@ private:
             for (const char* name : from.widgets)
                 if (name)
                     for (QWidget* w : dialog_.findChildren<QWidget*>(QLatin1String(name)))
-                        if (std::none_of(seen_.begin(), seen_.end(), [w](const auto& seen) { return seen.first == w; }))
+                        if (std::none_of(seen_.begin(), seen_.end(),
+                                         [w](const auto& seen) { return seen.first == w; }))
                             seen_.emplace_back(w, Shown(w));
     }
 
@@ -394,10 +410,11 @@ bool ExecutePrintDialog(QPrinter& printer, const std::string& asked) {
     const TPrinterState offered = watch.Offered().value_or(before);
     const TPrinterState after(printer);
     // The options are those the user changed over the destination's own.
-    SetDialogOptions(printer, after.Format == QPrinter::NativeFormat && !after.Name.isEmpty()
-                                  ? ChosenOptions(printer, after,
-                                                  [&](const QString& option) { return watch.Changed(option); })
-                                  : QStringList());
+    SetDialogOptions(
+        printer,
+        after.Format == QPrinter::NativeFormat && !after.Name.isEmpty()
+            ? ChosenOptions(printer, after, [&](const QString& option) { return watch.Changed(option); })
+            : QStringList());
     if (after.SamePlace(offered) && !offered.SamePlace(setUp) && !asked.empty()) PutOn(printer, setUp);
     return true;
 }

@@ -25,19 +25,19 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QFileDialog>
-#include <QPointer>
-#include <QPrintDialog>
-#include <QWindow>
 #include <QFile>
+#include <QFileDialog>
 #include <QIcon>
 #include <QImage>
 #include <QLibraryInfo>
 #include <QMessageBox>
-#include <QPushButton>
+#include <QPointer>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cerrno>
@@ -726,7 +726,8 @@ public:
                 if (!d) return;
                 if (choose) choose(*d);
                 if (properties)
-                    if (auto* button = d->findChild<QAbstractButton*>(QStringLiteral("properties"))) button->click();
+                    if (auto* button = d->findChild<QAbstractButton*>(QStringLiteral("properties")))
+                        button->click();
                 accepted_ = true;
                 d->accept();
             });
@@ -773,20 +774,25 @@ TEST_F(PrintTest, PrintDialogComesFirstAndTheJobCarriesLpoptionsAndTheUsersChang
         const char* read = dest ? cupsGetOption("number-up", dest->num_options, dest->options) : nullptr;
         const std::string numberUp = read ? read : "";
         cupsFreeDests(dest ? 1 : 0, dest);
-        ASSERT_EQ(numberUp, "2") << "the print library reads another home's lpoptions (it was called before this "
-                                    "case named its home): run the case in a process of its own";
+        ASSERT_EQ(numberUp, "2")
+            << "the print library reads another home's lpoptions (it was called before this "
+               "case named its home): run the case in a process of its own";
     }
     auto r = SmallReport();
     auto window = ui::NewForm<TF_RTeste>();
     window->print = [&] { r->Print(); };
     auto preview = ui::NewForm<TF_Preview>();
     preview->ppViewer1->SetReport(r.get());
+    // (What a user can do: a widget the dialog offers enabled.)
     const auto oneSide = [](QPrintDialog& d) {
-        if (auto* b = d.findChild<QAbstractButton*>(QStringLiteral("noDuplex"))) b->click();
+        auto* b = d.findChild<QAbstractButton*>(QStringLiteral("noDuplex"));
+        ASSERT_TRUE(b && b->isEnabled()) << "the dialog offers no one side to choose";
+        b->click();
     };
     const auto sixASheet = [](QDialog& d) {
-        if (auto* c = d.findChild<QComboBox*>(QStringLiteral("pagesPerSheetCombo")))
-            c->setCurrentIndex(c->findText("6", Qt::MatchStartsWith));
+        auto* c = d.findChild<QComboBox*>(QStringLiteral("pagesPerSheetCombo"));
+        ASSERT_TRUE(c && c->isEnabled()) << "the properties offer no pages a sheet to choose";
+        c->setCurrentIndex(c->findText("6", Qt::MatchStartsWith));
     };
     const struct {
         const char* what;
@@ -800,8 +806,13 @@ TEST_F(PrintTest, PrintDialogComesFirstAndTheJobCarriesLpoptionsAndTheUsersChang
         {"janela", window->B_Imprime, {}, {}, {"print dialog", "box"}, "two-sided-long-edge", "2"},
         {"visualização", preview->B_Imprime, {}, {}, {"print dialog", "box"}, "two-sided-long-edge", "2"},
         {"janela, um lado", window->B_Imprime, oneSide, {}, {"print dialog"}, "one-sided", "2"},
-        {"visualização, 6 por folha", preview->B_Imprime, {}, sixASheet, {"print dialog", "properties", "box"},
-         "two-sided-long-edge", "6"},
+        {"visualização, 6 por folha",
+         preview->B_Imprime,
+         {},
+         sixASheet,
+         {"print dialog", "properties", "box"},
+         "two-sided-long-edge",
+         "6"},
     };
     int jobs = 0;
     for (const auto& c : cases) {
