@@ -214,6 +214,27 @@ public:
         return Admin("/usr/sbin/lpadmin -p '" + name + "' -E -v 'file://" + Output(name) + "' -P '" + kDriver + "' " +
                      options);
     }
+    // A queue as AddQueue makes it whose driver offers two sides on a duplex unit that its installed
+    // options say is not there (two sides conflict with them), as an office printer's driver does.
+    bool AddQueueWithoutDuplexer(const std::string& name) {
+        std::ifstream in(kDriver, std::ios::binary);
+        std::string ppd((std::istreambuf_iterator<char>(in)), {});
+        const size_t general = ppd.find("*OpenGroup: General");
+        if (general == std::string::npos) return false;
+        ppd.insert(general,
+                   "*OpenGroup: InstallableOptions/Installable Options\n"
+                   "*OpenUI *Duplexer/Duplexer Installed: Boolean\n*DefaultDuplexer: False\n"
+                   "*Duplexer False/Not Installed: \"\"\n*Duplexer True/Installed: \"\"\n"
+                   "*CloseUI: *Duplexer\n*CloseGroup: InstallableOptions\n\n"
+                   "*OpenUI *Duplex/2-Sided Printing: PickOne\n*OrderDependency: 10 AnySetup *Duplex\n"
+                   "*DefaultDuplex: None\n*Duplex None/Off: \"\"\n*Duplex DuplexNoTumble/Long Edge: \"\"\n"
+                   "*Duplex DuplexTumble/Short Edge: \"\"\n*CloseUI: *Duplex\n\n"
+                   "*UIConstraints: *Duplexer False *Duplex\n*UIConstraints: *Duplex *Duplexer False\n\n");
+        const std::string driver = (dir_ / (name + ".ppd")).string();
+        std::ofstream(driver, std::ios::binary) << ppd;
+        return Admin("/usr/sbin/lpadmin -p '" + name + "' -E -v 'file://" + Output(name) + "' -P '" + driver +
+                     "'");
+    }
     bool Reject(const std::string& name) { return Admin("/usr/sbin/cupsreject '" + name + "'"); }
     // The queues the print tests use: kAccepting, kRejecting (takes no jobs) and kRemoved (made and
     // removed again).

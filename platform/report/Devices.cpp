@@ -6,22 +6,30 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QEvent>
 #include <QIODevice>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QThread>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -165,7 +173,7 @@ void SetDialogOptions(QPrinter& printer, const QStringList& options) {
 struct TPrinterState {
     explicit TPrinterState(QPrinter& p)
         : Format(p.outputFormat()), Name(p.printerName()), File(p.outputFileName()), Duplex(p.duplex()),
-          Color(p.colorMode()), Copies(p.copyCount()), Collate(p.collateCopies()), Options(DialogOptions(p)) {}
+          Color(p.colorMode()), Copies(p.copyCount()), Options(DialogOptions(p)) {}
     // The same destination: the same printer of the system, or the same file.
     bool SamePlace(const TPrinterState& o) const {
         return Format == o.Format && (Format == QPrinter::NativeFormat ? Name == o.Name : File == o.File);
@@ -175,7 +183,6 @@ struct TPrinterState {
     QPrinter::DuplexMode Duplex;
     QPrinter::ColorMode Color;
     int Copies;
-    bool Collate;
     QStringList Options;
 };
 
@@ -204,72 +211,165 @@ bool SameDuplex(QPrinter::DuplexMode a, QPrinter::DuplexMode b) {
     return shown(a) == shown(b);
 }
 
-// Everything of a printer's that the print dialog writes when it is accepted, to be put back as it was.
-struct TPrinterSnapshot {
-    explicit TPrinterSnapshot(QPrinter& p)
-        : State(p), Range(p.printRange()), From(p.fromPage()), To(p.toPage()), Layout(p.pageLayout()),
-          Order(p.pageOrder()) {}
-    void PutBack(QPrinter& p) const {
-        PutOn(p, State);
-        p.setDuplex(State.Duplex);
-        p.setColorMode(State.Color);
-        p.setCopyCount(State.Copies);
-        p.setCollateCopies(State.Collate);
-        SetDialogOptions(p, State.Options);
-        p.setPrintRange(Range);
-        p.setFromTo(From, To);
-        p.setPageLayout(Layout);
-        p.setPageOrder(Order);
-    }
-    TPrinterState State;
-    QPrinter::PrintRange Range;
-    int From, To;
-    QPageLayout Layout;
-    QPrinter::PageOrder Order;
-};
-
-// What the print dialog writes into its printer when the user changes nothing: the dialog accepted
-// before it is shown, and the printer put back as it was. No other printer is made to be compared
-// with (a printer of Qt's asks the print library for the system's default with no bound).
-TPrinterState Untouched(QPrintDialog& dialog, QPrinter& printer) {
-    const TPrinterSnapshot before(printer);
-    dialog.accept();
-    const TPrinterState plain(printer);
-    before.PutBack(printer);
-    return plain;
-}
-
-// The options the user chose: those the printer holds after the dialog that differ from what the
-// dialog writes by itself (`plain`). Only these go with the job over the destination's own.
-QStringList ChosenOptions(const QPrinter& printer, const TPrinterState& after, const TPrinterState& plain) {
+// The options the user chose (`chose`, by the option's name), from those the printer holds after the
+// dialog: of the options kept by the engine, and the sides, colour and copies it holds. Only these go
+// with the job over the destination's own.
+QStringList ChosenOptions(const QPrinter& printer, const TPrinterState& after,
+                          const std::function<bool(const QString&)>& chose) {
     QStringList chosen;
-    for (qsizetype i = 0; i + 1 < after.Options.size(); i += 2) {
-        const qsizetype same = plain.Options.indexOf(after.Options[i]);
-        if (same < 0 || same % 2 != 0 || same + 1 >= plain.Options.size() ||
-            plain.Options[same + 1] != after.Options[i + 1])
-            chosen << after.Options[i] << after.Options[i + 1];
-    }
-    if (!SameDuplex(after.Duplex, plain.Duplex))
-        chosen << QStringLiteral("sides")
-               << QString::fromLatin1(SidesOf(after.Duplex, printer.pageLayout().orientation() == QPageLayout::Landscape));
-    if (after.Color != plain.Color)
-        chosen << QStringLiteral("print-color-mode")
-               << QString::fromLatin1(after.Color == QPrinter::Color ? "color" : "monochrome");
-    if (after.Copies != plain.Copies) chosen << QStringLiteral("copies") << QString::number(after.Copies);
+    for (qsizetype i = 0; i + 1 < after.Options.size(); i += 2)
+        if (chose(after.Options[i])) chosen << after.Options[i] << after.Options[i + 1];
+    const auto add = [&](const QString& name, const QString& value) {
+        if (chose(name)) chosen << name << value;
+    };
+    add(QStringLiteral("sides"),
+        QString::fromLatin1(
+            SidesOf(after.Duplex, printer.pageLayout().orientation() == QPageLayout::Landscape)));
+    add(QStringLiteral("print-color-mode"),
+        QString::fromLatin1(after.Color == QPrinter::Color ? "color" : "monochrome"));
+    add(QStringLiteral("copies"), QString::number(after.Copies));
     return chosen;
 }
 
-// Tells when the dialog it watches is shown (its own choice of destination made).
-class ShownWatch : public QObject {
+// An option's value in a list of names and values; none when it is not there.
+std::optional<QString> OptionIn(const QStringList& options, const QString& name) {
+    for (qsizetype i = 0; i + 1 < options.size(); i += 2)
+        if (options[i] == name) return options[i + 1];
+    return std::nullopt;
+}
+
+// The job's settings Qt's print dialog writes into its printer when it is accepted, each with the
+// widgets it writes it from (their object names in Qt 6's print dialog and in the properties dialog it
+// opens over itself). The dialog writes each of them whether or not the user changed it, and some from
+// values of its own, not the destination's (one page a sheet whatever lpoptions says): a setting is the
+// user's only when one of its widgets shows something else than when the user first saw it. The
+// driver's own options (the properties' advanced tab) Qt writes only where they differ from the
+// driver's defaults, that is as the destination's lpoptions set them or as the user chose them: they
+// go as written.
+struct TWrittenFrom {
+    const char* option;
+    std::array<const char*, 3> widgets;
+};
+constexpr TWrittenFrom kWrittenFrom[] = {
+    {"number-up", {"pagesPerSheetCombo"}},
+    {"number-up-layout", {"pagesPerSheetLayoutCombo"}},
+    {"page-set", {"pageSetCombo"}},
+    {"page-ranges", {"pagesRadioButton", "pagesLineEdit"}},
+    {"job-hold-until", {"jobHoldComboBox", "jobHoldTimeEdit"}},
+    {"job-billing", {"jobBillingLineEdit"}},
+    {"job-priority", {"jobPrioritySpinBox"}},
+    {"job-sheets", {"startBannerPageCombo", "endBannerPageCombo"}},
+    {"sides", {"noDuplex", "duplexLong", "duplexShort"}},
+    {"print-color-mode", {"color", "grayscale"}},
+    {"copies", {"copies"}},
+};
+
+// What a widget of the dialog shows, as far as its setting goes.
+QString Shown(const QWidget* w) {
+    if (const auto* combo = qobject_cast<const QComboBox*>(w))
+        return QString::number(combo->currentIndex()) + u'\n' + combo->currentText();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+        return button->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(w)) return spin->text();
+    if (const auto* line = qobject_cast<const QLineEdit*>(w)) return line->text();
+    return {};
+}
+
+// Watches a print dialog while it runs: what its printer holds once the dialog is shown (its own choice
+// of destination made), and the widgets it writes the job's settings from as the user first saw them,
+// the dialog's own as it is shown and those of a dialog it opens over itself (its properties) as that
+// is shown. Of the dialog only its widgets are read; nothing of it is accepted before the user does.
+class TDialogWatch : public QObject {
 public:
-    explicit ShownWatch(std::function<void()> shown) : shown_(std::move(shown)) {}
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Show && shown_) std::exchange(shown_, nullptr)();
+    TDialogWatch(QPrintDialog& dialog, QPrinter& printer) : dialog_(dialog), printer_(printer) {
+        qApp->installEventFilter(this);
+    }
+    ~TDialogWatch() override { qApp->removeEventFilter(this); }
+    TDialogWatch(const TDialogWatch&) = delete;
+    TDialogWatch& operator=(const TDialogWatch&) = delete;
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow() &&
+            Within(o)) {
+            auto* w = static_cast<QWidget*>(o);
+            if (w == &dialog_ && !offered_) {
+                offered_.emplace(printer_);
+                MakeProperties();
+                // Another destination chosen: Qt's dialog drops its properties, and they are made anew.
+                if (auto* printers = dialog_.findChild<QComboBox*>(QStringLiteral("printers")))
+                    connect(printers, &QComboBox::currentIndexChanged, this, [this] {
+                        QMetaObject::invokeMethod(
+                            this, [this] { MakeProperties(); }, Qt::QueuedConnection);
+                    });
+            }
+            if (unseen_ && w != &dialog_) {
+                // (Before the window is put on the screen: the show event comes first.)
+                w->setAttribute(Qt::WA_DontShowOnScreen);
+                hidden_.emplace_back(w);
+                if (auto* d = qobject_cast<QDialog*>(w))
+                    QMetaObject::invokeMethod(d, &QDialog::reject, Qt::QueuedConnection);
+            }
+            Record();
+        }
         return false;
+    }
+    // Has the dialog make its properties dialog as it is shown, before it is on the screen, out of sight
+    // and closed as it opens (cancelled, so nothing of it is written). Qt's dialog makes it, when the
+    // user has not opened it, as it is accepted, asking the print library for the printer afresh with no
+    // bound; made now, it is asked while the dialog opens, as the dialog itself asks, and the widgets it
+    // writes from are seen as they start. (Not before the dialog is shown: until then its list of
+    // destinations lacks the file, and its properties would be made for printing into one.)
+    void MakeProperties() {
+        auto* button = dialog_.findChild<QAbstractButton*>(QStringLiteral("properties"));
+        if (!button || !button->isEnabled()) return;
+        unseen_ = true;
+        button->click();
+        unseen_ = false;
+        for (const QPointer<QWidget>& w : std::exchange(hidden_, {}))
+            if (w) w->setAttribute(Qt::WA_DontShowOnScreen, false);
+    }
+    // The printer as the dialog offered it once shown; none when it never was.
+    const std::optional<TPrinterState>& Offered() const { return offered_; }
+    // Whether the user changed what the dialog writes into `option` (any setting it does not write
+    // from a widget of its own is the user's or the destination's, and taken as written).
+    bool Changed(const QString& option) const {
+        const auto* from =
+            std::find_if(std::begin(kWrittenFrom), std::end(kWrittenFrom),
+                         [&](const TWrittenFrom& w) { return option == QLatin1String(w.option); });
+        if (from == std::end(kWrittenFrom)) return true;
+        return std::any_of(seen_.begin(), seen_.end(), [&](const auto& seen) {
+            const QWidget* w = seen.first;
+            return w &&
+                   std::any_of(
+                       from->widgets.begin(), from->widgets.end(),
+                       [&](const char* name) { return name && w->objectName() == QLatin1String(name); }) &&
+                   Shown(w) != seen.second;
+        });
     }
 
 private:
-    std::function<void()> shown_;
+    bool Within(const QObject* o) const {
+        for (; o; o = o->parent())
+            if (o == &dialog_) return true;
+        return false;
+    }
+    // The widgets of the table not seen before, as they show now.
+    void Record() {
+        for (const TWrittenFrom& from : kWrittenFrom)
+            for (const char* name : from.widgets)
+                if (name)
+                    for (QWidget* w : dialog_.findChildren<QWidget*>(QLatin1String(name)))
+                        if (std::none_of(seen_.begin(), seen_.end(),
+                                         [w](const auto& seen) { return seen.first == w; }))
+                            seen_.emplace_back(w, Shown(w));
+    }
+
+    QPrintDialog& dialog_;
+    QPrinter& printer_;
+    std::optional<TPrinterState> offered_;
+    std::vector<std::pair<QPointer<QWidget>, QString>> seen_;
+    bool unseen_ = false;
+    std::vector<QPointer<QWidget>> hidden_;
 };
 } // namespace
 
@@ -283,7 +383,13 @@ bool ExecutePrintDialog(QPrinter& printer, const std::string& asked) {
     if (DialogHook()) {
         // The dialog's stand-in offers the printer as set up, and whatever it sets is the user's.
         if (!DialogHook()(printer)) return false;
-        SetDialogOptions(printer, ChosenOptions(printer, TPrinterState(printer), setUp));
+        const TPrinterState after(printer);
+        SetDialogOptions(printer, ChosenOptions(printer, after, [&](const QString& option) {
+                             if (option == u"sides") return !SameDuplex(after.Duplex, setUp.Duplex);
+                             if (option == u"print-color-mode") return after.Color != setUp.Color;
+                             if (option == u"copies") return after.Copies != setUp.Copies;
+                             return OptionIn(after.Options, option) != OptionIn(setUp.Options, option);
+                         }));
         return true;
     }
     // The file the dialog offers is ours, so that one the user names is told from it: the document's
@@ -297,23 +403,19 @@ bool ExecutePrintDialog(QPrinter& printer, const std::string& asked) {
         PutOn(printer, withFile);
     }
     const TPrinterState before(printer);
-    std::optional<TPrinterState> offered;
     QPrintDialog dialog(&printer);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    // What the dialog writes by itself, for a printer of the system it offers (one asked for that it does
-    // not list leaves nothing to learn it from: all it writes is then the user's).
-    const TPrinterState plain =
-        before.Format == QPrinter::NativeFormat && !before.Name.isEmpty() ? Untouched(dialog, printer) : before;
-    ShownWatch shown([&] { offered.emplace(printer); });
-    dialog.installEventFilter(&shown);
+    TDialogWatch watch(dialog, printer);
     if (dialog.exec() != QDialog::Accepted) return false;
-    if (!offered) offered.emplace(before);
+    const TPrinterState offered = watch.Offered().value_or(before);
     const TPrinterState after(printer);
-    // The options are the user's over those the dialog writes by itself.
-    SetDialogOptions(printer, after.Format == QPrinter::NativeFormat && !after.Name.isEmpty()
-                                  ? ChosenOptions(printer, after, plain)
-                                  : QStringList());
-    if (after.SamePlace(*offered) && !offered->SamePlace(setUp) && !asked.empty()) PutOn(printer, setUp);
+    // The options are those the user changed over the destination's own.
+    SetDialogOptions(
+        printer,
+        after.Format == QPrinter::NativeFormat && !after.Name.isEmpty()
+            ? ChosenOptions(printer, after, [&](const QString& option) { return watch.Changed(option); })
+            : QStringList());
+    if (after.SamePlace(offered) && !offered.SamePlace(setUp) && !asked.empty()) PutOn(printer, setUp);
     return true;
 }
 

@@ -65,12 +65,13 @@ std::string SetupPrinter(const TppReport& report, QPrinter& printer, const std::
 // asked for (the one set up, when the system does not list it) is not taken: unless the user chose a
 // printer or a file in it, the printer asked for stays. What the user chose is read from Qt's printer
 // (its destination and job settings as set up, as the dialog offers them once shown, and as the user
-// left them), never from the dialog's own widgets. Of the job's settings only those the user changed
-// are kept for the job (sides, colour, copies, the options of its tabs): what the dialog writes by
-// itself (one side, colour, one page a sheet) leaves the destination's lpoptions and the queue's
-// defaults in force; what the dialog writes by itself is learnt from the dialog itself, accepted once
-// before it is shown, with no other printer made. Replaceable for tests (nullptr restores the default):
-// whatever the stand-in changes in the printer is the user's.
+// left them). Of the job's settings only those the user changed are kept for the job (sides, colour,
+// copies, the options of its tabs): what the dialog writes by itself (one page a sheet whatever
+// lpoptions says) leaves the destination's lpoptions and the queue's defaults in force. Which settings
+// the user changed the dialog's widgets tell, as the user first saw them and as the user left them;
+// nothing is shown before the dialog, no other printer is made, and once the dialog is accepted
+// nothing of Qt's asks the spooler. Replaceable for tests (nullptr restores the default): whatever the
+// stand-in changes in the printer is the user's.
 using TPrintDialogFn = std::function<bool(QPrinter&)>;
 void SetPrintDialog(TPrintDialogFn fn);
 bool ExecutePrintDialog(QPrinter& printer, const std::string& asked);

@@ -25,18 +25,20 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
-#include <QFileDialog>
-#include <QPointer>
-#include <QPrintDialog>
-#include <QWindow>
+#include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QIcon>
 #include <QImage>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cerrno>
@@ -685,6 +687,148 @@ TEST_F(PrintTest, PrintTheSpoolerRefusesIsToldByTheWindowAndThePreviewAlike) {
     preview->B_Imprime->click();
     EXPECT_EQ(boxes.Count(), 0) << boxes.Last().Text;
     EXPECT_EQ(cups.CompletedJobs("zp-aceita"), 1) << cups.Log();
+}
+
+// The windows a print opens, in the order they come on the screen, each answered as a user answers it:
+// a box of Qt's that comes before the print dialog as it proposes, the print dialog (its properties,
+// when `properties` is given, opened and accepted after it ran) after `choose` ran, and a box that
+// comes once the dialog was accepted as the user who keeps the settings accepted ("No": nothing to
+// fix). A window the module keeps off the screen is not one the user meets.
+class PrintRoad : public QObject {
+public:
+    std::function<void(QPrintDialog&)> choose;
+    std::function<void(QDialog&)> properties;
+    std::vector<std::string> met, boxes; // the windows met, and the texts of the boxes among them
+
+    PrintRoad() { qApp->installEventFilter(this); }
+    ~PrintRoad() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Show || !o->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(o);
+        if (!w->isWindow() || w->testAttribute(Qt::WA_DontShowOnScreen)) return false;
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            met.push_back("box");
+            boxes.push_back(box->text().toStdString());
+            QPointer<QMessageBox> b(box);
+            const bool after = accepted_;
+            QTimer::singleShot(0, [b, after] {
+                if (!b) return;
+                QAbstractButton* answer = after ? b->button(QMessageBox::No) : nullptr;
+                if (!answer) answer = b->defaultButton();
+                answer ? answer->click() : b->reject();
+            });
+        } else if (auto* dialog = qobject_cast<QPrintDialog*>(w)) {
+            met.push_back("print dialog");
+            QPointer<QPrintDialog> d(dialog);
+            QTimer::singleShot(0, [this, d] {
+                if (!d) return;
+                if (choose) choose(*d);
+                if (properties)
+                    if (auto* button = d->findChild<QAbstractButton*>(QStringLiteral("properties")))
+                        button->click();
+                accepted_ = true;
+                d->accept();
+            });
+        } else if (auto* dialog = qobject_cast<QDialog*>(w); dialog && properties) {
+            met.push_back("properties");
+            QPointer<QDialog> d(dialog);
+            QTimer::singleShot(0, [this, d] {
+                if (!d) return;
+                properties(*d);
+                d->accept();
+            });
+        }
+        return false;
+    }
+
+private:
+    bool accepted_ = false;
+};
+
+// lpoptions names the user's printer with two sides and two pages a sheet, and the printer's driver
+// offers two sides that its installed options rule out. The report window's Imprime and the preview's
+// show the print dialog first, with no box of Qt's before it; accepted as it opens (its conflict box,
+// which comes after, answered to keep the settings) the job carries lpoptions' options as lp sends
+// them, and what the user changes in the dialog, on its face or in its properties, goes over them.
+TEST_F(PrintTest, PrintDialogComesFirstAndTheJobCarriesLpoptionsAndTheUsersChanges) {
+    printserver::Server cups;
+    ZP_NEED_PRINT_SERVER(cups);
+    // The print library reads the home folder once, as it is first called: the lpoptions file's folder
+    // is named before that.
+    printserver::Naming naming(cups, "");
+    ::setenv("CUPS_SERVER", cups.Socket().c_str(), 1);
+    cupsSetServer(nullptr);
+    struct Restore {
+        ~Restore() {
+            ::unsetenv("CUPS_SERVER");
+            cupsSetServer(nullptr);
+        }
+    } restore;
+    const std::string queue = "zp-sem-duplex";
+    ASSERT_TRUE(cups.AddQueueWithoutDuplexer(queue)) << cups.Log();
+    cups.WriteLpoptions(true, "Default " + queue + " sides=two-sided-long-edge number-up=2\n");
+    {
+        cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr);
+        const char* read = dest ? cupsGetOption("number-up", dest->num_options, dest->options) : nullptr;
+        const std::string numberUp = read ? read : "";
+        cupsFreeDests(dest ? 1 : 0, dest);
+        ASSERT_EQ(numberUp, "2")
+            << "the print library reads another home's lpoptions (it was called before this "
+               "case named its home): run the case in a process of its own";
+    }
+    auto r = SmallReport();
+    auto window = ui::NewForm<TF_RTeste>();
+    window->print = [&] { r->Print(); };
+    auto preview = ui::NewForm<TF_Preview>();
+    preview->ppViewer1->SetReport(r.get());
+    // (What a user can do: a widget the dialog offers enabled.)
+    const auto oneSide = [](QPrintDialog& d) {
+        auto* b = d.findChild<QAbstractButton*>(QStringLiteral("noDuplex"));
+        ASSERT_TRUE(b && b->isEnabled()) << "the dialog offers no one side to choose";
+        b->click();
+    };
+    const auto sixASheet = [](QDialog& d) {
+        auto* c = d.findChild<QComboBox*>(QStringLiteral("pagesPerSheetCombo"));
+        ASSERT_TRUE(c && c->isEnabled()) << "the properties offer no pages a sheet to choose";
+        c->setCurrentIndex(c->findText("6", Qt::MatchStartsWith));
+    };
+    const struct {
+        const char* what;
+        ui::TSpeedButton* button;
+        std::function<void(QPrintDialog&)> choose;
+        std::function<void(QDialog&)> properties;
+        std::vector<std::string> met;
+        const char* sides;
+        const char* numberUp;
+    } cases[] = {
+        {"janela", window->B_Imprime, {}, {}, {"print dialog", "box"}, "two-sided-long-edge", "2"},
+        {"visualização", preview->B_Imprime, {}, {}, {"print dialog", "box"}, "two-sided-long-edge", "2"},
+        {"janela, um lado", window->B_Imprime, oneSide, {}, {"print dialog"}, "one-sided", "2"},
+        {"visualização, 6 por folha",
+         preview->B_Imprime,
+         {},
+         sixASheet,
+         {"print dialog", "properties", "box"},
+         "two-sided-long-edge",
+         "6"},
+    };
+    int jobs = 0;
+    for (const auto& c : cases) {
+        printserver::Deadline guard(120, c.what);
+        ui::TScriptedResponder boxes;
+        PrintRoad road;
+        road.choose = c.choose;
+        road.properties = c.properties;
+        c.button->click();
+        EXPECT_EQ(road.met, c.met) << c.what << ": " << ::testing::PrintToString(road.boxes);
+        EXPECT_EQ(boxes.Count(), 0) << c.what << ": " << boxes.Last().Text;
+        ASSERT_EQ(cups.CompletedJobs(queue, ++jobs), jobs) << c.what << "\n" << cups.Log();
+        const std::map<std::string, std::string> job = cups.LastJobAttributes(queue);
+        for (const auto& [name, value] : {std::pair{"sides", c.sides}, std::pair{"number-up", c.numberUp}}) {
+            const auto found = job.find(name);
+            EXPECT_EQ(found == job.end() ? "" : found->second, value) << c.what << ": " << name;
+        }
+    }
 }
 
 TEST_F(PrintTest, PdfExportWritesTheFileAndLeavesTheReportsDeviceAsItWas) {

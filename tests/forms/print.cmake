@@ -11,4 +11,7 @@ if(TARGET forms_print)
     FILTER OnScreen.EveryWindowOfAPrintIsDrawnWithoutAWindowManager LABEL forms)
   zp_x_test(OnScreen.UnderOpenboxUnderX TARGET forms_print_tests
     FILTER OnScreen.EveryWindowOfAPrintIsDrawnUnderOpenbox LABEL forms)
+  # The order the windows of a print come in, on the X platform as offscreen.
+  zp_x_test(PrintTest.PrintDialogComesFirstUnderX TARGET forms_print_tests
+    FILTER PrintTest.PrintDialogComesFirstAndTheJobCarriesLpoptionsAndTheUsersChanges LABEL forms)
 endif()

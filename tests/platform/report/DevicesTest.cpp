@@ -707,41 +707,58 @@ TEST_F(Devices, SpoolerThatStopsMidWayIsToldWithinTheBound) {
 
 // In the window Qt's print dialog asks the print library as it opens, but once it is accepted nothing
 // asks the spooler but the module's bounded connections (what the user changed in it is told without
-// another printer made): a spooler that stops answering as the user accepts the dialog is told within
-// the bound as one that did not answer, and nothing is printed.
+// another printer made): a spooler that stops answering as the user accepts the dialog, as it opened
+// or with another printer chosen in it, is told within the bound as one that did not answer, naming the
+// printer, and nothing is printed.
 TEST_F(Devices, AfterThePrintDialogOnlyTheModuleAsksTheSpooler) {
     printserver::Server cups;
     ZP_NEED_PRINT_SERVER(cups);
-    ASSERT_TRUE(cups.AddQueue("zp-aceita")) << cups.Log();
-    printserver::Holding proxy(cups.Socket(), 1 << 20);
-    ASSERT_TRUE(proxy.Valid());
+    ASSERT_TRUE(cups.AddQueue("zp-aceita") && cups.AddQueue("zp-outra")) << cups.Log();
     const SpoolerUnnamedAtEnd restore;
-    ::setenv("CUPS_SERVER", proxy.Socket().c_str(), 1);
     ::setenv("PRINTER", "zp-aceita", 1);
     ::setenv("LPDEST", "zp-aceita", 1);
-    cupsSetServer(nullptr);
     Build(10);
     layout.Report.DeviceType = "Printer";
     layout.Report.ShowPrintDialog = true;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-        if (!d) return;
-        answer.stop();
-        proxy.Hold();
-        d->accept();
-    });
-    answer.start(20);
-    printserver::Deadline guard(60, "the print after its dialog");
-    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    try {
-        PrintOnPrinter(layout.Report);
-        ADD_FAILURE() << "printed on a spooler that stopped answering";
-    } catch (const EPrintRefused& e) {
-        EXPECT_EQ(e.Message, RefusalText(TPrintRefusal::NoService, "zp-aceita"));
+    // The dialog accepted as it opens, or once the user chose another printer in it.
+    for (const std::string chosen : {"", "zp-outra"}) {
+        printserver::Holding proxy(cups.Socket(), 1 << 20);
+        ASSERT_TRUE(proxy.Valid());
+        ::setenv("CUPS_SERVER", proxy.Socket().c_str(), 1);
+        cupsSetServer(nullptr);
+        bool picked = chosen.empty();
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!d) return;
+            if (!picked) {
+                for (QComboBox* c : d->findChildren<QComboBox*>(QStringLiteral("printers"))) {
+                    const int i = c->findText(QString::fromStdString(chosen));
+                    c->setCurrentIndex(i);
+                    emit c->activated(i);
+                }
+                picked = true;
+                return;
+            }
+            answer.stop();
+            proxy.Hold();
+            d->accept();
+        });
+        answer.start(20);
+        printserver::Deadline guard(60, "the print after its dialog " + chosen);
+        const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+        try {
+            PrintOnPrinter(layout.Report);
+            ADD_FAILURE() << chosen << ": printed on a spooler that stopped answering";
+        } catch (const EPrintRefused& e) {
+            EXPECT_EQ(e.Message,
+                      RefusalText(TPrintRefusal::NoService, chosen.empty() ? "zp-aceita" : chosen));
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4 * kSpoolerWaitSeconds))
+            << chosen;
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4 * kSpoolerWaitSeconds));
     EXPECT_EQ(cups.CompletedJobs("zp-aceita", 0), 0);
+    EXPECT_EQ(cups.CompletedJobs("zp-outra", 0), 0);
 }
 
 // Where nothing listens at the spooler's place (a closed port, a socket file with no listener, no
