@@ -255,15 +255,6 @@ public:
         Separar();
         AppendUtf8(r_, c);
     }
-    void Ascii(char c) { // a printable ASCII character or a blank
-        if (como_.Letters && !LetraOuAlgarismo(static_cast<unsigned char>(c))) return;
-        if (como_.Blanks && c == ' ') {
-            branco_ = true;
-            return;
-        }
-        Separar();
-        r_ += c;
-    }
     void ByteInvalido(char b) { // a byte that is not UTF-8
         if (como_.Other == TTextFold::Drop) return;
         Separar();
@@ -429,12 +420,7 @@ bool DobrarPelaTabela(std::string_view texto, const TTextFold& como, TSaida& s) 
     const TTabela& tabela = Tabela();
     const bool maiusculasAscii = como.Upper && como.Ascii;
     const TSaida::TPonto inicio = s.Ponto();
-    const auto ascii = [&](char32_t c) {
-        if (c >= 0x20 && c < 0x7F)
-            s.Ascii(static_cast<char>(como.Upper && c >= 'a' && c <= 'z' ? c - 32 : c));
-        else
-            s.Caractere(c);
-    };
+    const auto ascii = [&](char32_t c) { s.Caractere(como.Upper && c >= 'a' && c <= 'z' ? c - 32 : c); };
     icu::UnicodeString d;
     for (std::size_t i = 0; i < texto.size();) {
         const auto b0 = static_cast<unsigned char>(texto[i]);
