@@ -8,6 +8,7 @@
 #include "platform/rtl/DateTime.h"
 
 #include "tests/pix/PixTestServer.h"
+#include "tests/pix/PixTlsCurl.h"
 
 #include <gtest/gtest.h>
 #include <openssl/ec.h>
@@ -16,10 +17,7 @@
 #include <openssl/x509v3.h>
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
-#include <atomic>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -28,50 +26,6 @@
 
 using namespace pix;
 using namespace pix;
-
-// libcurl's option and information calls as the tests see them (this program's own definitions stand before
-// libcurl's): the option named in g_opcaoRecusada refused as a libcurl without it refuses it, and with
-// g_outraBiblioteca the TLS library libcurl tells it runs on another than OpenSSL; the rest handed to
-// libcurl.
-namespace {
-std::atomic<int> g_opcaoRecusada{-1};
-std::atomic<bool> g_outraBiblioteca{false};
-template <class F> F Proxima(const char* nome) { return reinterpret_cast<F>(dlsym(RTLD_NEXT, nome)); }
-} // namespace
-
-#undef curl_easy_setopt
-#undef curl_easy_getinfo
-extern "C" CURLcode curl_easy_setopt(CURL* h, CURLoption o, ...) {
-    using Setopt = CURLcode (*)(CURL*, CURLoption, ...);
-    static const auto libcurl = Proxima<Setopt>("curl_easy_setopt");
-    if (o == g_opcaoRecusada) return CURLE_UNKNOWN_OPTION;
-    va_list ap;
-    va_start(ap, o);
-    CURLcode rc;
-    // the argument's type by the option's range
-    if (o < CURLOPTTYPE_OBJECTPOINT)
-        rc = libcurl(h, o, va_arg(ap, long));
-    else if (o >= CURLOPTTYPE_OFF_T && o < CURLOPTTYPE_BLOB)
-        rc = libcurl(h, o, va_arg(ap, curl_off_t));
-    else
-        rc = libcurl(h, o, va_arg(ap, void*));
-    va_end(ap);
-    return rc;
-}
-extern "C" CURLcode curl_easy_getinfo(CURL* h, CURLINFO i, ...) {
-    using Getinfo = CURLcode (*)(CURL*, CURLINFO, ...);
-    static const auto libcurl = Proxima<Getinfo>("curl_easy_getinfo");
-    va_list ap;
-    va_start(ap, i);
-    void* p = va_arg(ap, void*); // every information is written through a pointer
-    va_end(ap);
-    if (g_outraBiblioteca && i == CURLINFO_TLS_SSL_PTR) {
-        static curl_tlssessioninfo outra{CURLSSLBACKEND_GNUTLS, nullptr};
-        *static_cast<curl_tlssessioninfo**>(p) = &outra;
-        return CURLE_OK;
-    }
-    return libcurl(h, i, p);
-}
 
 namespace {
 
@@ -765,13 +719,13 @@ TEST_F(Tls, ATlsSettingLibcurlRefusesFailsTheRequestBeforeAnyConnection) {
     };
     for (const auto& k : casos) {
         SCOPED_TRACE(k.nome);
-        g_opcaoRecusada = k.opcao;
-        g_outraBiblioteca = k.outra;
+        RecusarOpcaoCurl(k.opcao);
+        FingirOutraBibliotecaTLS(k.outra);
         pixpack::THTTPSend h;
         const int antes = psp.Conexoes();
         EXPECT_FALSE(pedir(h));
-        g_opcaoRecusada = -1;
-        g_outraBiblioteca = false;
+        RecusarOpcaoCurl(-1);
+        FingirOutraBibliotecaTLS(0);
         EXPECT_EQ(h.LastError, k.outra ? "O libcurl carregado não usa o OpenSSL: o certificado de cliente e os "
                                          "certificados de confiança informados não podem ser entregues à conexão; "
                                          "a requisição não foi enviada"

@@ -13,7 +13,7 @@ set_tests_properties(pix_client_test.pt_BR PROPERTIES LABELS pix SKIP_RETURN_COD
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
   ENVIRONMENT "LANG=pt_BR.UTF-8;LC_ALL=pt_BR.UTF-8;ZP_LOCALE_EXIGIDO=pt_BR;QT_QPA_PLATFORM=offscreen")
 zp_test(pix_tls_test LABEL pix
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PixTls_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/PixTls_test.cpp ${CMAKE_CURRENT_LIST_DIR}/PixTlsCurl.c
   LIBS pix_client PkgConfig::CPPHTTPLIB OpenSSL::SSL OpenSSL::Crypto)
 # A row of the legacy ciphers' case the openssl command cannot write is a skip the run reports, never a
 # pass: the case where no openssl command is found.
