@@ -13,6 +13,7 @@
 #include <openssl/rsa.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <algorithm>
 #include <ctime>
@@ -316,14 +317,23 @@ std::string MotivoValidade(const X509* x, const std::string& qual) {
     return {};
 }
 
-// The first certificate of the rest of a chain out of its dates, told as MotivoValidade tells it; empty
-// when each is valid now. Such a one is sent all the same: the PSP may hold a valid copy of it (a renewed
-// intermediate), or not need it at all (a spare root of a CA's bundle); it is the likely cause when the PSP
-// refuses the client certificate.
-std::string ForaDaValidadeNaCadeia(const STACK_OF(X509) * resto) {
-    for (int i = 0; i < (resto ? sk_X509_num(resto) : 0); ++i) {
-        const X509* x = sk_X509_value(resto, i);
-        if (std::string m = MotivoValidade(x, DaCadeia(x)); !m.empty()) return m;
+// The first certificate out of its dates on the leaf's issuing path through the rest of its chain (the
+// leaf's issuer, that one's issuer, and so on, as OpenSSL tells an issuer), told as MotivoValidade tells
+// it; empty when each is valid now. Such a one is sent all the same: the PSP may hold a valid copy of it (a
+// renewed intermediate); it is the likely cause when the PSP refuses the client certificate. One the leaf
+// does not chain to (a spare root of a CA's bundle) is never the cause.
+std::string ForaDaValidadeNaCadeia(X509* folha, const STACK_OF(X509) * resto) {
+    const int n = resto ? sk_X509_num(resto) : 0;
+    X509* atual = folha;
+    // each step goes one issuer up: a chain that names its issuers in a ring ends in n steps
+    for (int passo = 0; atual && passo < n && X509_check_issued(atual, atual) != X509_V_OK; ++passo) {
+        X509* emissor = nullptr;
+        for (int i = 0; !emissor && i < n; ++i)
+            if (X509* x = sk_X509_value(resto, i); x != atual && X509_check_issued(x, atual) == X509_V_OK)
+                emissor = x;
+        if (emissor)
+            if (std::string m = MotivoValidade(emissor, DaCadeia(emissor)); !m.empty()) return m;
+        atual = emissor;
     }
     return {};
 }
@@ -360,8 +370,9 @@ struct TMaterialTLS::Impl {
     Certificado certificado{nullptr, X509_free};
     Cadeia resto;
     Chave chave{nullptr, EVP_PKEY_free};
-    std::string cadeiaForaDaValidade; // ForaDaValidadeNaCadeia of the rest of the chain
-    int alerta = -1;                  // the fatal alert the peer sent in the handshake (AoAlertar)
+    std::string cadeiaForaDaValidade; // ForaDaValidadeNaCadeia of the leaf and the rest of its chain
+    bool pedido = false;              // the peer asked for the client certificate (a CertificateRequest)
+    int alerta = -1;                  // the fatal alert the peer sent once it asked for it (AoAlertar)
 
     // Opens the pieces in order, each as libcurl would, then checks the dates of the certificates that
     // opened; why the first one that fails.
@@ -378,7 +389,7 @@ struct TMaterialTLS::Impl {
         if (c.pfx.usada) {
             motivo = AbrirPFX(c.pfx.bytes, c.senha, certificado, chave, resto);
             if (motivo.empty()) motivo = MotivoValidade(certificado.get(), "o certificado do PFX");
-            cadeiaForaDaValidade = ForaDaValidadeNaCadeia(resto.get());
+            cadeiaForaDaValidade = ForaDaValidadeNaCadeia(certificado.get(), resto.get());
             return motivo.empty() ? std::string() : Falha("PFX", c.pfx, motivo);
         }
         if (c.certificado.usada) {
@@ -406,7 +417,7 @@ struct TMaterialTLS::Impl {
         // what the PSP must refuse: the client certificate out of its dates
         if (certificado && !(motivo = MotivoValidade(certificado.get(), "o certificado")).empty())
             return Falha("Certificado", c.certificado, motivo);
-        cadeiaForaDaValidade = ForaDaValidadeNaCadeia(resto.get());
+        if (certificado) cadeiaForaDaValidade = ForaDaValidadeNaCadeia(certificado.get(), resto.get());
         return {};
     }
 };
@@ -425,13 +436,15 @@ int IndiceMaterial() {
 }
 } // namespace
 
-// OpenSSL's word on the handshake of a connection made of the material: a fatal alert the peer sent is
-// kept.
+// OpenSSL's word on the handshake of a connection made of the material: a fatal alert the peer sent (read,
+// not one the client sent: both are told as SSL_CB_ALERT) once it asked for the client certificate is
+// kept. One before it asked, or the client's own (the peer's certificate refused), says nothing of the
+// client certificate.
 void TMaterialTLS::AoAlertar(const void* ssl, int onde, int valor) {
-    if (!(onde & SSL_CB_READ_ALERT) || (valor >> 8) != SSL3_AL_FATAL) return;
+    if ((onde & SSL_CB_READ_ALERT) != SSL_CB_READ_ALERT || (valor >> 8) != SSL3_AL_FATAL) return;
     const SSL_CTX* ctx = SSL_get_SSL_CTX(static_cast<const SSL*>(ssl));
-    if (auto* d = static_cast<Impl*>(ctx ? SSL_CTX_get_ex_data(ctx, IndiceMaterial()) : nullptr))
-        d->alerta = valor & 0xff;
+    auto* d = static_cast<Impl*>(ctx ? SSL_CTX_get_ex_data(ctx, IndiceMaterial()) : nullptr);
+    if (d && d->pedido) d->alerta = valor & 0xff;
 }
 
 std::string TMaterialTLS::Recusa() const {
@@ -461,10 +474,20 @@ bool TMaterialTLS::Aplicar(void* sslCtx) const {
     if (ok && TemCertificado())
         ok = SSL_CTX_use_certificate(ctx, d_->certificado.get()) == 1 && SSL_CTX_set1_chain(ctx, d_->resto.get()) == 1 &&
              SSL_CTX_use_PrivateKey(ctx, d_->chave.get()) == 1 && SSL_CTX_check_private_key(ctx) == 1;
-    // the peer's refusal of the certificate, for Recusa
+    // the peer's refusal of the certificate, for Recusa: OpenSSL calls the certificate callback of a client
+    // when the peer asked for its certificate (TLS 1.2 and 1.3 alike), and the information callback with
+    // each alert
     if (ok && TemCertificado()) {
+        d_->pedido = false;
         d_->alerta = -1;
         ok = IndiceMaterial() >= 0 && SSL_CTX_set_ex_data(ctx, IndiceMaterial(), d_.get()) == 1;
+        SSL_CTX_set_cert_cb(
+            ctx,
+            [](SSL*, void* d) {
+                static_cast<Impl*>(d)->pedido = true;
+                return 1;
+            },
+            d_.get());
         SSL_CTX_set_info_callback(ctx, [](const SSL* s, int onde, int valor) { AoAlertar(s, onde, valor); });
     }
     ERR_clear_error();

@@ -35,7 +35,7 @@ struct TCredenciaisTLS {
 //  - the client certificate must be valid now (the runtime's clock, rtl::NowUTC), as the PSP checks it.
 //    The rest of its chain is sent whole whatever its dates (a CA's bundle with an old root in it, an
 //    expired copy of an intermediate the PSP holds renewed): the PSP judges it, and Recusa names one out
-//    of its dates when the PSP refuses the certificate.
+//    of its dates on the leaf's issuing path when the PSP refuses the certificate.
 // The text is "Erro ao carregar <Certificados de Confiança (CA)|PFX|Certificado|Chave Privada>[ de
 // "<file>"]: <why>.": "o arquivo está vazio", "a senha não abre o PFX", "não contém uma chave privada",
 // "a chave privada não é a do certificado de "<file>"", "o certificado venceu em dd/mm/yyyy", "o
@@ -59,9 +59,11 @@ public:
     // empty).
     bool Aplicar(void* sslCtx) const;
     // After a connection made with Aplicar failed: why the peer refused the client certificate in the
-    // handshake (the fatal alert it sent about it), "O PSP recusou o certificado de cliente (<the alert>)[;
-    // causa provável: o certificado "<name>" da cadeia venceu em dd/mm/yyyy].". Empty when no certificate
-    // was presented, or the peer said nothing of it.
+    // handshake (the fatal alert it sent about it once it asked for it), "O PSP recusou o certificado de
+    // cliente (<the alert>)[; causa provável: o certificado "<name>" da cadeia venceu em dd/mm/yyyy].".
+    // Empty when no certificate was presented, or the peer said nothing of it: an alert it sent before it
+    // asked for the certificate, or the client's own refusal of the peer (its certificate not trusted or
+    // out of its dates), is the transport's to tell.
     std::string Recusa() const;
 
 private:

@@ -4,11 +4,13 @@
 // the PSP must refuse (the client certificate out of its dates) or OpenSSL cannot read (legacy ciphers) is
 // told before any connection, the rest of the chain is the PSP's to judge, and its refusal is told.
 #include "pix/PixCDLoc.h"
+#include "pix/UPixLocation.h"
 #include "platform/pixpack/PixOpenSSL.h"
 #include "platform/rtl/DateTime.h"
 
 #include "tests/pix/PixTestServer.h"
 #include "tests/pix/PixTlsCurl.h"
+#include "tests/pix/TituloTeste.h"
 
 #include <gtest/gtest.h>
 #include <openssl/ec.h>
@@ -50,9 +52,9 @@ template <class F> std::string PemDe(F escrever) {
 }
 
 // A certificate for key k, named cn, signed by the issuer (itself when none); valid from a minute ago for an
-// hour, or between the UTC times given ("YYYYMMDDHHMMSSZ").
-X509* Emitir(const char* cn, EVP_PKEY* k, X509* emissor, EVP_PKEY* chaveEmissor, bool ca, const char* de = nullptr,
-             const char* ate = nullptr) {
+// hour, or between the UTC times given ("YYYYMMDDHHMMSSZ"); a server's for the address ip where one is given.
+X509* Emitir(const char* cn, EVP_PKEY* k, X509* emissor, EVP_PKEY* chaveEmissor, bool ca,
+             const char* de = nullptr, const char* ate = nullptr, const char* ip = nullptr) {
     static long serie = 100;
     X509* x = X509_new();
     X509_set_version(x, 2);
@@ -70,6 +72,11 @@ X509* Emitir(const char* cn, EVP_PKEY* k, X509* emissor, EVP_PKEY* chaveEmissor,
     X509_EXTENSION* e = X509V3_EXT_conf_nid(nullptr, &ctx, NID_basic_constraints, ca ? "critical,CA:TRUE" : "CA:FALSE");
     X509_add_ext(x, e, -1);
     X509_EXTENSION_free(e);
+    if (ip) {
+        e = X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, (std::string("IP:") + ip).c_str());
+        X509_add_ext(x, e, -1);
+        X509_EXTENSION_free(e);
+    }
     X509_sign(x, chaveEmissor ? chaveEmissor : k, EVP_sha256());
     return x;
 }
@@ -124,6 +131,9 @@ struct Cadeia {
         raizVencida = Pem(rv);
         pfxRaizVencida = pfxDe(f, {i, rv});
         X509_free(rv);
+        X509* crv = Emitir("Raiz de teste", kr, nullptr, nullptr, true, "20150101120000Z", "20250202120000Z");
+        copiaRaizVencida = Pem(crv);
+        X509_free(crv);
         X509* cv = Emitir("Intermediaria de teste", ki, r, kr, true, "20240101120000Z", "20250312120000Z");
         copiaVencida = Pem(cv);
         X509_free(cv);
@@ -158,9 +168,26 @@ struct Cadeia {
             PEM_write_bio_PKCS8PrivateKey(b, kf, EVP_aes_256_cbc(), const_cast<char*>(kSenhaNul.data()),
                                           static_cast<int>(kSenhaNul.size()), nullptr, nullptr);
         });
-        for (X509* x : {r, i, f, e})
+        // PSP certificates for 127.0.0.1 the client refuses: one of a CA it does not trust (a TLS-inspecting
+        // proxy's, a homologation host's private CA), and one of the CA it trusts out of its dates
+        EVP_PKEY* kp = EVP_EC_gen("P-256");
+        std::ofstream(pspChave) << PemDe(
+            [&](BIO* b) { PEM_write_bio_PrivateKey(b, kp, nullptr, nullptr, 0, nullptr, nullptr); });
+        X509* ac = Emitir("AC de inspecao", kp, nullptr, nullptr, true);
+        X509* inspecionado = Emitir("psp-inspecionado", kp, ac, kp, false, nullptr, nullptr, "127.0.0.1");
+        std::ofstream(pspOutraAC) << Pem(inspecionado);
+        BIO* b = BIO_new_file(CertificadoTeste::Servidor().cert.c_str(), "r");
+        Certificado acConfiavel(PEM_read_bio_X509(b, nullptr, nullptr, nullptr), X509_free);
+        BIO_free(b);
+        b = BIO_new_file(CertificadoTeste::Servidor().key.c_str(), "r");
+        EVP_PKEY* kc = PEM_read_bio_PrivateKey(b, nullptr, nullptr, nullptr);
+        BIO_free(b);
+        X509* pv = Emitir("psp-vencido", kp, acConfiavel.get(), kc, false, "20200101120000Z",
+                          "20210101120000Z", "127.0.0.1");
+        std::ofstream(pspVencido) << Pem(pv);
+        for (X509* x : {r, i, f, e, ac, inspecionado, pv})
             X509_free(x);
-        for (EVP_PKEY* k : {kr, ki, kf, ke})
+        for (EVP_PKEY* k : {kr, ki, kf, ke, kp, kc})
             EVP_PKEY_free(k);
     }
     using Certificado = std::unique_ptr<X509, decltype(&X509_free)>;
@@ -177,8 +204,12 @@ struct Cadeia {
     std::string interDatada, vencida, madrugada, futura, datada, interVencida, daVencida;
     std::string pfxVencido, pfxFuturo; // PFX of the first two with "s3nh@"
     std::string chaveSenhaNul;         // the RSA client key, PKCS#8 with kSenhaNul
+    // the PSP certificates the client refuses, as files, and their key
+    std::string pspOutraAC = ::testing::TempDir() + "pixtls_pspoutraac_" + std::to_string(getpid()) + ".pem";
+    std::string pspVencido = ::testing::TempDir() + "pixtls_pspvencido_" + std::to_string(getpid()) + ".pem";
+    std::string pspChave = ::testing::TempDir() + "pixtls_pspchave_" + std::to_string(getpid()) + ".pem";
     ~Cadeia() {
-        for (const auto& a : {raiz, arqFolha, arqChave})
+        for (const auto& a : {raiz, arqFolha, arqChave, pspOutraAC, pspVencido, pspChave})
             std::remove(a.c_str());
     }
     std::string senhaPkcs8; // the RSA client key, PKCS#8 encrypted with "s3nh@"
@@ -187,9 +218,9 @@ struct Cadeia {
     std::string folhaDer, chaveDer; // the RSA client certificate and key in DER
     std::string raizPem;            // the root the servers trust
     // Out of their dates by any clock from 2025 on: a spare root ("Raiz antiga"), a PFX of the RSA client
-    // key with the intermediate and that root ("s3nh@"), and a copy of the intermediate, the same name and
-    // key, out of date since 12/03/2025 at noon UTC
-    std::string raizVencida, pfxRaizVencida, copiaVencida;
+    // key with the intermediate and that root ("s3nh@"), a copy of the intermediate, the same name and
+    // key, out of date since 12/03/2025 at noon UTC, and one of the root since 02/02/2025 at noon UTC
+    std::string raizVencida, pfxRaizVencida, copiaVencida, copiaRaizVencida;
 };
 
 // Files made for a test, removed at its end.
@@ -212,12 +243,38 @@ public:
     std::string ObterURLAmbiente(TPixCDAmbienteLoc) override { return base; }
 };
 
+// How a Servidor speaks TLS: the one version it speaks (TLS1_2_VERSION, TLS1_3_VERSION; 0 any), its
+// certificate and key (the process's, which PixTestServer::CAFile trusts, when none), and a fatal alert it
+// answers the client's hello with, before it asks for anything (0 none).
+struct Modo {
+    int versao = 0;
+    const std::string* cert = nullptr;
+    const std::string* chave = nullptr;
+    int alertaAoSaudar = 0;
+};
+
 struct Servidor {
     httplib::SSLServer svr;
     std::thread th;
     int port;
-    explicit Servidor(const char* caClientes)
-        : svr(CertificadoTeste::Servidor().cert.c_str(), CertificadoTeste::Servidor().key.c_str(), caClientes) {
+    int alertaAoSaudar;
+    explicit Servidor(const char* caClientes, Modo modo = {})
+        : svr((modo.cert ? *modo.cert : CertificadoTeste::Servidor().cert).c_str(),
+              (modo.chave ? *modo.chave : CertificadoTeste::Servidor().key).c_str(), caClientes),
+          alertaAoSaudar(modo.alertaAoSaudar) {
+        SSL_CTX* ctx = svr.ssl_context();
+        if (modo.versao) {
+            SSL_CTX_set_min_proto_version(ctx, modo.versao);
+            SSL_CTX_set_max_proto_version(ctx, modo.versao);
+        }
+        if (alertaAoSaudar)
+            SSL_CTX_set_client_hello_cb(
+                ctx,
+                [](SSL*, int* alerta, void* eu) {
+                    *alerta = static_cast<Servidor*>(eu)->alertaAoSaudar;
+                    return SSL_CLIENT_HELLO_ERROR;
+                },
+                this);
         svr.Get("/ok", [](const httplib::Request&, httplib::Response& r) { r.set_content("seguro", "text/plain"); });
         // the names of the certificates the client sent after its own, in order, separated by ";"
         svr.Get("/cadeia", [](const httplib::Request& q, httplib::Response& r) {
@@ -467,6 +524,28 @@ TEST_F(Tls, TlsMaterialIsOpenedBeforeAnyConnectionAndToldInPortuguese) {
 }
 
 namespace {
+// What a PSP's roads tell of a request that fails, made with the certificate and key files to the server at
+// base: its requests' error text (MensagemErroHttp of a GET of /ok), and an endpoint's problem.
+struct PeloPSP {
+    std::string mensagem, titulo, detalhe;
+    PeloPSP(const std::string& base, const std::string& cert, const std::string& chave) {
+        TPixCDLoc cli;
+        TPSPTls p;
+        p.base = base;
+        p.Http.CAFile = PixTestServer::CAFile();
+        cli.SetPSP(&p);
+        p.SetArquivoCertificado(cert);
+        p.SetArquivoChavePrivada(chave);
+        std::string resp;
+        int code = 0;
+        EXPECT_FALSE(p.TransmitirHttp("GET", base + "/ok", resp, code));
+        mensagem = p.MensagemErroHttp(code, "GET", base + "/ok");
+        EXPECT_FALSE(p.epLoc->ConsultarLocation("1"));
+        titulo = p.epLoc->Problema.title;
+        detalhe = p.epLoc->Problema.detail;
+    }
+};
+
 // The runtime's local time that of Brasília (UTC-3) for the life of the object.
 struct Fuso {
     Fuso() { rtl::SetZone([](rtl::TDateTime) { return -180; }); }
@@ -555,7 +634,8 @@ TEST_F(Tls, CertificateOutOfItsDatesIsToldBeforeAnyConnection) {
 // root in it, a PFX exported with the CA's certificates, the leaf with an expired copy of its intermediate
 // where the PSP holds the renewed one. Where the PSP refuses the certificate, the request fails after
 // connecting, told in Portuguese on every road that tells the transport's error, naming a certificate of
-// the chain out of its dates as the likely cause where there is one.
+// the chain out of its dates on the leaf's issuing path as the likely cause where there is one (a spare
+// root the leaf does not chain to is none), under TLS 1.2 and 1.3 alike.
 TEST_F(Tls, ChainOutOfItsDatesIsSentWholeForThePSPToJudge) {
     const Fuso fuso;
     Arquivos arq;
@@ -565,8 +645,11 @@ TEST_F(Tls, ChainOutOfItsDatesIsSentWholeForThePSPToJudge) {
     const std::string pfxRaizVelha = arq("pfxraizvelha", c->pfxRaizVencida);
     const std::string comCopiaVencida = arq("copiavencida", c->folhaRsa + c->copiaVencida);
     const std::string soFolha = arq("sofolha", c->folhaRsa);
+    const std::string comCopiaDaRaiz = arq("copiaraiz", c->folhaRsa + c->intermediaria + c->copiaRaizVencida);
     const std::string recusa = "O PSP recusou o certificado de cliente (certificado fora da validade); causa "
                                "provável: o certificado \"Intermediaria de teste\" da cadeia venceu em 12/03/2025.";
+    const std::string desconhecido = "O PSP recusou o certificado de cliente (emissor desconhecido)";
+    const std::string outra = PixTestServer::CAFile(); // a PSP that trusts neither root
     const struct {
         const char* nome;
         std::string confia; // the server's anchors of client certificates
@@ -579,33 +662,121 @@ TEST_F(Tls, ChainOutOfItsDatesIsSentWholeForThePSPToJudge) {
          "Intermediaria de teste", ""},
         {"an expired copy of the intermediate, the PSP trusts only the root", raiz, {"", comCopiaVencida, chave}, "",
          recusa},
-        {"the leaf without its intermediate", raiz, {"", soFolha, chave}, "",
-         "O PSP recusou o certificado de cliente (emissor desconhecido)."},
+        {"the leaf without its intermediate", raiz, {"", soFolha, chave}, "", desconhecido + "."},
+        {"a bundle with an expired root, the PSP trusts neither root", outra, {"", comRaizVelha, chave}, "",
+         desconhecido + "."},
+        {"a PFX with an expired root, the PSP trusts neither root", outra, {pfxRaizVelha, "", "", "s3nh@"}, "",
+         desconhecido + "."},
+        {"an expired copy of the root the intermediate chains to, the PSP trusts neither root", outra,
+         {"", comCopiaDaRaiz, chave}, "",
+         desconhecido + "; causa provável: o certificado \"Raiz de teste\" da cadeia venceu em 02/02/2025."},
     };
-    for (const auto& k : casos) {
-        SCOPED_TRACE(k.nome);
-        Servidor s(k.confia.c_str());
-        std::string corpo;
-        EXPECT_EQ(k.pedido(s.Url(), 0, "/cadeia", &corpo), k.erro);
-        EXPECT_EQ(corpo, k.recebida);
-    }
+    for (const int versao : {TLS1_2_VERSION, TLS1_3_VERSION})
+        for (const auto& k : casos) {
+            SCOPED_TRACE(std::string(k.nome) + (versao == TLS1_2_VERSION ? ", TLS 1.2" : ", TLS 1.3"));
+            Servidor s(k.confia.c_str(), {.versao = versao});
+            std::string corpo;
+            EXPECT_EQ(k.pedido(s.Url(), 0, "/cadeia", &corpo), k.erro);
+            EXPECT_EQ(corpo, k.recebida);
+        }
 
     // the PSP's roads: its requests' error text, and an endpoint's problem
     Servidor s(raiz.c_str());
-    TPixCDLoc cli;
-    TPSPTls p;
-    p.base = s.Url();
-    p.Http.CAFile = PixTestServer::CAFile();
-    cli.SetPSP(&p);
-    p.SetArquivoCertificado(comCopiaVencida);
-    p.SetArquivoChavePrivada(chave);
-    std::string resp;
-    int code = 0;
-    EXPECT_FALSE(p.TransmitirHttp("GET", p.base + "/ok", resp, code));
-    EXPECT_EQ(p.MensagemErroHttp(code, "GET", p.base + "/ok"), recusa);
-    EXPECT_FALSE(p.epLoc->ConsultarLocation("1"));
-    EXPECT_EQ(p.epLoc->Problema.title, "");
-    EXPECT_EQ(p.epLoc->Problema.detail, recusa);
+    const PeloPSP psp(s.Url(), comCopiaVencida, chave);
+    EXPECT_EQ(psp.mensagem, recusa);
+    EXPECT_EQ(psp.titulo, "");
+    EXPECT_EQ(psp.detalhe, recusa);
+}
+
+// A PSP whose certificate the client does not trust (a TLS-inspecting proxy's, a homologation host's private
+// CA) or that is out of its dates is refused by the client, not the PSP refusing the client certificate
+// presented: told in libcurl's words within the module's message, under TLS 1.2 (where the client refuses
+// before the PSP asked for a certificate) and 1.3 (after it asked), on every road that tells the
+// transport's error, and never as a fault of the client's credentials.
+TEST_F(Tls, APSPCertificateTheClientRefusesIsToldInLibcurlsWords) {
+    const struct {
+        const char* nome;
+        const std::string& cert;
+        std::string erro;
+    } certificados[] = {
+        {"of a CA the client does not trust", c->pspOutraAC,
+         "SSL certificate problem: unable to get local issuer certificate"},
+        {"out of its dates", c->pspVencido, "SSL certificate problem: certificate has expired"},
+    };
+    for (const auto& k : certificados)
+        for (const int versao : {TLS1_2_VERSION, TLS1_3_VERSION}) {
+            SCOPED_TRACE(std::string(k.nome) + (versao == TLS1_2_VERSION ? ", TLS 1.2" : ", TLS 1.3"));
+            Servidor s(c->raiz.c_str(), {.versao = versao, .cert = &k.cert, .chave = &c->pspChave});
+            pixpack::THTTPSend h;
+            h.CAFile = PixTestServer::CAFile();
+            h.CertificateFile = c->arqFolha;
+            h.PrivateKeyFile = c->arqChave;
+            EXPECT_FALSE(h.HTTPMethod("GET", s.Url() + "/ok"));
+            EXPECT_EQ(h.LastError, k.erro);
+            EXPECT_FALSE(h.CredentialError);
+
+            // the PSP's roads: its requests' error text, and an endpoint's problem
+            const PeloPSP psp(s.Url(), c->arqFolha, c->arqChave);
+            EXPECT_EQ(psp.mensagem, "Erro HTTP: 0, Metodo: GET, URL: " + s.Url() + "/ok - " + k.erro);
+            EXPECT_EQ(psp.titulo, "Erro de comunicação com o PSP");
+            EXPECT_EQ(psp.detalhe, k.erro);
+        }
+}
+
+// The title's charge in production, at a PSP whose certificate the system's anchors do not hold, with the
+// title's certificate presented: the client's refusal, told as the operation tells a transport's error.
+TEST_F(Tls, TheTitlesChargeTellsAPSPCertificateTheClientRefusesInLibcurlsWords) {
+    for (const int versao : {TLS1_2_VERSION, TLS1_3_VERSION}) {
+        SCOPED_TRACE(versao == TLS1_2_VERSION ? "TLS 1.2" : "TLS 1.3");
+        Servidor s(c->raiz.c_str(), {.versao = versao, .cert = &c->pspOutraAC, .chave = &c->pspChave});
+        setenv("PIX341_HOST_AUTENTICACAO", s.Url().c_str(), 1);
+        setenv("PIX341_HOST_PIX", s.Url().c_str(), 1);
+        boleto::TcbTitulo t;
+        TituloDeTeste(t, "sec");
+        t.EmissaoQrCode->Ambiente = 1;
+        t.EmissaoQrCode->ArqCertificado = c->arqFolha;
+        t.EmissaoQrCode->ArqChavePrivada = c->arqChave;
+        std::string erro;
+        try {
+            GerarCobrancaPix(t);
+        } catch (const EPixException& x) {
+            erro = x.Message;
+        }
+        unsetenv("PIX341_HOST_AUTENTICACAO");
+        unsetenv("PIX341_HOST_PIX");
+        EXPECT_EQ(erro,
+                  "Erro HTTP: 0, Metodo: POST, URL: " + s.Url() +
+                      "/as/token.oauth2 - SSL certificate problem: unable to get local issuer certificate");
+    }
+}
+
+// A fatal alert the PSP answers the client's hello with, before it asked for a certificate (a gateway that
+// refuses the client's address), says nothing of the client certificate: told in libcurl's words as it is
+// without one, under TLS 1.2 and 1.3, and never as a fault of the client's credentials.
+TEST_F(Tls, AnAlertThePSPSendsBeforeAskingForACertificateIsNoRefusalOfIt) {
+    const struct {
+        int alerta;
+        const char* texto; // OpenSSL's name of the alert received
+    } alertas[] = {{SSL_AD_ACCESS_DENIED, "alert access denied"}, {SSL_AD_UNKNOWN_CA, "alert unknown ca"}};
+    for (const auto& k : alertas)
+        for (const int versao : {TLS1_2_VERSION, TLS1_3_VERSION}) {
+            SCOPED_TRACE(std::string(k.texto) + (versao == TLS1_2_VERSION ? ", TLS 1.2" : ", TLS 1.3"));
+            Servidor s(c->raiz.c_str(), {.versao = versao, .alertaAoSaudar = k.alerta});
+            const auto pedir = [&](bool certificado) {
+                pixpack::THTTPSend h;
+                h.CAFile = PixTestServer::CAFile();
+                if (certificado) {
+                    h.CertificateFile = c->arqFolha;
+                    h.PrivateKeyFile = c->arqChave;
+                }
+                EXPECT_FALSE(h.HTTPMethod("GET", s.Url() + "/ok"));
+                EXPECT_FALSE(h.CredentialError) << h.LastError;
+                return h.LastError;
+            };
+            const std::string semCertificado = pedir(false);
+            EXPECT_NE(semCertificado.find(k.texto), std::string::npos) << semCertificado;
+            EXPECT_EQ(pedir(true), semCertificado);
+        }
 }
 
 // Keys made by older tools in ciphers of OpenSSL 3's legacy provider (DES, RC2, PBES1), as the openssl
