@@ -4,6 +4,7 @@ add_library(rtl STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Currency.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Variant.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SysUtils.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Utf8.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Unicode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Classes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Files.cpp

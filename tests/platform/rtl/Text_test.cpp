@@ -1,5 +1,6 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Unicode.h"
+#include "platform/rtl/Utf8.h"
 
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
