@@ -61,12 +61,20 @@ std::string AsciiText(std::string_view s);
 // one blank for each other character outside printable ASCII (and for each byte that is not UTF-8).
 std::string FieldText(std::string_view s);
 
-// What the tests of the folding look at.
+// What the tests of the folding look at, and what the build makes the folding's tables from.
 namespace detail {
 unsigned TransliteratorsMade();      // Latin-ASCII transliterators made so far by this process
 void ForgetTransliterator();         // the next text that needs one makes it again
-// The folding by ICU alone, a run of UTF-8 at a time, without the tables FoldText reads first.
+// Passes of ICU over a text so far by this process (each its normal forms, and its transliterator where
+// a letter needs it).
+unsigned IcuPasses();
+// The folding by ICU alone, a run of UTF-8 at a time: without the tables FoldText reads first, and each
+// run through all its passes, the transliterator wherever a letter outside ASCII is left. What FoldText
+// writes is what this writes.
 std::string FoldTextByIcu(std::string_view s, const TTextFold& how);
+// The tables FoldText reads before ICU, made from ICU by FoldTextByIcu: the C++ source the build compiles
+// into the text unit.
+std::string FoldTablesSource();
 } // namespace detail
 
 } // namespace rtl
