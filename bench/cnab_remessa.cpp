@@ -173,18 +173,16 @@ const char* const kCidadesAcentuadas[] = {"São Paulo", "Ribeirão Preto", "Mace
 // beside accented letters, as a text editor or a web form writes them.
 const char* const kNomesTipograficos[] = {"Maria D\u2019Ávila", "Pedro O\u2019Neill Gonçalves",
                                           "Ana Souza\u2013Lima", "José \u201CZé\u201D Pereira",
-                                          "Luís D\u2019Almeida\u00A0Filho", "Frigorífico São João \u2014 Matriz"};
-const char* const kRuasTipograficas[] = {"Rua 7 \u2013 Centro", "Travessa D\u2019Ajuda, 12", "Avenida São João\u2010Batista",
+                                          "Luís D\u2019Almeida\u00A0Filho",
+                                          "Frigorífico São João \u2014 Matriz"};
+const char* const kRuasTipograficas[] = {"Rua 7 \u2013 Centro", "Travessa D\u2019Ajuda, 12",
+                                         "Avenida São João\u2010Batista",
                                          "Praça \u2018do Comércio\u2019\u2009s/n"};
 const char* const kCidadesTipograficas[] = {"Santa Bárbara d\u2019Oeste", "Olho d\u2019Água das Flores",
                                             "Herval d\u2019Oeste", "Dias d\u2019Ávila", "Pau d\u2019Alho"};
 // Names and cities in Greek and Cyrillic, which only ICU folds.
-const char* const kOutrasEscritas[] = {"Νίκος Παπαδόπουλος",
-                                       "Αθήνα",
-                                       "Дмитрий Иванович",
-                                       "Москва",
-                                       "Ελένη Γεωργίου",
-                                       "Санкт-Петербург"};
+const char* const kOutrasEscritas[] = {"Νίκος Παπαδόπουλος", "Αθήνα", "Дмитрий Иванович", "Москва",
+                                       "Ελένη Γεωργίου", "Санкт-Петербург"};
 
 // ---- the first read of a process ---------------------------------------------------------------------
 
@@ -539,6 +537,19 @@ void BM_RetornoGrande(benchmark::State& state) {
     std::filesystem::remove_all(pasta);
 }
 
+// The same n titles twice, the debtors' texts in plain ASCII (simples) and as `textos` says (outra), each
+// remittance to be written to a file of its own in pasta.
+void Remessas(int n, TTextos textos, const std::string& pasta, boleto::TcbCobranca& simples,
+              boleto::TcbCobranca& outra) {
+    for (int i = 0; i < n; ++i) {
+        Titulo(simples.Titulos[simples.Titulos.Add(boleto::TcbTitulo())], i);
+        Titulo(outra.Titulos[outra.Titulos.Add(boleto::TcbTitulo())], i, textos);
+    }
+    simples.DataArquivo = outra.DataArquivo = rtl::EncodeDate(2026, 6, 20);
+    simples.NomeArquivo = pasta + "/simples.txt";
+    outra.NomeArquivo = pasta + "/outra.txt";
+}
+
 // The texts of these lists, one after the other.
 std::vector<std::string> Textos(std::initializer_list<std::span<const char* const>> listas) {
     std::vector<std::string> textos;
@@ -576,15 +587,9 @@ void BM_RemessaAcentuada(benchmark::State& state) {
     Unidades();
     const int n = static_cast<int>(state.range(0));
     const int repeticoes = zp_bench::Repetitions();
-    boleto::TcbCobranca simples, acentuada;
-    for (int i = 0; i < n; ++i) {
-        Titulo(simples.Titulos[simples.Titulos.Add(boleto::TcbTitulo())], i);
-        Titulo(acentuada.Titulos[acentuada.Titulos.Add(boleto::TcbTitulo())], i, TTextos::Acentuados);
-    }
     const std::string pasta = NovaPasta();
-    simples.DataArquivo = acentuada.DataArquivo = rtl::EncodeDate(2026, 6, 20);
-    simples.NomeArquivo = pasta + "/simples.txt";
-    acentuada.NomeArquivo = pasta + "/acentuada.txt";
+    boleto::TcbCobranca simples, acentuada;
+    Remessas(n, TTextos::Acentuados, pasta, simples, acentuada);
     const std::vector<std::string> textos = Textos({kNomesAcentuados, kRuasAcentuadas, kCidadesAcentuadas});
     for (auto _ : state) {
         const auto escrita = zp_bench::Interleaved(
@@ -614,15 +619,9 @@ void BM_RemessaTipografica(benchmark::State& state) {
     Unidades();
     const int n = static_cast<int>(state.range(0));
     const int repeticoes = zp_bench::Repetitions();
-    boleto::TcbCobranca simples, tipografica;
-    for (int i = 0; i < n; ++i) {
-        Titulo(simples.Titulos[simples.Titulos.Add(boleto::TcbTitulo())], i);
-        Titulo(tipografica.Titulos[tipografica.Titulos.Add(boleto::TcbTitulo())], i, TTextos::Tipograficos);
-    }
     const std::string pasta = NovaPasta();
-    simples.DataArquivo = tipografica.DataArquivo = rtl::EncodeDate(2026, 6, 20);
-    simples.NomeArquivo = pasta + "/simples.txt";
-    tipografica.NomeArquivo = pasta + "/tipografica.txt";
+    boleto::TcbCobranca simples, tipografica;
+    Remessas(n, TTextos::Tipograficos, pasta, simples, tipografica);
     const std::vector<std::string> textos =
         Textos({kNomesTipograficos, kRuasTipograficas, kCidadesTipograficas});
     const std::vector<std::string> outras = Textos({kOutrasEscritas});
