@@ -38,7 +38,10 @@ struct TTextFold {
     TOther Other = Keep;
 };
 
-// The text folded as `how` says. A text of ASCII alone is folded without ICU.
+// The text folded as `how` says. A text of ASCII alone is folded without ICU, and so is a text whose other
+// characters are in the tables the build makes from ICU: Latin letters with marks, the signs and blanks
+// of General Punctuation and, folded into upper-case ASCII, every character of the Latin-1 Supplement and
+// Latin Extended-A. ICU folds any other text in one pass where case makes nothing for it to fold again.
 std::string FoldText(std::string_view s, const TTextFold& how);
 
 // The marks set aside alone: "Jose\u0301 \u015Etefan \u00D8ster" is "Jose Stefan \u00D8ster".
