@@ -344,9 +344,9 @@ std::vector<TTextFold> EveryFolding() {
 // Punctuation) fold every character of theirs as ICU folds it, alone and among letters of either case,
 // marks, signs, blanks, bytes that are not UTF-8 and characters only ICU folds, by every folding.
 TEST(Folding, TablesFoldAsIcu) {
-    const char* const contextos[][2] = {{"", ""},           {"a", "b"},          {"A", "B"},
-                                        {"Jo", "\u0301o"},  {"\u00C6", "\u00DFc"}, {"x ", "\u00A0Y"},
-                                        {"D\u2019", "\u2013z"}, {"\xFF", "\u0416"}, {"a\xC3", " \u4E00"}};
+    const char* const contextos[][2] = {{"", ""},           {"a", "b"},           {"A", "B"},
+                                        {"Jo", "\u0301o"},   {"\u00C6", "\u00DFc"}, {"x ", "\u00A0Y"},
+                                        {"D\u2019", "\u2013z"}, {"\xFF", "\u0416"},    {"a\xC3", " \u4E00"}};
     const std::vector<TTextFold> foldings = EveryFolding();
     int falhas = 0;
     for (const auto& [primeiro, ultimo] : {std::pair<char32_t, char32_t>{0x80, 0x36F}, {0x2000, 0x206F}})
@@ -354,10 +354,11 @@ TEST(Folding, TablesFoldAsIcu) {
             for (const auto& [antes, depois] : contextos)
                 for (std::size_t k = 0; k < foldings.size(); ++k) {
                     const std::string t = antes + Utf8(c) + depois;
-                    const std::string tabela = FoldText(t, foldings[k]), icu = detail::FoldTextByIcu(t, foldings[k]);
+                    const std::string tabela = FoldText(t, foldings[k]);
+                    const std::string icu = detail::FoldTextByIcu(t, foldings[k]);
                     if (tabela != icu) {
-                        ADD_FAILURE() << std::hex << "U+" << static_cast<unsigned>(c) << " in " << t << ", folding "
-                                      << std::dec << k << ": " << tabela << " / " << icu;
+                        ADD_FAILURE() << std::hex << "U+" << static_cast<unsigned>(c) << " in " << t
+                                      << ", folding " << std::dec << k << ": " << tabela << " / " << icu;
                         ++falhas;
                     }
                 }
@@ -390,12 +391,14 @@ TEST(Folding, IcuInOnePassFoldsAsInEveryPass) {
             comparar(s, {.Upper = true, .Ascii = true});
         }
         vizinhos += s;
-        if (++n % 24 == 0 || c == 0x10FFFF) {
+        if (++n % 24 == 0) {
             for (const TTextFold& como : foldings)
                 comparar(vizinhos, como);
             vizinhos.clear();
         }
     }
+    for (const TTextFold& como : foldings)
+        comparar(vizinhos, como);
 }
 
 // Texts with the signs and blanks of General Punctuation, and in upper-case ASCII with any letter of the
@@ -408,7 +411,8 @@ TEST(Folding, TypographicSignsFoldWithoutIcuAndOtherScriptsInOnePass) {
     } casos[] = {
         {"Maria D\u2019\u00C1vila", "MARIA D AVILA", "MARIA D'AVILA", 0},
         {"Santa B\u00E1rbara d\u2019Oeste", "SANTA BARBARA D OESTE", "SANTA BARBARA D'OESTE", 0},
-        {"Rua 7 \u2013 Centro\u2009\u201Cs/n\u201D\u2026", "RUA 7   CENTRO  S/N  ", "RUA 7 - CENTRO 'S/N'\u2026", 0},
+        {"Rua 7 \u2013 Centro\u2009\u201Cs/n\u201D\u2026", "RUA 7   CENTRO  S/N  ",
+         "RUA 7 - CENTRO 'S/N'\u2026", 0},
         {"Strau\u00DF \u00D8ster \u00C6gir \u0141\u00F3d\u017A \u0149", "STRAUSS OSTER AEGIR LODZ 'N",
          "STRAUSS OSTER AEGIR LODZ 'N", 0},
         {"\u0391\u03B8\u03AE\u03BD\u03B1", "     ", "\u0391\u0398\u0397\u039D\u0391", 1},
