@@ -21,6 +21,9 @@
 // beside the same remittance in plain ASCII (accented_ratio), with a field's fold of such texts a call
 // (field_ns) beside the fold written by hand before the runtime's text unit (DobraAnterior.h, before_ns;
 // field_vs_before), and the first fold of accented text in a fresh process (first_fold_ms).
+// BM_RemessaTipografica does the same for names, streets and cities written with typographic apostrophes,
+// quotes, dashes and blanks beside accents (typographic_ratio, field_ns, before_ns, field_vs_before), and
+// gives a field's fold of names in Greek and Cyrillic (other_scripts_ns, other_before_ns, other_vs_before).
 #include "Repeat.h"
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function" // the old fold's other functions
@@ -46,8 +49,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <malloc.h>
 #include <new>
+#include <span>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -164,6 +169,20 @@ const char* const kNomesAcentuados[] = {"José da Conceição Pecuária", "Maria
 const char* const kRuasAcentuadas[] = {"Rua Conceição", "Avenida São João", "Praça da Sé",
                                        "Travessa Tomé de Sousa"};
 const char* const kCidadesAcentuadas[] = {"São Paulo", "Ribeirão Preto", "Maceió", "Goiânia", "Florianópolis"};
+// Names, streets and cities written with typographic apostrophes, quotes, dashes and blanks (U+2000..U+206F)
+// beside accented letters, as a text editor or a web form writes them.
+const char* const kNomesTipograficos[] = {"Maria D\u2019Ávila", "Pedro O\u2019Neill Gonçalves",
+                                          "Ana Souza\u2013Lima", "José \u201CZé\u201D Pereira",
+                                          "Luís D\u2019Almeida\u00A0Filho",
+                                          "Frigorífico São João \u2014 Matriz"};
+const char* const kRuasTipograficas[] = {"Rua 7 \u2013 Centro", "Travessa D\u2019Ajuda, 12",
+                                         "Avenida São João\u2010Batista",
+                                         "Praça \u2018do Comércio\u2019\u2009s/n"};
+const char* const kCidadesTipograficas[] = {"Santa Bárbara d\u2019Oeste", "Olho d\u2019Água das Flores",
+                                            "Herval d\u2019Oeste", "Dias d\u2019Ávila", "Pau d\u2019Alho"};
+// Names and cities in Greek and Cyrillic, which only ICU folds.
+const char* const kOutrasEscritas[] = {"Νίκος Παπαδόπουλος", "Αθήνα", "Дмитрий Иванович", "Москва",
+                                       "Ελένη Γεωργίου", "Санкт-Петербург"};
 
 // ---- the first read of a process ---------------------------------------------------------------------
 
@@ -268,7 +287,10 @@ double PrimeiraDobra() {
 
 // ---- data ---------------------------------------------------------------------------------------------
 
-void Titulo(boleto::TcbTitulo& t, int i, bool acentos = false) {
+// The debtors' texts of a remittance: plain ASCII, accented Portuguese or typographic signs beside accents.
+enum class TTextos { Simples, Acentuados, Tipograficos };
+
+void Titulo(boleto::TcbTitulo& t, int i, TTextos textos = TTextos::Simples) {
     auto& ced = *t.Cedente;
     ced.ContaBancaria->Banco.SetCodigo("341");
     ced.ContaBancaria->CodigoAgencia = "1234";
@@ -298,11 +320,16 @@ void Titulo(boleto::TcbTitulo& t, int i, bool acentos = false) {
     sac.Endereco->CEP = "13010000";
     sac.Endereco->Cidade = "Campinas";
     sac.Endereco->Estado = "SP";
-    if (acentos) {
+    if (textos == TTextos::Acentuados) {
         sac.Nome = kNomesAcentuados[i % std::size(kNomesAcentuados)];
         sac.Endereco->Rua = kRuasAcentuadas[i % std::size(kRuasAcentuadas)];
         sac.Endereco->Bairro = "Jardim América";
         sac.Endereco->Cidade = kCidadesAcentuadas[i % std::size(kCidadesAcentuadas)];
+    } else if (textos == TTextos::Tipograficos) {
+        sac.Nome = kNomesTipograficos[i % std::size(kNomesTipograficos)];
+        sac.Endereco->Rua = kRuasTipograficas[i % std::size(kRuasTipograficas)];
+        sac.Endereco->Bairro = "Jardim América \u2013 Lote\u00A02";
+        sac.Endereco->Cidade = kCidadesTipograficas[i % std::size(kCidadesTipograficas)];
     }
 }
 
@@ -510,6 +537,47 @@ void BM_RetornoGrande(benchmark::State& state) {
     std::filesystem::remove_all(pasta);
 }
 
+// The same n titles twice, the debtors' texts in plain ASCII (simples) and as `textos` says (outra), each
+// remittance to be written to a file of its own in pasta.
+void Remessas(int n, TTextos textos, const std::string& pasta, boleto::TcbCobranca& simples,
+              boleto::TcbCobranca& outra) {
+    for (int i = 0; i < n; ++i) {
+        Titulo(simples.Titulos[simples.Titulos.Add(boleto::TcbTitulo())], i);
+        Titulo(outra.Titulos[outra.Titulos.Add(boleto::TcbTitulo())], i, textos);
+    }
+    simples.DataArquivo = outra.DataArquivo = rtl::EncodeDate(2026, 6, 20);
+    simples.NomeArquivo = pasta + "/simples.txt";
+    outra.NomeArquivo = pasta + "/outra.txt";
+}
+
+// The texts of these lists, one after the other.
+std::vector<std::string> Textos(std::initializer_list<std::span<const char* const>> listas) {
+    std::vector<std::string> textos;
+    for (const auto& lista : listas)
+        textos.insert(textos.end(), lista.begin(), lista.end());
+    return textos;
+}
+
+// A field's fold of each text (40 characters, left-aligned) `voltas` times over, by the fold written by
+// hand before the runtime's text unit (the baseline) and by the runtime, interleaved: seconds a call.
+zp_bench::RatioStats CamposDobrados(int repeticoes, const std::vector<std::string>& textos, int voltas) {
+    std::size_t soma = 0;
+    const auto dobrar = [&](auto&& campo) {
+        const double s = zp_bench::Seconds([&] {
+            for (int v = 0; v < voltas; ++v)
+                for (const std::string& t : textos)
+                    soma += campo(t).size();
+        });
+        return s / (static_cast<double>(voltas) * static_cast<double>(textos.size()));
+    };
+    const auto r = zp_bench::InterleavedTimed(
+        repeticoes,
+        [&] { return dobrar([](const std::string& t) { return dobra_anterior::FormatarCampo(t, 40, true, ' '); }); },
+        [&] { return dobrar([](const std::string& t) { return boleto::FormatarCampo(t, 40, true, ' '); }); });
+    benchmark::DoNotOptimize(soma);
+    return r;
+}
+
 // A remittance of n titles whose debtors' names, streets and cities are all accented Portuguese, beside the
 // same remittance in plain ASCII (accented_ratio: the accented over the plain); a field's fold of the
 // accented texts a call, by the runtime (field_ns) and by the fold written by hand before it (before_ns),
@@ -519,54 +587,67 @@ void BM_RemessaAcentuada(benchmark::State& state) {
     Unidades();
     const int n = static_cast<int>(state.range(0));
     const int repeticoes = zp_bench::Repetitions();
-    boleto::TcbCobranca simples, acentuada;
-    for (int i = 0; i < n; ++i) {
-        Titulo(simples.Titulos[simples.Titulos.Add(boleto::TcbTitulo())], i);
-        Titulo(acentuada.Titulos[acentuada.Titulos.Add(boleto::TcbTitulo())], i, true);
-    }
     const std::string pasta = NovaPasta();
-    simples.DataArquivo = acentuada.DataArquivo = rtl::EncodeDate(2026, 6, 20);
-    simples.NomeArquivo = pasta + "/simples.txt";
-    acentuada.NomeArquivo = pasta + "/acentuada.txt";
-    std::vector<std::string> textos(std::begin(kNomesAcentuados), std::end(kNomesAcentuados));
-    textos.insert(textos.end(), std::begin(kRuasAcentuadas), std::end(kRuasAcentuadas));
-    textos.insert(textos.end(), std::begin(kCidadesAcentuadas), std::end(kCidadesAcentuadas));
-    constexpr int kVoltas = 20000;
-    std::size_t soma = 0;
-    const auto dobrar = [&](auto&& campo) {
-        return zp_bench::Seconds([&] {
-            for (int v = 0; v < kVoltas; ++v)
-                for (const std::string& t : textos)
-                    soma += campo(t).size();
-        });
-    };
+    boleto::TcbCobranca simples, acentuada;
+    Remessas(n, TTextos::Acentuados, pasta, simples, acentuada);
+    const std::vector<std::string> textos = Textos({kNomesAcentuados, kRuasAcentuadas, kCidadesAcentuadas});
     for (auto _ : state) {
         const auto escrita = zp_bench::Interleaved(
             repeticoes, [&] { boleto::GerarRemessa(simples); }, [&] { boleto::GerarRemessa(acentuada); });
-        const auto campo = zp_bench::InterleavedTimed(
-            repeticoes,
-            [&] { return dobrar([](const std::string& t) { return dobra_anterior::FormatarCampo(t, 40, true, ' '); }); },
-            [&] { return dobrar([](const std::string& t) { return boleto::FormatarCampo(t, 40, true, ' '); }); });
+        const auto campo = CamposDobrados(repeticoes, textos, 20000);
         std::vector<double> primeiras;
         for (int r = 0; r < repeticoes; ++r)
             primeiras.push_back(PrimeiraDobra());
         zp_bench::Report(state, escrita, "accented_");
-        const double chamadas = static_cast<double>(kVoltas) * static_cast<double>(textos.size());
-        state.counters["field_ns"] = campo.roadMedian / chamadas * 1e9;
-        state.counters["before_ns"] = campo.baselineMedian / chamadas * 1e9;
+        state.counters["field_ns"] = campo.roadMedian * 1e9;
+        state.counters["before_ns"] = campo.baselineMedian * 1e9;
         state.counters["field_vs_before"] = campo.median;
         state.counters["first_fold_ms"] = zp_bench::Median(primeiras) * 1000.0;
         state.SetIterationTime(escrita.roadMedian);
     }
-    benchmark::DoNotOptimize(soma);
     if (LerBytes(simples.NomeArquivo).size() != LerBytes(acentuada.NomeArquivo).size())
         state.SkipWithError("the accented remittance has another size");
+    std::filesystem::remove_all(pasta);
+}
+
+// A remittance of n titles whose debtors' names, streets, districts and cities carry typographic
+// apostrophes, quotes, dashes and blanks beside accents, beside the same remittance in plain ASCII
+// (typographic_ratio: the typographic over the plain); a field's fold of such texts a call, by the runtime
+// (field_ns) and by the fold written by hand before it (before_ns), and their ratio (field_vs_before); the
+// same for names and cities in Greek and Cyrillic (other_scripts_ns, other_before_ns, other_vs_before).
+void BM_RemessaTipografica(benchmark::State& state) {
+    Unidades();
+    const int n = static_cast<int>(state.range(0));
+    const int repeticoes = zp_bench::Repetitions();
+    const std::string pasta = NovaPasta();
+    boleto::TcbCobranca simples, tipografica;
+    Remessas(n, TTextos::Tipograficos, pasta, simples, tipografica);
+    const std::vector<std::string> textos =
+        Textos({kNomesTipograficos, kRuasTipograficas, kCidadesTipograficas});
+    const std::vector<std::string> outras = Textos({kOutrasEscritas});
+    for (auto _ : state) {
+        const auto escrita = zp_bench::Interleaved(
+            repeticoes, [&] { boleto::GerarRemessa(simples); }, [&] { boleto::GerarRemessa(tipografica); });
+        const auto campo = CamposDobrados(repeticoes, textos, 20000);
+        const auto outrasEscritas = CamposDobrados(repeticoes, outras, 2000);
+        zp_bench::Report(state, escrita, "typographic_");
+        state.counters["field_ns"] = campo.roadMedian * 1e9;
+        state.counters["before_ns"] = campo.baselineMedian * 1e9;
+        state.counters["field_vs_before"] = campo.median;
+        state.counters["other_scripts_ns"] = outrasEscritas.roadMedian * 1e9;
+        state.counters["other_before_ns"] = outrasEscritas.baselineMedian * 1e9;
+        state.counters["other_vs_before"] = outrasEscritas.median;
+        state.SetIterationTime(escrita.roadMedian);
+    }
+    if (LerBytes(simples.NomeArquivo).size() != LerBytes(tipografica.NomeArquivo).size())
+        state.SkipWithError("the typographic remittance has another size");
     std::filesystem::remove_all(pasta);
 }
 
 } // namespace
 
 BENCHMARK(BM_RemessaAcentuada)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemessaTipografica)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RetornoGrande)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RetornoSoComCR)->Arg(80000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Remessa)->Arg(100000)->Arg(20000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,7 +1,7 @@
 #include "boleto/UQrCode.h"
 
 #include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Unicode.h"
+#include "platform/rtl/Utf8.h"
 
 #include <qrencode.h>
 

@@ -3,6 +3,7 @@
 #include "platform/pixpack/PixSchemas.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Unicode.h"
+#include "platform/rtl/Utf8.h"
 
 #include <algorithm>
 #include <cmath>

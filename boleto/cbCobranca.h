@@ -48,7 +48,7 @@
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Unicode.h"
+#include "platform/rtl/Utf8.h"
 
 #include <QImage>
 

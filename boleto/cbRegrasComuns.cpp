@@ -1,7 +1,7 @@
 #include "boleto/cbRegrasComuns.h"
 
 #include "platform/rtl/SysUtils.h"
-#include "platform/rtl/Unicode.h"
+#include "platform/rtl/Utf8.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/rtl/Unicode.h"
+#include "platform/rtl/Utf8.h"
 
 #include <algorithm>
 #include <bit>

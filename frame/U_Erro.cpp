@@ -3,8 +3,8 @@
 #include "frame/U_ProcessarContabilizacaoInconsistencia.h"
 #include "platform/db/DBTables.h"
 #include "platform/rtl/ExceptionText.h"
-#include "platform/rtl/Unicode.h"
 #include "platform/rtl/Units.h"
+#include "platform/rtl/Utf8.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -5,6 +5,7 @@
 #include "platform/db/SqliteDriver.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Unicode.h"
+#include "platform/rtl/Utf8.h"
 
 #include <sqlite3.h>
 

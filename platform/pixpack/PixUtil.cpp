@@ -2,6 +2,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Unicode.h"
+#include "platform/rtl/Utf8.h"
 
 #include <openssl/rand.h>
 #include <zlib.h>

@@ -4,7 +4,7 @@
 #include "platform/rtl/Currency.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Unicode.h"
+#include "platform/rtl/Utf8.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -146,7 +146,7 @@ std::string QuotedStr(const std::string& s); // 'it''s'
 std::string FormatMaskText(const std::string& editMask, const std::string& value);
 bool StartsText(const std::string& prefix, const std::string& s);
 
-// Encoding (UTF-8 itself: Unicode.h)
+// Encoding (UTF-8 itself: Utf8.h)
 std::string Windows1252ToUtf8(const std::string& bytes);
 void AppendWindows1252AsUtf8(std::string& out, std::string_view bytes);
 std::string Utf8ToWindows1252(const std::string& text); // '?' for what the code page lacks

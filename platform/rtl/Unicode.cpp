@@ -1,6 +1,7 @@
 #include "platform/rtl/Unicode.h"
 
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Utf8.h"
 
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -9,141 +10,17 @@
 #include <unicode/uniset.h>
 #include <unicode/unistr.h>
 #include <unicode/uscript.h>
+#include <unicode/uvernum.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
+#include <cstdio>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace rtl {
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {
-    const unsigned char b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-        cp = b0;
-        return 1;
-    }
-    size_t n = 0;
-    if ((b0 & 0xE0) == 0xC0) {
-        n = 2;
-        cp = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        n = 3;
-        cp = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        n = 4;
-        cp = b0 & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + n > s.size()) return 0;
-    for (size_t k = 1; k < n; ++k) {
-        const unsigned char b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return n;
-}
-
-namespace {
-// Whether the 32 bytes at p are all below 0x80.
-bool AsciiRun32(const char* p) {
-    uint64_t w[4];
-    std::memcpy(w, p, sizeof w);
-    return ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ULL) == 0;
-}
-} // namespace
-
-bool IsValidUtf8(std::string_view bytes) {
-    for (size_t i = 0; i < bytes.size();) {
-        // Runs of ASCII, thirty-two bytes at a time, then eight.
-        while (i + 32 <= bytes.size() && AsciiRun32(bytes.data() + i))
-            i += 32;
-        while (i + 8 <= bytes.size()) {
-            uint64_t w = 0;
-            std::memcpy(&w, bytes.data() + i, 8);
-            if (w & 0x8080808080808080ULL) break;
-            i += 8;
-        }
-        if (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        if (i >= bytes.size()) break;
-        char32_t cp = 0;
-        const size_t n = DecodeUtf8(bytes, i, cp);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
-
-bool IsAscii(std::string_view s) {
-    const char* p = s.data();
-    size_t n = s.size();
-    // Thirty-two bytes at a time, then eight.
-    for (; n >= 32; p += 32, n -= 32)
-        if (!AsciiRun32(p)) return false;
-    for (; n >= 8; p += 8, n -= 8) {
-        uint64_t w = 0;
-        std::memcpy(&w, p, 8);
-        if (w & 0x8080808080808080ULL) return false;
-    }
-    for (; n; ++p, --n)
-        if (static_cast<unsigned char>(*p) >= 0x80) return false;
-    return true;
-}
-
-size_t Utf8Length(std::string_view s) {
-    size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
-
-size_t Utf8Fit(std::string_view s, size_t maxBytes) {
-    if (s.size() <= maxBytes) return s.size();
-    size_t cut = maxBytes;
-    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
-        --cut;
-    return cut;
-}
-
-size_t Utf8Prefix(std::string_view s, size_t chars) {
-    size_t seen = 0, i = 0;
-    // Runs of ASCII, a character a byte, eight bytes at a time.
-    while (seen + 8 <= chars && i + 8 <= s.size()) {
-        uint64_t w = 0;
-        std::memcpy(&w, s.data() + i, 8);
-        if (w & 0x8080808080808080ULL) break;
-        seen += 8;
-        i += 8;
-    }
-    for (; i < s.size(); ++i)
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && seen++ == chars) return i;
-    return s.size();
-}
 
 char32_t SimpleUpperCase(char32_t c) {
     if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 32 : c;
@@ -177,13 +54,14 @@ constexpr TSinal kSinais[] = {
 };
 
 std::atomic<unsigned> transliteradoresFeitos{0};
+std::atomic<unsigned> passesDoIcu{0};
 
 struct TUnicode {
     const icu::Normalizer2* Nfd = nullptr;
     const icu::Normalizer2* Nfc = nullptr;
     icu::UnicodeSet Sinais[std::size(kSinais)];
-    // ICU's transliterators are not to be used by two threads at once; few texts need one (letters that
-    // lose no mark and are still outside ASCII), so they take turns. It is made the first time a text
+    // ICU's transliterators are not to be used by two threads at once; few texts need one (letters it
+    // writes otherwise that the tables do not fold), so they take turns. It is made the first time a text
     // needs it: making it costs more than folding thousands of names.
     mutable std::unique_ptr<icu::Transliterator> Ascii;
     mutable std::mutex AsciiEmUso;
@@ -282,10 +160,74 @@ private:
     bool branco_ = false;
 };
 
+// ---- the tables ---------------------------------------------------------------------------------------
+
+// The fold of the characters most texts hold outside ASCII, made from ICU when the module is built
+// (rtl_foldtables writes detail::FoldTablesSource): the Latin-1 Supplement, Latin Extended-A and B, the IPA
+// extensions, the modifier letters and the combining marks (U+0080..U+036F), and General Punctuation
+// (U+2000..U+206F). For each character and each of the eight foldings of case, letters and signs
+// (TTextFold::Upper, Ascii and Signs: its column), the characters ICU folds it to wherever it stands, or
+// none where only ICU folding the run writes it rightly. Beside them, the letters the transliterator
+// writes otherwise, so that a text that holds none is not given to it.
+struct TFaixa {
+    char32_t Primeiro, Ultimo;
+};
+constexpr TFaixa kFaixasDaTabela[] = {{0x80, 0x36F}, {0x2000, 0x206F}};
+constexpr std::size_t kLugaresNaTabela = (0x36F - 0x80 + 1) + (0x206F - 0x2000 + 1);
+// A fold the table holds is where its characters start among kDobrasFeitas, times eight, plus how many
+// they are (at most seven); this one is a fold it does not hold.
+constexpr uint16_t kForaDaTabela = 0xFFFF;
+
+#ifdef ZP_FOLD_TABLES_MAKER
+// rtl_foldtables makes the tables by the folding of ICU alone: it reads none.
+constexpr bool kComTabelas = false;
+constexpr char32_t kDobrasFeitas[1] = {};
+constexpr uint16_t kTabelaFeita[kLugaresNaTabela][8] = {};
+constexpr TFaixa kTransliteraveisFeitas[1] = {{1, 0}};
+#else
+constexpr bool kComTabelas = true;
+#include "platform/rtl/FoldTables.inc"
+#endif
+
+// Where cp stands in the tables, or -1 outside them.
+int LugarNaTabela(char32_t cp) {
+    int antes = 0;
+    for (const TFaixa& f : kFaixasDaTabela) {
+        if (cp >= f.Primeiro && cp <= f.Ultimo) return antes + static_cast<int>(cp - f.Primeiro);
+        antes += static_cast<int>(f.Ultimo - f.Primeiro + 1);
+    }
+    return -1;
+}
+
+std::size_t Coluna(const TTextFold& como) {
+    return (como.Upper ? 1u : 0u) | (como.Ascii ? 2u : 0u) | (como.Signs ? 4u : 0u);
+}
+
+// Whether c is a letter the transliterator writes otherwise.
+bool Transliteravel(UChar32 c) {
+    const auto depois = std::upper_bound(std::begin(kTransliteraveisFeitas), std::end(kTransliteraveisFeitas),
+                                         static_cast<char32_t>(c),
+                                         [](char32_t x, const TFaixa& f) { return x < f.Primeiro; });
+    return depois != std::begin(kTransliteraveisFeitas) && static_cast<char32_t>(c) <= (depois - 1)->Ultimo;
+}
+
+bool AlgumaTransliteravel(const icu::UnicodeString& t) {
+    for (int32_t i = 0; i < t.length();) {
+        const UChar32 c = t.char32At(i);
+        i += U16_LENGTH(c);
+        if (c >= 0x80 && Transliteravel(c)) return true;
+    }
+    return false;
+}
+
+// ---- folding by ICU -----------------------------------------------------------------------------------
+
 // Decomposes t, sets its marks aside, writes its signs in ASCII where asked, composes it again and, where
-// asked, writes its letters in ASCII (the transliterator only where a letter outside ASCII is left).
-void Limpar(icu::UnicodeString& t, const TTextFold& como) {
+// asked, writes its letters in ASCII: by the transliterator, where a letter outside ASCII is left and, with
+// `atalhos`, only where one is left that it writes otherwise.
+void Limpar(icu::UnicodeString& t, const TTextFold& como, bool atalhos) {
     const TUnicode& u = Unicode();
+    passesDoIcu.fetch_add(1, std::memory_order_relaxed);
     UErrorCode e = U_ZERO_ERROR;
     icu::UnicodeString d = u.Nfd->normalize(t, e);
     bool ascii = true, letra = false; // whether what is left is ASCII; whether a letter outside it is
@@ -312,24 +254,43 @@ void Limpar(icu::UnicodeString& t, const TTextFold& como) {
     d.truncate(w);
     if (!ascii) {
         d = u.Nfc->normalize(d, e);
-        if (como.Ascii && letra) u.Transliterar(d);
+        if (como.Ascii && letra && (!atalhos || AlgumaTransliteravel(d))) u.Transliterar(d);
     }
     if (U_FAILURE(e)) throw Exception(std::string("Não foi possível converter o texto: ") + u_errorName(e));
     t = std::move(d);
 }
 
+// Whether Limpar leaves t as it is: t in both normal forms (nothing to decompose or compose), no mark to
+// set aside, no sign to write in ASCII and no letter the transliterator writes otherwise where asked.
+bool Limpo(const icu::UnicodeString& t, const TTextFold& como) {
+    const TUnicode& u = Unicode();
+    for (int32_t i = 0; i < t.length();) {
+        const UChar32 c = t.char32At(i);
+        i += U16_LENGTH(c);
+        if (c < 0x80) continue;
+        if (MarcaComum(c) || (como.Ascii && Transliteravel(c))) return false;
+        for (std::size_t k = 0; como.Signs && k < std::size(kSinais); ++k)
+            if (u.Sinais[k].contains(c)) return false;
+    }
+    UErrorCode e = U_ZERO_ERROR;
+    const bool normal = u.Nfd->isNormalized(t, e) && u.Nfc->isNormalized(t, e);
+    return normal && U_SUCCESS(e);
+}
+
 // One run of well-formed UTF-8 folded by ICU, as code points before TSaida writes them. Latin-ASCII comes
 // before case folding and again after it and after upper case, as either may make a character it writes
-// ("Ɩ" is "I" in ASCII, its lower case "ɩ" none; "ẚ" folds to "a" and U+02BE).
-icu::UnicodeString DobrarPeloIcu(std::string_view trecho, const TTextFold& como) {
+// ("Ɩ" is "I" in ASCII, its lower case "ɩ" none; "ẚ" folds to "a" and U+02BE). With `atalhos`, the passes
+// after case folding and after upper case are left out where they would leave the text as it is, and the
+// transliterator where no letter is one it writes otherwise: most texts then take one pass, without it.
+icu::UnicodeString DobrarPeloIcu(std::string_view trecho, const TTextFold& como, bool atalhos) {
     icu::UnicodeString t =
         icu::UnicodeString::fromUTF8(icu::StringPiece(trecho.data(), static_cast<int32_t>(trecho.size())));
-    Limpar(t, como);
+    Limpar(t, como, atalhos);
     if (como.Upper) {
         t.foldCase();
-        Limpar(t, como);
+        if (!atalhos || !Limpo(t, como)) Limpar(t, como, atalhos);
         t.toUpper(icu::Locale::getRoot());
-        Limpar(t, como);
+        if (!atalhos || !Limpo(t, como)) Limpar(t, como, atalhos);
     }
     return t;
 }
@@ -343,84 +304,38 @@ void Escrever(const icu::UnicodeString& d, TSaida& s) {
     }
 }
 
-// The fold of the characters most texts hold outside ASCII, made once from ICU and kept: the Latin-1
-// Supplement, Latin Extended-A and B, the IPA extensions, the modifier letters and the combining marks
-// (U+0080..U+036F). For each, what the marks set aside leave of it, for any folding: nothing (a mark),
-// an ASCII character ("é" "e", "Ç" "C") or a character the table does not fold. And, for the foldings into
-// upper-case ASCII, its whole fold ("ß" "SS", "Ø" "O", "ª" "A" with the signs).
-constexpr char32_t kFimDaTabela = 0x370;
-constexpr char kMarca = 1, kNenhuma = 0;
-
-struct TTabela {
-    char Base[kFimDaTabela - 0x80]; // kMarca, kNenhuma or the ASCII character
-
-    TTabela() {
-        const TUnicode& u = Unicode();
-        icu::UnicodeString d;
-        for (char32_t cp = 0x80; cp < kFimDaTabela; ++cp) {
-            const auto c = static_cast<UChar32>(cp);
-            char& b = Base[cp - 0x80];
-            b = kNenhuma;
-            if (MarcaComum(c)) {
-                b = kMarca;
-            } else if (u.Nfd->getDecomposition(c, d) && d.char32At(0) < 0x80) {
-                bool marcas = true;
-                for (int32_t k = 1; k < d.length(); k += U16_LENGTH(d.char32At(k)))
-                    marcas = marcas && MarcaComum(d.char32At(k));
-                if (marcas) b = static_cast<char>(d.char32At(0));
-            }
-        }
+// The text folded by ICU a run of well-formed UTF-8 at a time, each byte that is not UTF-8 as
+// TTextFold::Other says.
+std::string DobrarPorTrechos(std::string_view s, const TTextFold& how, bool atalhos) {
+    TSaida saida(how, s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t fim = i;
+        char32_t cp = 0;
+        for (std::size_t n; fim < s.size() && (n = DecodeUtf8(s, fim, cp)) != 0;)
+            fim += n;
+        if (fim > i) Escrever(DobrarPeloIcu(s.substr(i, fim - i), how, atalhos), saida);
+        if (fim < s.size()) saida.ByteInvalido(s[fim++]);
+        i = fim;
     }
-};
-
-const TTabela& Tabela() {
-    static const TTabela t;
-    return t;
+    return std::move(saida).Texto();
 }
 
-// The whole folds into upper-case ASCII, with the signs and without, each made the first time it is read
-// (a letter's may need the transliterator, which no other letter must make).
-class TMaiusculas {
-public:
-    static constexpr char32_t kFim = 0x180; // the Latin-1 Supplement and Latin Extended-A
-
-    const std::u32string& Dobra(bool sinais, char32_t cp) {
-        const std::size_t k = cp - 0x80;
-        if (!feita_[sinais][k].load(std::memory_order_acquire)) {
-            const std::lock_guard<std::mutex> vez(fazendo_);
-            if (!feita_[sinais][k].load(std::memory_order_relaxed)) {
-                std::string l;
-                AppendUtf8(l, cp);
-                const icu::UnicodeString d = DobrarPeloIcu(l, {.Upper = true, .Ascii = true, .Signs = sinais});
-                for (int32_t i = 0; i < d.length(); i += U16_LENGTH(d.char32At(i)))
-                    dobra_[sinais][k] += static_cast<char32_t>(d.char32At(i));
-                feita_[sinais][k].store(true, std::memory_order_release);
-            }
-        }
-        return dobra_[sinais][k];
-    }
-
-private:
-    std::atomic<bool> feita_[2][kFim - 0x80] = {};
-    std::u32string dobra_[2][kFim - 0x80];
-    std::mutex fazendo_;
-};
-
-TMaiusculas& Maiusculas() {
-    static TMaiusculas m;
-    return m;
-}
+// ---- folding by the tables ----------------------------------------------------------------------------
 
 // Folds a text a character at a time, without ICU for the characters the tables hold: ASCII, marks set
-// aside and letters that are an ASCII letter with marks ("José", "Conceic\u0327a\u0303o": most names), and
-// in a folding into upper-case ASCII every character of the Latin-1 Supplement and Latin Extended-A; other
-// characters by ICU's properties, a character alone. False, with nothing written, for a text that holds
-// one that only a run folded whole by ICU writes rightly.
+// aside and letters that are an ASCII letter with marks ("José", "Conceic\u0327a\u0303o": most names), the
+// signs and blanks of General Punctuation ("D’Ávila", "Rua 7 – Centro") and, in a folding into upper-case
+// ASCII, every character of the Latin-1 Supplement and Latin Extended-A ("Strauß", "Łódź"); beyond the
+// tables, marks and letters that are an ASCII letter with marks by ICU's properties, a character alone.
+// False, with nothing written, for a text that holds one that only a run folded whole by ICU writes rightly.
 bool DobrarPelaTabela(std::string_view texto, const TTextFold& como, TSaida& s) {
-    const TTabela& tabela = Tabela();
-    const bool maiusculasAscii = como.Upper && como.Ascii;
+    const std::size_t coluna = Coluna(como);
     const TSaida::TPonto inicio = s.Ponto();
     const auto ascii = [&](char32_t c) { s.Caractere(como.Upper && c >= 'a' && c <= 'z' ? c - 32 : c); };
+    const auto desistir = [&] {
+        s.Voltar(inicio);
+        return false;
+    };
     icu::UnicodeString d;
     for (std::size_t i = 0; i < texto.size();) {
         const auto b0 = static_cast<unsigned char>(texto[i]);
@@ -436,43 +351,72 @@ bool DobrarPelaTabela(std::string_view texto, const TTextFold& como, TSaida& s) 
             continue;
         }
         i += n;
-        if (cp < kFimDaTabela && tabela.Base[cp - 0x80] != kNenhuma) {
-            if (tabela.Base[cp - 0x80] != kMarca) ascii(static_cast<unsigned char>(tabela.Base[cp - 0x80]));
-            continue;
-        }
-        if (maiusculasAscii && cp < TMaiusculas::kFim) {
-            for (const char32_t c : Maiusculas().Dobra(como.Signs, cp))
-                ascii(c);
+        if (const int lugar = LugarNaTabela(cp); lugar >= 0) {
+            const uint16_t dobra = kTabelaFeita[lugar][coluna];
+            if (dobra == kForaDaTabela) return desistir();
+            for (std::size_t k = dobra >> 3, fim = k + (dobra & 7u); k < fim; ++k)
+                s.Caractere(kDobrasFeitas[k]);
             continue;
         }
         const auto c = static_cast<UChar32>(cp);
-        if (cp >= kFimDaTabela && MarcaComum(c)) continue;
-        bool base = cp >= kFimDaTabela && Unicode().Nfd->getDecomposition(c, d) && d.char32At(0) < 0x80;
+        if (MarcaComum(c)) continue;
+        bool base = Unicode().Nfd->getDecomposition(c, d) && d.char32At(0) < 0x80;
         for (int32_t k = 1; base && k < d.length(); k += U16_LENGTH(d.char32At(k)))
             base = MarcaComum(d.char32At(k));
-        if (!base) {
-            s.Voltar(inicio);
-            return false;
-        }
+        if (!base) return desistir();
         ascii(static_cast<char32_t>(d.char32At(0)));
     }
     return true;
 }
 
-// The text folded by ICU a run of well-formed UTF-8 at a time, each byte that is not UTF-8 as
-// TTextFold::Other says.
-std::string DobrarPorTrechos(std::string_view s, const TTextFold& how) {
-    TSaida saida(how, s.size());
-    for (std::size_t i = 0; i < s.size();) {
-        std::size_t fim = i;
-        char32_t cp = 0;
-        for (std::size_t n; fim < s.size() && (n = DecodeUtf8(s, fim, cp)) != 0;)
-            fim += n;
-        if (fim > i) Escrever(DobrarPeloIcu(s.substr(i, fim - i), how), saida);
-        if (fim < s.size()) saida.ByteInvalido(s[fim++]);
-        i = fim;
-    }
-    return std::move(saida).Texto();
+// ---- making the tables --------------------------------------------------------------------------------
+
+// What the tables hold for cp folded as `como` says (its Upper, Ascii and Signs; the rest is TSaida's): the
+// code points ICU folds cp alone to, where ICU writes the same for cp wherever it stands; nothing elsewhere.
+// That is so for
+// - the marks set aside and the letters that are an ASCII character with marks: the marks are set aside
+//   before anything else, and what is left is ASCII, which only case changes;
+// - in a folding into upper-case ASCII, every character of the Latin-1 Supplement and Latin Extended-A,
+//   whose letters Latin-ASCII writes one at a time;
+// - a character whose decomposition is one character that is no letter (the transliterator reads letters
+//   alone), has no case, is no mark set aside and never composes with another: signs, blanks, symbols and
+//   controls.
+std::optional<std::u32string> DobraSozinha(char32_t cp, const TTextFold& como) {
+    const TUnicode& u = Unicode();
+    icu::UnicodeString d;
+    if (!u.Nfd->getDecomposition(static_cast<UChar32>(cp), d)) d.setTo(static_cast<UChar32>(cp));
+    const UChar32 primeiro = d.char32At(0);
+    bool fixa = primeiro < 0x80 || MarcaComum(primeiro);
+    for (int32_t k = U16_LENGTH(primeiro); fixa && k < d.length(); k += U16_LENGTH(d.char32At(k)))
+        fixa = MarcaComum(d.char32At(k));
+    fixa = fixa || (como.Upper && como.Ascii && cp < 0x180);
+    if (!fixa && d.countChar32() == 1)
+        fixa = (U_GET_GC_MASK(primeiro) & U_GC_L_MASK) == 0 &&
+               !u_hasBinaryProperty(primeiro, UCHAR_CHANGES_WHEN_CASEMAPPED) &&
+               !u_hasBinaryProperty(primeiro, UCHAR_CHANGES_WHEN_CASEFOLDED) && !MarcaComum(primeiro) &&
+               u.Nfc->isInert(primeiro);
+    if (!fixa) return std::nullopt;
+    std::string texto;
+    AppendUtf8(texto, cp);
+    const icu::UnicodeString f =
+        DobrarPeloIcu(texto, {.Upper = como.Upper, .Ascii = como.Ascii, .Signs = como.Signs}, false);
+    std::u32string r;
+    for (int32_t i = 0; i < f.length(); i += U16_LENGTH(f.char32At(i)))
+        r += static_cast<char32_t>(f.char32At(i));
+    return r;
+}
+
+// Whether the transliterator writes the letter c alone otherwise.
+bool TransliteradorMuda(UChar32 c) {
+    icu::UnicodeString t(c);
+    Unicode().Transliterar(t);
+    return t != icu::UnicodeString(c);
+}
+
+std::string Hexadecimal(unsigned v, int algarismos) {
+    char b[16];
+    std::snprintf(b, sizeof b, "0x%0*X", algarismos, v);
+    return b;
 }
 
 } // namespace
@@ -481,13 +425,69 @@ namespace detail {
 unsigned TransliteratorsMade() {
     return transliteradoresFeitos.load();
 }
+unsigned IcuPasses() {
+    return passesDoIcu.load();
+}
 void ForgetTransliterator() {
     const TUnicode& u = Unicode();
     const std::lock_guard<std::mutex> vez(u.AsciiEmUso);
     u.Ascii.reset();
 }
 std::string FoldTextByIcu(std::string_view s, const TTextFold& how) {
-    return DobrarPorTrechos(s, how);
+    return DobrarPorTrechos(s, how, false);
+}
+
+std::string FoldTablesSource() {
+    // The characters of every fold the table holds, one after the other: a fold found among those written
+    // before is read there.
+    std::u32string dobras;
+    std::string tabela;
+    for (const TFaixa& f : kFaixasDaTabela)
+        for (char32_t cp = f.Primeiro; cp <= f.Ultimo; ++cp) {
+            tabela += "    {";
+            for (std::size_t coluna = 0; coluna < 8; ++coluna) {
+                const TTextFold como{
+                    .Upper = (coluna & 1) != 0, .Ascii = (coluna & 2) != 0, .Signs = (coluna & 4) != 0};
+                const std::optional<std::u32string> d = DobraSozinha(cp, como);
+                unsigned v = kForaDaTabela;
+                if (d && d->size() <= 7) {
+                    std::size_t onde = dobras.find(*d);
+                    if (onde == std::u32string::npos) {
+                        onde = dobras.size();
+                        dobras += *d;
+                    }
+                    if (onde >= kForaDaTabela >> 3)
+                        throw Exception("As dobras da tabela de caracteres não cabem nos seus índices");
+                    v = static_cast<unsigned>(onde << 3 | d->size());
+                }
+                tabela += Hexadecimal(v, 4) + (coluna < 7 ? ", " : "},");
+            }
+            tabela += " // U+" + Hexadecimal(cp, 4).substr(2) + "\n";
+        }
+    std::string fonte =
+        "// The fold tables of platform/rtl/Unicode.cpp, made by rtl_foldtables from ICU " U_ICU_VERSION
+        ".\n// Not to be edited: the build makes them again.\n\n"
+        "constexpr char32_t kDobrasFeitas[] = {";
+    for (std::size_t k = 0; k < dobras.size(); ++k)
+        fonte += (k % 12 ? " " : "\n    ") + Hexadecimal(dobras[k], 4) + ",";
+    fonte += "\n};\n\nconstexpr uint16_t kTabelaFeita[kLugaresNaTabela][8] = {\n" + tabela + "};\n\n";
+    // The letters the transliterator writes otherwise, as ranges.
+    fonte += "constexpr TFaixa kTransliteraveisFeitas[] = {\n";
+    UChar32 primeiro = -1, ultimo = -1;
+    const auto faixa = [&] {
+        if (primeiro >= 0)
+            fonte += "    {" + Hexadecimal(primeiro, 4) + ", " + Hexadecimal(ultimo, 4) + "},\n";
+    };
+    for (UChar32 c = 0x80; c <= 0x10FFFF; ++c) {
+        if ((U_GET_GC_MASK(c) & U_GC_L_MASK) == 0 || !TransliteradorMuda(c)) continue;
+        if (c != ultimo + 1) {
+            faixa();
+            primeiro = c;
+        }
+        ultimo = c;
+    }
+    faixa();
+    return fonte + "};\n";
 }
 } // namespace detail
 
@@ -499,8 +499,8 @@ std::string FoldText(std::string_view s, const TTextFold& how) {
                                                                 : static_cast<char32_t>(ch));
         return std::move(saida).Texto();
     }
-    if (DobrarPelaTabela(s, how, saida)) return std::move(saida).Texto();
-    return DobrarPorTrechos(s, how);
+    if (kComTabelas && DobrarPelaTabela(s, how, saida)) return std::move(saida).Texto();
+    return DobrarPorTrechos(s, how, kComTabelas);
 }
 
 std::string StripMarks(std::string_view s) {

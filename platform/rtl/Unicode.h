@@ -1,30 +1,13 @@
 #pragma once
-// UTF-8 read and written, and texts folded for comparing them or for writing them where only ASCII goes
-// (a remittance field, a BR Code), over ICU: its normalizer, its case folding and its Latin-ASCII
-// transliterator. Every reader of UTF-8 and every folding of the module goes through here.
+// Texts folded for comparing them or for writing them where only ASCII goes (a remittance field, a BR
+// Code), over ICU: its normalizer, its case folding and its Latin-ASCII transliterator. Every folding of
+// the module goes through here; UTF-8 itself is read and written by Utf8.h.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace rtl {
-
-// Appends one code point as UTF-8.
-void AppendUtf8(std::string& out, char32_t codePoint);
-// Decodes the UTF-8 sequence at i (i < s.size()): its length in bytes, with its code point in cp; 0 when
-// the bytes there are no well-formed sequence (overlong forms and surrogates included).
-size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp);
-bool IsValidUtf8(std::string_view bytes); // well-formed, no overlong forms or surrogates
-bool IsAscii(std::string_view s);         // no byte at or above 0x80
-size_t Utf8Length(std::string_view s);    // characters: the bytes that start one (not 10xxxxxx)
-// The bytes of the longest start of s within maxBytes that ends where a character starts (no character
-// cut in half): s.size() when s fits.
-size_t Utf8Fit(std::string_view s, size_t maxBytes);
-// The bytes of the first `chars` characters of s, characters counted as Utf8Length counts them: the
-// longest start of s that holds no more, so that it ends where character chars + 1 starts (bytes
-// 10xxxxxx go with the character before them, those at the very start with none); s.size() when s has
-// no more characters.
-size_t Utf8Prefix(std::string_view s, size_t chars);
 
 // A character in upper or lower case by Unicode's simple case mapping (one character for one: "ß" stays,
 // "ÿ" is "Ÿ", "ı" is "I", "µ" is "Μ").
@@ -55,7 +38,10 @@ struct TTextFold {
     TOther Other = Keep;
 };
 
-// The text folded as `how` says. A text of ASCII alone is folded without ICU.
+// The text folded as `how` says. A text of ASCII alone is folded without ICU, and so is a text whose other
+// characters are in the tables the build makes from ICU: Latin letters with marks, the signs and blanks
+// of General Punctuation and, folded into upper-case ASCII, every character of the Latin-1 Supplement and
+// Latin Extended-A. ICU folds any other text in one pass where case makes nothing for it to fold again.
 std::string FoldText(std::string_view s, const TTextFold& how);
 
 // The marks set aside alone: "Jose\u0301 \u015Etefan \u00D8ster" is "Jose Stefan \u00D8ster".
@@ -78,12 +64,20 @@ std::string AsciiText(std::string_view s);
 // one blank for each other character outside printable ASCII (and for each byte that is not UTF-8).
 std::string FieldText(std::string_view s);
 
-// What the tests of the folding look at.
+// What the tests of the folding look at, and what the build makes the folding's tables from.
 namespace detail {
 unsigned TransliteratorsMade();      // Latin-ASCII transliterators made so far by this process
 void ForgetTransliterator();         // the next text that needs one makes it again
-// The folding by ICU alone, a run of UTF-8 at a time, without the tables FoldText reads first.
+// Passes of ICU over a text so far by this process (each its normal forms, and its transliterator where
+// a letter needs it).
+unsigned IcuPasses();
+// The folding by ICU alone, a run of UTF-8 at a time: without the tables FoldText reads first, and each
+// run through all its passes, the transliterator wherever a letter outside ASCII is left. What FoldText
+// writes is what this writes.
 std::string FoldTextByIcu(std::string_view s, const TTextFold& how);
+// The tables FoldText reads before ICU, made from ICU by FoldTextByIcu: the C++ source the build compiles
+// into the text unit.
+std::string FoldTablesSource();
 } // namespace detail
 
 } // namespace rtl

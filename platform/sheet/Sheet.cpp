@@ -2,7 +2,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/SystemCause.h"
-#include "platform/rtl/Unicode.h"
+#include "platform/rtl/Utf8.h"
 
 #include <xlsxwriter.h>
 

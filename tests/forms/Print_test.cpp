@@ -8,7 +8,7 @@
 #include "platform/report/Report.h"
 #include "platform/report/Spooler.h"
 #include "platform/rtl/DateTime.h"
-#include "platform/rtl/Unicode.h"
+#include "platform/rtl/Utf8.h"
 #include "platform/sheet/Sheet.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Grid.h"

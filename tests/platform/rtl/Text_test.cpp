@@ -1,5 +1,6 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Unicode.h"
+#include "platform/rtl/Utf8.h"
 
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace rtl;
 
@@ -323,32 +326,112 @@ TEST(Folding, NamesOfEveryCodePointCompareAlikeInUpperCaseAndInAscii) {
     }
 }
 
-// The tables FoldText reads before ICU fold every character they hold as ICU folds it, alone and among
-// letters of either case, marks, blanks, bytes that are not UTF-8 and characters only ICU folds, by every
-// folding.
-TEST(Folding, TablesFoldAsIcu) {
-    const char* const contextos[][2] = {{"", ""}, {"a", "b"}, {"A", "B"}, {"Jo", "\u0301o"}, {"\u00C6", "\u00DFc"},
-                                        {"x ", "\u00A0Y"}, {"\xFF", "\u0416"}, {"a\xC3", " \u4E00"}};
-    int falhas = 0;
-    for (char32_t c = 0x80; c < 0x370 && falhas < 20; ++c)
-        for (const auto& [antes, depois] : contextos)
-            for (int k = 0; k < 24; ++k) {
-                const TTextFold como{.Upper = (k & 1) != 0,
-                                     .Ascii = (k & 2) != 0,
-                                     .Signs = (k & 4) != 0,
-                                     .Blanks = (k & 8) != 0,
-                                     .Other = static_cast<TTextFold::TOther>(k / 8 % 3)};
-                const std::string t = antes + Utf8(c) + depois;
-                if (FoldText(t, como) != detail::FoldTextByIcu(t, como)) {
-                    ADD_FAILURE() << std::hex << "U+" << static_cast<unsigned>(c) << " in " << t << ", folding " << k << ": "
-                                  << FoldText(t, como) << " / " << detail::FoldTextByIcu(t, como);
-                    ++falhas;
-                }
-            }
+// Every folding: each of case, ASCII, signs, blanks and letters alone on or off, with each way of writing
+// what is left outside printable ASCII.
+std::vector<TTextFold> EveryFolding() {
+    std::vector<TTextFold> todas;
+    for (int k = 0; k < 32 * 3; ++k)
+        todas.push_back({.Upper = (k & 1) != 0,
+                         .Ascii = (k & 2) != 0,
+                         .Signs = (k & 4) != 0,
+                         .Blanks = (k & 8) != 0,
+                         .Letters = (k & 16) != 0,
+                         .Other = static_cast<TTextFold::TOther>(k / 32)});
+    return todas;
 }
 
-// Names of Latin letters with marks (most names) and ASCII fold without a transliterator: it is made the
-// first time a text holds a letter that needs one.
+// The tables FoldText reads before ICU (the Latin-1 Supplement up to the combining marks, and General
+// Punctuation) fold every character of theirs as ICU folds it, alone and among letters of either case,
+// marks, signs, blanks, bytes that are not UTF-8 and characters only ICU folds, by every folding.
+TEST(Folding, TablesFoldAsIcu) {
+    const char* const contextos[][2] = {{"", ""},           {"a", "b"},           {"A", "B"},
+                                        {"Jo", "\u0301o"},   {"\u00C6", "\u00DFc"}, {"x ", "\u00A0Y"},
+                                        {"D\u2019", "\u2013z"}, {"\xFF", "\u0416"},    {"a\xC3", " \u4E00"}};
+    const std::vector<TTextFold> foldings = EveryFolding();
+    int falhas = 0;
+    for (const auto& [primeiro, ultimo] : {std::pair<char32_t, char32_t>{0x80, 0x36F}, {0x2000, 0x206F}})
+        for (char32_t c = primeiro; c <= ultimo && falhas < 20; ++c)
+            for (const auto& [antes, depois] : contextos)
+                for (std::size_t k = 0; k < foldings.size(); ++k) {
+                    const std::string t = antes + Utf8(c) + depois;
+                    const std::string tabela = FoldText(t, foldings[k]);
+                    const std::string icu = detail::FoldTextByIcu(t, foldings[k]);
+                    if (tabela != icu) {
+                        ADD_FAILURE() << std::hex << "U+" << static_cast<unsigned>(c) << " in " << t
+                                      << ", folding " << std::dec << k << ": " << tabela << " / " << icu;
+                        ++falhas;
+                    }
+                }
+}
+
+// The passes of ICU that FoldText leaves out (after case folding and after upper case, where they would
+// leave the text as it is) and the transliterator where no letter is one it writes otherwise change
+// nothing: every code point folds as the folding by ICU with all its passes folds it, each letter alone and
+// every code point among its neighbours (runs of them), by every folding of case, letters and signs.
+TEST(Folding, IcuInOnePassFoldsAsInEveryPass) {
+    std::vector<TTextFold> foldings;
+    for (int k = 0; k < 8; ++k)
+        foldings.push_back({.Upper = (k & 1) != 0, .Ascii = (k & 2) != 0, .Signs = (k & 4) != 0});
+    int falhas = 0;
+    const auto comparar = [&](const std::string& t, const TTextFold& como) {
+        const std::string um = FoldText(t, como), todos = detail::FoldTextByIcu(t, como);
+        if (um == todos) return;
+        ADD_FAILURE() << t << " (upper " << como.Upper << ", ascii " << como.Ascii << ", signs " << como.Signs
+                      << "): " << um << " / " << todos;
+        ++falhas;
+    };
+    std::string vizinhos;
+    int n = 0;
+    for (UChar32 c = 0x80; c <= 0x10FFFF && falhas < 20; ++c) {
+        const int8_t tipo = u_charType(c);
+        if (tipo == U_UNASSIGNED || tipo == U_SURROGATE || tipo == U_PRIVATE_USE_CHAR) continue;
+        const std::string s = Utf8(static_cast<char32_t>(c));
+        if (U_GET_GC_MASK(c) & U_GC_L_MASK) {
+            comparar(s, {.Ascii = true});
+            comparar(s, {.Upper = true, .Ascii = true});
+        }
+        vizinhos += s;
+        if (++n % 24 == 0) {
+            for (const TTextFold& como : foldings)
+                comparar(vizinhos, como);
+            vizinhos.clear();
+        }
+    }
+    for (const TTextFold& como : foldings)
+        comparar(vizinhos, como);
+}
+
+// Texts with the signs and blanks of General Punctuation, and in upper-case ASCII with any letter of the
+// Latin-1 Supplement and Latin Extended-A, fold from the tables without a pass of ICU; a text in another
+// script folds in one pass, case folding and upper case included.
+TEST(Folding, TypographicSignsFoldWithoutIcuAndOtherScriptsInOnePass) {
+    const struct {
+        std::string texto, campo, comparavel;
+        unsigned passes;
+    } casos[] = {
+        {"Maria D\u2019\u00C1vila", "MARIA D AVILA", "MARIA D'AVILA", 0},
+        {"Santa B\u00E1rbara d\u2019Oeste", "SANTA BARBARA D OESTE", "SANTA BARBARA D'OESTE", 0},
+        {"Rua 7 \u2013 Centro\u2009\u201Cs/n\u201D\u2026", "RUA 7   CENTRO  S/N  ",
+         "RUA 7 - CENTRO 'S/N'\u2026", 0},
+        {"Strau\u00DF \u00D8ster \u00C6gir \u0141\u00F3d\u017A \u0149", "STRAUSS OSTER AEGIR LODZ 'N",
+         "STRAUSS OSTER AEGIR LODZ 'N", 0},
+        {"\u0391\u03B8\u03AE\u03BD\u03B1", "     ", "\u0391\u0398\u0397\u039D\u0391", 1},
+        {"\u041C\u043E\u0441\u043A\u0432\u0430", "      ", "\u041C\u041E\u0421\u041A\u0412\u0410", 1},
+    };
+    for (const auto& c : casos) {
+        unsigned antes = detail::IcuPasses();
+        EXPECT_EQ(FieldText(c.texto), c.campo) << c.texto;
+        EXPECT_EQ(detail::IcuPasses() - antes, c.passes) << c.texto << " as a field";
+        antes = detail::IcuPasses();
+        EXPECT_EQ(ComparableText(c.texto), c.comparavel) << c.texto;
+        EXPECT_EQ(detail::IcuPasses() - antes, c.passes) << c.texto << " for comparing";
+    }
+}
+
+// Names of Latin letters with marks (most names), ASCII, signs and, in upper-case ASCII, every letter of the
+// Latin-1 Supplement and Latin Extended-A fold without a transliterator, and so do the letters of other
+// scripts that it leaves as they are: it is made the first time a text holds a letter that it writes
+// otherwise and that the tables do not fold.
 TEST(Folding, TransliteratorMadeOnlyWhenALetterNeedsIt) {
     const unsigned feitos = detail::TransliteratorsMade();
     detail::ForgetTransliterator();
@@ -356,10 +439,14 @@ TEST(Folding, TransliteratorMadeOnlyWhenALetterNeedsIt) {
     EXPECT_EQ(ComparableText("Conceic\u0327a\u0303o \u00C2ngela N\u00BA 2"), "CONCEICAO ANGELA NO 2");
     EXPECT_EQ(AsciiText("A\u00E7\u00E3o \u2019 \u1EC7 \u00D7"), "Acao ' e ");
     EXPECT_EQ(StripMarks("\u00D8ster\u00E9"), "\u00D8stere");
+    EXPECT_EQ(FieldText("Strau\u00DF \u00D8ster \u00C6gir \u0141\u00F3d\u017A"), "STRAUSS OSTER AEGIR LODZ");
+    EXPECT_EQ(ComparableName("Pawe\u0142 D\u2019\u00C6lfric \u0110or\u0111e"), "PAWELDAELFRICDORDE");
+    EXPECT_EQ(ComparableText("\u0391\u03B8\u03AE\u03BD\u03B1 \u041C\u043E\u0441\u043A\u0432\u0430"),
+              "\u0391\u0398\u0397\u039D\u0391 \u041C\u041E\u0421\u041A\u0412\u0410");
     EXPECT_EQ(detail::TransliteratorsMade(), feitos);
-    EXPECT_EQ(FieldText("Strau\u00DF"), "STRAUSS");
-    EXPECT_EQ(detail::TransliteratorsMade(), feitos + 1);
     EXPECT_EQ(AsciiText("\u0141\u00F3d\u017A"), "Lodz");
+    EXPECT_EQ(detail::TransliteratorsMade(), feitos + 1);
+    EXPECT_EQ(AsciiText("Strau\u00DF"), "Strauss");
     EXPECT_EQ(detail::TransliteratorsMade(), feitos + 1);
 }
 
