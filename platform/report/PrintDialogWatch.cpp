@@ -1,5 +1,7 @@
 #include "platform/report/PrintDialogWatch.h"
 
+#include "platform/report/Spooler.h"
+
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -12,11 +14,13 @@
 #include <QPrintDialog>
 #include <QPrintEngine>
 #include <QPrinter>
+#include <QSpinBox>
 
 #include <algorithm>
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -121,13 +125,17 @@ std::optional<QString> OptionIn(const QStringList& options, const QString& name)
 // user's only when one of its widgets shows something else than when the user first saw it. The
 // driver's own options (the properties' advanced tab) Qt writes only where they differ from the
 // driver's defaults, that is as the destination's lpoptions set them or as the user chose them: they
-// go as written.
+// go as written. The copies, the pages a sheet and the sides the dialog opens showing as the job
+// carries them when the user leaves them (ShowValue), so that what the user sees is what prints.
 struct TWrittenFrom {
     const char* option;
     std::array<const char*, 3> widgets;
+    // Whether the dialog opens showing the job's value; for a choice of buttons, the value each stands for.
+    bool shown = false;
+    std::array<const char*, 3> values = {};
 };
 constexpr TWrittenFrom kWrittenFrom[] = {
-    {"number-up", {"pagesPerSheetCombo"}},
+    {"number-up", {"pagesPerSheetCombo"}, true},
     {"number-up-layout", {"pagesPerSheetLayoutCombo"}},
     {"page-set", {"pageSetCombo"}},
     {"page-ranges", {"pagesRadioButton", "pagesLineEdit"}},
@@ -135,10 +143,21 @@ constexpr TWrittenFrom kWrittenFrom[] = {
     {"job-billing", {"jobBillingLineEdit"}},
     {"job-priority", {"jobPrioritySpinBox"}},
     {"job-sheets", {"startBannerPageCombo", "endBannerPageCombo"}},
-    {"sides", {"noDuplex", "duplexLong", "duplexShort"}},
+    {"sides",
+     {"noDuplex", "duplexLong", "duplexShort"},
+     true,
+     {"one-sided", "two-sided-long-edge", "two-sided-short-edge"}},
     {"print-color-mode", {"color", "grayscale"}},
-    {"copies", {"copies"}},
+    {"copies", {"copies"}, true},
 };
+
+// Whether a printer as the dialog leaves it (`now`) prints on the printer asked for instead: the dialog
+// offered a destination of its own in place of the one set up (one it does not list), and the user
+// chose none other.
+bool PrintsOnTheAsked(const TPrinterState& now, const TPrinterState& offered, const TPrinterState& setUp,
+                      const std::string& asked) {
+    return now.SamePlace(offered) && !offered.SamePlace(setUp) && !asked.empty();
+}
 
 // What a widget of the dialog shows, as far as its setting goes.
 QString Shown(const QWidget* w) {
@@ -151,13 +170,35 @@ QString Shown(const QWidget* w) {
     return {};
 }
 
+// Has the widget `index` of a setting's widgets show `value`, as the user would pick it: a button that
+// stands for the value is checked; a list shows the item whose text is the value or begins with it
+// and a blank ("2 (2x1)" for 2); a number box shows the number. A value it cannot show it is left as it
+// is.
+void ShowValue(QWidget& w, const TWrittenFrom& from, size_t index, const QString& value) {
+    if (auto* button = qobject_cast<QAbstractButton*>(&w)) {
+        if (from.values[index] && value == QLatin1String(from.values[index])) button->setChecked(true);
+    } else if (auto* combo = qobject_cast<QComboBox*>(&w)) {
+        for (int i = 0; i < combo->count(); ++i)
+            if (combo->itemText(i).section(u' ', 0, 0) == value) {
+                combo->setCurrentIndex(i);
+                break;
+            }
+    } else if (auto* spin = qobject_cast<QSpinBox*>(&w)) {
+        bool number = false;
+        const int n = value.toInt(&number);
+        if (number && n >= spin->minimum() && n <= spin->maximum()) spin->setValue(n);
+    }
+}
+
 // Watches a print dialog while it runs: what its printer holds once the dialog is shown (its own choice
 // of destination made), and the widgets it writes the job's settings from as the user first saw them,
 // the dialog's own as it is shown and those of a dialog it opens over itself (its properties) as that
 // is shown. Of the dialog only its widgets are read; nothing of it is accepted before the user does.
 class TDialogWatch : public QObject {
 public:
-    TDialogWatch(QPrintDialog& dialog, QPrinter& printer) : dialog_(dialog), printer_(printer) {
+    TDialogWatch(QPrintDialog& dialog, QPrinter& printer, const TPrinterState& setUp,
+                 const std::string& asked)
+        : dialog_(dialog), printer_(printer), setUp_(setUp), asked_(asked) {
         qApp->installEventFilter(this);
     }
     ~TDialogWatch() override { qApp->removeEventFilter(this); }
@@ -170,12 +211,19 @@ public:
             auto* w = static_cast<QWidget*>(o);
             if (w == &dialog_ && !offered_) {
                 offered_.emplace(printer_);
+                ShowTheJob(dialog_);
                 MakeProperties();
-                // Another destination chosen: Qt's dialog drops its properties, and they are made anew.
+                // Another destination chosen: Qt's dialog shows copies and sides of its own for it and
+                // drops its properties; the job's are shown, and the properties made, anew.
                 if (auto* printers = dialog_.findChild<QComboBox*>(QStringLiteral("printers")))
                     connect(printers, &QComboBox::currentIndexChanged, this, [this] {
                         QMetaObject::invokeMethod(
-                            this, [this] { MakeProperties(); }, Qt::QueuedConnection);
+                            this,
+                            [this] {
+                                ShowTheJob(dialog_);
+                                MakeProperties();
+                            },
+                            Qt::QueuedConnection);
                     });
             }
             if (unseen_ && w != &dialog_) {
@@ -185,6 +233,7 @@ public:
                 if (auto* d = qobject_cast<QDialog*>(w))
                     QMetaObject::invokeMethod(d, &QDialog::reject, Qt::QueuedConnection);
             }
+            if (auto* d = qobject_cast<QDialog*>(w); d && d != &dialog_) Opened(*d);
             Record();
         }
         return false;
@@ -229,6 +278,59 @@ private:
             if (o == &dialog_) return true;
         return false;
     }
+    // Has the table's widgets within `within` show the settings the job carries (those the dialog opens
+    // showing) as the destination the job goes to as the dialog stands gives them (JobDefaults), the
+    // copies the report asks for over them. A widget seen before takes what it shows now as first seen:
+    // it shows the job of another destination, or the job's value again. Nothing for a file, nor for a
+    // setting the destination gives no value of.
+    void ShowTheJob(QWidget& within) {
+        const TPrinterState now(printer_);
+        const QString destination = offered_ && PrintsOnTheAsked(now, *offered_, setUp_, asked_)
+                                        ? QString::fromStdString(asked_)
+                                    : now.Format == QPrinter::NativeFormat ? now.Name
+                                                                           : QString();
+        if (destination.isEmpty()) return;
+        if (destination != jobOf_) {
+            std::vector<std::string> options;
+            for (const TWrittenFrom& from : kWrittenFrom)
+                if (from.shown) options.emplace_back(from.option);
+            jobOf_ = destination;
+            job_ = JobDefaults(destination.toStdString(), options);
+            if (printer_.copyCount() > 1) job_.emplace_back("copies", std::to_string(printer_.copyCount()));
+        }
+        for (const TWrittenFrom& from : kWrittenFrom) {
+            // (The last value given is the one the job carries.)
+            const auto given = std::find_if(job_.rbegin(), job_.rend(),
+                                            [&](const auto& option) { return option.first == from.option; });
+            if (!from.shown || given == job_.rend()) continue;
+            std::vector<QWidget*> shown;
+            for (size_t i = 0; i < from.widgets.size(); ++i)
+                if (from.widgets[i])
+                    for (QWidget* w : within.findChildren<QWidget*>(QLatin1String(from.widgets[i]))) {
+                        ShowValue(*w, from, i, QString::fromStdString(given->second));
+                        shown.push_back(w);
+                    }
+            for (auto& [w, first] : seen_)
+                if (std::find(shown.begin(), shown.end(), w.data()) != shown.end()) first = Shown(w);
+        }
+    }
+    // A dialog the print dialog opens over itself (its properties) as it is shown: the first time, it
+    // shows the job's settings too. Cancelled before the user ever accepted it, Qt puts its own values
+    // back in it (one page a sheet): the job's are shown again.
+    void Opened(QDialog& d) {
+        if (std::any_of(opened_.begin(), opened_.end(), [&](const auto& o) { return o.first == &d; })) return;
+        opened_.emplace_back(&d, false);
+        ShowTheJob(d);
+        connect(&d, &QDialog::accepted, this, [this, &d] {
+            for (auto& [dialog, accepted] : opened_)
+                if (dialog == &d) accepted = true;
+        });
+        connect(&d, &QDialog::rejected, this, [this, &d] {
+            if (std::any_of(opened_.begin(), opened_.end(),
+                            [&](const auto& o) { return o.first == &d && !o.second; }))
+                ShowTheJob(d);
+        });
+    }
     // The widgets of the table not seen before, as they show now.
     void Record() {
         for (const TWrittenFrom& from : kWrittenFrom)
@@ -242,12 +344,27 @@ private:
 
     QPrintDialog& dialog_;
     QPrinter& printer_;
+    const TPrinterState setUp_;
+    const std::string asked_;
     std::optional<TPrinterState> offered_;
     std::vector<std::pair<QPointer<QWidget>, QString>> seen_;
     bool unseen_ = false;
     std::vector<QPointer<QWidget>> hidden_;
+    // The destination whose job's settings are shown, and those settings.
+    QString jobOf_;
+    std::vector<std::pair<std::string, std::string>> job_;
+    // The dialogs opened over the print dialog, and whether the user accepted each.
+    std::vector<std::pair<QPointer<QDialog>, bool>> opened_;
 };
 } // namespace
+
+std::vector<std::string> DialogWidgetNames() {
+    std::vector<std::string> names;
+    for (const TWrittenFrom& from : kWrittenFrom)
+        for (const char* name : from.widgets)
+            if (name) names.emplace_back(name);
+    return names;
+}
 
 void SetPrintDialog(TPrintDialogFn fn) {
     DialogHook() = std::move(fn);
@@ -285,8 +402,10 @@ bool ExecutePrintDialog(QPrinter& printer, const std::string& asked) {
     const TPrinterState before(printer);
     QPrintDialog dialog(&printer);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    TDialogWatch watch(dialog, printer);
+    TDialogWatch watch(dialog, printer, setUp, asked);
     if (dialog.exec() != QDialog::Accepted) return false;
+    // Copies left as shown are the destination's, or the report's: the job asks none of its own.
+    if (!watch.Changed(QStringLiteral("copies"))) printer.setCopyCount(before.Copies);
     const TPrinterState offered = watch.Offered().value_or(before);
     const TPrinterState after(printer);
     // The options are those the user changed over the destination's own.
@@ -295,7 +414,7 @@ bool ExecutePrintDialog(QPrinter& printer, const std::string& asked) {
         after.Format == QPrinter::NativeFormat && !after.Name.isEmpty()
             ? ChosenOptions(printer, after, [&](const QString& option) { return watch.Changed(option); })
             : QStringList());
-    if (after.SamePlace(offered) && !offered.SamePlace(setUp) && !asked.empty()) PutOn(printer, setUp);
+    if (PrintsOnTheAsked(after, offered, setUp, asked)) PutOn(printer, setUp);
     return true;
 }
 
