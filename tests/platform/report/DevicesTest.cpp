@@ -1120,7 +1120,10 @@ TEST_F(Devices, PrintDialogOpensShowingWhatTheJobCarries) {
         emit printers->activated(i);
     };
     const char* const lpoptions = "Dest zp-opcoes copies=3 number-up=2 sides=two-sided-long-edge\n"
+                                  "Dest zp-opcoes/rascunho number-up=6\n"
                                   "Dest zp-outra copies=4 number-up=9\n";
+    const char* const q = "zp-opcoes";
+    // clang-format off
     const struct {
         const char* what;
         const char* printer; // PRINTER
@@ -1130,68 +1133,24 @@ TEST_F(Devices, PrintDialogOpensShowingWhatTheJobCarries) {
         Options opened;      // what the dialog shows as it opens
         Options sent;        // "" for an option the job does not carry
     } cases[] = {
-        {"left",
-         "zp-opcoes",
-         0,
-         {},
-         "zp-opcoes",
-         {{"copies", "3"}, {"number-up", "2"}, {"sides", "duplexLong"}},
+        {"left", q, 0, {}, q, {{"copies", "3"}, {"number-up", "2"}, {"sides", "duplexLong"}},
          {{"copies", "3"}, {"number-up", "2"}, {"sides", "two-sided-long-edge"}}},
-        {"one copy",
-         "zp-opcoes",
-         0,
-         {oneCopy},
-         "zp-opcoes",
-         {{"copies", "3"}},
-         {{"copies", "1"}, {"number-up", "2"}}},
-        {"one a sheet",
-         "zp-opcoes",
-         0,
-         {oneASheet(true)},
-         "zp-opcoes",
-         {{"number-up", "2"}},
-         {{"copies", "3"}, {"number-up", "1"}}},
-        {"one a sheet cancelled",
-         "zp-opcoes",
-         0,
-         {oneASheet(false)},
-         "zp-opcoes",
-         {{"number-up", "2"}},
-         {{"number-up", "2"}}},
-        {"one side",
-         "zp-opcoes",
-         0,
-         {oneSide},
-         "zp-opcoes",
-         {{"sides", "duplexLong"}},
-         {{"sides", "one-sided"}}},
-        {"the report's copies", "zp-opcoes", 5, {}, "zp-opcoes", {{"copies", "5"}}, {{"copies", "5"}}},
-        {"the queue's defaults",
-         "zp-padroes",
-         0,
-         {},
-         "zp-padroes",
-         {{"copies", "2"}, {"number-up", "4"}, {"sides", "noDuplex"}},
-         {{"copies", "2"}, {"number-up", "4"}}},
-        {"an instance",
-         "zp-opcoes/rascunho",
-         0,
-         {},
-         "zp-opcoes",
-         {{"copies", "1"}, {"number-up", "6"}},
-         {{"number-up", "6"}}},
-        {"another printer, three copies",
-         "zp-opcoes",
-         0,
-         {otherPrinter, threeCopies},
-         "zp-outra",
-         {{"copies", "3"}},
+        {"one copy", q, 0, {oneCopy}, q, {{"copies", "3"}}, {{"copies", "1"}, {"number-up", "2"}}},
+        {"one a sheet", q, 0, {oneASheet(true)}, q, {{"number-up", "2"}}, {{"copies", "3"}, {"number-up", "1"}}},
+        {"one a sheet cancelled", q, 0, {oneASheet(false)}, q, {{"number-up", "2"}}, {{"number-up", "2"}}},
+        {"one side", q, 0, {oneSide}, q, {{"sides", "duplexLong"}}, {{"sides", "one-sided"}}},
+        {"the report's copies", q, 5, {}, q, {{"copies", "5"}}, {{"copies", "5"}}},
+        {"the queue's defaults", "zp-padroes", 0, {}, "zp-padroes",
+         {{"copies", "2"}, {"number-up", "4"}, {"sides", "noDuplex"}}, {{"copies", "2"}, {"number-up", "4"}}},
+        {"an instance", "zp-opcoes/rascunho", 0, {}, q, {{"copies", "1"}, {"number-up", "6"}}, {{"number-up", "6"}}},
+        {"another printer, three copies", q, 0, {otherPrinter, threeCopies}, "zp-outra", {{"copies", "3"}},
          {{"copies", "3"}, {"number-up", "9"}}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         printserver::Naming naming(cups, c.printer);
         cups.RemoveLpoptions();
-        cups.WriteLpoptions(true, std::string(lpoptions) + "Dest zp-opcoes/rascunho number-up=6\n");
+        cups.WriteLpoptions(true, lpoptions);
         layout.Report.PrinterSetup.Copies = c.copies;
         Options opened;
         size_t step = 0;
