@@ -125,8 +125,8 @@ std::optional<QString> OptionIn(const QStringList& options, const QString& name)
 // user's only when one of its widgets shows something else than when the user first saw it. The
 // driver's own options (the properties' advanced tab) Qt writes only where they differ from the
 // driver's defaults, that is as the destination's lpoptions set them or as the user chose them: they
-// go as written. The copies, the pages a sheet and the sides the dialog opens showing as the job
-// carries them when the user leaves them (ShowValue), so that what the user sees is what prints.
+// go as written. The dialog opens showing the copies, the pages a sheet and the sides (`shown`) as the
+// job carries them when the user leaves them (ShowValue), so that what the user sees is what prints.
 struct TWrittenFrom {
     const char* option;
     std::array<const char*, 3> widgets;
@@ -172,8 +172,8 @@ QString Shown(const QWidget* w) {
 
 // Has the widget `index` of a setting's widgets show `value`, as the user would pick it: a button that
 // stands for the value is checked; a list shows the item whose text is the value or begins with it
-// and a blank ("2 (2x1)" for 2); a number box shows the number. A value it cannot show it is left as it
-// is.
+// and a blank ("2 (2x1)" for 2); a number box shows the number. A widget that cannot show the value is
+// left as it is.
 void ShowValue(QWidget& w, const TWrittenFrom& from, size_t index, const QString& value) {
     if (auto* button = qobject_cast<QAbstractButton*>(&w)) {
         if (from.values[index] && value == QLatin1String(from.values[index])) button->setChecked(true);
@@ -278,7 +278,7 @@ private:
             if (o == &dialog_) return true;
         return false;
     }
-    // Has the table's widgets within `within` show the settings the job carries (those the dialog opens
+    // Has the widgets of the table within `within` show the settings the job carries (those the dialog opens
     // showing) as the destination the job goes to as the dialog stands gives them (JobDefaults), the
     // copies the report asks for over them. A widget seen before takes what it shows now as first seen:
     // it shows the job of another destination, or the job's value again. Nothing for a file, nor for a
@@ -404,7 +404,8 @@ bool ExecutePrintDialog(QPrinter& printer, const std::string& asked) {
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     TDialogWatch watch(dialog, printer, setUp, asked);
     if (dialog.exec() != QDialog::Accepted) return false;
-    // Copies left as shown are the destination's, or the report's: the job asks none of its own.
+    // Copies left as shown are those the destination gives, or the report's: the printer keeps those it
+    // was set up with, so that the job asks for no others.
     if (!watch.Changed(QStringLiteral("copies"))) printer.setCopyCount(before.Copies);
     const TPrinterState offered = watch.Offered().value_or(before);
     const TPrinterState after(printer);
