@@ -1,6 +1,7 @@
 #pragma once
 // The report's output devices. Pages stream from the paginator straight onto the device, so only the
 // page being drawn is held in memory.
+#include "platform/report/PrintDialogWatch.h"
 #include "platform/report/Report.h"
 #include "platform/rtl/Files.h"
 
@@ -60,21 +61,6 @@ int PrintOnPrinter(TppReport& report, const std::function<void()>& printing = {}
 // not list, or none, leaves it on neither a printer nor a file.
 std::string SetupPrinter(const TppReport& report, QPrinter& printer);
 std::string SetupPrinter(const TppReport& report, QPrinter& printer, const std::string& asked);
-
-// The print dialog; false when the user cancels. A destination the dialog put in place of the printer
-// asked for (the one set up, when the system does not list it) is not taken: unless the user chose a
-// printer or a file in it, the printer asked for stays. What the user chose is read from Qt's printer
-// (its destination and job settings as set up, as the dialog offers them once shown, and as the user
-// left them). Of the job's settings only those the user changed are kept for the job (sides, colour,
-// copies, the options of its tabs): what the dialog writes by itself (one page a sheet whatever
-// lpoptions says) leaves the destination's lpoptions and the queue's defaults in force. Which settings
-// the user changed the dialog's widgets tell, as the user first saw them and as the user left them;
-// nothing is shown before the dialog, no other printer is made, and once the dialog is accepted
-// nothing of Qt's asks the spooler. Replaceable for tests (nullptr restores the default): whatever the
-// stand-in changes in the printer is the user's.
-using TPrintDialogFn = std::function<bool(QPrinter&)>;
-void SetPrintDialog(TPrintDialogFn fn);
-bool ExecutePrintDialog(QPrinter& printer, const std::string& asked);
 
 // What the "Screen" device does: the preview window registers itself here.
 using TScreenDeviceFn = std::function<void(TppReport&)>;

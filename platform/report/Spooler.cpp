@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -471,6 +472,42 @@ std::vector<std::pair<std::string, std::string>> DestinationOptions(const std::s
     for (int i = 0; i < count; ++i)
         found.emplace_back(options[i].name, options[i].value ? options[i].value : "");
     cupsFreeOptions(count, options);
+    return found;
+}
+
+std::vector<std::pair<std::string, std::string>> JobDefaults(const std::string& destination,
+                                                             const std::vector<std::string>& options) {
+    std::vector<std::pair<std::string, std::string>> found;
+    std::vector<std::string> defaults;
+    for (const std::string& option : options)
+        defaults.push_back(option + "-default");
+    if (http_t* http = defaults.empty() ? nullptr : Connect()) {
+        ipp_t* request = QueueRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, QueueOf(destination));
+        std::vector<const char*> names;
+        for (const std::string& name : defaults)
+            names.push_back(name.c_str());
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                      static_cast<int>(names.size()), nullptr, names.data());
+        ipp_t* response = DoRequest(TPasswordAnswer::NoOne, http, request, "/").first;
+        for (size_t i = 0; i < options.size(); ++i)
+            if (ipp_attribute_t* a =
+                    response ? ippFindAttribute(response, defaults[i].c_str(), IPP_TAG_ZERO) : nullptr) {
+                char value[256];
+                ippAttributeString(a, value, sizeof value);
+                found.emplace_back(options[i], value);
+            }
+        ippDelete(response);
+        httpClose(http);
+    }
+    for (const auto& [name, value] : DestinationOptions(destination)) {
+        if (std::find(options.begin(), options.end(), name) == options.end()) continue;
+        const auto given =
+            std::find_if(found.begin(), found.end(), [&](const auto& o) { return o.first == name; });
+        if (given == found.end())
+            found.emplace_back(name, value);
+        else
+            given->second = value;
+    }
     return found;
 }
 

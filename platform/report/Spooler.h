@@ -110,6 +110,13 @@ std::string QueueOf(const std::string& destination);
 // those of the user's over them. The queue's own defaults (print-color-mode-default, sides-default, ...)
 // are the spooler's, for what neither names.
 std::vector<std::pair<std::string, std::string>> DestinationOptions(const std::string& destination);
+// What a job on a destination carries for the options named (copies, sides, ...) when it names none of
+// them itself: the destination's options (DestinationOptions) over the queue's own defaults (its
+// "copies-default", "sides-default", ...), which the spooler is asked for on a connection of our own
+// within the bound, no password answered. An option neither gives, or that only the queue would give
+// when the spooler does not answer, is left out.
+std::vector<std::pair<std::string, std::string>> JobDefaults(const std::string& destination,
+                                                             const std::vector<std::string>& options);
 
 class EPrintRefused : public rtl::Exception {
 public:

@@ -3,7 +3,8 @@
 add_library(spooler STATIC ${CMAKE_CURRENT_LIST_DIR}/Spooler.cpp)
 target_link_libraries(spooler PUBLIC rtl Qt6::Core PRIVATE Cups::Cups)
 
-# The report engine: layout model, pipelines, paginator, renderer, devices and the screen viewer.
+# The report engine: layout model, pipelines, paginator, renderer, devices, the print dialog's reading
+# and the screen viewer.
 add_library(report STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Pipeline.cpp
@@ -13,6 +14,7 @@ add_library(report STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Fonts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Renderer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Devices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PrintDialogWatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Viewer.cpp)
 target_link_libraries(report PUBLIC rtl sheet spooler Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport PRIVATE Cups::Cups)
 # The pipeline over the database engine's datasets.

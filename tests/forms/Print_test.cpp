@@ -36,7 +36,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStyle>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 
@@ -693,12 +695,15 @@ TEST_F(PrintTest, PrintTheSpoolerRefusesIsToldByTheWindowAndThePreviewAlike) {
 // a box of Qt's that comes before the print dialog as it proposes, the print dialog (its properties,
 // when `properties` is given, opened and accepted after it ran) after `choose` ran, and a box that
 // comes once the dialog was accepted as the user who keeps the settings accepted ("No": nothing to
-// fix). A window the module keeps off the screen is not one the user meets.
+// fix). A window the module keeps off the screen is not one the user meets. What the print dialog
+// shows as the user meets it is noted: its copies and the sides' button checked, and the pages a sheet
+// of its properties as the user opens them.
 class PrintRoad : public QObject {
 public:
     std::function<void(QPrintDialog&)> choose;
     std::function<void(QDialog&)> properties;
     std::vector<std::string> met, boxes; // the windows met, and the texts of the boxes among them
+    std::map<std::string, std::string> shown;
 
     PrintRoad() { qApp->installEventFilter(this); }
     ~PrintRoad() override { qApp->removeEventFilter(this); }
@@ -722,6 +727,11 @@ public:
             QPointer<QPrintDialog> d(dialog);
             QTimer::singleShot(0, [this, d] {
                 if (!d) return;
+                if (auto* copies = d->findChild<QSpinBox*>(QStringLiteral("copies")))
+                    shown["copies"] = copies->text().toStdString();
+                for (const char* side : {"noDuplex", "duplexLong", "duplexShort"})
+                    if (auto* b = d->findChild<QAbstractButton*>(QLatin1String(side)); b && b->isChecked())
+                        shown["sides"] = side;
                 if (choose) choose(*d);
                 if (properties)
                     if (auto* button = d->findChild<QAbstractButton*>(QStringLiteral("properties")))
@@ -734,6 +744,8 @@ public:
             QPointer<QDialog> d(dialog);
             QTimer::singleShot(0, [this, d] {
                 if (!d) return;
+                if (auto* pages = d->findChild<QComboBox*>(QStringLiteral("pagesPerSheetCombo")))
+                    shown["number-up"] = pages->currentText().section(u' ', 0, 0).toStdString();
                 properties(*d);
                 d->accept();
             });
@@ -745,11 +757,13 @@ private:
     bool accepted_ = false;
 };
 
-// lpoptions names the user's printer with two sides and two pages a sheet, and the printer's driver
-// offers two sides that its installed options rule out. The report window's Imprime and the preview's
-// show the print dialog first, with no box of Qt's before it; accepted as it opens (its conflict box,
-// which comes after, answered to keep the settings) the job carries lpoptions' options as lp sends
-// them, and what the user changes in the dialog, on its face or in its properties, goes over them.
+// lpoptions names the user's printer with three copies, two sides and two pages a sheet, and the
+// printer's driver offers two sides that its installed options rule out. The report window's Imprime
+// and the preview's show the print dialog first, with no box of Qt's before it, showing those copies,
+// sides and pages a sheet; accepted as it opens (its conflict box, which comes after, answered to keep
+// the settings) the job carries lpoptions' options as lp sends them, and what the user changes in the
+// dialog, on its face or in its properties, goes over them: one copy typed prints one, one page a
+// sheet picked prints one a sheet.
 TEST_F(PrintTest, PrintDialogComesFirstAndTheJobCarriesLpoptionsAndTheUsersChanges) {
     printserver::Server cups;
     ZP_NEED_PRINT_SERVER(cups);
@@ -766,7 +780,7 @@ TEST_F(PrintTest, PrintDialogComesFirstAndTheJobCarriesLpoptionsAndTheUsersChang
     } restore;
     const std::string queue = "zp-sem-duplex";
     ASSERT_TRUE(cups.AddQueueWithoutDuplexer(queue)) << cups.Log();
-    cups.WriteLpoptions(true, "Default " + queue + " sides=two-sided-long-edge number-up=2\n");
+    cups.WriteLpoptions(true, "Default " + queue + " copies=3 sides=two-sided-long-edge number-up=2\n");
     {
         cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr);
         const char* read = dest ? cupsGetOption("number-up", dest->num_options, dest->options) : nullptr;
@@ -792,25 +806,78 @@ TEST_F(PrintTest, PrintDialogComesFirstAndTheJobCarriesLpoptionsAndTheUsersChang
         ASSERT_TRUE(c && c->isEnabled()) << "the properties offer no pages a sheet to choose";
         c->setCurrentIndex(c->findText("6", Qt::MatchStartsWith));
     };
+    const auto oneASheet = [](QDialog& d) {
+        auto* c = d.findChild<QComboBox*>(QStringLiteral("pagesPerSheetCombo"));
+        ASSERT_TRUE(c && c->isEnabled()) << "the properties offer no pages a sheet to choose";
+        c->setCurrentIndex(c->findText("1 ", Qt::MatchStartsWith));
+    };
+    // The copies typed over what the box shows.
+    const auto oneCopy = [](QPrintDialog& d) {
+        auto* copies = d.findChild<QSpinBox*>(QStringLiteral("copies"));
+        ASSERT_TRUE(copies && copies->isEnabled()) << "the dialog offers no copies to type";
+        QTest::keyClick(copies, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(copies, "1");
+    };
+    using Shown = std::map<std::string, std::string>;
+    const Shown opened = {{"copies", "3"}, {"sides", "duplexLong"}};
+    const Shown withProperties = {{"copies", "3"}, {"sides", "duplexLong"}, {"number-up", "2"}};
     const struct {
         const char* what;
         ui::TSpeedButton* button;
         std::function<void(QPrintDialog&)> choose;
         std::function<void(QDialog&)> properties;
         std::vector<std::string> met;
+        Shown shown; // as the user met the dialog and its properties
+        const char* copies;
         const char* sides;
         const char* numberUp;
     } cases[] = {
-        {"janela", window->B_Imprime, {}, {}, {"print dialog", "box"}, "two-sided-long-edge", "2"},
-        {"visualização", preview->B_Imprime, {}, {}, {"print dialog", "box"}, "two-sided-long-edge", "2"},
-        {"janela, um lado", window->B_Imprime, oneSide, {}, {"print dialog"}, "one-sided", "2"},
+        {"janela",
+         window->B_Imprime,
+         {},
+         {},
+         {"print dialog", "box"},
+         opened,
+         "3",
+         "two-sided-long-edge",
+         "2"},
+        {"visualização",
+         preview->B_Imprime,
+         {},
+         {},
+         {"print dialog", "box"},
+         opened,
+         "3",
+         "two-sided-long-edge",
+         "2"},
+        {"janela, um lado", window->B_Imprime, oneSide, {}, {"print dialog"}, opened, "3", "one-sided", "2"},
         {"visualização, 6 por folha",
          preview->B_Imprime,
          {},
          sixASheet,
          {"print dialog", "properties", "box"},
+         withProperties,
+         "3",
          "two-sided-long-edge",
          "6"},
+        {"janela, uma cópia",
+         window->B_Imprime,
+         oneCopy,
+         {},
+         {"print dialog", "box"},
+         opened,
+         "1",
+         "two-sided-long-edge",
+         "2"},
+        {"visualização, 1 por folha",
+         preview->B_Imprime,
+         {},
+         oneASheet,
+         {"print dialog", "properties", "box"},
+         withProperties,
+         "3",
+         "two-sided-long-edge",
+         "1"},
     };
     int jobs = 0;
     for (const auto& c : cases) {
@@ -821,10 +888,12 @@ TEST_F(PrintTest, PrintDialogComesFirstAndTheJobCarriesLpoptionsAndTheUsersChang
         road.properties = c.properties;
         c.button->click();
         EXPECT_EQ(road.met, c.met) << c.what << ": " << ::testing::PrintToString(road.boxes);
+        EXPECT_EQ(road.shown, c.shown) << c.what;
         EXPECT_EQ(boxes.Count(), 0) << c.what << ": " << boxes.Last().Text;
         ASSERT_EQ(cups.CompletedJobs(queue, ++jobs), jobs) << c.what << "\n" << cups.Log();
         const std::map<std::string, std::string> job = cups.LastJobAttributes(queue);
-        for (const auto& [name, value] : {std::pair{"sides", c.sides}, std::pair{"number-up", c.numberUp}}) {
+        for (const auto& [name, value] : {std::pair{"copies", c.copies}, std::pair{"sides", c.sides},
+                                          std::pair{"number-up", c.numberUp}}) {
             const auto found = job.find(name);
             EXPECT_EQ(found == job.end() ? "" : found->second, value) << c.what << ": " << name;
         }

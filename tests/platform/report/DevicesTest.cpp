@@ -12,12 +12,17 @@
 #include "tests/platform/report/QtApp.h"
 #include "tests/platform/report/SampleLayout.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSpinBox>
 #include <QTimer>
 #include <charconv>
 #include <chrono>
@@ -1053,6 +1058,164 @@ TEST_F(Devices, JobCarriesTheDestinationsOptionsAndOnlyWhatTheUserChanged) {
             EXPECT_EQ(found == job.end() ? "" : found->second, value) << where << ": " << name;
         }
     }
+}
+
+// The print dialog opens showing the copies, the pages a sheet and the sides the job carries when they
+// are left: the destination's lpoptions (its instance's) over the queue's own defaults, the report's
+// copies over both. What the user leaves prints so, and what the user sets goes as set, however the
+// dialog shows it: a value typed, one picked in the properties, a button, a choice undone by cancelling
+// the properties, and those of another printer picked in the dialog.
+TEST_F(Devices, PrintDialogOpensShowingWhatTheJobCarries) {
+    printserver::Server cups;
+    ZP_NEED_PRINT_SERVER(cups);
+    cups.Install("");
+    ASSERT_TRUE(cups.AddQueueWithoutDuplexer("zp-opcoes") && cups.AddQueue("zp-outra") &&
+                cups.AddQueue("zp-padroes", "-o copies-default=2 -o number-up-default=4"))
+        << cups.Log();
+    Build(3);
+    layout.Report.DeviceType = "Printer";
+    layout.Report.ShowPrintDialog = true;
+    using Options = std::map<std::string, std::string>;
+    // What the dialog shows: the copies, the pages a sheet (its properties, made as it opens, are among
+    // its children) and the sides' button checked.
+    const auto shows = [](QPrintDialog& d) {
+        Options o;
+        if (auto* copies = d.findChild<QSpinBox*>(QStringLiteral("copies")))
+            o["copies"] = copies->text().toStdString();
+        if (auto* pages = d.findChild<QComboBox*>(QStringLiteral("pagesPerSheetCombo")))
+            o["number-up"] = pages->currentText().section(u' ', 0, 0).toStdString();
+        for (const char* side : {"noDuplex", "duplexLong", "duplexShort"})
+            if (auto* b = d.findChild<QAbstractButton*>(QLatin1String(side)); b && b->isChecked())
+                o["sides"] = side;
+        return o;
+    };
+    // The user's steps, one at a time as the dialog runs.
+    using Step = std::function<void(QPrintDialog&)>;
+    const Step oneCopy = [](QPrintDialog& d) {
+        d.findChild<QSpinBox*>(QStringLiteral("copies"))->setValue(1);
+    };
+    const Step threeCopies = [](QPrintDialog& d) {
+        d.findChild<QSpinBox*>(QStringLiteral("copies"))->setValue(3);
+    };
+    const Step oneSide = [](QPrintDialog& d) {
+        d.findChild<QAbstractButton*>(QStringLiteral("noDuplex"))->click();
+    };
+    // In the properties, opened as the user opens them: one page a sheet, then OK or Cancel.
+    const auto oneASheet = [](bool ok) {
+        return [ok](QPrintDialog& d) {
+            QTimer::singleShot(0, [ok] {
+                auto* properties = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (!properties) return;
+                auto* pages = properties->findChild<QComboBox*>(QStringLiteral("pagesPerSheetCombo"));
+                if (pages) pages->setCurrentIndex(pages->findText(QStringLiteral("1 "), Qt::MatchStartsWith));
+                ok ? properties->accept() : properties->reject();
+            });
+            d.findChild<QAbstractButton*>(QStringLiteral("properties"))->click();
+        };
+    };
+    const Step otherPrinter = [](QPrintDialog& d) {
+        auto* printers = d.findChild<QComboBox*>(QStringLiteral("printers"));
+        const int i = printers->findText(QStringLiteral("zp-outra"));
+        printers->setCurrentIndex(i);
+        emit printers->activated(i);
+    };
+    const char* const lpoptions = "Dest zp-opcoes copies=3 number-up=2 sides=two-sided-long-edge\n"
+                                  "Dest zp-opcoes/rascunho number-up=6\n"
+                                  "Dest zp-outra copies=4 number-up=9\n";
+    const char* const q = "zp-opcoes";
+    // clang-format off
+    const struct {
+        const char* what;
+        const char* printer; // PRINTER
+        int copies;          // the report's
+        std::vector<Step> steps;
+        const char* printed; // the queue printed on
+        Options opened;      // what the dialog shows as it opens
+        Options sent;        // "" for an option the job does not carry
+    } cases[] = {
+        {"left", q, 0, {}, q, {{"copies", "3"}, {"number-up", "2"}, {"sides", "duplexLong"}},
+         {{"copies", "3"}, {"number-up", "2"}, {"sides", "two-sided-long-edge"}}},
+        {"one copy", q, 0, {oneCopy}, q, {{"copies", "3"}}, {{"copies", "1"}, {"number-up", "2"}}},
+        {"one a sheet", q, 0, {oneASheet(true)}, q, {{"number-up", "2"}}, {{"copies", "3"}, {"number-up", "1"}}},
+        {"one a sheet cancelled", q, 0, {oneASheet(false)}, q, {{"number-up", "2"}}, {{"number-up", "2"}}},
+        {"one side", q, 0, {oneSide}, q, {{"sides", "duplexLong"}}, {{"sides", "one-sided"}}},
+        {"the report's copies", q, 5, {}, q, {{"copies", "5"}}, {{"copies", "5"}}},
+        {"the queue's defaults", "zp-padroes", 0, {}, "zp-padroes",
+         {{"copies", "2"}, {"number-up", "4"}, {"sides", "noDuplex"}}, {{"copies", "2"}, {"number-up", "4"}}},
+        {"an instance", "zp-opcoes/rascunho", 0, {}, q, {{"copies", "1"}, {"number-up", "6"}}, {{"number-up", "6"}}},
+        {"another printer, three copies", q, 0, {otherPrinter, threeCopies}, "zp-outra", {{"copies", "3"}},
+         {{"copies", "3"}, {"number-up", "9"}}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        printserver::Naming naming(cups, c.printer);
+        cups.RemoveLpoptions();
+        cups.WriteLpoptions(true, lpoptions);
+        layout.Report.PrinterSetup.Copies = c.copies;
+        Options opened;
+        size_t step = 0;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            // (The box of a conflict that sides leave with the printer's installed options.)
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) return box->button(QMessageBox::No)->click();
+            auto* d = qobject_cast<QPrintDialog*>(modal);
+            if (!d) return;
+            if (step == 0) opened = shows(*d);
+            if (step < c.steps.size()) return c.steps[step++](*d);
+            // (Once this has returned, so that the box that comes as it is accepted is answered.)
+            if (step++ == c.steps.size())
+                QMetaObject::invokeMethod(d, &QDialog::accept, Qt::QueuedConnection);
+        });
+        answer.start(20);
+        printserver::Deadline guard(60, c.what);
+        const int before = cups.CompletedJobs(c.printed, 0);
+        EXPECT_EQ(PrintOnPrinter(layout.Report), 1) << c.what;
+        for (const auto& [name, value] : c.opened)
+            EXPECT_EQ(opened[name], value) << c.what << ": the dialog opened showing " << name;
+        ASSERT_EQ(cups.CompletedJobs(c.printed, before + 1), before + 1) << c.what << "\n" << cups.Log();
+        const Options job = cups.LastJobAttributes(c.printed);
+        for (const auto& [name, value] : c.sent) {
+            const auto found = job.find(name);
+            EXPECT_EQ(found == job.end() ? "" : found->second, value) << c.what << ": " << name;
+        }
+    }
+}
+
+// Every widget the print dialog is read from is one of the running Qt's print dialog or of its
+// properties dialog, and of a kind it is read from (a list, a button, a number or time box, a line of
+// text): a Qt that named one otherwise fails here, where it would leave the user's choice unread.
+TEST_F(Devices, EveryWidgetThePrintDialogIsReadFromIsInTheRunningQt) {
+    printserver::Server cups;
+    ZP_NEED_PRINT_SERVER(cups);
+    cups.Install("zp-aceita");
+    ASSERT_TRUE(cups.AddQueue("zp-aceita")) << cups.Log();
+    const SpoolerUnnamedAtEnd restore;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPrinterName(QStringLiteral("zp-aceita"));
+    ASSERT_EQ(printer.outputFormat(), QPrinter::NativeFormat);
+    QPrintDialog dialog(&printer);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.show();
+    // The properties, opened and closed again.
+    QTimer close;
+    QObject::connect(&close, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()); d && d != &dialog)
+            d->reject();
+    });
+    close.start(20);
+    auto* properties = dialog.findChild<QAbstractButton*>(QStringLiteral("properties"));
+    ASSERT_TRUE(properties && properties->isEnabled());
+    properties->click();
+    for (const std::string& name : DialogWidgetNames()) {
+        const QList<QWidget*> found = dialog.findChildren<QWidget*>(QString::fromStdString(name));
+        EXPECT_FALSE(found.isEmpty()) << name << " is not a widget of the print dialog nor of its properties";
+        for (const QWidget* w : found)
+            EXPECT_TRUE(qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractButton*>(w) ||
+                        qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QLineEdit*>(w))
+                << name << " is a " << w->metaObject()->className();
+    }
+    dialog.reject();
 }
 
 // A printer set to print into a file writes it as the PDF device does: complete or not at all. A
