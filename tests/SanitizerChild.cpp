@@ -1,0 +1,26 @@
+// A program that makes the sanitizer report it is told to, after writing its process number on its
+// standard output: "leak" leaves a block unreachable, "overflow" overflows a signed number. It ends with
+// status 1 where no report ends it first.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+__attribute__((noinline)) void Lose() {
+    void* volatile block = std::malloc(40);
+    (void)block;
+}
+
+int main(int argc, char** argv) {
+    std::printf("%ld\n", static_cast<long>(::getpid()));
+    std::fflush(stdout);
+    const char* how = argc > 1 ? argv[1] : "";
+    if (!std::strcmp(how, "leak")) Lose();
+    if (!std::strcmp(how, "overflow")) {
+        volatile int n = INT_MAX;
+        std::printf("%d\n", n + 1);
+    }
+    return 1;
+}
