@@ -8,9 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
+// Blocks left unreachable: many, each one's address overwritten by the next, since the leak check takes
+// any word of the stack for a pointer and the address of the last may linger there (under clang it does).
+void* volatile lost;
 __attribute__((noinline)) void Lose() {
-    void* volatile block = std::malloc(40);
-    (void)block;
+    for (int i = 0; i < 64; ++i)
+        lost = std::malloc(40);
+    lost = nullptr;
 }
 
 int main(int argc, char** argv) {

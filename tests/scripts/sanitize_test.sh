@@ -43,9 +43,13 @@ cat >"$tree/refuses.cpp" <<'CPP'
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+// Blocks left unreachable: many, each one's address overwritten by the next, since the leak check takes
+// any word of the stack for a pointer and the address of the last may linger there (under clang it does).
+void* volatile lost;
 __attribute__((noinline)) void Lose() {
-    void* volatile block = std::malloc(40);
-    (void)block;
+    for (int i = 0; i < 64; ++i)
+        lost = std::malloc(40);
+    lost = nullptr;
 }
 int main(int, char** argv) {
     if (!std::strcmp(argv[1], "leak")) Lose();
@@ -74,8 +78,11 @@ has() { grep -qF -- "$2" <<<"$out" || { echo "FAIL $1: no \"$2\" in:"; echo "$ou
 hasnt() { ! grep -qF -- "$2" <<<"$out" || { echo "FAIL $1: \"$2\" in:"; echo "$out"; fails=1; }; }
 
 # A report of the child the test expects to fail fails the run, the test passing: the run shows it.
-# UBSan tells the write past the block before the address sanitizer would.
-for c in "leak:ERROR: LeakSanitizer: detected memory leaks" "overrun:UndefinedBehaviorSanitizer: insufficient-object-size" \
+# GCC's UBSan tells the write past the block before the address sanitizer would; clang's leaves it to
+# the address sanitizer (the compiler is the one CMake takes, CXX's or c++).
+overrun="UndefinedBehaviorSanitizer: insufficient-object-size"
+if "${CXX:-c++}" --version 2>/dev/null | grep -q clang; then overrun="AddressSanitizer: heap-buffer-overflow"; fi
+for c in "leak:ERROR: LeakSanitizer: detected memory leaks" "overrun:$overrun" \
   "overflow:UndefinedBehaviorSanitizer: signed-integer-overflow"; do
   how=${c%%:*}
   run "$how" 1 HOW="$how"
