@@ -237,27 +237,6 @@ HostConnection::Totals HostConnection::ReportTotals(rtl::TDateTime from, rtl::TD
     return CountReportTotals(from, to, company, rancher).Get();
 }
 
-// Address sanitizer builds: the runtime's defaults for every program that loads a module image (the
-// host and the image's tests); ASAN_OPTIONS still overrides them. The runtime's __tls_get_addr hook
-// (GCC 12's among others) takes a thread-local block of a library loaded with dlopen that malloc
-// placed 16 bytes past a page boundary for one preceded by an old C library's header, and records
-// the allocator's chunk header there as the block's bounds; the leak check at exit then scans that
-// range and dies ("Tracer caught signal 11"), by chance of where the block landed. Without the hook
-// the blocks are plain heap chunks the leak check still reaches from each thread's vector of blocks,
-// so no leak goes unseen.
-#if defined(__SANITIZE_ADDRESS__)
-#define ZP_HOST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZP_HOST_ASAN 1
-#endif
-#endif
-#ifdef ZP_HOST_ASAN
-extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
-    return "intercept_tls_get_addr=0";
-}
-#endif
-
 ModuleImage::ModuleImage(const std::string& path) {
     lib_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib_) throw rtl::Exception(std::string("Não foi possível carregar o módulo: ") + dlerror());

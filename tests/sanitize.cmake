@@ -9,9 +9,17 @@ if(ZP_SANITIZE)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options(-Wno-maybe-uninitialized)
   endif()
-  # Every program tells UBSan's reports where the address sanitizer writes its own (UbsanReport.cpp);
-  # the runtime finds the program's hook among the symbols the program exports.
-  add_library(zp_ubsan_report OBJECT ${CMAKE_CURRENT_LIST_DIR}/UbsanReport.cpp)
-  link_libraries("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:zp_ubsan_report>")
-  add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-Wl,--export-dynamic-symbol=__ubsan_on_report>")
+  # Every program has the sanitizers' options built in (SanitizerOptions.cpp), its reports written to
+  # files of ZP_SANITIZER_LOGS, where scripts/test --sanitize looks for them, and tells UBSan's reports
+  # where the address sanitizer writes its own (UbsanReport.cpp); the runtimes find these functions
+  # among the symbols the program exports.
+  set(ZP_SANITIZER_LOGS "${CMAKE_BINARY_DIR}/sanitizer-logs")
+  add_library(zp_sanitizer_runtime OBJECT ${CMAKE_CURRENT_LIST_DIR}/UbsanReport.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SanitizerOptions.cpp)
+  target_compile_definitions(zp_sanitizer_runtime PRIVATE ZP_SANITIZER_LOGS="${ZP_SANITIZER_LOGS}"
+    ZP_SANITIZER_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/scripts/sanitizer-suppressions")
+  link_libraries("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:zp_sanitizer_runtime>")
+  foreach(_zp_hook IN ITEMS __ubsan_on_report __asan_default_options __ubsan_default_options __lsan_default_options)
+    add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-Wl,--export-dynamic-symbol=${_zp_hook}>")
+  endforeach()
 endif()

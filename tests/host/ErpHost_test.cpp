@@ -361,6 +361,15 @@ int HandedOver(const std::string& path) {
     return -1;
 }
 
+// A descriptor number that no descriptor of this process has (nor, then, of a program started from here):
+// the first free from 99 up (above those the test opens as it runs; a runner may hold some there), taken
+// and closed again.
+int ClosedDescriptor() {
+    const int fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 99);
+    if (fd >= 0) ::close(fd);
+    return fd;
+}
+
 // A runtime folder as a session's is (XDG_RUNTIME_DIR): the user's alone.
 fs::path RuntimeFolder(const fs::path& at) {
     fs::create_directories(at);
@@ -482,6 +491,8 @@ TEST_F(ErpHost, WithoutADisplayTheWindowIsRefusedAtOnce) {
     // A connection to the silent compositor handed over as a compositor hands one to a client it starts.
     const int handed = HandedOver(platforms.wayland.Path());
     ASSERT_GE(handed, 0);
+    const int closed = ClosedDescriptor();
+    ASSERT_GE(closed, 0);
     const std::string silent = " (it took the connection and did not answer within 5 s)";
     // (env takes its -u options before the variables it sets.)
     const std::string noServer = " DISPLAY=" + x;
@@ -532,8 +543,8 @@ TEST_F(ErpHost, WithoutADisplayTheWindowIsRefusedAtOnce) {
          "names none: wayland: no Wayland compositor answers at"},
         {"env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_SOCKET=" + std::to_string(handed), "",
          "wayland: no Wayland compositor answers at WAYLAND_SOCKET " + std::to_string(handed) + silent},
-        {"env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_SOCKET=99" + compositor, "",
-         "wayland: WAYLAND_SOCKET names no open connection (99)"},
+        {"env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_SOCKET=" + std::to_string(closed) + compositor, "",
+         "wayland: WAYLAND_SOCKET names no open connection (" + std::to_string(closed) + ")"},
         {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb DISPLAY=" + platforms.x.Display(), "",
          "names: xcb: no X server answers at DISPLAY " + platforms.x.Display() + silent + ")"},
         {"env -u QT_QPA_PLATFORM DISPLAY=" + platforms.x.Display() + compositor, "",

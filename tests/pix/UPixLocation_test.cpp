@@ -1407,7 +1407,7 @@ TEST_F(Operacoes, PaymentReadAsThePspSentItWhateverTheSecret) {
             << c.segredo;
         ASSERT_NE(r->CobCompleta, nullptr);
         for (const std::string& texto : {r->RetornoJson, r->DadosPagamento.Retorno}) {
-            EXPECT_NO_THROW(json::parse(texto)) << texto;
+            EXPECT_TRUE(json::accept(texto)) << texto;
             EXPECT_EQ(texto.find("\"" + std::string(c.segredo) + "\""), std::string::npos) << texto;
         }
     }

@@ -99,6 +99,11 @@ ran "test pt_BR.utf8" "ctest LANG=pt_BR.utf8"
 ran "test pt_BR.utf8" "ctest LANG=C"
 # A build that registered no test is a failed run, not a green one.
 ran "test pt_BR.utf8" "--no-tests=error"
+# --build-only builds as the run would and runs no test.
+run "test --build-only" 0 "$tree/scripts/test" --build-only
+ran "test --build-only" "install-deps"
+ran "test --build-only" "cmake --build"
+grep -q '^ctest' <<<"$ran" && { echo "FAIL test --build-only: ran the tests"; fails=1; }
 # A locale counts as installed when the C library loads it: a name in another case is none, though
 # `locale -a` lists one that differs from it in case alone; pt_BR.UTF-8 before install-deps makes it
 # under the spellings the C library takes for it only.

@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 tree="$work/tree"
 mkdir -p "$tree/scripts" "$tree/tests"
 cp "$src/scripts/test" "$tree/scripts/"
-cp "$src/tests/sanitize.cmake" "$src/tests/UbsanReport.cpp" "$tree/tests/"
+cp "$src/tests/sanitize.cmake" "$src/tests/UbsanReport.cpp" "$src/tests/SanitizerOptions.cpp" "$tree/tests/"
 cp -r "$src/scripts/sanitizer-suppressions" "$tree/scripts/"
 printf '#!/bin/sh\nexit 0\n' >"$tree/scripts/install-deps"
 fails=0
@@ -28,9 +28,10 @@ add_executable(refuses refuses.cpp)
 add_test(NAME expects COMMAND sh ${CMAKE_SOURCE_DIR}/expects.sh $<TARGET_FILE:refuses>)
 CMAKE
 # The test: the program, told $HOW, must end with status $WANT; where no WANT is given, with any
-# status but 0 (as a test that only expects a run to be refused).
+# status but 0 (as a test that only expects a run to be refused). Where SCRUB is set the program starts
+# with an empty environment.
 cat >"$tree/expects.sh" <<'SH2'
-"$1" "$HOW"
+${SCRUB:+env -i} "$1" "$HOW"
 status=$?
 echo "status $status"
 if [ -n "${WANT:-}" ]; then [ "$status" = "$WANT" ]; else [ "$status" != 0 ]; fi
@@ -42,9 +43,13 @@ cat >"$tree/refuses.cpp" <<'CPP'
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+// Blocks left unreachable: many, each one's address overwritten by the next, since the leak check takes
+// any word of the stack for a pointer and the address of the last may linger there (under clang it does).
+void* volatile lost;
 __attribute__((noinline)) void Lose() {
-    void* volatile block = std::malloc(40);
-    (void)block;
+    for (int i = 0; i < 64; ++i)
+        lost = std::malloc(40);
+    lost = nullptr;
 }
 int main(int, char** argv) {
     if (!std::strcmp(argv[1], "leak")) Lose();
@@ -73,8 +78,11 @@ has() { grep -qF -- "$2" <<<"$out" || { echo "FAIL $1: no \"$2\" in:"; echo "$ou
 hasnt() { ! grep -qF -- "$2" <<<"$out" || { echo "FAIL $1: \"$2\" in:"; echo "$out"; fails=1; }; }
 
 # A report of the child the test expects to fail fails the run, the test passing: the run shows it.
-# UBSan tells the write past the block before the address sanitizer would.
-for c in "leak:ERROR: LeakSanitizer: detected memory leaks" "overrun:UndefinedBehaviorSanitizer: insufficient-object-size" \
+# GCC's UBSan tells the write past the block before the address sanitizer would; clang's leaves it to
+# the address sanitizer (the compiler is the one CMake takes, CXX's or c++).
+overrun="UndefinedBehaviorSanitizer: insufficient-object-size"
+if "${CXX:-c++}" --version 2>/dev/null | grep -q clang; then overrun="AddressSanitizer: heap-buffer-overflow"; fi
+for c in "leak:ERROR: LeakSanitizer: detected memory leaks" "overrun:$overrun" \
   "overflow:UndefinedBehaviorSanitizer: signed-integer-overflow"; do
   how=${c%%:*}
   run "$how" 1 HOW="$how"
@@ -88,6 +96,14 @@ for c in "leak:ERROR: LeakSanitizer: detected memory leaks" "overflow:runtime er
   run "$how, status 1 wanted" 1 HOW="$how" WANT=1
   has "$how, status 1 wanted" "status 86"
   has "$how, status 1 wanted" "${c#*:}"
+done
+# The same of a child started with an empty environment, which knows only the options built in.
+for c in "leak:ERROR: LeakSanitizer: detected memory leaks" "overflow:UndefinedBehaviorSanitizer: signed-integer-overflow"; do
+  how=${c%%:*}
+  run "$how, empty environment" 1 HOW="$how" WANT=1 SCRUB=1
+  has "$how, empty environment" "status 86"
+  has "$how, empty environment" "== sanitizer reports under LANG=C"
+  has "$how, empty environment" "${c#*:}"
 done
 # A refusal alone is no report; nor are those of the runs before.
 run refusal 0 HOW=refuse WANT=1
