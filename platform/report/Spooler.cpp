@@ -499,14 +499,14 @@ std::vector<std::pair<std::string, std::string>> JobDefaults(const std::string& 
         ippDelete(response);
         httpClose(http);
     }
-    for (const auto& [name, value] : DestinationOptions(destination)) {
-        if (std::find(options.begin(), options.end(), name) == options.end()) continue;
+    for (const auto& option : DestinationOptions(destination)) {
+        if (std::find(options.begin(), options.end(), option.first) == options.end()) continue;
         const auto given =
-            std::find_if(found.begin(), found.end(), [&](const auto& o) { return o.first == name; });
+            std::find_if(found.begin(), found.end(), [&](const auto& o) { return o.first == option.first; });
         if (given == found.end())
-            found.emplace_back(name, value);
+            found.push_back(option);
         else
-            given->second = value;
+            given->second = option.second;
     }
     return found;
 }
