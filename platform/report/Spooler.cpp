@@ -246,9 +246,9 @@ bool NothingListens(const http_addrlist_t* addresses) {
 constexpr std::chrono::milliseconds kOtherFamilyWait{50};
 
 // The addresses the spooler's place (cupsServer, ippPort) stands for, looked up within the bound: nullptr
-// when it stands for none, `state` then telling why (Absent: a name that does not exist or has no
-// address; Unresolved: the name server did not answer within the bound; Unasked: no lookup could be
-// started). The print library's lookup (httpAddrGetList) waits on the resolver with no bound of its own,
+// when it stands for none, `state` then telling why (Unresolved: a lookup still waiting on the name
+// server at the bound; Unasked: no lookup could be started; Absent: any other, a name that does not
+// exist or has no address). The print library's lookup (httpAddrGetList) waits on the resolver with no bound of its own,
 // so a host's name is looked up here by the C library's lookup that can be waited on for a time
 // (getaddrinfo_a), and each address found is handed to the print library written out, to make its list
 // of without a lookup. The IPv6 and IPv4 addresses are asked as two requests of that one lookup: asked
@@ -332,8 +332,6 @@ http_addrlist_t* SpoolerAddresses(TSpoolerState& state) {
     http_addrlist_t* addresses = nullptr;
     http_addrlist_t** end = &addresses;
     for (int i = 0; i < kCount; ++i) {
-        // A name server that did not answer within its own wait is one that did not answer in time too.
-        late = late || errors[i] == EAI_AGAIN;
         if (errors[i] != 0) continue;
         for (const addrinfo* a = requests[i]->ar_result; a; a = a->ai_next) {
             char address[NI_MAXHOST];
