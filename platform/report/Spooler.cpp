@@ -297,16 +297,16 @@ http_addrlist_t* SpoolerAddresses(TSpoolerState& state) {
     using Clock = std::chrono::steady_clock;
     Clock::time_point until = Clock::now() + std::chrono::seconds(kSpoolerWaitSeconds);
     bool shortened = false;
+    // The requests are looked at every few milliseconds, not waited on with the C library's wait
+    // (gai_suspend): in glibc 2.36 a request stores its answer before it takes the lock that wait checks
+    // it under, so a wait that ends as a request does (at its time, or woken by the other request) may
+    // leave its notice on the stack for the request to write into later.
+    constexpr std::chrono::milliseconds kLookAgain{5};
     for (;;) {
-        // Only the requests still running are waited on: one already done ends the wait at once.
-        gaicb* running[kCount] = {};
         bool pending = false, found = false;
         for (int i = 0; i < kCount; ++i) {
             errors[i] = ::gai_error(requests[i]);
-            if (errors[i] == EAI_INPROGRESS) {
-                running[i] = requests[i];
-                pending = true;
-            }
+            pending = pending || errors[i] == EAI_INPROGRESS;
             found = found || (errors[i] == 0 && requests[i]->ar_result);
         }
         if (!pending) break;
@@ -314,10 +314,9 @@ http_addrlist_t* SpoolerAddresses(TSpoolerState& state) {
             until = std::min(until, Clock::now() + kOtherFamilyWait);
             shortened = true;
         }
-        const long long left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - Clock::now()).count();
-        if (left <= 0) break;
-        const timespec wait{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
-        ::gai_suspend(running, kCount, &wait);
+        const Clock::duration left = until - Clock::now();
+        if (left <= Clock::duration::zero()) break;
+        std::this_thread::sleep_for(std::min<Clock::duration>(left, kLookAgain));
     }
     // Not within the bound: a request the C library cannot take back any more writes its answer when it
     // ends, into what is left to it here. One that ended meanwhile is taken as it ended.

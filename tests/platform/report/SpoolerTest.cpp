@@ -2,7 +2,6 @@
 // test's own, and a job told done only when the spooler said so, whichever exchange could not be made.
 #include "platform/report/Devices.h"
 #include "platform/report/Spooler.h"
-#include "tests/InChild.h"
 #include "tests/PrintServer.h"
 #include "tests/platform/report/QtApp.h"
 #include "tests/platform/report/SampleLayout.h"
@@ -11,14 +10,17 @@
 
 #include <arpa/inet.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -29,10 +31,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace rpt;
 namespace fs = std::filesystem;
@@ -175,9 +179,8 @@ TEST(SpoolerExchanges, AnExchangeThatCouldNotBeMadeIsAFailureNamingThePrinter) {
         const FailingThreads failing(1);
         EXPECT_TRUE(SpoolerQueues().empty());
     }
-    ::unsetenv("PRINTER");
-    ::unsetenv("LPDEST");
     {
+        const printserver::Naming none(cups, ""); // no printer named, by the variables or an lpoptions file
         const FailingThreads failing(1);
         EXPECT_EQ(report.Print(), RefusalText(TPrintRefusal::NoExchange, ""));
     }
@@ -265,7 +268,7 @@ private:
     std::thread thread_;
 };
 
-// Makes this process (a child of the test's, single-threaded) resolve names through NameServer alone:
+// Makes this process (the test's copy, single-threaded) resolve names through NameServer alone:
 // mount and network namespaces of its own (in a user namespace of its own when it is not root),
 // /etc/resolv.conf and /etc/nsswitch.conf replaced there by files of `dir` that name the loopback's
 // name server, and the loopback brought up. "" when done, else why it cannot be done here.
@@ -303,52 +306,88 @@ std::string ResolveThroughTheTestsNameServer(const fs::path& dir) {
     return up ? "" : "cannot bring the loopback up (errno " + std::to_string(error) + ")";
 }
 
+// Where the test's own copy of this program is to write what it found (see below): set only in it.
+constexpr const char* kFoundInto = "ZP_NAMES_FOUND_INTO";
+
+// What a print found through the test's name server, for each name (the name, the spooler's state as
+// asked, what its print told and the refusal the state stands for, tab-separated), then the jobs done;
+// "skip ..." or "missing ..." when it cannot be tried here. Run in a process of its own, started afresh
+// (no thread and no Qt of the test's inherited), whose namespaces it changes.
+std::string FoundThroughTheTestsNameServer(const fs::path& dir) {
+    ::alarm(90); // the process ends within this, however its waits go
+    if (const std::string why = ResolveThroughTheTestsNameServer(dir); !why.empty()) return "skip " + why;
+    NameServer names;
+    if (!names.Valid()) return "skip no name server on port 53 of the loopback";
+    printserver::Server cups({.Tcp = true});
+    if (!cups.Valid()) return "missing " + cups.Why();
+    if (!cups.AddQueue("zp-aceita")) return "queue not made: " + cups.Log();
+    const std::string port = cups.Address().substr(cups.Address().rfind(':') + 1);
+    const SpoolerUnnamedAtEnd restore;
+    ::setenv("PRINTER", "zp-aceita", 1);
+    ::setenv("LPDEST", "zp-aceita", 1);
+    Printed report;
+    std::ostringstream out;
+    for (const char* name : {kIpv4Only, kMute, kNowhere}) {
+        const std::string server = std::string(name) + ":" + port;
+        ::setenv("CUPS_SERVER", server.c_str(), 1);
+        cupsSetServer(nullptr);
+        const TSpoolerState state = AskSpooler().State;
+        out << name << "\t" << static_cast<int>(state) << "\t" << report.Print() << "\t"
+            << RefusalText(RefusalOf(state), "zp-aceita") << "\n";
+    }
+    out << "completed\t" << cups.CompletedJobs("zp-aceita") << "\n";
+    return out.str();
+}
+
 // The spooler named by a host name whose name server answers A and drops AAAA is reached with the
 // addresses found within the bound: asked, it answers, and a print on it prints. A name whose name
 // server says nothing is told as a name not resolved in time, naming the place, apart from a name that
-// does not exist (no spooler there). The test runs in a child with namespaces of its own (the machine's
-// resolver untouched); where none can be made, it is skipped saying why.
+// does not exist (no spooler there). The test's piece runs in a copy of this program started for it,
+// with namespaces of its own (the machine's resolver untouched); where none can be made, the test is
+// skipped saying why.
 TEST(SpoolerExchanges, AHostNameIsResolvedWithinTheBoundByEitherFamily) {
+    if (const char* into = std::getenv(kFoundInto)) {
+        std::ofstream(into) << FoundThroughTheTestsNameServer(fs::path(into).parent_path());
+        std::_Exit(0);
+    }
     const fs::path dir = fs::temp_directory_path() / ("zp-nomes-" + std::to_string(::getpid()));
     fs::create_directories(dir);
+    const fs::path into = dir / "encontrado";
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e)
+        environment.emplace_back(*e);
+    environment.push_back(std::string(kFoundInto) + "=" + into.string());
+    std::vector<char*> envp, argv = {const_cast<char*>("spooler_tests"), const_cast<char*>(filter.c_str()), nullptr};
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, "/proc/self/exe", &quiet, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&quiet);
+    int status = -1;
+    if (spawned == 0) ::waitpid(pid, &status, 0);
+    std::ifstream in(into);
+    const std::string told((std::istreambuf_iterator<char>(in)), {});
+    in.close();
     std::error_code ec;
-    const std::optional<std::string> told = zp_test::InChild([&]() -> std::string {
-        ::alarm(90); // the child ends within this, however its waits go
-        if (const std::string why = ResolveThroughTheTestsNameServer(dir); !why.empty()) return "skip " + why;
-        NameServer names;
-        if (!names.Valid()) return "skip no name server on port 53 of the loopback";
-        printserver::Server cups({.Tcp = true});
-        if (!cups.Valid()) return "missing " + cups.Why();
-        if (!cups.AddQueue("zp-aceita")) return "queue not made: " + cups.Log();
-        const std::string port = cups.Address().substr(cups.Address().rfind(':') + 1);
-        const SpoolerUnnamedAtEnd restore;
-        ::setenv("PRINTER", "zp-aceita", 1);
-        ::setenv("LPDEST", "zp-aceita", 1);
-        Printed report;
-        std::ostringstream out;
-        for (const char* name : {kIpv4Only, kMute, kNowhere}) {
-            const std::string server = std::string(name) + ":" + port;
-            ::setenv("CUPS_SERVER", server.c_str(), 1);
-            cupsSetServer(nullptr);
-            const TSpoolerState state = AskSpooler().State;
-            out << name << "\t" << static_cast<int>(state) << "\t" << report.Print() << "\t"
-                << RefusalText(RefusalOf(state), "zp-aceita") << "\n";
-        }
-        out << "completed\t" << cups.CompletedJobs("zp-aceita") << "\n";
-        return out.str();
-    });
     fs::remove_all(dir, ec);
-    ASSERT_TRUE(told) << "the child did not end by itself";
-    if (told->rfind("skip ", 0) == 0) GTEST_SKIP() << told->substr(5);
-    if (told->rfind("missing ", 0) == 0) ZP_MISSING(zp_test::kNeedPrint, "no print spooler: " + told->substr(8));
+    ASSERT_EQ(spawned, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the test's copy ended with status " << status;
+    if (told.rfind("skip ", 0) == 0) GTEST_SKIP() << told.substr(5);
+    if (told.rfind("missing ", 0) == 0) ZP_MISSING(zp_test::kNeedPrint, "no print spooler: " + told.substr(8));
     // Each name: the spooler's state as asked, what its print told ("" for printed) and the refusal its
-    // state stands for, worded where the place is the child's.
+    // state stands for, worded where the copy named the place.
     struct Found {
         int state = -1;
         std::string print, refusal;
     };
     std::map<std::string, Found> found;
-    std::istringstream lines(*told);
+    std::istringstream lines(told);
     for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);
         std::string name, state;
@@ -360,12 +399,12 @@ TEST(SpoolerExchanges, AHostNameIsResolvedWithinTheBoundByEitherFamily) {
         f.state = std::atoi(state.c_str());
         found[name] = f;
     }
-    ASSERT_EQ(found.size(), 4u) << *told;
-    EXPECT_EQ(found[kIpv4Only].state, static_cast<int>(TSpoolerState::Answers)) << *told;
+    ASSERT_EQ(found.size(), 4u) << told;
+    EXPECT_EQ(found[kIpv4Only].state, static_cast<int>(TSpoolerState::Answers)) << told;
     EXPECT_EQ(found[kIpv4Only].print, "") << "not printed through the A answer";
-    EXPECT_EQ(found["completed"].state, 1) << *told;
-    EXPECT_EQ(found[kMute].state, static_cast<int>(TSpoolerState::Unresolved)) << *told;
-    EXPECT_EQ(found[kNowhere].state, static_cast<int>(TSpoolerState::Absent)) << *told;
+    EXPECT_EQ(found["completed"].state, 1) << told;
+    EXPECT_EQ(found[kMute].state, static_cast<int>(TSpoolerState::Unresolved)) << told;
+    EXPECT_EQ(found[kNowhere].state, static_cast<int>(TSpoolerState::Absent)) << told;
     for (const char* name : {kMute, kNowhere}) {
         EXPECT_EQ(found[name].print, found[name].refusal) << name;
         EXPECT_NE(found[name].print.find("\"" + std::string(name) + ":"), std::string::npos) << found[name].print;
