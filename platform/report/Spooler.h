@@ -45,7 +45,7 @@ std::string RefusalText(TPrintRefusal why, const std::string& printer);
 enum class TSpoolerState {
     Answers, // it answered
     Absent,  // nothing listens where it is named: a closed port, a socket file with no listener or none,
-             // a host name that does not exist
+             // a host name that does not exist (or that the C library gave up on before the bound)
     Fails,   // it failed at once: what listens there is no spooler
     Silent,  // it took the connection, or left it pending, and said nothing within the bound
     Unresolved, // its host name did not resolve within the bound (the name server did not answer)
