@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -21,12 +22,14 @@
 #include <QPushButton>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStringList>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -101,6 +104,7 @@ private:
     void answer(QWidget* modal) {
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             std::string text = box->text().toStdString();
+            if (text.empty()) text = Shown(box);
             out_.messages.push_back(text);
             std::printf("[mensagem] %s\n", text.c_str());
             QAbstractButton* choice = nullptr;
@@ -176,14 +180,54 @@ private:
             if (modal->isVisible()) Click(modal, "B_Sair");
             return;
         }
+        const std::string shown = Shown(modal);
+        if (AsksAPassword(modal)) {
+            // The print library asking a user and password through Qt's window (Qt's print support
+            // asks the spooler for its printers): no one is there to give them, so the window is
+            // cancelled as a user cancels it, and the request that asked goes unanswered. A print the
+            // module then cannot make is its own to refuse; the window is told once for each text.
+            out_.messages.push_back(shown);
+            if (passwordsTold_.insert(shown).second) std::printf("[senha] %s\n", shown.c_str());
+            if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+            else modal->close();
+            return;
+        }
         // Anything else (a window raised by an error): close it so the run ends.
-        std::string shown;
-        for (QPlainTextEdit* m : modal->findChildren<QPlainTextEdit*>()) shown += m->toPlainText().toStdString();
         out_.messages.push_back(shown);
-        out_.refusals.push_back(shown.empty() ? name : shown);
+        out_.refusals.push_back(shown);
         std::printf("[janela] %s: %s\n", name.c_str(), shown.c_str());
         if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
         else modal->close();
+    }
+
+    // What a window says: the texts of its text boxes (the error window's), else its title and the
+    // texts of its labels (those that name a field left out), else its name or its class's, so that no
+    // window is told without a text.
+    static std::string Shown(QWidget* window) {
+        std::string shown;
+        for (QPlainTextEdit* m : window->findChildren<QPlainTextEdit*>()) shown += m->toPlainText().toStdString();
+        if (!shown.empty()) return shown;
+        std::set<const QWidget*> captions; // the labels that name a field
+        for (QFormLayout* form : window->findChildren<QFormLayout*>())
+            for (int row = 0; row < form->rowCount(); ++row)
+                if (QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole)) captions.insert(item->widget());
+        QStringList labels;
+        for (QLabel* label : window->findChildren<QLabel*>())
+            if (!label->buddy() && !captions.count(label) && !label->text().trimmed().isEmpty())
+                labels << label->text().trimmed();
+        QStringList parts;
+        if (!window->windowTitle().trimmed().isEmpty()) parts << window->windowTitle().trimmed();
+        if (!labels.isEmpty()) parts << labels.join(QLatin1Char(' '));
+        shown = parts.join(QStringLiteral(": ")).toStdString();
+        if (shown.empty()) shown = window->objectName().toStdString();
+        return shown.empty() ? window->metaObject()->className() : shown;
+    }
+
+    // Whether a window asks a password: it has a field that hides what is typed.
+    static bool AsksAPassword(QWidget* window) {
+        for (QLineEdit* e : window->findChildren<QLineEdit*>())
+            if (e->echoMode() == QLineEdit::Password || e->echoMode() == QLineEdit::PasswordEchoOnEdit) return true;
+        return false;
     }
 
     void savePreview(QWidget* preview) {
@@ -224,6 +268,8 @@ private:
     const ReportRun& run_;
     ReportOutcome& out_;
     QTimer timer_;
+    // The texts of the password windows told so far.
+    std::set<std::string> passwordsTold_;
 };
 
 } // namespace

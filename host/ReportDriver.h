@@ -6,7 +6,9 @@
 // export dialog is filled and saved, the print dialog prints into the output file when one is named
 // (whatever printers the machine has; without a file no print dialog opens and the module prints where
 // lp would, and with no printer either the print is refused, naming --out), and message boxes are
-// answered (overwrite: yes; opening the spreadsheet: no; the rest: their default).
+// answered (overwrite: yes; opening the spreadsheet: no; the rest: their default); a window that asks a
+// password (the print library's, through Qt's print support) is cancelled, no one being there to give
+// one. Every window is told by a text of its own.
 #include <string>
 #include <vector>
 

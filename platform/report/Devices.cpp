@@ -338,7 +338,7 @@ int PrintOnPrinter(TppReport& report, const std::function<void()>& printing) {
     // Before Qt's print support asks the spooler anything: it would wait for good on one that does not
     // answer.
     const TPrintTarget target = PrintTarget(report.PrinterSetup.PrinterName);
-    if (target.State == TSpoolerState::Silent) throw EPrintRefused(TPrintRefusal::NoService, QueueOf(target.Printer));
+    if (HoldsPastTheBound(target.State)) throw EPrintRefused(RefusalOf(target.State), QueueOf(target.Printer));
     if (!report.ShowPrintDialog || NoOneAtTheDialog()) {
         if (printing) printing();
         return PrintWithoutDialog(report, target);

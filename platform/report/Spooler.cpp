@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -29,6 +31,7 @@ std::string RefusalText(TPrintRefusal why, const std::string& printer) {
         TPrintRefusal why;
         const char* text;
         const char* unnamed; // when no printer was asked for (nullptr: the reason always has one)
+        bool place = false;  // the text names where the spooler is looked for (SpoolerPlace) first
     };
     static const Text kTexts[] = {
         {TPrintRefusal::NotAccepting, "A impressora \"%s\" não está aceitando trabalhos de impressão. Nada foi impresso.",
@@ -42,7 +45,18 @@ std::string RefusalText(TPrintRefusal why, const std::string& printer) {
          "O serviço de impressão não respondeu; o relatório não foi impresso."},
         {TPrintRefusal::NoSpooler,
          "Nenhum serviço de impressão atende em \"%s\"; o relatório não foi enviado à impressora \"%s\".",
-         "Nenhum serviço de impressão atende em \"%s\"; o relatório não foi impresso."},
+         "Nenhum serviço de impressão atende em \"%s\"; o relatório não foi impresso.", true},
+        {TPrintRefusal::Unresolved,
+         "O nome \"%s\" do serviço de impressão não foi resolvido a tempo (o servidor de nomes não respondeu); o "
+         "relatório não foi enviado à impressora \"%s\".",
+         "O nome \"%s\" do serviço de impressão não foi resolvido a tempo (o servidor de nomes não respondeu); o "
+         "relatório não foi impresso.",
+         true},
+        {TPrintRefusal::NoExchange,
+         "O sistema não permitiu ao programa falar com o serviço de impressão (limite de linhas de execução ou "
+         "memória esgotada); a impressão na impressora \"%s\" não foi confirmada.",
+         "O sistema não permitiu ao programa falar com o serviço de impressão (limite de linhas de execução ou "
+         "memória esgotada); o relatório não foi impresso."},
         {TPrintRefusal::NoDefault, nullptr,
          "Nenhuma impressora foi indicada e o sistema de impressão não tem uma impressora padrão. Nada foi "
          "impresso."},
@@ -62,7 +76,7 @@ std::string RefusalText(TPrintRefusal why, const std::string& printer) {
         if (t.why == why) text = &t;
     if (!text) return RefusalText(TPrintRefusal::JobRefused, printer);
     const bool unnamed = (printer.empty() && text->unnamed) || !text->text;
-    if (why == TPrintRefusal::NoSpooler)
+    if (text->place)
         return unnamed ? rtl::Format(text->unnamed, {SpoolerPlace()})
                        : rtl::Format(text->text, {SpoolerPlace(), printer});
     if (unnamed) return text->unnamed;
@@ -75,7 +89,16 @@ std::string SpoolerPlace() {
 }
 
 TPrintRefusal RefusalOf(TSpoolerState state) {
-    return state == TSpoolerState::Absent ? TPrintRefusal::NoSpooler : TPrintRefusal::NoService;
+    switch (state) {
+    case TSpoolerState::Absent: return TPrintRefusal::NoSpooler;
+    case TSpoolerState::Unresolved: return TPrintRefusal::Unresolved;
+    case TSpoolerState::Unasked: return TPrintRefusal::NoExchange;
+    default: return TPrintRefusal::NoService;
+    }
+}
+
+bool HoldsPastTheBound(TSpoolerState state) {
+    return state == TSpoolerState::Silent || state == TSpoolerState::Unresolved;
 }
 
 namespace {
@@ -102,13 +125,17 @@ const char* NoPassword(const char*, http_t*, const char*, const char*, void*) {
     return nullptr;
 }
 
+// An exchange with the spooler that could not be made: it neither sent its request nor read an answer.
+struct ENoExchange {};
+
 // One exchange with the spooler on a connection of ours (`exchange`: the print library's calls that
 // send a request or read its answer, any of which may meet the spooler's demand for a password): what
 // it returns, and the status it left (the print library's last error, kept per thread as its password
 // callback is). One whose password the calling thread's callback answers runs where it is called. One
 // no one answers for runs on a thread of its own whose callback answers none, as the calling thread's
 // user and port, so that the module never sets the callback of a thread of the host's: the print
-// library has no reading of a thread's callback to put it back by.
+// library has no reading of a thread's callback to put it back by. An exchange no thread can be had for
+// (the system's limit of threads, memory) is not made: ENoExchange, which the caller tells as a failure.
 template <class Calls>
 std::pair<std::invoke_result_t<Calls&>, ipp_status_t> Exchange(TPasswordAnswer who, Calls&& exchange) {
     if (who == TPasswordAnswer::Thread) {
@@ -127,22 +154,23 @@ std::pair<std::invoke_result_t<Calls&>, ipp_status_t> Exchange(TPasswordAnswer w
             done.second = cupsLastError();
         }).join();
     } catch (const std::system_error&) {
-        // No thread to be had: the exchange is not made, and told as a failure.
+        throw ENoExchange();
+    } catch (const std::bad_alloc&) {
+        throw ENoExchange();
     }
     return done;
 }
 
 // A request of ours and its answer (cupsDoRequest, which takes the request) as one exchange: the answer
-// (nullptr when none) and the status.
+// (nullptr when none) and the status; ENoExchange when it could not be made.
 std::pair<ipp_t*, ipp_status_t> DoRequest(TPasswordAnswer who, http_t* http, ipp_t* request,
                                           const std::string& resource) {
-    bool sent = false;
-    const auto done = Exchange(who, [&] {
-        sent = true;
-        return cupsDoRequest(http, request, resource.c_str());
-    });
-    if (!sent) ippDelete(request);
-    return done;
+    try {
+        return Exchange(who, [&] { return cupsDoRequest(http, request, resource.c_str()); });
+    } catch (const ENoExchange&) {
+        ippDelete(request);
+        throw;
+    }
 }
 
 // The refusal the spooler's answer (its status) stands for; an answer that does not say (the library's
@@ -212,71 +240,121 @@ bool NothingListens(const http_addrlist_t* addresses) {
     return none;
 }
 
+// How long the other address family is waited on once one has given addresses: as clients that race
+// their connections do, a name server that answers one family and drops the other's query does not
+// hold the answer it gave.
+constexpr std::chrono::milliseconds kOtherFamilyWait{50};
+
 // The addresses the spooler's place (cupsServer, ippPort) stands for, looked up within the bound: nullptr
-// when it stands for none (a name that does not resolve, or not within the bound). The print library's
-// lookup (httpAddrGetList) waits on the resolver with no bound of its own, so a host's name is looked
-// up here by the C library's lookup that can be waited on for a time (getaddrinfo_a), and each address
-// found is handed to the print library written out, to make its list of without a lookup. A socket
+// when it stands for none, `state` then telling why (Unresolved: a lookup still waiting on the name
+// server at the bound; Unasked: no lookup could be started; Absent: any other, a name that does not
+// exist or has no address). The print library's lookup (httpAddrGetList) waits on the resolver with no bound of its own,
+// so a host's name is looked up here by the C library's lookup that can be waited on for a time
+// (getaddrinfo_a), and each address found is handed to the print library written out, to make its list
+// of without a lookup. The IPv6 and IPv4 addresses are asked as two requests of that one lookup: asked
+// as one, the C library holds the answer of one family until the other's query gives up (5 s where the
+// name server drops it, as long as the bound). What either has found by the bound is taken. A socket
 // file, "localhost" and an address in brackets need no lookup: those are the print library's alone.
-http_addrlist_t* SpoolerAddresses() {
+http_addrlist_t* SpoolerAddresses(TSpoolerState& state) {
+    state = TSpoolerState::Absent;
     const std::string server = cupsServer(), port = std::to_string(ippPort());
     if (server.empty() || server[0] == '/' || server[0] == '[' || rtl::SameText(server, "localhost"))
         return httpAddrGetList(server.c_str(), AF_UNSPEC, port.c_str());
     // What the lookup reads and writes while it runs, given up to it when it outlives the bound.
+    constexpr int kFamilies[] = {AF_INET6, AF_INET};
+    constexpr int kCount = std::size(kFamilies);
     struct Lookup {
         std::string name, service;
-        addrinfo hints{};
-        gaicb request{};
+        addrinfo hints[kCount]{};
+        gaicb requests[kCount]{};
     };
     auto lookup = std::make_unique<Lookup>();
     lookup->name = server;
     lookup->service = port;
-    lookup->hints.ai_family = AF_UNSPEC;
-    lookup->hints.ai_socktype = SOCK_STREAM;
-    lookup->request.ar_name = lookup->name.c_str();
-    lookup->request.ar_service = lookup->service.c_str();
-    lookup->request.ar_request = &lookup->hints;
-    gaicb* requests[] = {&lookup->request};
-    if (::getaddrinfo_a(GAI_NOWAIT, requests, 1, nullptr) != 0) return nullptr;
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(kSpoolerWaitSeconds);
-    int error = EAI_INPROGRESS;
-    while ((error = ::gai_error(&lookup->request)) == EAI_INPROGRESS) {
-        const long long left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now()).count();
-        if (left <= 0) break;
-        const timespec wait{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
-        ::gai_suspend(requests, 1, &wait);
+    gaicb* requests[kCount];
+    for (int i = 0; i < kCount; ++i) {
+        lookup->hints[i].ai_family = kFamilies[i];
+        lookup->hints[i].ai_socktype = SOCK_STREAM;
+        lookup->requests[i].ar_name = lookup->name.c_str();
+        lookup->requests[i].ar_service = lookup->service.c_str();
+        lookup->requests[i].ar_request = &lookup->hints[i];
+        requests[i] = &lookup->requests[i];
     }
-    if (error == EAI_INPROGRESS) {
-        // Not within the bound: a lookup the C library cannot take back any more writes its answer when
-        // it ends, into what is left to it here.
-        const int cancelled = ::gai_cancel(&lookup->request);
-        if (cancelled == EAI_NOTCANCELED) lookup.release();
-        else if (cancelled == EAI_ALLDONE && ::gai_error(&lookup->request) == 0)
-            ::freeaddrinfo(lookup->request.ar_result);
+    // EAI_AGAIN: some requests could not be started (no thread for them), each told by its own error;
+    // any other failure started none.
+    const int started = ::getaddrinfo_a(GAI_NOWAIT, requests, kCount, nullptr);
+    if (started != 0 && started != EAI_AGAIN) return nullptr;
+    int errors[kCount];
+    bool any = false;
+    for (int i = 0; i < kCount; ++i) {
+        errors[i] = ::gai_error(requests[i]);
+        any = any || errors[i] == EAI_INPROGRESS || errors[i] == 0;
+    }
+    if (!any && started == EAI_AGAIN) {
+        state = TSpoolerState::Unasked;
         return nullptr;
     }
-    if (error != 0) return nullptr;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point until = Clock::now() + std::chrono::seconds(kSpoolerWaitSeconds);
+    bool shortened = false;
+    // The requests are looked at every few milliseconds, not waited on with the C library's wait
+    // (gai_suspend): in glibc 2.36 a request stores its answer before it takes the lock that wait checks
+    // it under, so a wait that ends as a request does (at its time, or woken by the other request) may
+    // leave its notice on the stack for the request to write into later.
+    constexpr std::chrono::milliseconds kLookAgain{5};
+    for (;;) {
+        bool pending = false, found = false;
+        for (int i = 0; i < kCount; ++i) {
+            errors[i] = ::gai_error(requests[i]);
+            pending = pending || errors[i] == EAI_INPROGRESS;
+            found = found || (errors[i] == 0 && requests[i]->ar_result);
+        }
+        if (!pending) break;
+        if (found && !shortened) {
+            until = std::min(until, Clock::now() + kOtherFamilyWait);
+            shortened = true;
+        }
+        const Clock::duration left = until - Clock::now();
+        if (left <= Clock::duration::zero()) break;
+        std::this_thread::sleep_for(std::min<Clock::duration>(left, kLookAgain));
+    }
+    // Not within the bound: a request the C library cannot take back any more writes its answer when it
+    // ends, into what is left to it here. One that ended meanwhile is taken as it ended.
+    bool late = false, keep = false;
+    for (int i = 0; i < kCount; ++i)
+        if (errors[i] == EAI_INPROGRESS) {
+            const int cancelled = ::gai_cancel(requests[i]);
+            keep = keep || cancelled == EAI_NOTCANCELED;
+            errors[i] = cancelled == EAI_ALLDONE ? ::gai_error(requests[i]) : EAI_INPROGRESS;
+            late = late || errors[i] == EAI_INPROGRESS;
+        }
     http_addrlist_t* addresses = nullptr;
     http_addrlist_t** end = &addresses;
-    for (const addrinfo* a = lookup->request.ar_result; a; a = a->ai_next) {
-        char address[NI_MAXHOST];
-        if (::getnameinfo(a->ai_addr, a->ai_addrlen, address, sizeof address, nullptr, 0, NI_NUMERICHOST) != 0)
-            continue;
-        *end = httpAddrGetList(address, a->ai_family, port.c_str());
-        while (*end)
-            end = &(*end)->next;
+    for (int i = 0; i < kCount; ++i) {
+        if (errors[i] != 0) continue;
+        for (const addrinfo* a = requests[i]->ar_result; a; a = a->ai_next) {
+            char address[NI_MAXHOST];
+            if (::getnameinfo(a->ai_addr, a->ai_addrlen, address, sizeof address, nullptr, 0, NI_NUMERICHOST) != 0)
+                continue;
+            *end = httpAddrGetList(address, a->ai_family, port.c_str());
+            while (*end)
+                end = &(*end)->next;
+        }
+        ::freeaddrinfo(requests[i]->ar_result);
+        requests[i]->ar_result = nullptr;
     }
-    ::freeaddrinfo(lookup->request.ar_result);
+    if (keep) lookup.release();
+    if (!addresses && late) state = TSpoolerState::Unresolved;
     return addresses;
 }
 
 // The spooler named by the settings of the process (CUPS_SERVER, client.conf), reached anew for each
 // request so that no connection outlives it; every wait on it bounded. nullptr when it cannot be
-// reached; `state` (when given) tells how: none there, the connection left pending past the bound, or
-// a failure of another kind.
+// reached; `state` (when given) tells how: none there, its name not resolved in time or not looked up
+// (SpoolerAddresses), the connection left pending past the bound, or a failure of another kind.
 http_t* Connect(TSpoolerState* state = nullptr) {
-    http_addrlist_t* addresses = SpoolerAddresses();
+    TSpoolerState lookup = TSpoolerState::Absent;
+    http_addrlist_t* addresses = SpoolerAddresses(lookup);
     errno = 0;
     http_t* http = addresses ? httpConnect2(cupsServer(), ippPort(), addresses, AF_UNSPEC, cupsEncryption(), 1,
                                             kSpoolerWaitSeconds * 1000, nullptr)
@@ -284,7 +362,7 @@ http_t* Connect(TSpoolerState* state = nullptr) {
     const int error = errno;
     if (state)
         *state = http                                                              ? TSpoolerState::Answers
-                 : !addresses                                                      ? TSpoolerState::Absent
+                 : !addresses                                                      ? lookup
                  : error == ETIMEDOUT || error == EINPROGRESS || error == EAGAIN ? TSpoolerState::Silent
                  : NothingListens(addresses)                                       ? TSpoolerState::Absent
                                                                                    : TSpoolerState::Fails;
@@ -294,15 +372,21 @@ http_t* Connect(TSpoolerState* state = nullptr) {
 }
 
 // A bounded request with no printer to the spooler (CUPS-Get-Default, CUPS-Get-Printers), no password
-// answered: its answer (nullptr when none) and the spooler's state.
+// answered: its answer (nullptr when none) and the spooler's state (Unasked when the exchange could not
+// be made).
 ipp_t* Ask(ipp_op_t op, const char* attribute, TSpoolerState& state) {
     http_t* http = Connect(&state);
     if (!http) return nullptr;
     ipp_t* request = ippNewRequest(op);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, attribute);
-    ipp_t* response = DoRequest(TPasswordAnswer::NoOne, http, request, "/").first;
-    state = response ? TSpoolerState::Answers : TimedOut(http) ? TSpoolerState::Silent : TSpoolerState::Fails;
+    ipp_t* response = nullptr;
+    try {
+        response = DoRequest(TPasswordAnswer::NoOne, http, request, "/").first;
+        state = response ? TSpoolerState::Answers : TimedOut(http) ? TSpoolerState::Silent : TSpoolerState::Fails;
+    } catch (const ENoExchange&) {
+        state = TSpoolerState::Unasked;
+    }
     httpClose(http);
     return response;
 }
@@ -445,7 +529,7 @@ TPrintTarget PrintTarget(const std::string& reportPrinter) {
 
 std::string PrinterForPrint(const std::string& reportPrinter) {
     const TPrintTarget target = PrintTarget(reportPrinter);
-    if (target.State == TSpoolerState::Silent) throw EPrintRefused(TPrintRefusal::NoService, QueueOf(target.Printer));
+    if (HoldsPastTheBound(target.State)) throw EPrintRefused(RefusalOf(target.State), QueueOf(target.Printer));
     return target.Printer;
 }
 
@@ -538,33 +622,41 @@ bool TPrintJob::open(OpenMode mode) {
 
     // What lp sends: the destination's lpoptions, what the report and the user asked over them; the
     // spooler puts the queue's own defaults in for what none of them names.
-    cups_option_t* options = nullptr;
-    int count = 0;
+    struct Options {
+        int count = 0;
+        cups_option_t* list = nullptr;
+        ~Options() { cupsFreeOptions(count, list); }
+    } options;
     for (const auto& [name, value] : DestinationOptions(destination_))
-        count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
+        options.count = cupsAddOption(name.c_str(), value.c_str(), options.count, &options.list);
     if (options_.Copies > 1) {
-        count = cupsAddOption("copies", std::to_string(options_.Copies).c_str(), count, &options);
-        count = cupsAddOption("multiple-document-handling",
-                              options_.Collate ? "separate-documents-collated-copies"
-                                               : "separate-documents-uncollated-copies",
-                              count, &options);
+        options.count =
+            cupsAddOption("copies", std::to_string(options_.Copies).c_str(), options.count, &options.list);
+        options.count = cupsAddOption("multiple-document-handling",
+                                      options_.Collate ? "separate-documents-collated-copies"
+                                                       : "separate-documents-uncollated-copies",
+                                      options.count, &options.list);
     }
     for (const auto& [name, value] : options_.Extra)
-        count = cupsAddOption(name.c_str(), value.c_str(), count, &options);
-    ipp_status_t status = IPP_STATUS_OK;
-    job_ = CreateJob(http_->http, passwords_, printer_, title_, count, options, status);
-    cupsFreeOptions(count, options);
-    if (job_ <= 0) {
-        job_ = 0;
-        throw EPrintRefused(LastRefusal(http_->http, printer_, status, passwords_), printer_);
-    }
-    const auto [started, why] = Exchange(passwords_, [&] {
-        return cupsStartDocument(http_->http, printer_.c_str(), job_, title_.c_str(), CUPS_FORMAT_PDF, 1);
-    });
-    if (started != HTTP_STATUS_CONTINUE) {
-        const TPrintRefusal refusal = LastRefusal(http_->http, printer_, why, passwords_);
+        options.count = cupsAddOption(name.c_str(), value.c_str(), options.count, &options.list);
+    try {
+        ipp_status_t status = IPP_STATUS_OK;
+        job_ = CreateJob(http_->http, passwords_, printer_, title_, options.count, options.list, status);
+        if (job_ <= 0) {
+            job_ = 0;
+            throw EPrintRefused(LastRefusal(http_->http, printer_, status, passwords_), printer_);
+        }
+        const auto [started, why] = Exchange(passwords_, [&] {
+            return cupsStartDocument(http_->http, printer_.c_str(), job_, title_.c_str(), CUPS_FORMAT_PDF, 1);
+        });
+        if (started != HTTP_STATUS_CONTINUE) {
+            const TPrintRefusal refusal = LastRefusal(http_->http, printer_, why, passwords_);
+            Cancel();
+            throw EPrintRefused(refusal, printer_);
+        }
+    } catch (const ENoExchange&) {
         Cancel();
-        throw EPrintRefused(refusal, printer_);
+        throw EPrintRefused(TPrintRefusal::NoExchange, printer_);
     }
     return QIODevice::open(mode);
 }
@@ -576,30 +668,38 @@ qint64 TPrintJob::writeData(const char* data, qint64 size) {
 
 int TPrintJob::Finish() {
     if (job_ <= 0) throw EPrintRefused(TPrintRefusal::JobRefused, printer_);
-    const bool sent = pieces_.Flush();
-    // The document is ended in every case: the spooler's answer tells why a write was refused.
-    const ipp_status_t status =
-        Exchange(passwords_, [&] { return cupsFinishDocument(http_->http, printer_.c_str()); }).first;
-    // (An answer that did not come within the bound leaves the status of the request before it.)
-    if (!sent || status > IPP_STATUS_OK_CONFLICTING || TimedOut(http_->http)) {
-        const TPrintRefusal why = LastRefusal(http_->http, printer_, status, passwords_);
+    try {
+        const bool sent = pieces_.Flush();
+        // The document is ended in every case: the spooler's answer tells why a write was refused.
+        const ipp_status_t status =
+            Exchange(passwords_, [&] { return cupsFinishDocument(http_->http, printer_.c_str()); }).first;
+        // (An answer that did not come within the bound leaves the status of the request before it.)
+        if (!sent || status > IPP_STATUS_OK_CONFLICTING || TimedOut(http_->http)) {
+            const TPrintRefusal why = LastRefusal(http_->http, printer_, status, passwords_);
+            Cancel();
+            throw EPrintRefused(why, printer_);
+        }
+        // A job the spooler took and stopped at once (a filter that failed, a printer that went away).
+        char uri[HTTP_MAX_URI];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%d",
+                         job_);
+        ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
+        ipp_t* response = DoRequest(passwords_, http_->http, request, "/").first;
+        done_ = true;
+        if (response) {
+            ipp_attribute_t* state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+            const int value = state ? ippGetInteger(state, 0) : 0;
+            ippDelete(response);
+            if (value == IPP_JSTATE_CANCELED || value == IPP_JSTATE_ABORTED)
+                throw EPrintRefused(TPrintRefusal::JobStopped, printer_);
+        }
+    } catch (const ENoExchange&) {
+        // The job is taken back as far as it can be: a print told as not confirmed is not printed.
         Cancel();
-        throw EPrintRefused(why, printer_);
-    }
-    done_ = true;
-    // A job the spooler took and stopped at once (a filter that failed, a printer that went away).
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%d", job_);
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "job-state");
-    if (ipp_t* response = DoRequest(passwords_, http_->http, request, "/").first) {
-        ipp_attribute_t* state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
-        const int value = state ? ippGetInteger(state, 0) : 0;
-        ippDelete(response);
-        if (value == IPP_JSTATE_CANCELED || value == IPP_JSTATE_ABORTED)
-            throw EPrintRefused(TPrintRefusal::JobStopped, printer_);
+        throw EPrintRefused(TPrintRefusal::NoExchange, printer_);
     }
     return job_;
 }
@@ -609,7 +709,11 @@ void TPrintJob::Cancel() noexcept {
         // A document half sent holds the connection: it is dropped, and the job cancelled on a new one.
         http_.reset();
         if (http_t* http = Connect()) {
-            Exchange(passwords_, [&] { return cupsCancelJob2(http, printer_.c_str(), job_, 0); });
+            try {
+                Exchange(passwords_, [&] { return cupsCancelJob2(http, printer_.c_str(), job_, 0); });
+            } catch (const ENoExchange&) {
+                // Nothing more can be done: the spooler ends a job whose document never came whole.
+            }
             httpClose(http);
         }
     }

@@ -27,14 +27,16 @@ enum class TPrintRefusal {
     Missing,        // no such printer (removed, or never set up)
     NoService,      // the spooler does not answer
     NoSpooler,      // no spooler runs where it is named (nothing listens there)
+    Unresolved,     // the host name of the spooler's place did not resolve within the bound
+    NoExchange,     // no exchange with the spooler could be made: the system gave no thread for it
     NoDefault,      // no printer was named and the spooler has no default one
     JobRefused,     // the spooler refused the job or its document
     JobStopped,     // the spooler stopped (cancelled or aborted) the job it had taken
     Authentication, // the printer asks a user and password to print, and none was given
 };
 
-// The user's text for a refusal, naming the printer (when one was asked for); NoSpooler names where the
-// spooler is looked for too (SpoolerPlace).
+// The user's text for a refusal, naming the printer (when one was asked for); NoSpooler and Unresolved
+// name where the spooler is looked for too (SpoolerPlace).
 std::string RefusalText(TPrintRefusal why, const std::string& printer);
 
 // How the spooler (CUPS_SERVER, client.conf) takes a request asked on a connection of our own, each
@@ -43,15 +45,22 @@ std::string RefusalText(TPrintRefusal why, const std::string& printer);
 enum class TSpoolerState {
     Answers, // it answered
     Absent,  // nothing listens where it is named: a closed port, a socket file with no listener or none,
-             // a host name that does not resolve (within the bound)
+             // a host name that does not exist (or that the C library gave up on before the bound)
     Fails,   // it failed at once: what listens there is no spooler
     Silent,  // it took the connection, or left it pending, and said nothing within the bound
+    Unresolved, // its host name did not resolve within the bound (the name server did not answer)
+    Unasked,    // it could not be asked: the system gave no thread for the exchange (its limit of
+                // threads, memory)
 };
 inline constexpr int kSpoolerWaitSeconds = 5;
 // Where the spooler is looked for, as the user names it: its socket file, or its host and port.
 std::string SpoolerPlace();
-// The refusal a spooler that did not answer stands for: NoSpooler when none runs there, else NoService.
+// The refusal a spooler that did not answer stands for: NoSpooler when none runs there, Unresolved when
+// its name did not resolve in time, NoExchange when it could not be asked, else NoService.
 TPrintRefusal RefusalOf(TSpoolerState state);
+// Whether a spooler in this state would hold Qt's print support past the bound, which asks it with no
+// bound of its own: it takes the connection and says nothing, or its name does not resolve in time.
+bool HoldsPastTheBound(TSpoolerState state);
 
 // Who answers when the spooler asks a user and password on a connection of ours. The print library
 // keeps the callback that answers (cupsSetPasswordCB2) per thread, and its own reads the terminal.
@@ -93,7 +102,7 @@ struct TPrintTarget {
 TPrintTarget PrintTarget(const std::string& reportPrinter);
 // The printer a print asks for (AskedPrinter), the spooler asked first, before Qt's print support asks it
 // anything (Qt's print support waits on a spooler that does not answer for good): EPrintRefused
-// (NoService, naming the printer) when it takes the connection and says nothing within the bound. A
+// (RefusalOf its state, naming the printer) when it would hold Qt's print support (HoldsPastTheBound). A
 // spooler that fails at once is left to be told by the job (the print library fails at once too, and a
 // file can still be printed into).
 std::string PrinterForPrint(const std::string& reportPrinter);
@@ -142,7 +151,9 @@ struct TJobOptions {
 // queue when it refuses it); Finish ends the document and checks the spooler's answer; a job neither
 // finished nor done is cancelled when the device goes. Every wait on the spooler is bounded
 // (kSpoolerWaitSeconds): one it does not answer in time is told as NoService, a spooler where none runs
-// as NoSpooler. The job is created by a request of our own on the job's connection, as lp creates one.
+// as NoSpooler. An exchange that could not be made (no thread for it) is a failure, told as NoExchange,
+// never taken for the spooler's answer. The job is created by a request of our own on the job's
+// connection, as lp creates one.
 // A printer that asks a user and password is answered as `passwords` says, and refused as
 // Authentication when none is given.
 class TPrintJob : public QIODevice {

@@ -1216,6 +1216,33 @@ TEST_F(ErpHost, APrinterThatAsksAPasswordIsRefusedWithoutAskingTheTerminal) {
     }
 }
 
+// Printing into a file where the spooler asks a user and password for every request: the file is
+// written and the run ends 0, or it is refused once saying why; no refusal is told without a text.
+TEST_F(ErpHost, PrintingIntoAFileWhereTheSpoolerAsksAPasswordWritesItOrSaysWhyOnce) {
+    printserver::Server spooler({.Tcp = true, .AllAuthed = true});
+    ZP_NEED_PRINT_SERVER(spooler);
+    ASSERT_TRUE(spooler.AddQueue("zp-senha")) << spooler.Log();
+    const std::string file = File("impresso-senha.pdf");
+    const Result r = Run("--from 01/01/2024 --to 31/01/2024 --action imprime --out '" + file + "'",
+                         "CUPS_SERVER='" + spooler.Address() + "' PRINTER=zp-senha LPDEST=zp-senha HOME='" +
+                             spooler.Home() + "'");
+    ExpectReleased(r);
+    std::vector<std::string> refusals;
+    std::istringstream err(r.err);
+    for (std::string line; std::getline(err, line);)
+        if (line.rfind("erp-host: imprime:", 0) == 0) refusals.push_back(line);
+    for (const std::string& line : refusals)
+        EXPECT_GT(line.size(), std::string("erp-host: imprime: ").size()) << "a refusal without a text\n" << r.err;
+    if (r.status == 0) {
+        EXPECT_NE(r.out.find("written: " + file), std::string::npos) << r.out;
+        EXPECT_TRUE(refusals.empty()) << r.err;
+    } else {
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_EQ(refusals.size(), 1u) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(spooler.Output("zp-senha"))) << "printed";
+}
+
 // The job carries what lp sends for the printer it prints on: the options of the lpoptions line that
 // names it (its instance's for "name/instance"), the user's over the spooler's, and for what they leave
 // out the queue's own defaults (a queue whose colour default is monochrome prints grey); the print
