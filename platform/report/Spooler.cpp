@@ -572,7 +572,13 @@ std::vector<std::pair<std::string, std::string>> JobDefaults(const std::string& 
             names.push_back(name.c_str());
         ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                       static_cast<int>(names.size()), nullptr, names.data());
-        ipp_t* response = DoRequest(TPasswordAnswer::NoOne, http, request, "/").first;
+        // An exchange that could not be made shows lpoptions' values alone: the job's own requests
+        // tell that failure.
+        ipp_t* response = nullptr;
+        try {
+            response = DoRequest(TPasswordAnswer::NoOne, http, request, "/").first;
+        } catch (const ENoExchange&) {
+        }
         for (size_t i = 0; i < options.size(); ++i)
             if (ipp_attribute_t* a =
                     response ? ippFindAttribute(response, defaults[i].c_str(), IPP_TAG_ZERO) : nullptr) {
