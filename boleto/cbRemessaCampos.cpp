@@ -293,9 +293,6 @@ void EscreverIdentificacao(char* out, const TCampo& c, const TContexto& ctx, std
         *out++ = mapa[static_cast<unsigned char>(ch)];
 }
 
-// The buffer of the composing getters, kept from field to field.
-thread_local std::string composto;
-
 // The field's value through its getter. A conversion error of the code that computes it (a check digit
 // over a text that is no number), or a date it computes from that is no date of the calendar, is refused
 // in the writer's words, naming the field and the title.
@@ -310,7 +307,8 @@ template <class G> auto Obter(const TCampo& c, const TContexto& ctx, G obter) ->
     }
 }
 
-std::string_view TextoDoCampo(const TCampo& c, const TContexto& ctx) {
+// The field's text: its getter's, or the one its composing getter makes into `composto`.
+std::string_view TextoDoCampo(const TCampo& c, const TContexto& ctx, std::string& composto) {
     if (c.ObterTexto) return Obter(c, ctx, [&] { return c.ObterTexto(ctx); });
     composto.clear();
     Obter(c, ctx, [&] { c.ComporTexto(ctx, composto); });
@@ -326,8 +324,8 @@ std::size_t Bytes(const TCampo& c) {
     return c.Tipo == TTipoCampo::Literal ? c.Texto.size() : Largura(c);
 }
 
-// Writes the field at out; raises when the value does not fit.
-void Formatar(const TCampo& c, const TContexto& ctx, char* out) {
+// Writes the field at out, a text it composes made in `composto`; raises when the value does not fit.
+void Formatar(const TCampo& c, const TContexto& ctx, char* out, std::string& composto) {
     switch (c.Tipo) {
     case TTipoCampo::Literal:
         std::memcpy(out, c.Texto.data(), c.Texto.size());
@@ -335,20 +333,20 @@ void Formatar(const TCampo& c, const TContexto& ctx, char* out) {
     case TTipoCampo::N:
     case TTipoCampo::A0:
         if (TemTexto(c))
-            EscreverDigitosCampo(out, c, ctx, TextoDoCampo(c, ctx));
+            EscreverDigitosCampo(out, c, ctx, TextoDoCampo(c, ctx, composto));
         else
             std::memset(out, '0', Largura(c));
         return;
     case TTipoCampo::A:
     case TTipoCampo::Ab:
         if (TemTexto(c))
-            EscreverTexto(out, TextoDoCampo(c, ctx), Largura(c), c.Tipo == TTipoCampo::A);
+            EscreverTexto(out, TextoDoCampo(c, ctx, composto), Largura(c), c.Tipo == TTipoCampo::A);
         else
             std::memset(out, ' ', Largura(c));
         return;
     case TTipoCampo::Identificacao:
     case TTipoCampo::IdentificacaoN:
-        EscreverIdentificacao(out, c, ctx, TextoDoCampo(c, ctx));
+        EscreverIdentificacao(out, c, ctx, TextoDoCampo(c, ctx, composto));
         return;
     case TTipoCampo::Numero:
         EscreverNumero(out, c, ctx, Obter(c, ctx, [&] { return c.ObterNumero(ctx); }));
@@ -470,9 +468,11 @@ void MontarRegistro(const TLayout& Layout, const TContexto& AContexto, std::stri
     const std::size_t antes = Registro.size();
     Registro.resize(antes + bytes);
     char* out = Registro.data() + antes;
+    // The buffer of the composing getters, kept from field to field.
+    std::string composto;
     try {
         for (const TCampo& c : Layout) {
-            Formatar(c, AContexto, out);
+            Formatar(c, AContexto, out, composto);
             out += Bytes(c);
         }
     } catch (...) {

@@ -3,12 +3,15 @@
 #include <atomic>
 #include <cerrno>
 #include <map>
-#include <mutex>
+#include <new>
+#include <type_traits>
 
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace rtl {
 
@@ -30,78 +33,128 @@ std::atomic<unsigned long long> scopeCalls{0};
 
 // The scopes alive in this thread: the mask as the first of them found it, how many signals the limit
 // raised were taken off since the thread began one, and the thread's number among those that began one
-// (0 before its first). Nothing to destroy: scopes run in the process's last destructors too.
+// (0 before its first) with its id in the kernel. Nothing to destroy, and nothing to do at the thread's end:
+// an image that has something done at each thread's end is kept loaded by the C library past its unload,
+// and scopes run in the process's last destructors too.
 struct TThreadWatch {
     int depth = 0;
     bool wasBlocked = false;
     bool wasPending = false;
     unsigned long long met = 0;
     unsigned long long thread = 0;
+    pid_t id = 0;
 };
 thread_local TThreadWatch watch;
+static_assert(std::is_trivially_destructible_v<TThreadWatch>);
 
-// The scopes other threads ended, by the number of the thread that began them, until that thread settles
-// them; `unsettled` counts them all, so that a scope finds none without taking the lock. A thread that
-// ended with scopes alive is there with their count below zero, until others have ended them all. Never
-// destroyed, for the same reason.
+// The scopes other threads ended, by the number of the thread that began them (with its id), until that
+// thread settles them; `unsettled` counts them all, so that a scope finds none without taking the lock. A
+// thread's end is seen by the kernel alone: a scope that ends after the thread that began it is gone
+// leaves nothing to settle, and what was left for a thread that ended without settling it is dropped once
+// a scope elsewhere, taking the lock, finds the thread gone (every kSweep such scopes, the first among
+// them). Never destroyed, for the same reason; without entries the table holds no memory.
+struct TEnded {
+    pid_t id;
+    int count;
+};
+using TEndedTable = std::map<unsigned long long, TEnded>;
+constexpr unsigned kSweep = 64;
 std::atomic<unsigned long long> lastThread{0};
 std::atomic<long> unsettled{0};
-std::mutex& EndedElsewhereLock() {
-    static auto* m = new std::mutex;
-    return *m;
+pthread_mutex_t endedLock = PTHREAD_MUTEX_INITIALIZER;
+unsigned sinceSweep = 0; // under endedLock
+TEndedTable& Ended() {
+    alignas(TEndedTable) static unsigned char room[sizeof(TEndedTable)];
+    static TEndedTable* const table = new (room) TEndedTable;
+    return *table;
 }
-std::map<unsigned long long, int>& EndedElsewhere() {
-    static auto* m = new std::map<unsigned long long, int>;
-    return *m;
+
+class TEndedHeld {
+public:
+    TEndedHeld() { ::pthread_mutex_lock(&endedLock); }
+    ~TEndedHeld() { ::pthread_mutex_unlock(&endedLock); }
+    TEndedHeld(const TEndedHeld&) = delete;
+    TEndedHeld& operator=(const TEndedHeld&) = delete;
+};
+
+// This thread's id in the kernel.
+pid_t OwnId() {
+    scopeCalls.fetch_add(1, std::memory_order_relaxed);
+    return ::gettid();
+}
+
+// Whether the thread of that id has ended: the kernel knows it in this process no more (a thread that has
+// just ended may be known a little longer).
+bool Gone(pid_t id) {
+    const int saved = errno;
+    scopeCalls.fetch_add(2, std::memory_order_relaxed);
+    const bool gone = ::syscall(SYS_tgkill, ::getpid(), id, 0) != 0 && errno == ESRCH;
+    errno = saved;
+    return gone;
+}
+
+void Drop(TEndedTable::iterator& it) {
+    unsettled.fetch_sub(it->second.count, std::memory_order_relaxed);
+    it = Ended().erase(it);
 }
 
 // How many scopes of the thread others ended since it last asked.
 int TakeScopesEndedElsewhere(unsigned long long thread) {
     if (unsettled.load(std::memory_order_acquire) == 0) return 0;
-    const std::lock_guard<std::mutex> lock(EndedElsewhereLock());
-    const auto it = EndedElsewhere().find(thread);
-    if (it == EndedElsewhere().end() || it->second <= 0) return 0;
-    const int n = it->second;
-    EndedElsewhere().erase(it);
-    unsettled.fetch_sub(n, std::memory_order_relaxed);
-    return n;
+    const TEndedHeld held;
+    TEndedTable& ended = Ended();
+    if (auto it = ended.find(thread); it != ended.end()) {
+        const int n = it->second.count;
+        Drop(it);
+        return n;
+    }
+    if (sinceSweep++ % kSweep == 0)
+        for (auto it = ended.begin(); it != ended.end();) {
+            if (Gone(it->second.id)) Drop(it);
+            else ++it;
+        }
+    return 0;
 }
 
-// Notes a scope of that thread that this one ended.
-void EndedHere(unsigned long long thread) {
-    const std::lock_guard<std::mutex> lock(EndedElsewhereLock());
-    const auto it = EndedElsewhere().try_emplace(thread, 0).first;
-    if (it->second < 0) { // the thread is gone: nothing to settle
-        if (++it->second == 0) EndedElsewhere().erase(it);
-        return;
+// Notes a scope of that thread (of that id) that this one ended.
+void EndedHere(unsigned long long thread, pid_t id) {
+    const TEndedHeld held;
+    TEndedTable& ended = Ended();
+    auto it = ended.find(thread);
+    if (it == ended.end()) {
+        if (Gone(id)) return; // no one is left to settle it
+        it = ended.emplace(thread, TEnded{id, 0}).first;
     }
-    ++it->second;
+    ++it->second.count;
     unsettled.fetch_add(1, std::memory_order_release);
 }
 
-// At a thread's end, what others ended of its scopes is dropped (no one is left to settle it), and the
-// scopes still alive are noted, so that their end elsewhere leaves nothing to settle.
-struct TThreadEnd {
-    bool armed = false;
-    ~TThreadEnd() {
-        if (!armed) return;
-        const std::lock_guard<std::mutex> lock(EndedElsewhereLock());
-        int alive = watch.depth;
-        if (const auto it = EndedElsewhere().find(watch.thread); it != EndedElsewhere().end()) {
-            alive -= it->second;
-            unsettled.fetch_sub(it->second, std::memory_order_relaxed);
-            EndedElsewhere().erase(it);
+// A fork copies the table while no thread changes it; the child, whose only thread is the one that forked,
+// keeps that thread's scopes alone, under the id the thread has there.
+void BeforeFork() { ::pthread_mutex_lock(&endedLock); }
+void AfterForkInParent() { ::pthread_mutex_unlock(&endedLock); }
+void AfterForkInChild() {
+    if (watch.thread != 0) watch.id = OwnId();
+    TEndedTable& ended = Ended();
+    for (auto it = ended.begin(); it != ended.end();) {
+        if (it->first != watch.thread) {
+            Drop(it);
+            continue;
         }
-        if (alive > 0) EndedElsewhere()[watch.thread] = -alive;
+        it->second.id = watch.id;
+        ++it;
     }
-};
-thread_local TThreadEnd threadEnd;
+    ::pthread_mutex_unlock(&endedLock);
+}
 
-// This thread's number, given at its first scope.
+// This thread's number, given at its first scope; the fork's handlers are set at the process's first,
+// before the table can hold anything.
 unsigned long long ThisThread() {
     if (watch.thread == 0) {
+        [[maybe_unused]] static const bool forks =
+            ::pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
+        watch.id = OwnId();
         watch.thread = lastThread.fetch_add(1, std::memory_order_relaxed) + 1;
-        threadEnd.armed = true;
     }
     return watch.thread;
 }
@@ -157,6 +210,7 @@ TFileSizeLimitScope::TFileSizeLimitScope() {
     ++watch.depth;
     metAt_ = watch.met;
     home_ = ThisThread();
+    homeId_ = watch.id;
     active_ = true;
 }
 
@@ -178,7 +232,7 @@ bool TFileSizeLimitScope::End() {
     active_ = false;
     // Ended in another thread: that thread's mask is its own; the one that began it settles it.
     if (home_ != watch.thread) {
-        EndedHere(home_);
+        EndedHere(home_, homeId_);
         return exceeded_;
     }
     const int saved = errno;
@@ -197,6 +251,10 @@ bool TFileSizeLimitScope::End() {
 
 unsigned long long TFileSizeLimitScope::KernelCalls() {
     return scopeCalls.load(std::memory_order_relaxed);
+}
+
+long TFileSizeLimitScope::Unsettled() {
+    return unsettled.load(std::memory_order_acquire);
 }
 
 } // namespace rtl

@@ -34,12 +34,16 @@ public:
     bool Active() const { return active_; }
     // How many system calls the scopes and FileSizeLimited made so far in the process (tests count them).
     static unsigned long long KernelCalls();
+    // How many scopes ended in other threads wait for the thread that began them to settle them (tests
+    // read it).
+    static long Unsettled();
 
 private:
     bool active_ = false;
     unsigned long long metAt_ = 0; // the thread's count of signals taken off when it began
     bool exceeded_ = false;
     unsigned long long home_ = 0; // the number of the thread that began it (while active)
+    int homeId_ = 0;              // that thread's id in the kernel
 };
 
 } // namespace rtl

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/Shell.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 
@@ -95,6 +97,18 @@ TEST(ModuleImage, UnloadWithoutLibExitReportsIt) {
     });
     const std::string& err = c.out;
     EXPECT_NE(err.find("Need call dxFinalize before free library!"), std::string::npos) << err;
+}
+
+// No image the host loads (the module, the database engine) registers a destructor for each thread: glibc
+// keeps an image that did loaded past dlclose, to be cleaned up at exit instead.
+TEST(ModuleImage, NoImageTheHostLoadsRegistersADestructorForEachThread) {
+    for (const std::string& image : {host::DefaultModulePath(), std::string(ZP_ZDB_IMAGE)}) {
+        const std::string symbols = zp_test::Shell("nm -D --undefined-only '" + image + "'");
+        ASSERT_NE(symbols.find(" U "), std::string::npos) << image << ": no symbols read\n" << symbols;
+        for (const char* registration : {"__cxa_thread_atexit", "pthread_key_create"})
+            EXPECT_EQ(symbols.find(registration), std::string::npos)
+                << image << " refers to " << registration;
+    }
 }
 
 // A load that fails (here: a host whose application object cannot carry windows) never leaves the
