@@ -6,9 +6,9 @@
 // a static object, and every atexit, of the image's code is registered here.
 #include "module/MainBlock.h"
 
+#include <cstddef>
 #include <cstdlib>
-
-#include <pthread.h>
+#include <mutex>
 
 extern "C" {
 extern void* __dso_handle;
@@ -24,7 +24,7 @@ struct TExit {
 };
 
 // In the order registered; memory of the C library's allocator, freed once all have run.
-pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+std::mutex lock;
 TExit* exits = nullptr;
 size_t count = 0, room = 0;
 
@@ -33,19 +33,15 @@ size_t count = 0, room = 0;
 int __wrap___cxa_atexit(void (*fn)(void*), void* arg, void* dso) {
     // What is registered for another image stays the C library's.
     if (dso != &__dso_handle) return __real___cxa_atexit(fn, arg, dso);
-    ::pthread_mutex_lock(&lock);
+    const std::lock_guard<std::mutex> held(lock);
     if (count == room) {
         const size_t more = room == 0 ? 64 : room * 2;
         void* grown = std::realloc(exits, more * sizeof(TExit));
-        if (!grown) {
-            ::pthread_mutex_unlock(&lock);
-            return -1;
-        }
+        if (!grown) return -1;
         exits = static_cast<TExit*>(grown);
         room = more;
     }
     exits[count++] = {fn, arg};
-    ::pthread_mutex_unlock(&lock);
     return 0;
 }
 
@@ -54,16 +50,17 @@ namespace module {
 void DestroyImageStatics() {
     // The last registered first; one a destructor registers (a static object it makes) runs too.
     for (;;) {
-        ::pthread_mutex_lock(&lock);
-        if (count == 0) {
-            std::free(exits);
-            exits = nullptr;
-            room = 0;
-            ::pthread_mutex_unlock(&lock);
-            return;
+        TExit e;
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            if (count == 0) {
+                std::free(exits);
+                exits = nullptr;
+                room = 0;
+                return;
+            }
+            e = exits[--count];
         }
-        const TExit e = exits[--count];
-        ::pthread_mutex_unlock(&lock);
         e.fn(e.arg);
     }
 }

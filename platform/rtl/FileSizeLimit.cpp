@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <map>
+#include <mutex>
 #include <new>
 #include <type_traits>
 
@@ -61,21 +62,14 @@ using TEndedTable = std::map<unsigned long long, TEnded>;
 constexpr unsigned kSweep = 64;
 std::atomic<unsigned long long> lastThread{0};
 std::atomic<long> unsettled{0};
-pthread_mutex_t endedLock = PTHREAD_MUTEX_INITIALIZER;
+std::mutex endedLock;
+static_assert(std::is_trivially_destructible_v<std::mutex>);
 unsigned sinceSweep = 0; // under endedLock
 TEndedTable& Ended() {
     alignas(TEndedTable) static unsigned char room[sizeof(TEndedTable)];
     static TEndedTable* const table = new (room) TEndedTable;
     return *table;
 }
-
-class TEndedHeld {
-public:
-    TEndedHeld() { ::pthread_mutex_lock(&endedLock); }
-    ~TEndedHeld() { ::pthread_mutex_unlock(&endedLock); }
-    TEndedHeld(const TEndedHeld&) = delete;
-    TEndedHeld& operator=(const TEndedHeld&) = delete;
-};
 
 // This thread's id in the kernel.
 pid_t OwnId() {
@@ -101,7 +95,7 @@ void Drop(TEndedTable::iterator& it) {
 // How many scopes of the thread others ended since it last asked.
 int TakeScopesEndedElsewhere(unsigned long long thread) {
     if (unsettled.load(std::memory_order_acquire) == 0) return 0;
-    const TEndedHeld held;
+    const std::lock_guard<std::mutex> held(endedLock);
     TEndedTable& ended = Ended();
     if (auto it = ended.find(thread); it != ended.end()) {
         const int n = it->second.count;
@@ -118,7 +112,7 @@ int TakeScopesEndedElsewhere(unsigned long long thread) {
 
 // Notes a scope of that thread (of that id) that this one ended.
 void EndedHere(unsigned long long thread, pid_t id) {
-    const TEndedHeld held;
+    const std::lock_guard<std::mutex> held(endedLock);
     TEndedTable& ended = Ended();
     auto it = ended.find(thread);
     if (it == ended.end()) {
@@ -131,8 +125,8 @@ void EndedHere(unsigned long long thread, pid_t id) {
 
 // A fork copies the table while no thread changes it; the child, whose only thread is the one that forked,
 // keeps that thread's scopes alone, under the id the thread has there.
-void BeforeFork() { ::pthread_mutex_lock(&endedLock); }
-void AfterForkInParent() { ::pthread_mutex_unlock(&endedLock); }
+void BeforeFork() { endedLock.lock(); }
+void AfterForkInParent() { endedLock.unlock(); }
 void AfterForkInChild() {
     if (watch.thread != 0) watch.id = OwnId();
     TEndedTable& ended = Ended();
@@ -144,7 +138,7 @@ void AfterForkInChild() {
         it->second.id = watch.id;
         ++it;
     }
-    ::pthread_mutex_unlock(&endedLock);
+    endedLock.unlock();
 }
 
 // This thread's number, given at its first scope; the fork's handlers are set at the process's first,
