@@ -453,7 +453,8 @@ TCampo NovaData(int Posicao, const std::string& Formato, TDataAusente Ausente, s
     return c;
 }
 
-void MontarRegistro(const TLayout& Layout, const TContexto& AContexto, std::string& Registro) {
+void MontarRegistro(const TLayout& Layout, const TContexto& AContexto, std::string& Registro,
+                    std::string& Composto) {
     std::size_t bytes = 0;
     int proxima = 1;
     for (const TCampo& c : Layout) {
@@ -468,11 +469,9 @@ void MontarRegistro(const TLayout& Layout, const TContexto& AContexto, std::stri
     const std::size_t antes = Registro.size();
     Registro.resize(antes + bytes);
     char* out = Registro.data() + antes;
-    // The buffer of the composing getters, kept from field to field.
-    std::string composto;
     try {
         for (const TCampo& c : Layout) {
-            Formatar(c, AContexto, out, composto);
+            Formatar(c, AContexto, out, Composto);
             out += Bytes(c);
         }
     } catch (...) {
@@ -482,9 +481,9 @@ void MontarRegistro(const TLayout& Layout, const TContexto& AContexto, std::stri
 }
 
 std::string MontarRegistro(const TLayout& Layout, const TContexto& AContexto) {
-    std::string r;
+    std::string r, composto;
     if (!Layout.empty()) r.reserve(static_cast<std::size_t>(Layout.back().Posicao + Layout.back().Tamanho));
-    MontarRegistro(Layout, AContexto, r);
+    MontarRegistro(Layout, AContexto, r, composto);
     return r;
 }
 
