@@ -141,12 +141,14 @@ void AfterForkInChild() {
     endedLock.unlock();
 }
 
-// This thread's number, given at its first scope; the fork's handlers are set at the process's first,
-// before the table can hold anything.
+// The fork's handlers, set as the image loads. Set at a thread's first scope instead (under a static's
+// guard, or once), a fork at that moment would leave the child waiting on the guard for ever, or with them
+// set twice.
+[[maybe_unused]] const int forkHandled = ::pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
+
+// This thread's number, given at its first scope.
 unsigned long long ThisThread() {
     if (watch.thread == 0) {
-        [[maybe_unused]] static const bool forks =
-            ::pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
         watch.id = OwnId();
         watch.thread = lastThread.fetch_add(1, std::memory_order_relaxed) + 1;
     }

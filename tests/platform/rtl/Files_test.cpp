@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -837,23 +838,33 @@ TEST_F(Files, TheScopesOfAThreadThatIsGoneLeaveNothingToSettle) {
 
 // A child forked while other threads take the table of scopes ended elsewhere and give it back, over and
 // over, starts with a table it can use: a scope it begins and another of its threads ends is settled by its
-// next scope, within a bound (a child that does not end is stopped).
+// next scope, within a bound (a child that does not end is stopped). The threads that take the table take
+// no memory on the way, so that the child finds the allocator free (the sanitizers' allocator is not made
+// whole in a child).
 TEST_F(Files, AChildForkedWhileAnotherThreadHoldsTheScopesTableCanUseIt) {
     ExpectAllWellAtTheLimit([&](const auto& expect) {
         std::atomic<bool> stop{false};
-        std::thread churn([&] {
-            std::vector<std::unique_ptr<TFileSizeLimitScope>> batch;
+        std::atomic<bool> ending{false}; // the batch is the ender's
+        std::optional<TFileSizeLimitScope> batch[1000];
+        const auto turn = [&](bool ender, const auto& work) {
             while (!stop) {
-                for (int i = 0; i < 1000; ++i)
-                    batch.push_back(std::make_unique<TFileSizeLimitScope>());
-                std::thread([&] { batch.clear(); }).join();
+                if (ending.load(std::memory_order_acquire) != ender) {
+                    std::this_thread::yield();
+                    continue;
+                }
+                for (auto& scope : batch)
+                    work(scope);
+                ending.store(!ender, std::memory_order_release);
             }
-        });
+        };
+        std::thread beginner(turn, false, [](auto& scope) { scope.emplace(); });
+        std::thread ender(turn, true, [](auto& scope) { scope.reset(); });
         std::string wrong;
         for (int i = 0; i < 50 && wrong.empty(); ++i) {
             const pid_t child = ::fork();
             if (child == 0) {
-                auto scope = std::make_unique<TFileSizeLimitScope>();
+                std::optional<TFileSizeLimitScope> scope;
+                scope.emplace();
                 std::thread([&] { scope.reset(); }).join();
                 { const TFileSizeLimitScope next; }
                 ::_exit(FileSizeSignalHeld() ? 2 : 0);
@@ -877,7 +888,8 @@ TEST_F(Files, AChildForkedWhileAnotherThreadHoldsTheScopesTableCanUseIt) {
                 wrong = "a child ended with status " + std::to_string(status);
         }
         stop = true;
-        churn.join();
+        beginner.join();
+        ender.join();
         expect(wrong.empty(), wrong.c_str());
     });
 }
