@@ -836,29 +836,33 @@ TEST_F(Files, TheScopesOfAThreadThatIsGoneLeaveNothingToSettle) {
     });
 }
 
-// A child forked while other threads take the table of scopes ended elsewhere and give it back, over and
+// A child forked while another thread takes the table of scopes ended elsewhere and gives it back, over and
 // over, starts with a table it can use: a scope it begins and another of its threads ends is settled by its
-// next scope, within a bound (a child that does not end is stopped). The threads that take the table take
-// no memory on the way, so that the child finds the allocator free (the sanitizers' allocator is not made
-// whole in a child).
+// next scope, within a bound (a child that does not end is stopped). The table is taken by a thread's scopes
+// while a scope another thread ended waits for the thread that began it; no thread takes memory meanwhile,
+// so that the child finds the allocator free (the sanitizers' allocator is not made whole in a child).
 TEST_F(Files, AChildForkedWhileAnotherThreadHoldsTheScopesTableCanUseIt) {
     ExpectAllWellAtTheLimit([&](const auto& expect) {
-        std::atomic<bool> stop{false};
-        std::atomic<bool> ending{false}; // the batch is the ender's
-        std::optional<TFileSizeLimitScope> batch[1000];
-        const auto turn = [&](bool ender, const auto& work) {
+        std::atomic<bool> stop{false}, taking{false};
+        std::optional<TFileSizeLimitScope> waiting;
+        std::promise<void> begun;
+        std::thread home([&] {
+            waiting.emplace();
+            begun.set_value();
+            while (!stop)
+                std::this_thread::yield();
+        });
+        begun.get_future().wait();
+        std::thread([&] { waiting.reset(); }).join();
+        std::thread taker([&] {
+            const TFileSizeLimitScope outer;
             while (!stop) {
-                if (ending.load(std::memory_order_acquire) != ender) {
-                    std::this_thread::yield();
-                    continue;
-                }
-                for (auto& scope : batch)
-                    work(scope);
-                ending.store(!ender, std::memory_order_release);
+                { const TFileSizeLimitScope inner; }
+                taking = true;
             }
-        };
-        std::thread beginner(turn, false, [](auto& scope) { scope.emplace(); });
-        std::thread ender(turn, true, [](auto& scope) { scope.reset(); });
+        });
+        while (!taking)
+            std::this_thread::yield();
         std::string wrong;
         for (int i = 0; i < 50 && wrong.empty(); ++i) {
             const pid_t child = ::fork();
@@ -888,8 +892,8 @@ TEST_F(Files, AChildForkedWhileAnotherThreadHoldsTheScopesTableCanUseIt) {
                 wrong = "a child ended with status " + std::to_string(status);
         }
         stop = true;
-        beginner.join();
-        ender.join();
+        taker.join();
+        home.join();
         expect(wrong.empty(), wrong.c_str());
     });
 }
