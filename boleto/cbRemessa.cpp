@@ -346,7 +346,9 @@ TSaidaRemessa::~TSaidaRemessa() = default;
 TEscritorRemessa::~TEscritorRemessa() = default;
 
 void TSaidaLista::Registro(const TLayout& Layout, const TContexto& AContexto) {
-    lista_.Add(MontarRegistro(Layout, AContexto));
+    std::string registro;
+    MontarRegistro(Layout, AContexto, registro, composto_);
+    lista_.Add(std::move(registro));
 }
 
 namespace {
@@ -356,12 +358,13 @@ class TSaidaArquivo final : public TSaidaRemessa {
 public:
     explicit TSaidaArquivo(rtl::TTextFileWriter& Arquivo) : arquivo_(Arquivo) {}
     void Registro(const TLayout& Layout, const TContexto& AContexto) override {
-        arquivo_.AddLine([&](std::string& Texto) { MontarRegistro(Layout, AContexto, Texto); });
+        arquivo_.AddLine([&](std::string& Texto) { MontarRegistro(Layout, AContexto, Texto, composto_); });
     }
     int Count() const override { return static_cast<int>(arquivo_.Count()); }
 
 private:
     rtl::TTextFileWriter& arquivo_;
+    std::string composto_; // the composing getters' buffer, kept from record to record
 };
 
 } // namespace

@@ -293,9 +293,6 @@ void EscreverIdentificacao(char* out, const TCampo& c, const TContexto& ctx, std
         *out++ = mapa[static_cast<unsigned char>(ch)];
 }
 
-// The buffer of the composing getters, kept from field to field.
-thread_local std::string composto;
-
 // The field's value through its getter. A conversion error of the code that computes it (a check digit
 // over a text that is no number), or a date it computes from that is no date of the calendar, is refused
 // in the writer's words, naming the field and the title.
@@ -310,7 +307,8 @@ template <class G> auto Obter(const TCampo& c, const TContexto& ctx, G obter) ->
     }
 }
 
-std::string_view TextoDoCampo(const TCampo& c, const TContexto& ctx) {
+// The field's text: its getter's, or the one its composing getter makes into `composto`.
+std::string_view TextoDoCampo(const TCampo& c, const TContexto& ctx, std::string& composto) {
     if (c.ObterTexto) return Obter(c, ctx, [&] { return c.ObterTexto(ctx); });
     composto.clear();
     Obter(c, ctx, [&] { c.ComporTexto(ctx, composto); });
@@ -326,8 +324,8 @@ std::size_t Bytes(const TCampo& c) {
     return c.Tipo == TTipoCampo::Literal ? c.Texto.size() : Largura(c);
 }
 
-// Writes the field at out; raises when the value does not fit.
-void Formatar(const TCampo& c, const TContexto& ctx, char* out) {
+// Writes the field at out, a text it composes made in `composto`; raises when the value does not fit.
+void Formatar(const TCampo& c, const TContexto& ctx, char* out, std::string& composto) {
     switch (c.Tipo) {
     case TTipoCampo::Literal:
         std::memcpy(out, c.Texto.data(), c.Texto.size());
@@ -335,20 +333,20 @@ void Formatar(const TCampo& c, const TContexto& ctx, char* out) {
     case TTipoCampo::N:
     case TTipoCampo::A0:
         if (TemTexto(c))
-            EscreverDigitosCampo(out, c, ctx, TextoDoCampo(c, ctx));
+            EscreverDigitosCampo(out, c, ctx, TextoDoCampo(c, ctx, composto));
         else
             std::memset(out, '0', Largura(c));
         return;
     case TTipoCampo::A:
     case TTipoCampo::Ab:
         if (TemTexto(c))
-            EscreverTexto(out, TextoDoCampo(c, ctx), Largura(c), c.Tipo == TTipoCampo::A);
+            EscreverTexto(out, TextoDoCampo(c, ctx, composto), Largura(c), c.Tipo == TTipoCampo::A);
         else
             std::memset(out, ' ', Largura(c));
         return;
     case TTipoCampo::Identificacao:
     case TTipoCampo::IdentificacaoN:
-        EscreverIdentificacao(out, c, ctx, TextoDoCampo(c, ctx));
+        EscreverIdentificacao(out, c, ctx, TextoDoCampo(c, ctx, composto));
         return;
     case TTipoCampo::Numero:
         EscreverNumero(out, c, ctx, Obter(c, ctx, [&] { return c.ObterNumero(ctx); }));
@@ -455,7 +453,8 @@ TCampo NovaData(int Posicao, const std::string& Formato, TDataAusente Ausente, s
     return c;
 }
 
-void MontarRegistro(const TLayout& Layout, const TContexto& AContexto, std::string& Registro) {
+void MontarRegistro(const TLayout& Layout, const TContexto& AContexto, std::string& Registro,
+                    std::string& Composto) {
     std::size_t bytes = 0;
     int proxima = 1;
     for (const TCampo& c : Layout) {
@@ -472,7 +471,7 @@ void MontarRegistro(const TLayout& Layout, const TContexto& AContexto, std::stri
     char* out = Registro.data() + antes;
     try {
         for (const TCampo& c : Layout) {
-            Formatar(c, AContexto, out);
+            Formatar(c, AContexto, out, Composto);
             out += Bytes(c);
         }
     } catch (...) {
@@ -482,9 +481,9 @@ void MontarRegistro(const TLayout& Layout, const TContexto& AContexto, std::stri
 }
 
 std::string MontarRegistro(const TLayout& Layout, const TContexto& AContexto) {
-    std::string r;
+    std::string r, composto;
     if (!Layout.empty()) r.reserve(static_cast<std::size_t>(Layout.back().Posicao + Layout.back().Tamanho));
-    MontarRegistro(Layout, AContexto, r);
+    MontarRegistro(Layout, AContexto, r, composto);
     return r;
 }
 

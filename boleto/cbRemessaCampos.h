@@ -186,8 +186,10 @@ template <class F> TCampo Hora(int Posicao, F Obter) {
 // 123456789 / Seu número: 77". A date that is no date of the calendar is named without its value:
 // "Data de vencimento não é uma data do calendário (posição 121) em remessa - ...".
 std::string MontarRegistro(const TLayout& Layout, const TContexto& AContexto);
-// The same, appended to Registro.
-void MontarRegistro(const TLayout& Layout, const TContexto& AContexto, std::string& Registro);
+// The same, appended to Registro; a text the layout composes is made in Composto, a buffer the caller keeps
+// from record to record.
+void MontarRegistro(const TLayout& Layout, const TContexto& AContexto, std::string& Registro,
+                    std::string& Composto);
 
 // How every refusal of a remittance names the title: "Nosso número: <n> / Seu número: <n>", or, when both
 // are empty or blank (a title the bank numbers), "Número do documento: <n>", or, when that is too, the

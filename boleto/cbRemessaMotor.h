@@ -68,6 +68,7 @@ public:
 
 private:
     rtl::TStringList& lista_;
+    std::string composto_; // the composing getters' buffer, kept from record to record
 };
 
 // A bank class whose remittance writer hands its records over as they are made: its published

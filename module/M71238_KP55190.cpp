@@ -15,6 +15,8 @@ __attribute__((destructor)) static void ModuleUnload() {
         std::fprintf(stderr, "%s\n", e.what());
     } catch (...) {
     }
+    // The image's static objects go after the module's cleanup, which uses them, whenever the image goes.
+    module::DestroyImageStatics();
 }
 
 extern "C" {

@@ -17,6 +17,8 @@ const std::string& LoadError();
 // rtl::EInvalidOperation with LoadError (or, after LibExit, saying so) when the module cannot work.
 void RequireLoaded();
 void Unload();
+// The image's static objects destroyed, the last made first, after Unload (ImageStatics.cpp).
+void DestroyImageStatics();
 // The main block: the control suite's pending initializations, the long-lived windows, the data module
 // and the short date format.
 void CorpoPrincipalModulo();

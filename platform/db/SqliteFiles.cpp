@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace db::sqlite {
@@ -24,10 +26,29 @@ namespace {
 //     folder that file lies in: SQLite's error tells what failed (a full disk, an I/O error) but not on
 //     which file, and the text of the failure then names that folder, not the database's.
 
-thread_local TTempFileFailure lastFailure;
-
 // The longest name of a temporary file: the folder, "/", the prefix and 16 hex digits, two NULs after it.
 constexpr size_t kTempName = 1024;
+
+// The failure noted last on the thread, its folder's name held in place: the thread's record has nothing
+// to destroy (an image that has something done at each thread's end is kept loaded past its unload). A
+// folder too long for it is noted as none (the temporary folder is named then).
+struct TNotedFailure {
+    bool noted;
+    int code;
+    int err;
+    char folder[kTempName];
+};
+thread_local TNotedFailure lastFailure;
+static_assert(std::is_trivially_destructible_v<TNotedFailure>);
+
+void NoteFailure(int code, int err, std::string_view folder) {
+    lastFailure.noted = true;
+    lastFailure.code = code;
+    lastFailure.err = err;
+    const size_t n = folder.size() < sizeof lastFailure.folder ? folder.size() : 0;
+    std::memcpy(lastFailure.folder, folder.data(), n);
+    lastFailure.folder[n] = '\0';
+}
 
 struct NotedFile {
     sqlite3_file base; // pMethods: kNoted[version of the system's methods]
@@ -70,7 +91,7 @@ bool TemporaryName(char* out) {
 int Note(sqlite3_file* f, int rc) {
     if (rc == SQLITE_OK || rc == SQLITE_IOERR_SHORT_READ || !Noted(f)->temporary) return rc;
     const int err = errno;
-    lastFailure = TTempFileFailure{true, rc & 0xFF, err, FolderOf(Noted(f)->name)};
+    NoteFailure(rc & 0xFF, err, FolderOf(Noted(f)->name));
     return rc;
 }
 
@@ -169,7 +190,7 @@ int NotedOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flag
         // Made in the module's temporary folder, exclusively (never through a link), 0600, and removed
         // as soon as it is open, as the system's file system makes one of its own.
         if (!TemporaryName(noted->name)) {
-            lastFailure = TTempFileFailure{true, SQLITE_CANTOPEN, ENAMETOOLONG, rtl::TemporaryFolder()};
+            NoteFailure(SQLITE_CANTOPEN, ENAMETOOLONG, rtl::TemporaryFolder());
             f->pMethods = nullptr;
             return SQLITE_CANTOPEN;
         }
@@ -180,7 +201,7 @@ int NotedOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flag
     // A temporary file not made: the system's error is that of SQLite's attempt to open it for reading
     // instead, and not told.
     if (rc != SQLITE_OK && noted->temporary)
-        lastFailure = TTempFileFailure{true, rc & 0xFF, 0, FolderOf(noted->name)};
+        NoteFailure(rc & 0xFF, 0, FolderOf(noted->name));
     // A file the system's opened, even when the open failed, is closed through ours.
     f->pMethods = real->pMethods ? &kNoted[std::clamp(real->pMethods->iVersion, 1, 3)] : nullptr;
     return rc;
@@ -221,7 +242,13 @@ int NotedCurrentTimeInt64(sqlite3_vfs* vfs, sqlite3_int64* out) {
 
 } // namespace
 
-TTempFileFailure TakeTempFileFailure() { return std::exchange(lastFailure, TTempFileFailure{}); }
+TTempFileFailure TakeTempFileFailure() {
+    TTempFileFailure taken{lastFailure.noted, lastFailure.code, lastFailure.err, lastFailure.folder};
+    lastFailure.noted = false;
+    lastFailure.code = lastFailure.err = 0;
+    lastFailure.folder[0] = '\0';
+    return taken;
+}
 
 const char* NotingVfs() {
     static const char* const name = [] {

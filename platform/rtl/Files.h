@@ -59,6 +59,7 @@
 // Appending. AppendToFile adds a line to a log: a regular file only, never through a symbolic link, 0600
 // when it is made; its failures are told as a write's.
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileSizeLimit.h"
 #include "platform/rtl/PendingFiles.h"
 #include "platform/rtl/SystemCause.h"
 
@@ -73,43 +74,6 @@
 #include <fcntl.h>
 
 namespace rtl {
-
-// Whether the process has a file-size limit (RLIMIT_FSIZE other than unlimited, or one that cannot be read).
-bool FileSizeLimited();
-
-// While it lives, a write in this thread beyond the process's file-size limit (RLIMIT_FSIZE) fails with
-// EFBIG instead of ending the process by SIGXFSZ: the signal is blocked in this thread alone, and one the
-// limit raised meanwhile is taken off before the thread's mask is as it was again. The signal's
-// disposition is never touched, nor any other thread's mask; with no limit set, the mask is left alone.
-// Every write loop here runs under one; a library that writes files of its own (the spreadsheet's) is
-// called under one, and End tells whether one of its writes met the limit (the library may not tell).
-// A scope begun while another is alive in the thread asks the kernel nothing (the outermost holds the
-// mask, and takes off a signal left when it ends), unless End is called on it: so a writer may hold one
-// over a long run of small calls that each open their own. Scopes end in any order, and one may end in
-// another thread than the one that began it (a workbook made in one and destroyed in another): the mask
-// of the thread that ends it is left alone, End tells nothing (false), and the thread that began it
-// settles it as its next scope begins or ends, its mask as it was then if no other scope lives there
-// (until then the signal stays held off there: a write beyond the limit fails with EFBIG).
-class TFileSizeLimitScope {
-public:
-    TFileSizeLimitScope();
-    ~TFileSizeLimitScope();
-    TFileSizeLimitScope(const TFileSizeLimitScope&) = delete;
-    TFileSizeLimitScope& operator=(const TFileSizeLimitScope&) = delete;
-    // Ends the scope (once; later calls tell the same): whether a write in this thread met the limit while
-    // it lived. Not known (false) when SIGXFSZ was already pending, blocked, as the outermost scope began.
-    bool End();
-    // Whether the scope holds the signal off (a limit was set when it began).
-    bool Active() const { return active_; }
-    // How many system calls the scopes and FileSizeLimited made so far in the process (tests count them).
-    static unsigned long long KernelCalls();
-
-private:
-    bool active_ = false;
-    unsigned long long metAt_ = 0; // the thread's count of signals taken off when it began
-    bool exceeded_ = false;
-    unsigned long long home_ = 0; // the number of the thread that began it (while active)
-};
 
 // The call that syncs a file or a folder to disk: fsync, or one a test puts in its place (nullptr: fsync
 // again). 0, or -1 with errno set.

@@ -8,6 +8,7 @@ add_library(rtl STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Unicode.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Classes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileSizeLimit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemCause.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PendingFiles.cpp

@@ -221,6 +221,62 @@ TEST_F(ErpHost, ThePreviewPictureShowsTheWholeFirstPage) {
     EXPECT_TRUE(blankRow(picture.height() - 1 - kFrame)) << "the page goes on below the picture";
 }
 
+// Under a file-size limit the work fits in (ulimit -f, a service's LimitFSIZE=, a batch scheduler's), every
+// road that writes ends as it ends without one: status 0, its files whole, and the module's image gone
+// when the host unloads it (the C library's own account of the unload: nothing kept it loaded past dlclose,
+// to be cleaned up at exit).
+TEST_F(ErpHost, UnderAFileSizeLimitTheWorkFitsInEveryRunEndsZeroWithItsFilesWhole) {
+    const fs::path demo = dir / "limite-demo", trace = dir / "limite-ld";
+    const std::string period = "--from 01/01/2024 --to 31/01/2024 ";
+    const struct {
+        const char* name;
+        std::string options;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"export pdf", period + "--action exportar --format pdf --out '" + File("limite.pdf") + "'",
+         {File("limite.pdf")}},
+        {"export xlsx", period + "--action exportar --format xlsx --out '" + File("limite.xlsx") + "'",
+         {File("limite.xlsx")}},
+        {"print into a file", period + "--action imprime --out '" + File("limite-impresso.pdf") + "'",
+         {File("limite-impresso.pdf")}},
+        {"demo", "--demo '" + demo.string() + "'",
+         {(demo / "ABT027.pdf").string(), (demo / "ABT027.xlsx").string(),
+          (demo / "ABT027-preview-1.png").string()}},
+    };
+    const auto whole = [](const std::string& file) -> std::string {
+        const std::string quoted = "'" + file + "'";
+        if (file.ends_with(".pdf")) {
+            const std::string info = zp_test::Shell("pdfinfo " + quoted + " 2>&1");
+            return info.find("\nPages:") != std::string::npos ? "" : info;
+        }
+        if (file.ends_with(".xlsx")) {
+            const std::string test = zp_test::Shell("unzip -tq " + quoted + " 2>&1");
+            return test.rfind("No errors detected", 0) == 0 ? "" : test;
+        }
+        return QImage(QString::fromStdString(file)).isNull() ? "not a picture" : "";
+    };
+    for (const auto& c : cases) {
+        for (const std::string& f : c.files)
+            fs::remove(f);
+        fs::remove_all(trace);
+        fs::create_directories(trace);
+        const Result r = Run(c.options, "LD_DEBUG=files LD_DEBUG_OUTPUT='" + (trace / "ld").string() +
+                                            "' prlimit --fsize=67108864:67108864");
+        EXPECT_EQ(r.status, 0) << c.name << "\n" << r.out << r.err;
+        for (const std::string& f : c.files) {
+            EXPECT_NE(r.out.find("written: " + f + "\n"), std::string::npos) << c.name << "\n" << r.out;
+            EXPECT_EQ(whole(f), "") << c.name << ": " << f;
+        }
+        ExpectReleased(r);
+        std::string unloaded;
+        for (const auto& e : fs::directory_iterator(trace))
+            if (ReadAll(e.path()).find("M71238_KP55190.so [0];  destroying link map") != std::string::npos)
+                unloaded = e.path().string();
+        EXPECT_NE(unloaded, "") << c.name << ": the module's image was not unloaded by dlclose";
+    }
+    fs::remove_all(trace);
+}
+
 // A module image that leaves the host a thread-local block where the address sanitizer's runtime
 // misreads its bounds: the host still loads, synchronises and releases it and exits 0, its leak
 // check at exit unharmed.

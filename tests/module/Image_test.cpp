@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/Shell.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -95,6 +99,64 @@ TEST(ModuleImage, UnloadWithoutLibExitReportsIt) {
     });
     const std::string& err = c.out;
     EXPECT_NE(err.find("Need call dxFinalize before free library!"), std::string::npos) << err;
+}
+
+// A module image that the C library keeps loaded after the host's dlclose (anything may keep it: a library
+// it pulls in, RTLD_NODELETE, a thread's destructor) is cleaned up once, when the image does go at the
+// process's exit, and the process ends as it would have: here kept by a load with RTLD_NODELETE, then
+// released by the host as usual or unloaded without LibExit (whose message the unload then tells, once, at
+// exit).
+TEST(ModuleImage, AnImageKeptPastDlcloseIsCleanedUpOnceAtExit) {
+    for (const bool released : {true, false}) {
+        const Child c = RunInChild([released](int out) {
+            dup2(out, 2);
+            host::HostOptions o = Options();
+            {
+                int argc = 1;
+                char arg0[] = "image_test";
+                char* argv[] = {arg0, nullptr};
+                QApplication app(argc, argv);
+                host::HostConnection connection(o);
+                connection.WriteSessionRows(o);
+                host::ModuleImage module(o.modulePath);
+                void* kept = dlopen(o.modulePath.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                if (!kept) _exit(3);
+                dlclose(kept);
+                module.DBSync(connection.Handle());
+                released ? module.Unload() : module.UnloadUnreleased();
+            }
+            const bool loaded = dlopen(o.modulePath.c_str(), RTLD_NOW | RTLD_NOLOAD) != nullptr;
+            const std::string note = loaded ? "kept loaded|" : "unloaded|";
+            if (write(out, note.data(), note.size()) < 0) _exit(4);
+            std::exit(0);
+        });
+        const std::string what = released ? "released: " : "unreleased: ";
+        EXPECT_TRUE(WIFEXITED(c.status) && WEXITSTATUS(c.status) == 0)
+            << what << "status " << c.status << "\n"
+            << c.out;
+        const size_t kept = c.out.find("kept loaded|");
+        ASSERT_NE(kept, std::string::npos) << what << c.out;
+        const std::string told = "Need call dxFinalize before free library!";
+        const size_t at = c.out.find(told);
+        if (released) {
+            EXPECT_EQ(at, std::string::npos) << what << c.out;
+        } else {
+            EXPECT_TRUE(at != std::string::npos && at > kept) << what << "not told at exit\n" << c.out;
+            EXPECT_EQ(c.out.find(told, at + 1), std::string::npos) << what << "told twice\n" << c.out;
+        }
+    }
+}
+
+// No image the host loads (the module, the database engine) registers a destructor for each thread: glibc
+// keeps an image that did loaded past dlclose, to be cleaned up at exit instead.
+TEST(ModuleImage, NoImageTheHostLoadsRegistersADestructorForEachThread) {
+    for (const std::string& image : {host::DefaultModulePath(), std::string(ZP_ZDB_IMAGE)}) {
+        const std::string symbols = zp_test::Shell("nm -D --undefined-only '" + image + "'");
+        ASSERT_NE(symbols.find(" U "), std::string::npos) << image << ": no symbols read\n" << symbols;
+        for (const char* registration : {"__cxa_thread_atexit", "pthread_key_create"})
+            EXPECT_EQ(symbols.find(registration), std::string::npos)
+                << image << " refers to " << registration;
+    }
 }
 
 // A load that fails (here: a host whose application object cannot carry windows) never leaves the

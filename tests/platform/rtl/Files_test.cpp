@@ -8,11 +8,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -20,6 +22,7 @@
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace rtl;
@@ -798,6 +801,100 @@ TEST_F(Files, AFileSizeLimitScopeMayEndInAnotherThread) {
             expect(WriteBeyondTheLimit(target), "a write after a gone thread's scope was not refused");
         }
         expect(!FileSizeSignalHeld(), "the signal is held after a gone thread's scope");
+    });
+}
+
+// The scopes of a thread that is gone leave nothing to settle, whenever it went: before another thread
+// ended one of them, or after, without a scope of its own since (found gone by a scope elsewhere, within
+// a bound); while it is there, what another ended waits for it.
+TEST_F(Files, TheScopesOfAThreadThatIsGoneLeaveNothingToSettle) {
+    ExpectAllWellAtTheLimit([&](const auto& expect) {
+        const auto settled = [] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (TFileSizeLimitScope::Unsettled() != 0 && std::chrono::steady_clock::now() < until)
+                const TFileSizeLimitScope scope;
+            return TFileSizeLimitScope::Unsettled() == 0;
+        };
+        std::unique_ptr<TFileSizeLimitScope> scope;
+        std::thread([&] { scope = std::make_unique<TFileSizeLimitScope>(); }).join();
+        scope.reset();
+        expect(settled(), "a scope of a thread gone before it ended is left to settle");
+
+        std::promise<void> begun, ended;
+        std::thread gone([&] {
+            scope = std::make_unique<TFileSizeLimitScope>();
+            begun.set_value();
+            ended.get_future().wait();
+        });
+        begun.get_future().wait();
+        scope.reset();
+        expect(TFileSizeLimitScope::Unsettled() == 1, "a scope ended here does not wait for its thread");
+        ended.set_value();
+        gone.join();
+        expect(settled(), "a scope of a thread gone without settling it is left to settle");
+        expect(!FileSizeSignalHeld(), "the signal is held after a gone thread's scopes");
+    });
+}
+
+// A child forked while another thread takes the table of scopes ended elsewhere and gives it back, over and
+// over, starts with a table it can use: a scope it begins and another of its threads ends is settled by its
+// next scope, within a bound (a child that does not end is stopped). The table is taken by a thread's scopes
+// while a scope another thread ended waits for the thread that began it; no thread takes memory meanwhile,
+// so that the child finds the allocator free (the sanitizers' allocator is not made whole in a child).
+TEST_F(Files, AChildForkedWhileAnotherThreadHoldsTheScopesTableCanUseIt) {
+    ExpectAllWellAtTheLimit([&](const auto& expect) {
+        std::atomic<bool> stop{false}, taking{false};
+        std::optional<TFileSizeLimitScope> waiting;
+        std::promise<void> begun;
+        std::thread home([&] {
+            waiting.emplace();
+            begun.set_value();
+            while (!stop)
+                std::this_thread::yield();
+        });
+        begun.get_future().wait();
+        std::thread([&] { waiting.reset(); }).join();
+        std::thread taker([&] {
+            const TFileSizeLimitScope outer;
+            while (!stop) {
+                { const TFileSizeLimitScope inner; }
+                taking = true;
+            }
+        });
+        while (!taking)
+            std::this_thread::yield();
+        std::string wrong;
+        for (int i = 0; i < 50 && wrong.empty(); ++i) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                std::optional<TFileSizeLimitScope> scope;
+                scope.emplace();
+                std::thread([&] { scope.reset(); }).join();
+                { const TFileSizeLimitScope next; }
+                ::_exit(FileSizeSignalHeld() ? 2 : 0);
+            }
+            if (child < 0) {
+                wrong = "no child";
+                break;
+            }
+            int status = 0;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (::waitpid(child, &status, WNOHANG) == 0) {
+                if (std::chrono::steady_clock::now() > until) {
+                    ::kill(child, SIGKILL);
+                    ::waitpid(child, &status, 0);
+                    wrong = "a child hung at its first scopes";
+                    break;
+                }
+                ::usleep(1000);
+            }
+            if (wrong.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+                wrong = "a child ended with status " + std::to_string(status);
+        }
+        stop = true;
+        taker.join();
+        home.join();
+        expect(wrong.empty(), wrong.c_str());
     });
 }
 
