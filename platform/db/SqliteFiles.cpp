@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string_view>
 #include <type_traits>
-#include <utility>
 
 namespace db::sqlite {
 

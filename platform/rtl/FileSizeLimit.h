@@ -20,7 +20,9 @@ bool FileSizeLimited();
 // another thread than the one that began it (a workbook made in one and destroyed in another): the mask
 // of the thread that ends it is left alone, End tells nothing (false), and the thread that began it
 // settles it as its next scope begins or ends, its mask as it was then if no other scope lives there
-// (until then the signal stays held off there: a write beyond the limit fails with EFBIG).
+// (until then the signal stays held off there: a write beyond the limit fails with EFBIG). A thread that
+// has ended leaves nothing to settle, nothing being done at its end; a child process keeps the scopes of
+// the thread that forked it alone.
 class TFileSizeLimitScope {
 public:
     TFileSizeLimitScope();
