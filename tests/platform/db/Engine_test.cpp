@@ -917,9 +917,9 @@ TEST(SqliteDriver, SpilledPagesAndTheDatabasesSortShareOneTemporaryFolder) {
                 while (!done)
                     look();
             });
+            // One look after the run, once the looker has stopped: both write into `folders`.
             try {
                 run();
-                look();
             } catch (...) {
                 done = true;
                 looker.join();
@@ -927,6 +927,7 @@ TEST(SqliteDriver, SpilledPagesAndTheDatabasesSortShareOneTemporaryFolder) {
             }
             done = true;
             looker.join();
+            look();
             std::string all;
             for (const std::string& f : folders)
                 all += (all.empty() ? "" : " ") + f;
